@@ -1,0 +1,99 @@
+// The database layer: one SQLite connection, queries into client datasets, values always bound.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/data/client_dataset.h"
+
+struct sqlite3;
+
+/// A database error: the backend's result code and message, and the statement that failed.
+class EDatabaseError : public Exception {
+ public:
+  EDatabaseError(int code, const std::string& message, const std::string& sql);
+  ~EDatabaseError() override;
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+/// An open SQLite database (file or memory); move-only.
+class TkDatabase {
+ public:
+  static TkDatabase OpenFile(const std::string& path);
+  static TkDatabase OpenMemory();
+  TkDatabase(TkDatabase&&) noexcept;
+  TkDatabase& operator=(TkDatabase&&) noexcept;
+  ~TkDatabase();
+
+  /// Runs a script of statements without parameters (schema, sample data).
+  void ExecScript(const std::string& sql);
+  sqlite3* Handle() const { return db_.get(); }
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* db) const noexcept;
+  };
+  explicit TkDatabase(sqlite3* db);
+  std::unique_ptr<sqlite3, Closer> db_;
+};
+
+/// SQL text with the values of its "?" markers, in order. Named parameters (":Name") in the text
+/// take the values passed to ExecutarSQL; both kinds bind by order of appearance.
+struct TSqlExpr {
+  std::string Text;
+  std::vector<TVariant> Values;
+  TSqlExpr() = default;
+  TSqlExpr(std::string text) : Text(std::move(text)) {}
+  TSqlExpr(const char* text) : Text(text) {}
+  TSqlExpr(std::string text, std::vector<TVariant> values)
+      : Text(std::move(text)), Values(std::move(values)) {}
+};
+TSqlExpr operator+(TSqlExpr a, const TSqlExpr& b);
+
+/// The host's global SQL module: the default connection and single-value lookups.
+class TkDMSQLDataSet {
+ public:
+  /// The connection every query without one uses; not owned.
+  void SetDatabase(TkDatabase* db) { db_ = db; }
+  TkDatabase& Database() const;  // raises Exception when none is set
+  bool HasDatabase() const { return db_ != nullptr; }
+  /// Value of `column` in the first row of `table` matching `condition`; null without a row.
+  /// Table and column must be identifiers (checked and quoted).
+  TVariant PegarValorCampo(const std::string& table, const std::string& column,
+                           const TSqlExpr& condition);
+
+ private:
+  TkDatabase* db_ = nullptr;
+};
+TkDMSQLDataSet& kDMSQLDataSet();
+
+/// A bound value: "?" with `value` (type `type` decides how it binds; dates as yyyy-mm-dd).
+TSqlExpr ValorParaSQL(const TVariant& value, TFieldType type);
+/// A condition on the field's column: `"COLUMN" op ?` with the field's current value bound.
+/// The column is the field name in upper case.
+TSqlExpr ValorParaSQL(const TField& field, const std::string& op, bool withColumn);
+/// The literal of a value in the dataset filter language (text quoted with '' doubled; dates
+/// quoted in yyyy-mm-dd; numbers plain).
+std::string ValorParaFiltro(const TVariant& value, TFieldType type);
+
+/// Checks `name` against ^[A-Z][A-Z0-9_]*$ (raises Exception otherwise) and quotes it.
+std::string QuoteIdentifier(const std::string& name);
+
+/// Runs a query on the default connection (or `connection`) and returns an open dataset owned by
+/// the caller. Columns declared DATE become date fields; INTEGER integer; REAL/NUMERIC float; else
+/// text. `values` bind the named parameters in order of appearance. The flags keep the platform's
+/// signature: `open` must be true; `keepForRefresh` keeps the prepared statement for RefreshSQL.
+std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
+                                             const std::vector<TVariant>& values, bool open = true,
+                                             bool keepForRefresh = true, int maxRows = -1,
+                                             const std::string& connectionName = {},
+                                             TkDatabase* connection = nullptr, bool typed = true);
+/// Re-runs the dataset's statement with new values; the dataset, its fields, indexes and map cache
+/// stay.
+void RefreshSQL(TkClientDataSet& dataset, const std::vector<TVariant>& values, bool reopen = true);
+/// Frees the dataset and clears the reference; null is accepted.
+void DestruirSQL(std::unique_ptr<TkClientDataSet>& dataset);

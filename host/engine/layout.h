@@ -1,0 +1,79 @@
+// The report layout: page geometry and numbered sections (bands) with labels and shapes, from JSON.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/base/object.h"
+
+enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4 };
+
+struct TkpqFont {
+  std::string Name = "DejaVu Sans";
+  double Size = 8;  // points
+  int Style = 0;    // TFontStyle bits
+};
+
+/// A text item of a section. Its text is bound to a report parameter (`Param`), or is the literal
+/// `Text` ("@PageCount" is the page-count placeholder). Properties changed by the module persist.
+class TkpqLabel : public TObject {
+ public:
+  ~TkpqLabel() override;
+  std::string Name;
+  std::string Param;  // report parameter shown; empty for a literal
+  std::string Text;   // literal text (used when Param is empty)
+  double Left = 0, Top = 0, Width = 0, Height = 0;  // layout units (graphic: points; text: cells)
+  bool Visible = true;
+  int Alignment = 0;  // 0 left, 1 right, 2 centred
+  TkpqFont Font;
+};
+
+enum class TkShapeKind { HorizontalLine, VerticalLine, Frame, DiagonalLine };
+
+class TkpqShape : public TObject {
+ public:
+  ~TkpqShape() override;
+  std::string Name;
+  TkShapeKind Kind = TkShapeKind::HorizontalLine;
+  double Left = 0, Top = 0, Width = 0, Height = 0;
+  double LineWidth = 0.5;
+  bool Visible = true;
+};
+
+struct TkpqSection {
+  int Number = 0;
+  double Height = 0;
+  std::vector<std::unique_ptr<TkpqLabel>> Labels;
+  std::vector<std::unique_ptr<TkpqShape>> Shapes;
+};
+
+enum class TkLayoutMode { Graphic, Text };
+
+/// A whole layout. Graphic layouts measure in points; text layouts in character cells (columns,
+/// lines), with Height of a section in lines.
+class TkpqLayout {
+ public:
+  TkLayoutMode Mode = TkLayoutMode::Graphic;
+  double PageWidth = 842, PageHeight = 595;  // A4 landscape in points; text: columns, lines
+  double MarginLeft = 20, MarginTop = 20, MarginRight = 20, MarginBottom = 20;
+  std::string FontName = "DejaVu Sans";
+  std::map<int, TkpqSection> Sections;
+
+  /// Parses a layout file; raises Exception with the file name and the reason on bad input.
+  static std::unique_ptr<TkpqLayout> LoadFile(const std::string& path);
+  static std::unique_ptr<TkpqLayout> LoadJson(const std::string& json);
+
+  TkpqSection* FindSection(int number);
+  /// First label of that name in any section; nullptr when absent.
+  TkpqLabel* FindLabel(const std::string& name);
+  TkpqShape* FindShape(const std::string& name);
+  /// Height available for sections on one page.
+  double BodyHeight() const { return PageHeight - MarginTop - MarginBottom; }
+};
+
+/// Where layout files are found (a setting): by default the installed share/livro-icms/layouts
+/// next to the host library, else the source tree's layouts/.
+void SetLayoutDirectory(const std::string& dir);
+std::string LayoutDirectory();

@@ -1,0 +1,35 @@
+// A laid-out page: what renderers draw. The engine produces pages; renderers see nothing else.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/engine/layout.h"
+
+struct TkPageText {
+  double X = 0, Y = 0, Width = 0, Height = 0;  // top-left box in layout units
+  std::string Text;
+  int Alignment = 0;  // 0 left, 1 right, 2 centred
+  TkpqFont Font;
+};
+
+struct TkPageShape {
+  TkShapeKind Kind = TkShapeKind::HorizontalLine;
+  double X = 0, Y = 0, Width = 0, Height = 0;
+  double LineWidth = 0.5;
+};
+
+struct TkPage {
+  TkLayoutMode Mode = TkLayoutMode::Graphic;
+  double Width = 0, Height = 0;  // points, or columns and lines
+  int Number = 0;                // 1-based index in the output
+  std::vector<TkPageText> Texts;
+  std::vector<TkPageShape> Shapes;
+};
+
+/// Receives finished pages in order; an output streams them and keeps none.
+class TkPageSink {
+ public:
+  virtual ~TkPageSink();
+  virtual void AddPage(const TkPage& page) = 0;
+};

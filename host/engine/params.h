@@ -1,0 +1,61 @@
+// The parameter set (TkpqPowerParam) of a report or provider, with the editors of the parameter form.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/base/object.h"
+
+/// The editor control of one parameter in the parameter form.
+class TkFraControle : public TObject {
+ public:
+  ~TkFraControle() override;
+  std::string GetAsString() const { return text_; }
+  void SetAsString(std::string text) { text_ = std::move(text); }
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool on) { enabled_ = on; }
+
+ private:
+  std::string text_;
+  bool enabled_ = true;
+};
+
+/// One named parameter; its value is text, passed already formatted.
+class TkpqParamItem : public TObject {
+ public:
+  explicit TkpqParamItem(std::string name) : name_(std::move(name)) {}
+  ~TkpqParamItem() override;
+  const std::string& Name() const { return name_; }
+  const std::string& Value() const { return value_; }
+  /// Sets the value and the text of the editor.
+  void SetValue(const std::string& text);
+  TkFraControle& Editor() { return editor_; }
+  const TkFraControle& Editor() const { return editor_; }
+
+ private:
+  std::string name_;
+  std::string value_;
+  TkFraControle editor_;
+};
+
+class TkpqPowerParam : public TObject {
+ public:
+  ~TkpqPowerParam() override;
+  /// Adds a parameter (or returns the existing one of that name, case ignored).
+  TkpqParamItem& Add(const std::string& name, const std::string& value = {});
+  /// The parameter of that name (case ignored); raises Exception when absent.
+  TkpqParamItem& Param(const std::string& name);
+  TkpqParamItem* FindParam(const std::string& name);
+  /// Text of a parameter; empty when absent.
+  std::string GetValues(const std::string& name) const;
+  /// Sets a parameter's text, adding it when absent.
+  void SetValues(const std::string& name, const std::string& text);
+  /// The editor of a parameter (raises Exception when absent).
+  TkFraControle& EdFindFieldControl(const std::string& name);
+  void EdEnabledField(const std::string& name, bool enabled);
+  std::vector<std::string> Names() const;
+
+ private:
+  std::vector<std::unique_ptr<TkpqParamItem>> items_;
+};

@@ -1,0 +1,33 @@
+// TkDMReport: a sub-report module with its own layout and parameter set, printed inside a report.
+#pragma once
+
+#include <memory>
+
+#include "host/base/data_module.h"
+#include "host/engine/layout.h"
+#include "host/engine/params.h"
+
+/// What a sub-report may do while the engine prints it.
+class TkSubReportPrinter {
+ public:
+  virtual ~TkSubReportPrinter();
+  /// Prints a section of the sub-report's layout with its parameter texts.
+  virtual void PrintSection(int section) = 0;
+  virtual bool CanPrintSection(int section) = 0;
+  /// Ends the sub-report's current page.
+  virtual void EndPage() = 0;
+};
+
+class TkDMReport : public TkDataModule {
+ public:
+  explicit TkDMReport(std::unique_ptr<TkpqLayout> layout);
+  ~TkDMReport() override;
+  TkpqPowerParam& GetParams() { return params_; }
+  TkpqLayout& Layout() { return *layout_; }
+  /// Prints the sub-report's sections for its current parameters.
+  virtual void Print(TkSubReportPrinter& printer) = 0;
+
+ private:
+  std::unique_ptr<TkpqLayout> layout_;
+  TkpqPowerParam params_;
+};

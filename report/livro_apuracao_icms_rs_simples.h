@@ -1,0 +1,147 @@
+// The report class of the ICMS assessment book (RS, simplified regime): all its fields and methods.
+// Methods live in run/ (print run), bookcontrol/ (eligibility, numbering, terms, blank pages,
+// parameter form), movement/ (entries and exits, summary of values) and summaries/ (framed blocks).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/base/date_time.h"
+#include "host/base/string_list.h"
+#include "host/data/client_dataset.h"
+#include "host/data/map_periodo.h"
+#include "host/engine/base_dll.h"
+#include "host/fiscal/book_control.h"
+#include "host/fiscal/provider.h"
+
+/// The five amounts of an item of the entries and exits table.
+struct TTotaisCFOP {
+  double ValorContabil = 0;
+  double BaseCalculo = 0;
+  double ValorImposto = 0;
+  double Isentas = 0;
+  double Outras = 0;
+};
+
+class TkFisORLivroApuracaoICMSRSSimples : public TkrwBaseDll {
+ public:
+  explicit TkFisORLivroApuracaoICMSRSSimples(TkrwReport& report);
+  ~TkFisORLivroApuracaoICMSRSSimples() override;
+
+  static std::string Versao();
+
+  void ImprimirInterno() override;
+  void DoParamChange(TObject* sender, TkpqParamItem& param) override;
+  void DoParamEnter(TObject* sender, TkpqParamItem& param) override;
+  void DoParamExit(TObject* sender, TkpqParamItem& param) override;
+
+  // Event methods bound to the report's events.
+  void DoBeforeReport(TObject* sender);
+  void DoBeforeSection(TObject* sender, int section);
+  void DoAfterSection(TObject* sender, int section);
+  void DoAfterPage(TObject* sender);
+
+ protected:
+  // Print run.
+  void AbrirPeriodos();
+  void AbrirOpcaoICMS();
+  int RegimeApuracaoNaData();
+  void AvisarSemApuracao(TDateTime dataInicial, TDateTime dataFinal);
+
+  // Book control.
+  void CriarConfigLivro();
+  void ImprimirTermo(int tipo, int numLivro, int qtdeFolhas);
+  void PrepararParametrosTermo(int tipo, int numLivro, int qtdeFolhas);
+  void VerificarQuebraLivro();
+  bool QuebraLivroNoMes();
+  void ImprimirPaginaEmBranco(bool emBranco);
+
+  // Entries and exits, summary of values.
+  void ZerarTotais(TTotaisCFOP& totais);
+  void SomarTotais(TTotaisCFOP& destino, const TTotaisCFOP& parcela);
+  bool TemTotal(TTotaisCFOP totais);
+  void LimparParametrosLinha();
+  void ImprimirLinhaCFOP(const std::string& codigo, const std::string& descricao,
+                         TTotaisCFOP totais);
+  void ImprimirLinhasDescricao(const std::string& codigo, const std::string& descricao,
+                               TTotaisCFOP totais);
+  void ImprimirMovimento(const std::string& origem);
+  void ImprimirResumo();
+  std::string RemoverSinalDescricao(const std::string& s);
+
+  // Framed blocks.
+  void AjustarEtiquetasResumo(bool duasColunas);
+  void ImprimirICMSARecolher();
+  void ImprimirDebitosVencidos();
+  void ImprimirObservacoes();
+  void ImprimirSubstTribDifal();
+  void ExecutarProvedoresSTDifal();
+  void ImprimirSubstTribUF(const std::string& uf);
+  void ImprimirDifalUF(const std::string& uf);
+  void ImprimirLinhaUF();
+  std::string MontarTituloUF(const std::string& uf, int tipo);
+  void ImprimirTituloUF(const std::string& titulo);
+  void AbrirEstados();
+
+  // Fields, in declaration order.
+  std::unique_ptr<TStringList> FStrLista;
+  TkpqLabel* FEtqDescrCFOP = nullptr;
+  TkpqLabel* FEtqObs = nullptr;
+  bool FControleBorda = false;
+  bool FAtualizarControleLivro = false;
+  bool FImprimirTermos = false;
+  bool FTermo = false;
+  bool FSegundaPassagem = false;
+  bool FQuebrarLivro = false;
+  std::string FEstado;
+  std::unique_ptr<TkDMPowerParam> FDMICMSRSSimples;
+  std::unique_ptr<TkDMPowerParam> FDMObs;
+  std::unique_ptr<TkDMPowerParam> FDMSubstTrib;
+  std::unique_ptr<TkDMPowerParam> FDMDifalFCP;
+  std::unique_ptr<TkDMPowerParam> FDMFisco;
+  std::unique_ptr<TkDMControleLivro> FDMControleLivro;
+  TDateTime FPeriodoTermoIni = 0;
+  TDateTime FPeriodoTermoFim = 0;
+  TDateTime FPeriodoInicialTermo = 0;
+  TDateTime FPeriodoInicial = 0;
+  TDateTime FPeriodoFinal = 0;
+  TDateTime FDataInicial = 0;
+  TDateTime FDataFinal = 0;
+  std::unique_ptr<TkDMReport> FDMRepAE;
+  int FTipoCabecalho = 0;
+  int FModeloImpressao = 0;
+  int FFolhaAtual = 0;
+  int FLivAtual = 0;
+  int FTotPagina = 0;
+  int FCodigoEstab = 0;
+  int FCodigoEmpresa = 0;
+  int ixCFOP_DESCRCFOP = 0;
+  int ixEST_NOMEESTADO = 0;
+  int ixDET_CODIGOCFOP = 0;
+  int ixDET_VALORCONTABIL = 0;
+  int ixDET_BASECALCULO = 0;
+  int ixDET_VALORIMPOSTO = 0;
+  int ixDET_ISENTAS = 0;
+  int ixDET_OUTRAS = 0;
+  int ixDET_CONTACTB = 0;
+  TField* fldCodigoEmpresa = nullptr;
+  TField* fldCodigoEstab = nullptr;
+  TField* fldNomeEstab = nullptr;
+  TField* fldTipoInscr = nullptr;
+  TField* fldInscrFederal = nullptr;
+  TField* fldInscrEstad = nullptr;
+  TField* fldDataInicioAtiv = nullptr;
+  TField* fldDataEncerAtiv = nullptr;
+  std::unique_ptr<TkClientDataSet> cdsPeriodo;
+  std::unique_ptr<TkClientDataSet> curOpcaoICMS;
+  std::unique_ptr<TkClientDataSet> curEstado;
+  TkClientDataSet* cdsResumo = nullptr;
+  TkClientDataSet* cdsICMS = nullptr;
+  TkClientDataSet* cdsFator = nullptr;
+  TkClientDataSet* cdsObs = nullptr;
+  TkClientDataSet* cdsSubstTrib = nullptr;
+  std::unique_ptr<TkClientDataSet> cdsConfigLivro;
+  TMapPeriodo* FMapPeriodo = nullptr;
+  TkClientDataSetMem* cdsCFOP = nullptr;
+  TkClientDataSetMem* cdsDetalhe = nullptr;
+};
