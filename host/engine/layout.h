@@ -51,6 +51,24 @@ struct TkpqSection {
 
 enum class TkLayoutMode { Graphic, Text };
 
+// Layout file format (JSON):
+// {
+//   "mode": "graphic" | "text",
+//   "page": {"width": 842, "height": 595, "margins": [left, top, right, bottom]},
+//   "font": "DejaVu Sans",
+//   "sections": [
+//     {"number": 1, "height": 40,
+//      "labels": [{"name": "etiNomeEstab", "param": "pNomeEstab", "text": "", "left": 0, "top": 0,
+//                  "width": 300, "height": 10, "align": 0, "visible": true,
+//                  "font": {"name": "DejaVu Sans", "size": 8, "style": ["bold", "italic"]}}],
+//      "shapes": [{"name": "Linha1D11", "kind": "hline" | "vline" | "frame" | "diagonal",
+//                  "left": 0, "top": 0, "width": 802, "height": 0, "lineWidth": 0.5,
+//                  "visible": true}]}
+//   ]
+// }
+// Positions are relative to the section's top-left corner inside the margins. In a text layout
+// every unit is a character cell: widths in columns, heights in lines.
+
 /// A whole layout. Graphic layouts measure in points; text layouts in character cells (columns,
 /// lines), with Height of a section in lines.
 class TkpqLayout {

@@ -1,0 +1,26 @@
+// The two exported functions of the module: Imprimir and ClassDll.
+#include <cstdint>
+
+#include <fmt/format.h>
+
+#include "host/base/exception.h"
+#include "module/krw_base_dll_reg.h"
+
+extern "C" {
+
+/// Prints the report whose host handle is `report`.
+__attribute__((visibility("default"))) void Imprimir(std::int32_t report) {
+  TkrwReport* rep = FindReportByHandle(report);
+  if (rep == nullptr) {
+    throw Exception(fmt::format("Erro: Endereço: {:08X} nao é de relatório.",
+                                static_cast<std::uint32_t>(report)));
+  }
+  if (FClassDll == nullptr) throw Exception("FClassDll está nil.");
+  std::unique_ptr<TkrwBaseDll> obj = FClassDll->Create(*rep);
+  rep->Execute([&obj] { obj->ImprimirInterno(); });
+}
+
+/// The registered report class (null before the load-time code has run).
+__attribute__((visibility("default"))) const TkrwBaseDllClass* ClassDll() { return FClassDll; }
+
+}  // extern "C"

@@ -1,0 +1,8 @@
+// Before the report: a run that prints terms asks the engine for two passes.
+#include "host/base/strings.h"
+#include "report/livro_apuracao_icms_rs_simples.h"
+
+void TkFisORLivroApuracaoICMSRSSimples::DoBeforeReport(TObject*) {
+  const int termos = StrToIntDef(RepParam("pImprimirTermos"), 0);
+  Relatorio().LabelByName("etiDuasPassagens").Text = termos == 1 ? "@PageCount" : "";
+}
