@@ -1,6 +1,31 @@
 // The report layout: page geometry and numbered sections (bands) with labels and shapes, from JSON.
 #pragma once
 
+// Layout file format (JSON; unknown keys are errors, every key but "sections" is optional):
+//
+//   { "mode": "graphic" | "text",
+//     "pageWidth": 842, "pageHeight": 595,          graphic: points (default A4 landscape);
+//                                                   text: columns, lines (default 136 x 66)
+//     "marginLeft": 20, "marginTop": 20, "marginRight": 20, "marginBottom": 20,
+//                                                   defaults: graphic 20 points, text 0
+//     "fontName": "DejaVu Sans",                    default font of the labels
+//     "sections": [
+//       { "number": 1, "height": 60,               height in points, or lines in text mode
+//         "labels": [
+//           { "name": "etiNomeEstab", "param": "pNomeEstab",   or "text": "literal"
+//             "left": 0, "top": 0, "width": 300, "height": 10,
+//             "visible": true, "alignment": 0,                0 left, 1 right, 2 centred
+//             "font": { "name": "DejaVu Sans", "size": 8, "style": ["bold", "italic", "underline"] }
+//           } ],
+//         "shapes": [
+//           { "name": "Linha1D11", "kind": "hline" | "vline" | "frame" | "diagonal",
+//             "left": 0, "top": 0, "width": 800, "height": 0, "lineWidth": 0.5, "visible": true } ]
+//       } ] }
+//
+// Positions: "left" from the left margin, "top" from the top of the section. Section numbers are
+// unique and positive. Label fonts default to the layout's fontName at size 8, no style. A label
+// text holding "@PageCount" shows the page count of the run (and asks for two passes).
+
 #include <map>
 #include <memory>
 #include <string>
@@ -84,7 +109,7 @@ class TkpqLayout {
   static std::unique_ptr<TkpqLayout> LoadJson(const std::string& json);
 
   TkpqSection* FindSection(int number);
-  /// First label of that name in any section; nullptr when absent.
+  /// First label of that name (case ignored) in any section; nullptr when absent.
   TkpqLabel* FindLabel(const std::string& name);
   TkpqShape* FindShape(const std::string& name);
   /// Height available for sections on one page.
@@ -92,6 +117,6 @@ class TkpqLayout {
 };
 
 /// Where layout files are found (a setting): by default the installed share/livro-icms/layouts
-/// next to the host library, else the source tree's layouts/.
+/// next to the host library, else the source tree's layouts/. An empty `dir` restores the default.
 void SetLayoutDirectory(const std::string& dir);
 std::string LayoutDirectory();
