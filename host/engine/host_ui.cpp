@@ -8,7 +8,8 @@ namespace {
 /// Answers every dialog with its last button and shows nothing.
 class TkSilentUI final : public TkHostUI {
  public:
-  int MessageDlg(const std::string&, TMsgDlgType, const std::vector<std::string>& captions) override {
+  int MessageDlg(const std::string&, TMsgDlgType,
+                 const std::vector<std::string>& captions) override {
     return captions.empty() ? 0 : static_cast<int>(captions.size()) - 1;
   }
   void ShowMessage(const std::string&) override {}
@@ -20,13 +21,19 @@ TkHostUI* gUI = nullptr;
 
 }  // namespace
 
-TkHostUI& HostUI() { return gUI != nullptr ? *gUI : gSilentUI; }
+TkHostUI& HostUI() {
+  return gUI != nullptr ? *gUI : gSilentUI;
+}
 
-void SetHostUI(TkHostUI* ui) { gUI = ui; }
+void SetHostUI(TkHostUI* ui) {
+  gUI = ui;
+}
 
 int kMessageDlg(const std::string& text, TMsgDlgType type, const std::vector<std::string>& captions,
                 int /*helpContext*/, int /*defaultButton*/, int /*cancelButton*/) {
   return HostUI().MessageDlg(text, type, captions);
 }
 
-void ShowMessage(const std::string& text) { HostUI().ShowMessage(text); }
+void ShowMessage(const std::string& text) {
+  HostUI().ShowMessage(text);
+}

@@ -3,9 +3,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -66,6 +68,15 @@ bool Flag(const json& obj, const char* key, bool fallback) {
   return it->get<bool>();
 }
 
+/// The key an item uses among two spellings of one field; null when neither, error when both.
+const char* Spelling(const json& obj, const char* key, const char* alias) {
+  bool hasKey = obj.contains(key), hasAlias = obj.contains(alias);
+  if (hasKey && hasAlias) {
+    throw TkLayoutError(fmt::format("use \"{}\" ou \"{}\", não ambos", key, alias));
+  }
+  return hasKey ? key : hasAlias ? alias : nullptr;
+}
+
 int FontStyle(const json& style) {
   if (style.is_number_integer()) {
     int bits = style.get<int>();
@@ -105,22 +116,20 @@ TkpqFont ParseFont(const json& obj, const std::string& layoutFont) {
 }
 
 std::unique_ptr<TkpqLabel> ParseLabel(const json& obj, const std::string& layoutFont) {
-  CheckKeys(obj, "etiqueta", {"name", "param", "text", "left", "top", "width", "height",
-                              "visible", "alignment", "font"});
+  CheckKeys(obj, "etiqueta",
+            {"name", "param", "text", "left", "top", "width", "height", "visible", "align",
+             "alignment", "font"});
   auto label = std::make_unique<TkpqLabel>();
   label->Name = Text(obj, "name", "");
   label->Param = Text(obj, "param", "");
   label->Text = Text(obj, "text", "");
-  if (!label->Param.empty() && !label->Text.empty()) {
-    throw TkLayoutError(fmt::format("etiqueta \"{}\": use \"param\" ou \"text\", não ambos",
-                                    label->Name));
-  }
   label->Left = Number(obj, "left", 0);
   label->Top = Number(obj, "top", 0);
   label->Width = NonNegative(obj, "width", 0);
   label->Height = NonNegative(obj, "height", 0);
   label->Visible = Flag(obj, "visible", true);
-  double alignment = Number(obj, "alignment", 0);
+  const char* alignKey = Spelling(obj, "align", "alignment");
+  double alignment = alignKey == nullptr ? 0 : Number(obj, alignKey, 0);
   if (alignment != 0 && alignment != 1 && alignment != 2) {
     throw TkLayoutError(fmt::format("etiqueta \"{}\": alinhamento inválido", label->Name));
   }
@@ -182,10 +191,53 @@ void ParseSection(const json& obj, TkpqLayout& layout) {
   }
 }
 
+void ParsePage(const json& root, TkpqLayout& layout) {
+  bool text = layout.Mode == TkLayoutMode::Text;
+  double width = text ? kTextPageColumns : layout.PageWidth;
+  double height = text ? kTextPageLines : layout.PageHeight;
+  double margins[4];
+  std::fill(std::begin(margins), std::end(margins), text ? 0 : layout.MarginLeft);
+  const char* const marginKeys[4] = {"marginLeft", "marginTop", "marginRight", "marginBottom"};
+  bool flat = root.contains("pageWidth") || root.contains("pageHeight");
+  for (const char* key : marginKeys) flat = flat || root.contains(key);
+  if (root.contains("page")) {
+    if (flat) throw TkLayoutError("use \"page\" ou \"pageWidth\"/\"margin...\", não ambos");
+    const json& page = root["page"];
+    CheckKeys(page, "page", {"width", "height", "margins"});
+    width = NonNegative(page, "width", width);
+    height = NonNegative(page, "height", height);
+    if (page.contains("margins")) {
+      const json& list = page["margins"];
+      if (!list.is_array() || list.size() != 4) {
+        throw TkLayoutError("\"margins\" deve ser [esquerda, topo, direita, base]");
+      }
+      for (std::size_t i = 0; i < 4; ++i) {
+        if (!list[i].is_number() || list[i].get<double>() < 0) {
+          throw TkLayoutError("\"margins\" deve ter números não negativos");
+        }
+        margins[i] = list[i].get<double>();
+      }
+    }
+  } else {
+    width = NonNegative(root, "pageWidth", width);
+    height = NonNegative(root, "pageHeight", height);
+    for (std::size_t i = 0; i < 4; ++i) margins[i] = NonNegative(root, marginKeys[i], margins[i]);
+  }
+  layout.PageWidth = width;
+  layout.PageHeight = height;
+  layout.MarginLeft = margins[0];
+  layout.MarginTop = margins[1];
+  layout.MarginRight = margins[2];
+  layout.MarginBottom = margins[3];
+  if (layout.BodyHeight() <= 0 || layout.PageWidth - layout.MarginLeft - layout.MarginRight <= 0) {
+    throw TkLayoutError("as margens não deixam área útil na página");
+  }
+}
+
 std::unique_ptr<TkpqLayout> ParseLayout(const json& root) {
   CheckKeys(root, "layout",
-            {"mode", "pageWidth", "pageHeight", "marginLeft", "marginTop", "marginRight",
-             "marginBottom", "fontName", "sections"});
+            {"mode", "page", "font", "pageWidth", "pageHeight", "marginLeft", "marginTop",
+             "marginRight", "marginBottom", "fontName", "sections"});
   auto layout = std::make_unique<TkpqLayout>();
   std::string mode = Text(root, "mode", "graphic");
   if (mode == "text") {
@@ -193,18 +245,10 @@ std::unique_ptr<TkpqLayout> ParseLayout(const json& root) {
   } else if (mode != "graphic") {
     throw TkLayoutError(fmt::format("\"mode\" desconhecido: \"{}\"", mode));
   }
-  bool text = layout->Mode == TkLayoutMode::Text;
-  double margin = text ? 0 : layout->MarginLeft;
-  layout->PageWidth = NonNegative(root, "pageWidth", text ? kTextPageColumns : layout->PageWidth);
-  layout->PageHeight = NonNegative(root, "pageHeight", text ? kTextPageLines : layout->PageHeight);
-  layout->MarginLeft = NonNegative(root, "marginLeft", margin);
-  layout->MarginTop = NonNegative(root, "marginTop", margin);
-  layout->MarginRight = NonNegative(root, "marginRight", margin);
-  layout->MarginBottom = NonNegative(root, "marginBottom", margin);
-  if (layout->BodyHeight() <= 0 || layout->PageWidth - layout->MarginLeft - layout->MarginRight <= 0) {
-    throw TkLayoutError("as margens não deixam área útil na página");
+  ParsePage(root, *layout);
+  if (const char* fontKey = Spelling(root, "font", "fontName")) {
+    layout->FontName = Text(root, fontKey, layout->FontName);
   }
-  layout->FontName = Text(root, "fontName", layout->FontName);
   if (!root.contains("sections") || !root["sections"].is_array()) {
     throw TkLayoutError("\"sections\" deve ser uma lista");
   }

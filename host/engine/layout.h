@@ -1,31 +1,6 @@
 // The report layout: page geometry and numbered sections (bands) with labels and shapes, from JSON.
 #pragma once
 
-// Layout file format (JSON; unknown keys are errors, every key but "sections" is optional):
-//
-//   { "mode": "graphic" | "text",
-//     "pageWidth": 842, "pageHeight": 595,          graphic: points (default A4 landscape);
-//                                                   text: columns, lines (default 136 x 66)
-//     "marginLeft": 20, "marginTop": 20, "marginRight": 20, "marginBottom": 20,
-//                                                   defaults: graphic 20 points, text 0
-//     "fontName": "DejaVu Sans",                    default font of the labels
-//     "sections": [
-//       { "number": 1, "height": 60,               height in points, or lines in text mode
-//         "labels": [
-//           { "name": "etiNomeEstab", "param": "pNomeEstab",   or "text": "literal"
-//             "left": 0, "top": 0, "width": 300, "height": 10,
-//             "visible": true, "alignment": 0,                0 left, 1 right, 2 centred
-//             "font": { "name": "DejaVu Sans", "size": 8, "style": ["bold", "italic", "underline"] }
-//           } ],
-//         "shapes": [
-//           { "name": "Linha1D11", "kind": "hline" | "vline" | "frame" | "diagonal",
-//             "left": 0, "top": 0, "width": 800, "height": 0, "lineWidth": 0.5, "visible": true } ]
-//       } ] }
-//
-// Positions: "left" from the left margin, "top" from the top of the section. Section numbers are
-// unique and positive. Label fonts default to the layout's fontName at size 8, no style. A label
-// text holding "@PageCount" shows the page count of the run (and asks for two passes).
-
 #include <map>
 #include <memory>
 #include <string>
@@ -93,6 +68,13 @@ enum class TkLayoutMode { Graphic, Text };
 // }
 // Positions are relative to the section's top-left corner inside the margins. In a text layout
 // every unit is a character cell: widths in columns, heights in lines.
+// Every key but "sections" is optional; unknown keys are errors. Defaults: graphic A4 landscape
+// with margins of 20 points; text 136 columns by 66 lines without margins; label fonts are the
+// layout's font at size 8 without style; "align" 0 left, 1 right, 2 centred. A label with a
+// non-empty "param" shows that parameter, else its "text" ("@PageCount" in it shows the page
+// count of the run and asks for two passes). The field names are accepted too: "pageWidth",
+// "pageHeight", "marginLeft", "marginTop", "marginRight", "marginBottom" (instead of "page"),
+// "fontName" (for "font"), "alignment" (for "align"); "style" may also be the TFontStyle bits.
 
 /// A whole layout. Graphic layouts measure in points; text layouts in character cells (columns,
 /// lines), with Height of a section in lines.

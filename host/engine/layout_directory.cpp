@@ -1,4 +1,5 @@
-// Where layout files are found: a setting, by default next to the host library or in the source tree.
+// Where layout files are found: a setting, by default next to the host library or in the source
+// tree.
 #include <dlfcn.h>
 
 #include <filesystem>
@@ -11,13 +12,12 @@ namespace {
 
 std::mutex gLayoutDirMutex;
 std::string gLayoutDir;  // empty: the default
-const char gAnchor = 0;   // an address inside the host library, for dladdr
+const char gAnchor = 0;  // an address inside the host library, for dladdr
 
 /// "<dir of the host library>/../<share subdir>/layouts" when it exists, else the source tree's.
 std::string DefaultLayoutDirectory() {
   Dl_info info{};
-  if (dladdr(&gAnchor, &info) != 0 &&
-      info.dli_fname != nullptr) {
+  if (dladdr(&gAnchor, &info) != 0 && info.dli_fname != nullptr) {
     std::error_code ec;
     std::filesystem::path lib = std::filesystem::canonical(info.dli_fname, ec);
     if (!ec) {

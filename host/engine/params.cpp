@@ -38,8 +38,8 @@ TkpqParamItem& TkpqPowerParam::Add(const std::string& name, const std::string& v
   if (TkpqParamItem* found = FindParam(name)) return *found;
   if (name.empty()) throw Exception("Nome de parâmetro vazio.");
   if (name.size() > kMaxParamName) {
-    throw Exception(fmt::format("Nome de parâmetro com mais de {} caracteres: {}", kMaxParamName,
-                                name));
+    throw Exception(
+        fmt::format("Nome de parâmetro com mais de {} caracteres: {}", kMaxParamName, name));
   }
   items_.push_back(std::make_unique<TkpqParamItem>(name));
   items_.back()->SetValue(value);

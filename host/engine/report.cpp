@@ -30,9 +30,13 @@ TkrwReport::TkrwReport(std::unique_ptr<TkpqLayout> layout) : layout_(std::move(l
   handle_ = RegisterReportHandle(this);
 }
 
-TkrwReport::~TkrwReport() { UnregisterReportHandle(handle_); }
+TkrwReport::~TkrwReport() {
+  UnregisterReportHandle(handle_);
+}
 
-void TkrwReport::RepPrintSection(int section) { impl_->PrintSection(impl_->Main, section); }
+void TkrwReport::RepPrintSection(int section) {
+  impl_->PrintSection(impl_->Main, section);
+}
 
 bool TkrwReport::CodeCanPrintSection(int section) {
   return impl_->CanPrint(impl_->Main, impl_->Section(impl_->Main, section).Height);
@@ -60,7 +64,9 @@ void TkrwReport::SetCSLIsPageEnd(bool value) {
   if (value && !impl_->HeaderPhase) impl_->ClosePage();
 }
 
-void TkrwReport::RepEndOfPage(bool value) { SetCSLIsPageEnd(value); }
+void TkrwReport::RepEndOfPage(bool value) {
+  SetCSLIsPageEnd(value);
+}
 
 TkpqLabel& TkrwReport::LabelByName(const std::string& name) {
   TkpqLabel* label = layout_->FindLabel(name);
@@ -82,7 +88,9 @@ void TkrwReport::MsgMensagem(TkTipoMensagem kind, const std::string& text) {
   messages_.push_back(TkMensagem{kind, text});
 }
 
-void TkrwReport::CSLShowProgress(int done, int total) { HostUI().ShowProgress(done, total); }
+void TkrwReport::CSLShowProgress(int done, int total) {
+  HostUI().ShowProgress(done, total);
+}
 
 void TkrwReport::Execute(const std::function<void()>& printRun) {
   messages_.clear();

@@ -35,11 +35,11 @@ struct TkrwReport::Impl {
   TkrwReport& Owner;
   TkPrintSource Main;
   const TkPrintSource* PageSource = nullptr;  // source of the open page; null: no page open
-  double Used = 0;          // height used on the open page
-  bool BodyStarted = false;  // something besides the header went on the open page
-  bool HeaderPhase = false;  // the open page's header (and its events) is printing
+  double Used = 0;                            // height used on the open page
+  bool BodyStarted = false;                   // something besides the header went on the open page
+  bool HeaderPhase = false;                   // the open page's header (and its events) is printing
   int Pass = 1;
-  int PageIndex = 0;  // 1-based index of the open (or last) page in the pass's output
+  int PageIndex = 0;           // 1-based index of the open (or last) page in the pass's output
   std::optional<TkPage> Page;  // the open page's drawing, in drawing passes with a sink
 
  private:

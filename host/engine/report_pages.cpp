@@ -133,8 +133,7 @@ void TkrwReport::Impl::DiscardPage() {
   Page.reset();
 }
 
-std::string TkrwReport::Impl::LabelText(const TkPrintSource& source,
-                                        const TkpqLabel& label) const {
+std::string TkrwReport::Impl::LabelText(const TkPrintSource& source, const TkpqLabel& label) const {
   if (!label.Param.empty()) return source.Params->GetValues(label.Param);
   std::string text = label.Text;
   const std::string placeholder = kPageCountPlaceholder;

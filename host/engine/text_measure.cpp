@@ -37,6 +37,8 @@ class TkTextMeasurer {
     cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
     pango_cairo_context_set_font_options(context, options.get());
+    // Whole-point glyph positions would distort widths at 72 dpi.
+    pango_context_set_round_glyph_positions(context, FALSE);
   }
 
   double Width(const std::string& text, const TkpqFont& font) {
@@ -57,12 +59,10 @@ class TkTextMeasurer {
     pango_font_description_set_family(description.get(), font.Name.c_str());
     pango_font_description_set_size(description.get(),
                                     static_cast<int>(font.Size * PANGO_SCALE + 0.5));
-    pango_font_description_set_weight(description.get(), (font.Style & fsBold) != 0
-                                                             ? PANGO_WEIGHT_BOLD
-                                                             : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(description.get(), (font.Style & fsItalic) != 0
-                                                            ? PANGO_STYLE_ITALIC
-                                                            : PANGO_STYLE_NORMAL);
+    pango_font_description_set_weight(
+        description.get(), (font.Style & fsBold) != 0 ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(
+        description.get(), (font.Style & fsItalic) != 0 ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     TkGObjectPtr<PangoLayout> layout(pango_layout_new(context_.get()));
     pango_layout_set_font_description(layout.get(), description.get());
     PangoLayout* result = layout.get();

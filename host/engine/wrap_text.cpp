@@ -14,7 +14,9 @@ namespace {
 /// Widths are sums of glyph advances: allow for rounding.
 constexpr double kWidthTolerance = 1e-6;
 
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool IsContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 std::size_t CodePoints(std::string_view text) {
   std::size_t count = 0;
@@ -58,8 +60,7 @@ std::size_t WordEnd(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-std::vector<std::string> WrapLine(const std::string& line, const TkFitsTest& fits,
-                                  bool wordBreak) {
+std::vector<std::string> WrapLine(const std::string& line, const TkFitsTest& fits, bool wordBreak) {
   std::string_view text(line);
   if (text.empty() || fits(text)) return {line};
   std::vector<std::string> pieces;

@@ -4,8 +4,7 @@
 #include <algorithm>
 
 const char* const kSmallLayout = R"({
-  "mode": "graphic", "pageWidth": 400, "pageHeight": 100,
-  "marginLeft": 0, "marginTop": 0, "marginRight": 0, "marginBottom": 0,
+  "mode": "graphic", "page": {"width": 400, "height": 100, "margins": [0, 0, 0, 0]},
   "sections": [
     {"number": 1, "height": 20, "labels": [
       {"name": "etiFolha", "param": "pNumFolha", "width": 100, "height": 10},
@@ -29,18 +28,27 @@ const char* const kTextLayout = R"({
       {"name": "etiTexto", "param": "pTexto", "width": 12, "height": 1}]}
   ]})";
 
-EngineTest::EngineTest() : Report(std::make_unique<TkrwReport>(TkpqLayout::LoadJson(kSmallLayout))) {
+EngineTest::EngineTest()
+    : Report(std::make_unique<TkrwReport>(TkpqLayout::LoadJson(kSmallLayout))) {
   Report->SetSink(&Sink);
   Report->SetTrace(&TraceOut);
 }
 
 void EngineTest::BindEvents() {
-  Report->OnBeforeSection = [this](TObject*, int section) { Log.push_back("B" + std::to_string(section)); };
-  Report->OnAfterSection = [this](TObject*, int section) { Log.push_back("A" + std::to_string(section)); };
-  Report->OnAfterPage = [this](TObject*) { Log.push_back("P" + std::to_string(Report->PageCount())); };
+  Report->OnBeforeSection = [this](TObject*, int section) {
+    Log.push_back("B" + std::to_string(section));
+  };
+  Report->OnAfterSection = [this](TObject*, int section) {
+    Log.push_back("A" + std::to_string(section));
+  };
+  Report->OnAfterPage = [this](TObject*) {
+    Log.push_back("P" + std::to_string(Report->PageCount()));
+  };
 }
 
-void EngineTest::Run(const std::function<void()>& printRun) { Report->Execute(printRun); }
+void EngineTest::Run(const std::function<void()>& printRun) {
+  Report->Execute(printRun);
+}
 
 std::vector<nlohmann::json> EngineTest::TraceLines() const {
   std::vector<nlohmann::json> lines;

@@ -24,7 +24,8 @@ class TkRecordingSink : public TkPageSink {
 /// 15 closing (15), 18 room test (10), 20 taller than a page (150).
 extern const char* const kSmallLayout;
 
-/// Text layout of 40 columns and 30 lines; section 1 (3 lines), 10 (1 line, "etiTexto" of 12 cells).
+/// Text layout of 40 columns and 30 lines; section 1 (3 lines), 10 (1 line, "etiTexto" of 12
+/// cells).
 extern const char* const kTextLayout;
 
 class EngineTest : public ::testing::Test {
