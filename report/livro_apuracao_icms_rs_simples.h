@@ -65,8 +65,6 @@ class TkFisORLivroApuracaoICMSRSSimples : public TkrwBaseDll {
   void ImprimirPeriodo();
   /// FPeriodoTermoIni/FPeriodoTermoFim from the current establishment's activity.
   void DefinirPeriodoTermo();
-  /// The book-control messages of the current establishment.
-  void AvisarNumeracaoLivro();
   /// The run's final block; `ultimaPassagem`: nothing of this run is needed any more.
   void LiberarPassagem(bool ultimaPassagem) noexcept;
 
@@ -77,6 +75,12 @@ class TkFisORLivroApuracaoICMSRSSimples : public TkrwBaseDll {
   void VerificarQuebraLivro();
   bool QuebraLivroNoMes();
   void ImprimirPaginaEmBranco(bool emBranco);
+  /// Closes the establishment's book after its periods are done, unless it is already closed.
+  void EncerrarLivroEstab();
+  /// The book-control messages after an establishment (no numbering set up).
+  void AvisarNumeracaoLivro();
+  /// Stores the numbering reached, when asked and not in the first of two passes.
+  void GravarNumeracaoLivro();
 
   // Entries and exits, summary of values.
   void ZerarTotais(TTotaisCFOP& totais);
@@ -166,6 +170,10 @@ class TkFisORLivroApuracaoICMSRSSimples : public TkrwBaseDll {
   TMapPeriodo* FMapPeriodo = nullptr;
   TkClientDataSetMem* cdsCFOP = nullptr;
   TkClientDataSetMem* cdsDetalhe = nullptr;
+  // Book state kept so that every opened book gets exactly one closing term after all its pages.
+  bool FLivroAberto = false;             // an opening term was printed and no closing yet
+  bool FPaginaEmBrancoPendente = false;  // a blank back page follows the page just closed
+  bool FLivroCheioPendente = false;      // the book filled up on a page closed before that pad
   /// The user cancelled the run at the confirmation; later passes print nothing.
   bool FCancelado = false;
 };

@@ -30,10 +30,6 @@ TkTipoInscrFederal TipoInscricao(const TField& field) {
 }
 
 constexpr int kTipoLivro = 6;
-constexpr const char* kSemNumeracao =
-    " : Não foi encontrada a implantação da numeração das páginas para este livro.";
-constexpr const char* kNumeracaoAdicionada =
-    " : Adicionada implantação da numeração das páginas para este livro (valores padrão).";
 constexpr const char* kRegimeDiferente = " : Regime de apuração diferente de SIMPLES.";
 
 }  // namespace
@@ -131,6 +127,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirEstabelecimento() {
     }
     ImprimirPeriodo();
   }
+  EncerrarLivroEstab();
 
   if (FDataFinal > FPeriodoFinal) AvisarSemApuracao(IncDay(FPeriodoFinal, 1), FDataFinal);
   AvisarNumeracaoLivro();
@@ -151,21 +148,20 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirPeriodo() {
   ixCFOP_DESCRCFOP = cdsCFOP->FieldByName("DESCRCFOP").Index();
   AjustarCFOPcom7para4(*cdsCFOP);
 
+  if (FLivAtual == 0) ImprimirTermo(1, 0, 0);
+  ImprimirMovimento("A");
+  ImprimirMovimento("B");
+
   FDMICMSRSSimples->Param("pCompetenciaIni").SetValue(FMapPeriodo->DataInicial->AsString());
   FDMICMSRSSimples->Param("pCompetenciaFim").SetValue(FMapPeriodo->DataFinal->AsString());
   FDMICMSRSSimples->Executar();
   cdsResumo = &CastAs<TkClientDataSet>(FDMICMSRSSimples->FindComponent("cdsDados"));
   cdsResumo->SetIndexFieldNames("CLASSIF;CODIGO");
+  ImprimirResumo();
   cdsICMS = &CastAs<TkClientDataSet>(FDMICMSRSSimples->FindComponent("cdsICMS"));
   cdsFator = &CastAs<TkClientDataSet>(FDMICMSRSSimples->FindComponent("cdsFator"));
 
   cdsPeriodo->Next();
+  VerificarQuebraLivro();
   if (!Relatorio().GetCSLIsPageEnd()) Relatorio().SetCSLIsPageEnd(true);
-}
-
-void TkFisORLivroApuracaoICMSRSSimples::AvisarNumeracaoLivro() {
-  if (FDMControleLivro->GetExisteNumeracaoLivro() || !IsDrawNormal()) return;
-  const std::string item = CriarTextoItemEmpresa(EstablishmentList(), true);
-  Relatorio().MsgMensagem(tmAviso, item + kSemNumeracao);
-  if (FAtualizarControleLivro) Relatorio().MsgMensagem(tmAviso, item + kNumeracaoAdicionada);
 }

@@ -29,7 +29,13 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirInterno() {
   // AjustarEtiquetasResumo(false) is called here once it is available.
   FTipoCabecalho = 1;
   FTermo = false;
-  // The section and page events are bound here once their handlers are available.
+  Relatorio().OnBeforeSection = [this](TObject* sender, int section) {
+    DoBeforeSection(sender, section);
+  };
+  Relatorio().OnAfterSection = [this](TObject* sender, int section) {
+    DoAfterSection(sender, section);
+  };
+  Relatorio().OnAfterPage = [this](TObject* sender) { DoAfterPage(sender); };
   cdsPeriodo.reset();
   curOpcaoICMS.reset();
   curEstado.reset();
@@ -48,9 +54,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirInterno() {
     FEtqDescrCFOP = &Relatorio().LabelByName("etiDescrCFOP");
     if (FModeloImpressao == 1) FEtqObs = &Relatorio().LabelByName("etiTexto");
     ImprimirEstabelecimentos();
-    if (FAtualizarControleLivro && (!FImprimirTermos || FSegundaPassagem)) {
-      FDMControleLivro->InserirPeriodoBanco(FImprimirTermos);
-    }
+    GravarNumeracaoLivro();
   } catch (...) {
     LiberarPassagem(true);
     throw;

@@ -49,7 +49,7 @@ void TkFisORLivroApuracaoICMSRSSimples::CriarProvedores() {
   FStrLista = std::make_unique<TStringList>();
   FDMRepAE.reset();
   if (FImprimirTermos) {
-    // CriarConfigLivro() is called here once it is available.
+    CriarConfigLivro();
     try {
       FDMRepAE = CriarModulo<TkDMReport>(FModeloImpressao == 1 ? "kFisRRTermoAbertEncerGrafico"
                                                                : "kFisRRTermoAbertEncer");
