@@ -22,8 +22,6 @@ bool HoldsPageCount(TkpqLayout& layout) {
 
 }  // namespace
 
-TkPageSink::~TkPageSink() = default;
-
 TkrwReport::TkrwReport(std::unique_ptr<TkpqLayout> layout) : layout_(std::move(layout)) {
   if (!layout_) throw Exception("Relatório sem layout.");
   impl_ = std::make_unique<Impl>(*this);
