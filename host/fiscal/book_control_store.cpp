@@ -22,15 +22,17 @@ constexpr const char* kSqlAssessment =
     "and CODIGOESTAB = :CodigoEstab and TIPOIMPOSTO = :TipoImposto and "
     "DATAINICIAL <= :DataFinal and DATAFINAL >= :DataInicial order by DATAINICIAL";
 
+// Writes go through the query interface: "returning" gives them the column a query has.
 constexpr const char* kSqlInsertImplantation =
     "insert into CONTROLELIVRO (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO) "
-    "values (:CodigoEmpresa, :CodigoEstab, :TipoLivro) on conflict do nothing";
+    "values (:CodigoEmpresa, :CodigoEstab, :TipoLivro) on conflict do nothing "
+    "returning CODIGOESTAB";
 
 constexpr const char* kSqlInsertPeriod =
     "insert into CONTROLELIVROPERIODO (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, DATAINICIAL, "
     "DATAFINAL, NUMLIVROINICIAL, FOLHAINICIAL, NUMLIVRO, FOLHAFINAL, COMTERMOS) values "
     "(:CodigoEmpresa, :CodigoEstab, :TipoLivro, :DataInicial, :DataFinal, :NumLivroInicial, "
-    ":FolhaInicial, :NumLivro, :FolhaFinal, :ComTermos)";
+    ":FolhaInicial, :NumLivro, :FolhaFinal, :ComTermos) returning CODIGOESTAB";
 
 std::vector<TVariant> KeyValues(const TkBookScopeKey& key) {
   return {key.CodigoEmpresa, key.CodigoEstab, key.TipoLivro};
