@@ -14,7 +14,7 @@ INSERT INTO CONTROLELIVROOBS VALUES
   (1, 2, 6, '2020-01-01', '2020-01-31', 1, 'Outro estabelecimento'),
   (2, 1, 6, '2020-01-01', '2020-01-31', 1, 'Outra empresa'),
   (1, 1, 6, '2020-02-01', '2020-02-29', 1, 'Fevereiro'),
-  (1, 1, 6, '2019-12-01', '2019-12-31', 1, 'Dezembro');
+  (1, 1, 6, '2019-12-01', '2019-12-31', 2, 'Dezembro');
 )sql";
 
 using Table = std::vector<std::vector<std::string>>;
