@@ -50,10 +50,12 @@ using livro_test::LayoutKind;
 /// block heading after each page header), and the trace of what was printed.
 class Bancada {
  public:
-  explicit Bancada(LayoutKind kind)
+  /// `paginaAlta`: a page tall enough for a whole small table (no page foot).
+  explicit Bancada(LayoutKind kind, bool paginaAlta = false)
       : relatorio_(livro_test::MakeTestReport(kind)),
         trace_(std::make_unique<livro_test::TraceCapture>(*relatorio_)),
         livro_(std::make_unique<LivroTeste>(*relatorio_)) {
+    if (paginaAlta) relatorio_->Layout().PageHeight = kind == LayoutKind::Graphic ? 842 : 80;
     relatorio_->OnAfterSection = [this](TObject* sender, int section) {
       livro_->DoAfterSection(sender, section);
     };

@@ -39,7 +39,7 @@ class MovimentoTabela : public ::testing::TestWithParam<CasoMovimento> {};
 
 TEST_P(MovimentoTabela, PrintsItemsTotalsAndClosing) {
   const CasoMovimento& caso = GetParam();
-  Bancada bancada(caso.Layout);
+  Bancada bancada(caso.Layout, true);
   auto detalhe = CriarDetalhe(caso.Lancamentos);
   auto cfop = CriarCFOP(kCFOPs);
   LivroTeste& livro = bancada.Livro();

@@ -81,7 +81,7 @@ TEST_F(ResumoTest, SeparatorsOnlyBetweenAValueLineAndTheNextTitle) {
       {{Titulo("Débitos"), Titulo("Créditos"), Valor(3, "3", "c", 3)}, {13, 13, 14, 15}},
       {{Valor(3, "3", "c", 3), Titulo("Débitos")}, {14, 15, 13, 15}}};
   for (const Caso& c : casos) {
-    Bancada bancada(LayoutKind::Graphic);
+    Bancada bancada(LayoutKind::Graphic, true);
     const auto trace = Imprimir(bancada, c.Linhas);
     EXPECT_EQ(Secoes(trace), c.Secoes);
     ASSERT_FALSE(trace.empty());
@@ -91,7 +91,7 @@ TEST_F(ResumoTest, SeparatorsOnlyBetweenAValueLineAndTheNextTitle) {
 }
 
 TEST_F(ResumoTest, TitleTextIsPrintedUnchanged) {
-  Bancada bancada(LayoutKind::Graphic);
+  Bancada bancada(LayoutKind::Graphic, true);
   const auto trace = Imprimir(bancada, {Titulo(" (-) Débitos "), Valor(1, "1", "a", 1)});
   ASSERT_GE(trace.size(), 2u);
   EXPECT_EQ(trace[1].Section, 13);
@@ -109,7 +109,7 @@ TEST_F(ResumoTest, NumberPointAndSpacesBeforeTheDescription) {
       {"2", "palavra (-)", "2.   palavra (-)"}, {"3", "(+)  Créditos \t", "3.   Créditos"}};
   std::vector<LinhaResumo> linhas;
   for (const Caso& c : casos) linhas.push_back(Valor(100, c.Seq, c.Descricao, 1));
-  Bancada bancada(LayoutKind::Graphic);
+  Bancada bancada(LayoutKind::Graphic, true);
   const auto valores = LinhasValor(Imprimir(bancada, linhas));
   ASSERT_EQ(valores.size(), std::size(casos));
   for (std::size_t i = 0; i < valores.size(); ++i)
@@ -125,7 +125,7 @@ TEST_F(ResumoTest, RemoverSinalDescricao) {
                                                        {" (-) palavra ", " (-) palavra "},
                                                        {"(-)", ""},
                                                        {"", ""}};
-  Bancada bancada(LayoutKind::Graphic);
+  Bancada bancada(LayoutKind::Graphic, true);
   for (const auto& [entrada, saida] : casos)
     EXPECT_EQ(bancada.Livro().RemoverSinalDescricao(entrada), saida) << entrada;
 }
@@ -142,7 +142,7 @@ TEST_F(ResumoTest, ValueFormsByCodeAndYearOfTheValueField) {
       {"VALOR2019", 100, 1234.5, "0,00"},     {"VALOR2019", 1416, 12.4, "12"},
       {"VALOR2020", 1416, 12.4, "12"},        {"VALOR_2020_ATUAL", 100, 0.5, "0,50"}};
   for (const Caso& c : casos) {
-    Bancada bancada(LayoutKind::Graphic);
+    Bancada bancada(LayoutKind::Graphic, true);
     const auto valores =
         LinhasValor(Imprimir(bancada, {Titulo("T"), Valor(c.Codigo, "1", "x", c.Valor)}, c.Campo));
     ASSERT_EQ(valores.size(), 1u) << c.Campo;
@@ -154,7 +154,7 @@ TEST_F(ResumoTest, Code1401IsFollowedByTheEstablishmentType) {
   const std::pair<int, std::string> casos[] = {
       {1, "Único"}, {2, "Centralizado"}, {3, "Centralizador"}, {4, ""}, {0, ""}};
   for (const auto& [tipo, nome] : casos) {
-    Bancada bancada(LayoutKind::Graphic);
+    Bancada bancada(LayoutKind::Graphic, true);
     const auto valores = LinhasValor(
         Imprimir(bancada, {Valor(1401, "5", "Saldo credor", 10), Valor(1500, "6", "Outro", 2)},
                  "VALOR2020", tipo));
@@ -168,7 +168,7 @@ TEST_F(ResumoTest, Code1401IsFollowedByTheEstablishmentType) {
 }
 
 TEST_F(ResumoTest, EmptySummaryPrintsAndChangesNothing) {
-  Bancada bancada(LayoutKind::Graphic);
+  Bancada bancada(LayoutKind::Graphic, true);
   bancada.Livro().FTipoCabecalho = 1;
   bancada.Livro().RepParam("pTipoMovimento", "S A Í D A S");
   const auto trace = Imprimir(bancada, {});
