@@ -6,17 +6,20 @@
 #include <vector>
 
 #include "book_rig.h"
+#include "host/base/strings.h"
 
 namespace bookcontrol_test {
 namespace {
 
 using livro_test::OfSection;
 using livro_test::ParamValues;
-using livro_test::Select;
 using livro_test::Sections;
+using livro_test::Select;
 using Tokens = std::vector<std::string>;
 
-std::string Diagonal(int espacos) { return std::string(espacos, ' ') + "**"; }
+std::string Diagonal(int espacos) {
+  return std::string(espacos, ' ') + "**";
+}
 
 /// A run whose only period prints a page without figures.
 void ImprimirSoPaginaEmBranco(BookRig& rig, bool emBranco) {
@@ -101,16 +104,16 @@ TEST_P(BlankPageTest, CrossesThePageWithADiagonalAroundTheCaption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Captions, BlankPageTest,
-    ::testing::Values(
-        CaptionCase{"NoMovementGraphic", false, false, kLegendaSemMovimento, fsItalic, 9},
-        CaptionCase{"BlankGraphic", true, false, kLegendaEmBranco, fsBold, 12},
-        CaptionCase{"NoMovementText", false, true, kLegendaSemMovimento, fsItalic, 9},
-        CaptionCase{"BlankText", true, true, kLegendaEmBranco, fsBold, 12}),
-    [](const ::testing::TestParamInfo<CaptionCase>& info) { return info.param.Name; });
+    ::testing::Values(CaptionCase{"NoMovementGraphic", false, false, kLegendaSemMovimento, fsItalic,
+                                  9},
+                      CaptionCase{"BlankGraphic", true, false, kLegendaEmBranco, fsBold, 12},
+                      CaptionCase{"NoMovementText", false, true, kLegendaSemMovimento, fsItalic, 9},
+                      CaptionCase{"BlankText", true, true, kLegendaEmBranco, fsBold, 12}),
+    CaseName());
 
 TEST(BlankPage, CaptionsAreFortyThreeCharacters) {
-  EXPECT_EQ(Utf8Length(kLegendaSemMovimento), 43);
-  EXPECT_EQ(Utf8Length(kLegendaEmBranco), 43);
+  EXPECT_EQ(::Utf8Length(kLegendaSemMovimento), 43);
+  EXPECT_EQ(::Utf8Length(kLegendaEmBranco), 43);
 }
 
 TEST(BlankPage, LowerLinesThatDoNotFitAreSkipped) {
@@ -170,25 +173,29 @@ TEST_P(PaddingTest, PadsAPeriodThatEndsOnAFrontPage) {
 
 INSTANTIATE_TEST_SUITE_P(
     FrontAndBack, PaddingTest,
-    ::testing::Values(
-        PaddingCase{"OddCount",
-                    true,
-                    false,
-                    "",
-                    {Mes(2023, 1), Mes(2023, 2)},
-                    {"P1.1", "BRANCO", "P1.2", "BRANCO"}},
-        PaddingCase{"OddCountOfThreePages", true, false, "", {Mes(2023, 1, 9)},
-                    {"P1.1", "P-", "P1.2", "BRANCO"}},
-        PaddingCase{"EvenCount", true, false, "", {Mes(2023, 1, 5)}, {"P1.1", "P-"}},
-        PaddingCase{"BookBreak",
-                    true,
-                    false,
-                    "1",
-                    {Mes(2022, 12), Mes(2023, 1)},
-                    {"P1.1", "P2.1", "BRANCO"}},
-        PaddingCase{"OneSidedPrinting", false, false, "", {Mes(2023, 1)}, {"P1.1"}},
-        PaddingCase{"EveryPageNumbered", true, true, "", {Mes(2023, 1)}, {"P1.1", "BRANCO"}}),
-    [](const ::testing::TestParamInfo<PaddingCase>& info) { return info.param.Name; });
+    ::testing::Values(PaddingCase{"OddCount",
+                                  true,
+                                  false,
+                                  "",
+                                  {Mes(2023, 1), Mes(2023, 2)},
+                                  {"P1.1", "BRANCO", "P1.2", "BRANCO"}},
+                      PaddingCase{"OddCountOfThreePages",
+                                  true,
+                                  false,
+                                  "",
+                                  {Mes(2023, 1, 9)},
+                                  {"P1.1", "P-", "P1.2", "BRANCO"}},
+                      PaddingCase{"EvenCount", true, false, "", {Mes(2023, 1, 5)}, {"P1.1", "P-"}},
+                      PaddingCase{"BookBreak",
+                                  true,
+                                  false,
+                                  "1",
+                                  {Mes(2022, 12), Mes(2023, 1)},
+                                  {"P1.1", "P2.1", "BRANCO"}},
+                      PaddingCase{"OneSidedPrinting", false, false, "", {Mes(2023, 1)}, {"P1.1"}},
+                      PaddingCase{
+                          "EveryPageNumbered", true, true, "", {Mes(2023, 1)}, {"P1.1", "BRANCO"}}),
+    CaseName());
 
 }  // namespace
 }  // namespace bookcontrol_test

@@ -23,7 +23,7 @@ class QuebraLivroNoMesTest : public ::testing::TestWithParam<BreakCase> {};
 
 TEST_P(QuebraLivroNoMesTest, LooksAtTheMonthOfThePeriodThatFollows) {
   const BreakCase& c = GetParam();
-  BookRig rig({}, {{.CodigoEmpresa = 2, .CodigoEstab = 5}});
+  BookRig rig({}, {Estab(2, 5)});
   if (c.Meses) {
     rig.Db().AddControleLivro(2, 5, *c.Meses);
   }
@@ -49,8 +49,8 @@ TEST_P(QuebraLivroNoMesTest, LooksAtTheMonthOfThePeriodThatFollows) {
     l.cdsPeriodo->AppendRecord({TVariant::Date(seguinte.Inicio), TVariant::Date(seguinte.Fim)});
   }
   l.cdsPeriodo->First();
-  l.FPeriodoFinal = c.DiaEncerramento != 0 ? EncodeDate(2023, c.MesAtual, c.DiaEncerramento)
-                                           : atual.Fim;
+  l.FPeriodoFinal =
+      c.DiaEncerramento != 0 ? EncodeDate(2023, c.MesAtual, c.DiaEncerramento) : atual.Fim;
   l.cdsPeriodo->Next();
   EXPECT_EQ(l.QuebraLivroNoMes(), c.Quebra);
 }
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakCase{"LastPeriod", "7", 7, 0, false},
                       BreakCase{"ActivityEndedInTheLastPeriod", "7", 7, 0, true, 15},
                       BreakCase{"ActivityEndedOtherMonth", "8", 7, 0, false, 15}),
-    [](const ::testing::TestParamInfo<BreakCase>& info) { return info.param.Name; });
+    CaseName());
 
 }  // namespace
 }  // namespace bookcontrol_test

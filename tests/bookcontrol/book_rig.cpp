@@ -49,9 +49,8 @@ void BookRig::RodarPeriodos(TLivroTeste& l) {
   l.FSegundaPassagem = l.cdsConfigLivro != nullptr;
   if (!l.FSegundaPassagem && l.FImprimirTermos) {
     l.CriarConfigLivro();
-    auto dm = CriarDMNovo(l.FModeloImpressao == 1 ? livro_test::kTermsGraphic
-                                                  : livro_test::kTermsText,
-                          nullptr);
+    auto dm = CriarDMNovo(
+        l.FModeloImpressao == 1 ? livro_test::kTermsGraphic : livro_test::kTermsText, nullptr);
     TkDMReport& sub = CastAs<TkDMReport>(dm.get());
     dm.release();
     l.FDMRepAE.reset(&sub);

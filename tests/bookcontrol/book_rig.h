@@ -2,12 +2,13 @@
 // protected members open, and a scripted period loop in the order the print run uses.
 #pragma once
 
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "host/base/data_module.h"
 #include "host/engine/layout.h"
@@ -23,12 +24,29 @@
 
 namespace bookcontrol_test {
 
+/// Names parameterized cases by their Name member.
+struct CaseName {
+  template <class T>
+  std::string operator()(const ::testing::TestParamInfo<T>& p) const {
+    return p.param.Name;
+  }
+};
+
+/// An establishment row with the given codes and the default name and registrations.
+inline livro_test::EstablishmentRow Estab(int empresa, int estab) {
+  livro_test::EstablishmentRow row;
+  row.CodigoEmpresa = empresa;
+  row.CodigoEstab = estab;
+  row.NomeEstab = fmt::format("Loja {}", estab);
+  return row;
+}
+
 /// Geometry of the test layout. Graphic units are points, text units lines; margins are zero.
 struct LayoutSpec {
   bool Text = false;
-  double PageHeight = 70;  // header 20 + heading 10 + four rows of 10
-  double LineHeight = 10;  // height of section 10
-  double TextHeight = 0.8; // height of section 12: a whole blank page fits on one page
+  double PageHeight = 70;   // header 20 + heading 10 + four rows of 10
+  double LineHeight = 10;   // height of section 10
+  double TextHeight = 0.8;  // height of section 12: a whole blank page fits on one page
 };
 
 /// Sections 1 (page header with the book and sheet), 9, 10, 12 (etiTexto), 17, 18 and 19 (with
@@ -83,9 +101,9 @@ class TLivroTeste : public TkFisORLivroApuracaoICMSRSSimples {
   using Base::FDMControleLivro;
   using Base::FDMRepAE;
   using Base::FFolhaAtual;
+  using Base::FImprimirTermos;
   using Base::fldCodigoEmpresa;
   using Base::fldCodigoEstab;
-  using Base::FImprimirTermos;
   using Base::FLivAtual;
   using Base::FModeloImpressao;
   using Base::FPeriodoFinal;
@@ -115,8 +133,8 @@ class PageKeeper : public TkPageSink {
 struct PeriodoTeste {
   TDateTime Inicio = 0;
   TDateTime Fim = 0;
-  int Linhas = 1;       // rows of section 10 printed for it
-  bool Pular = false;   // skipped for its regime (no page, no break test)
+  int Linhas = 1;            // rows of section 10 printed for it
+  bool Pular = false;        // skipped for its regime (no page, no break test)
   TDateTime FimEfetivo = 0;  // FPeriodoFinal when not 0 (activity ended inside the period)
 };
 
@@ -132,9 +150,8 @@ inline PeriodoTeste Mes(int ano, int mes, int linhas = 1) {
 /// The database, UI, terms sub-report, establishment list, report and trace of one test.
 class BookRig {
  public:
-  explicit BookRig(const LayoutSpec& spec = {},
-                   std::vector<livro_test::EstablishmentRow> estabs =
-                       std::vector<livro_test::EstablishmentRow>(1))
+  explicit BookRig(const LayoutSpec& spec = {}, std::vector<livro_test::EstablishmentRow> estabs =
+                                                    std::vector<livro_test::EstablishmentRow>(1))
       : estabs_(livro_test::MakeEstablishmentList(estabs)),
         report_(TkpqLayout::LoadJson(LayoutJson(spec))),
         trace_(report_) {

@@ -39,9 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Values, BeforeReportTest,
                                            PassesCase{"Empty", "", "", 1},
                                            PassesCase{"LeadingZero", "01", "@PageCount", 2},
                                            PassesCase{"Text", "sim", "", 1}),
-                         [](const ::testing::TestParamInfo<PassesCase>& info) {
-                           return info.param.Name;
-                         });
+                         CaseName());
 
 TEST(ConfigLivro, NotCreatedWithoutTerms) {
   BookRig rig;
@@ -130,17 +128,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NumberingMessagesTest,
     ::testing::Values(
         MessagesCase{"NotSetUp", false, false, false, {kSemNumeracao}, {0}},
-        MessagesCase{"NotSetUpAndUpdated", false, true, false,
-                     {kSemNumeracao, kNumeracaoAdicionada}, {1}},
-        MessagesCase{"NotSetUpTwoPasses", false, true, true,
-                     {kSemNumeracao, kNumeracaoAdicionada}, {0, 1}},
+        MessagesCase{
+            "NotSetUpAndUpdated", false, true, false, {kSemNumeracao, kNumeracaoAdicionada}, {1}},
+        MessagesCase{
+            "NotSetUpTwoPasses", false, true, true, {kSemNumeracao, kNumeracaoAdicionada}, {0, 1}},
         MessagesCase{"SetUpOnePass", true, true, false, {}, {1}},
         MessagesCase{"SetUpTwoPasses", true, true, true, {}, {0, 1}},
         MessagesCase{"SetUpNotUpdated", true, false, true, {}, {0, 0}}),
-    [](const ::testing::TestParamInfo<MessagesCase>& info) { return info.param.Name; });
+    CaseName());
 
 TEST(NumberingMessages, EstablishmentWithoutPeriodsIsReportedToo) {
-  BookRig rig({}, {{.CodigoEmpresa = 1, .CodigoEstab = 1}, {.CodigoEmpresa = 1, .CodigoEstab = 2}});
+  BookRig rig({}, {Estab(1, 1), Estab(1, 2)});
   rig.Db().AddControleLivro(1, 1);
   rig.Periodos = {{Mes(2023, 1)}, {}};
   rig.RodarLivro();

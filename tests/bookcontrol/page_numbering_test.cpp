@@ -10,8 +10,8 @@ namespace bookcontrol_test {
 namespace {
 
 using livro_test::ParamValues;
-using livro_test::Select;
 using livro_test::Sections;
+using livro_test::Select;
 
 struct NumberingCase {
   const char* Name;
@@ -42,17 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
                       20,
                       {"Livro: 0001", "", "Livro: 0001", "", "Livro: 0001"},
                       {"Folha: 0001", "", "Folha: 0002", "", "Folha: 0003"}},
-        NumberingCase{"FrontPagesOnlyEvenCount",
-                      false,
-                      8,
-                      {"Livro: 0001", ""},
-                      {"Folha: 0001", ""}},
+        NumberingCase{
+            "FrontPagesOnlyEvenCount", false, 8, {"Livro: 0001", ""}, {"Folha: 0001", ""}},
         NumberingCase{"EveryPage",
                       true,
                       12,
                       {"Livro: 0001", "Livro: 0001", "Livro: 0001"},
                       {"Folha: 0001", "Folha: 0002", "Folha: 0003"}}),
-    [](const ::testing::TestParamInfo<NumberingCase>& info) { return info.param.Name; });
+    CaseName());
 
 struct TextCase {
   const char* Name;
@@ -69,9 +66,9 @@ TEST_P(NumberTextTest, FormatsBookAndSheetWithFourDigitsAtLeast) {
   const TextCase& c = GetParam();
   BookRig rig;
   rig.Db().AddControleLivro(1, 1, {}, 99999, true);
-  rig.Db().Exec(fmt::format(
-      "update CONTROLELIVRO set LIVROINICIAL = {}, FOLHAINICIAL = {}, TEXTOFOLHA = {};",
-      c.LivroInicial, c.FolhaInicial, livro_test::SqlText(c.TextoFolha)));
+  rig.Db().Exec(
+      fmt::format("update CONTROLELIVRO set LIVROINICIAL = {}, FOLHAINICIAL = {}, TEXTOFOLHA = {};",
+                  c.LivroInicial, c.FolhaInicial, livro_test::SqlText(c.TextoFolha)));
   rig.Periodos = {{Mes(2023, 1, 1)}};
   rig.RodarLivro();
   const auto main = Select(rig.Trace(), 0, "main");
@@ -88,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"OwnCaption", 3, 45, "Página", "Livro: 0003", "Página: 0045"},
                       TextCase{"FiveDigits", 12345, 54321, "Folha", "Livro: 12345",
                                "Folha: 54321"}),
-    [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.Name; });
+    CaseName());
 
 struct HeadingCase {
   const char* Name;
@@ -122,15 +119,14 @@ TEST_P(HeadingTest, FollowsThePageHeaderByHeadingKindAndLayout) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, HeadingTest,
-    ::testing::Values(HeadingCase{"NoneGraphic", false, 0, {1, 10}},
-                      HeadingCase{"BlockGraphic", false, 1, {1, 9, 10}},
-                      HeadingCase{"SummaryGraphic", false, 2, {1, 19, 10}},
-                      HeadingCase{"NoneText", true, 0, {1, 10}},
-                      HeadingCase{"BlockText", true, 1, {1, 9, 10}},
-                      HeadingCase{"SummaryText", true, 2, {1, 10}}),
-    [](const ::testing::TestParamInfo<HeadingCase>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Kinds, HeadingTest,
+                         ::testing::Values(HeadingCase{"NoneGraphic", false, 0, {1, 10}},
+                                           HeadingCase{"BlockGraphic", false, 1, {1, 9, 10}},
+                                           HeadingCase{"SummaryGraphic", false, 2, {1, 19, 10}},
+                                           HeadingCase{"NoneText", true, 0, {1, 10}},
+                                           HeadingCase{"BlockText", true, 1, {1, 9, 10}},
+                                           HeadingCase{"SummaryText", true, 2, {1, 10}}),
+                         CaseName());
 
 TEST(PageNumbering, OtherSectionsLeaveTheNumbersAlone) {
   BookRig rig;

@@ -9,9 +9,9 @@ namespace {
 
 struct FormCase {
   const char* Name;
-  std::string Changed;        // name under which the change is reported
-  std::string Termos;         // editor text of "pImprimirTermos"
-  std::string AssinCont;      // editor text of "pAssinCont"
+  std::string Changed;                               // name under which the change is reported
+  std::string Termos;                                // editor text of "pImprimirTermos"
+  std::string AssinCont;                             // editor text of "pAssinCont"
   bool AssinCont_, AssinSocio, DataEnc, CodigoCont;  // enabled afterwards
 };
 
@@ -54,8 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"TermsOnWithoutAccountant", "pImprimirTermos", "1", "0", true, true, true, false},
         FormCase{"TermsOff", "pImprimirTermos", "0", "1", false, false, false, false},
         FormCase{"TermsEmptyIsOff", "pImprimirTermos", "", "1", false, false, false, false},
-        FormCase{"TermsLeadingZeroIsOff", "pImprimirTermos", "01", "1", false, false, false,
-                 false},
+        FormCase{"TermsLeadingZeroIsOff", "pImprimirTermos", "01", "1", false, false, false, false},
         FormCase{"TermsLeadingSpaceIsOff", "pImprimirTermos", " 1", "1", false, false, false,
                  false},
         FormCase{"TermsNameInOtherCase", "PIMPRIMIRTERMOS", "1", "1", true, true, true, true},
@@ -63,10 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         FormCase{"AccountantOnIgnoresTerms", "pAssinCont", "0", "1", false, false, false, true},
         FormCase{"AccountantOff", "pAssinCont", "1", "0", false, false, false, false},
-        FormCase{"AccountantLeadingZeroIsOff", "PASSINCONT", "1", "01", false, false, false,
-                 false},
+        FormCase{"AccountantLeadingZeroIsOff", "PASSINCONT", "1", "01", false, false, false, false},
         FormCase{"AccountantNameInOtherCase", "passincont", "1", "1", false, false, false, true}),
-    [](const ::testing::TestParamInfo<FormCase>& info) { return info.param.Name; });
+    CaseName());
 
 TEST(ParameterForm, ChangeOfAnotherParameterLeavesTheFormAlone) {
   TkrwReport report(TkpqLayout::LoadJson(LayoutJson({})));

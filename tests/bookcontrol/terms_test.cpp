@@ -44,7 +44,7 @@ TEST(Terms, SecondPassOpeningsStateWhatTheClosingsHadInTheFirst) {
 }
 
 TEST(Terms, TwelveParametersOfTheSubReport) {
-  BookRig rig({}, {{.CodigoEmpresa = 3, .CodigoEstab = 8}});
+  BookRig rig({}, {Estab(3, 8)});
   rig.Db().AddControleLivro(3, 8);
   TLivroTeste& l = rig.Livro();
   l.FImprimirTermos = true;
@@ -60,11 +60,18 @@ TEST(Terms, TwelveParametersOfTheSubReport) {
   const auto& prints = rig.Terms().Prints();
   ASSERT_EQ(prints.size(), 4u);
   const livro_test::ProviderRun& fecha = prints[3];
-  const std::map<std::string, std::string> expected = {
-      {"pTermo", "2"},          {"pTipoLivro", "6"},           {"pNumeroLivro", "1"},
-      {"pNumeroFolha", "2"},    {"pDataInicial", "15/01/2023"}, {"pDataFinal", "28/02/2023"},
-      {"pAssinCont", "1"},      {"pCodigoCont", "42"},          {"pAssinSocio", "0"},
-      {"pCodigoEmpresa", "3"},  {"pCodigoEstab", "8"},          {"pDataEncExercSocial", "31/12/2023"}};
+  const std::map<std::string, std::string> expected = {{"pTermo", "2"},
+                                                       {"pTipoLivro", "6"},
+                                                       {"pNumeroLivro", "1"},
+                                                       {"pNumeroFolha", "2"},
+                                                       {"pDataInicial", "15/01/2023"},
+                                                       {"pDataFinal", "28/02/2023"},
+                                                       {"pAssinCont", "1"},
+                                                       {"pCodigoCont", "42"},
+                                                       {"pAssinSocio", "0"},
+                                                       {"pCodigoEmpresa", "3"},
+                                                       {"pCodigoEstab", "8"},
+                                                       {"pDataEncExercSocial", "31/12/2023"}};
   for (const auto& name : livro_test::TermsParamNames()) {
     EXPECT_EQ(fecha.Param(name), expected.at(name)) << name;
   }
@@ -121,8 +128,8 @@ TEST_P(MonthBreakTest, BreaksTheBookBeforeTheConfiguredMonths) {
   rig.DataInicial = EncodeDate(2022, 11, 1);
   rig.Db().AddControleLivro(1, 1, c.Meses, 500, true);
   rig.Livro().FImprimirTermos = true;
-  rig.Periodos = {{Mes(2022, 11), Mes(2022, 12), Mes(2023, 1), Mes(2023, 6), Mes(2023, 7),
-                   Mes(2023, 8)}};
+  rig.Periodos = {
+      {Mes(2022, 11), Mes(2022, 12), Mes(2023, 1), Mes(2023, 6), Mes(2023, 7), Mes(2023, 8)}};
   rig.RodarLivro();
   EXPECT_EQ(Roteiro(rig.Trace(), 2), c.Pass2);
 }
@@ -140,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         MonthBreakCase{"NoMonths",
                        "",
                        {"ABRE 1/7", "P1.1", "P1.2", "P1.3", "P1.4", "P1.5", "P1.6", "FECHA 1/7"}}),
-    [](const ::testing::TestParamInfo<MonthBreakCase>& info) { return info.param.Name; });
+    CaseName());
 
 struct MendCase {
   const char* Name;
@@ -160,7 +167,7 @@ class ClosingTermTest : public ::testing::TestWithParam<MendCase> {};
 
 TEST_P(ClosingTermTest, EveryOpenedBookGetsOneClosingAfterAllItsPages) {
   const MendCase& c = GetParam();
-  BookRig rig({}, {{.CodigoEmpresa = 1, .CodigoEstab = 1}, {.CodigoEmpresa = 1, .CodigoEstab = 2}});
+  BookRig rig({}, {Estab(1, 1), Estab(1, 2)});
   rig.Db().AddControleLivro(1, 1, {}, c.FolhaFinal, false, c.FrenteVerso);
   rig.Db().AddControleLivro(1, 2, {}, c.FolhaFinal, false, c.FrenteVerso);
   rig.Livro().FImprimirTermos = true;
@@ -180,48 +187,47 @@ TEST_P(ClosingTermTest, EveryOpenedBookGetsOneClosingAfterAllItsPages) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, ClosingTermTest,
-    ::testing::Values(
-        MendCase{"LastPeriodSkippedForItsRegime",
-                 false,
-                 500,
-                 {{Mes(2023, 1), Pulado(2023, 2)}},
-                 {"ABRE 1/2", "P1.1", "FECHA 1/2"}},
-        MendCase{"SeveralLastPeriodsSkipped",
-                 false,
-                 500,
-                 {{Mes(2023, 1), Mes(2023, 2), Pulado(2023, 3), Pulado(2023, 4)}},
-                 {"ABRE 1/2", "P1.1", "P-", "FECHA 1/2"}},
-        MendCase{"PaddingAfterTheLastPeriod",
-                 true,
-                 500,
-                 {{Mes(2023, 1)}},
-                 {"ABRE 1/2", "P1.1", "BRANCO", "FECHA 1/2"}},
-        MendCase{"PaddingThenSkippedPeriod",
-                 true,
-                 500,
-                 {{Mes(2023, 1), Pulado(2023, 2)}},
-                 {"ABRE 1/2", "P1.1", "BRANCO", "FECHA 1/2"}},
-        MendCase{"PaddingOfAFullSheetBeforeTheBookEnds",
-                 true,
-                 1,
-                 {{Mes(2023, 1), Mes(2023, 2)}},
-                 {"ABRE 1/2", "P1.1", "BRANCO", "FECHA 1/2", "ABRE 2/2", "P2.1", "BRANCO",
-                  "FECHA 2/2"}},
-        MendCase{"NoPaddingAfterAnEvenCount",
-                 true,
-                 500,
-                 {{Mes(2023, 1, 5)}},
-                 {"ABRE 1/2", "P1.1", "P-", "FECHA 1/2"}},
-        MendCase{"TwoEstablishmentsEachClosedOnce",
-                 true,
-                 500,
-                 {{Mes(2023, 1), Pulado(2023, 2)}, {Mes(2023, 1), Mes(2023, 2, 9)}},
-                 {"ABRE 1/2", "P1.1", "BRANCO", "FECHA 1/2", "ABRE 1/4", "P1.1", "BRANCO",
-                  "P1.2", "P-", "P1.3", "BRANCO", "FECHA 1/4"}}),
-    [](const ::testing::TestParamInfo<MendCase>& info) { return info.param.Name; });
+    ::testing::Values(MendCase{"LastPeriodSkippedForItsRegime",
+                               false,
+                               500,
+                               {{Mes(2023, 1), Pulado(2023, 2)}},
+                               {"ABRE 1/2", "P1.1", "FECHA 1/2"}},
+                      MendCase{"SeveralLastPeriodsSkipped",
+                               false,
+                               500,
+                               {{Mes(2023, 1), Mes(2023, 2), Pulado(2023, 3), Pulado(2023, 4)}},
+                               {"ABRE 1/2", "P1.1", "P-", "FECHA 1/2"}},
+                      MendCase{"PaddingAfterTheLastPeriod",
+                               true,
+                               500,
+                               {{Mes(2023, 1)}},
+                               {"ABRE 1/2", "P1.1", "BRANCO", "FECHA 1/2"}},
+                      MendCase{"PaddingThenSkippedPeriod",
+                               true,
+                               500,
+                               {{Mes(2023, 1), Pulado(2023, 2)}},
+                               {"ABRE 1/2", "P1.1", "BRANCO", "FECHA 1/2"}},
+                      MendCase{"PaddingOfAFullSheetBeforeTheBookEnds",
+                               true,
+                               1,
+                               {{Mes(2023, 1), Mes(2023, 2)}},
+                               {"ABRE 1/2", "P1.1", "BRANCO", "FECHA 1/2", "ABRE 2/2", "P2.1",
+                                "BRANCO", "FECHA 2/2"}},
+                      MendCase{"NoPaddingAfterAnEvenCount",
+                               true,
+                               500,
+                               {{Mes(2023, 1, 5)}},
+                               {"ABRE 1/2", "P1.1", "P-", "FECHA 1/2"}},
+                      MendCase{"TwoEstablishmentsEachClosedOnce",
+                               true,
+                               500,
+                               {{Mes(2023, 1), Pulado(2023, 2)}, {Mes(2023, 1), Mes(2023, 2, 9)}},
+                               {"ABRE 1/2", "P1.1", "BRANCO", "FECHA 1/2", "ABRE 1/4", "P1.1",
+                                "BRANCO", "P1.2", "P-", "P1.3", "BRANCO", "FECHA 1/4"}}),
+    CaseName());
 
 TEST(Terms, EstablishmentWithoutPeriodsOpensNoBook) {
-  BookRig rig({}, {{.CodigoEmpresa = 1, .CodigoEstab = 1}, {.CodigoEmpresa = 1, .CodigoEstab = 2}});
+  BookRig rig({}, {Estab(1, 1), Estab(1, 2)});
   rig.Db().AddControleLivro(1, 1);
   rig.Db().AddControleLivro(1, 2);
   rig.Livro().FImprimirTermos = true;
