@@ -159,7 +159,11 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirPeriodo() {
   cdsResumo->SetIndexFieldNames("CLASSIF;CODIGO");
   ImprimirResumo();
   cdsICMS = &CastAs<TkClientDataSet>(FDMICMSRSSimples->FindComponent("cdsICMS"));
+  ImprimirICMSARecolher();
   cdsFator = &CastAs<TkClientDataSet>(FDMICMSRSSimples->FindComponent("cdsFator"));
+  ImprimirDebitosVencidos();
+  ImprimirObservacoes();
+  ImprimirSubstTribDifal();
 
   cdsPeriodo->Next();
   VerificarQuebraLivro();

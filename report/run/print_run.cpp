@@ -26,7 +26,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirInterno() {
   if (!FSegundaPassagem && !ConfirmarExecucao()) return;
   ValidarEstado();
 
-  // AjustarEtiquetasResumo(false) is called here once it is available.
+  AjustarEtiquetasResumo(false);
   FTipoCabecalho = 1;
   FTermo = false;
   Relatorio().OnBeforeSection = [this](TObject* sender, int section) {
