@@ -49,6 +49,8 @@ void BookRig::RodarPeriodos(TLivroTeste& l) {
   l.FSegundaPassagem = l.cdsConfigLivro != nullptr;
   if (!l.FSegundaPassagem && l.FImprimirTermos) {
     l.CriarConfigLivro();
+  }
+  if (!l.FSegundaPassagem && l.FImprimirTermos && CriarTermos) {
     auto dm = CriarDMNovo(
         l.FModeloImpressao == 1 ? livro_test::kTermsGraphic : livro_test::kTermsText, nullptr);
     TkDMReport& sub = CastAs<TkDMReport>(dm.get());

@@ -202,6 +202,9 @@ class BookRig {
   TDateTime DataFinal = EncodeDate(2023, 12, 31);
   /// The run closes the establishment's book after its periods (off: the unmended sequence).
   bool FecharLivroNoFim = true;
+  /// The terms sub-report is created in the first pass when terms are printed (off: its creation
+  /// failed).
+  bool CriarTermos = true;
 
  private:
   livro_test::TestDatabase db_;

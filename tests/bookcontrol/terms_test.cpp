@@ -226,6 +226,45 @@ INSTANTIATE_TEST_SUITE_P(
                                 "BRANCO", "P1.2", "P-", "P1.3", "BRANCO", "FECHA 1/4"}}),
     CaseName());
 
+TEST(Terms, NoneWhenTheSubReportCouldNotBeCreated) {
+  BookRig rig;
+  rig.Db().AddControleLivro(1, 1, {}, 1, true);
+  rig.Livro().FImprimirTermos = true;
+  rig.CriarTermos = false;
+  rig.Periodos = {{Mes(2023, 1, 5)}};
+  rig.RodarLivro();
+  EXPECT_EQ(Roteiro(rig.Trace(), 2), (Tokens{"P1.1", "P2.1"}));
+}
+
+/// A terms sub-report whose printing fails.
+class FailingTerms : public TkDMReport {
+ public:
+  FailingTerms()
+      : TkDMReport(TkpqLayout::LoadJson(
+            R"({"mode": "graphic", "page": {"width": 100, "height": 100, "margins": [0, 0, 0, 0]},
+                "sections": [{"number": 1, "height": 10}]})")) {}
+  void Print(TkSubReportPrinter&) override { throw Exception("falha ao imprimir o termo"); }
+};
+
+TEST(Terms, TermFlagIsClearedWhenTheSubReportRaises) {
+  BookRig rig;
+  TLivroTeste& l = rig.Livro();
+  l.FImprimirTermos = true;
+  rig.Report().GetParams().SetValues("pImprimirTermos", "0");
+  l.Roteiro = [](TLivroTeste& livro) {
+    TkClientDataSet& lista = *livro.Relatorio().EstablishmentList();
+    livro.fldCodigoEmpresa = &lista.FieldByName("CodigoEmpresa");
+    livro.fldCodigoEstab = &lista.FieldByName("CodigoEstab");
+    livro.FDMRepAE = std::make_unique<FailingTerms>();
+    EXPECT_THROW(livro.ImprimirTermo(1, 0, 0), Exception);
+    EXPECT_FALSE(livro.FTermo);
+    EXPECT_THROW(livro.ImprimirTermo(2, 1, 5), Exception);
+    EXPECT_FALSE(livro.FTermo);
+    livro.FDMRepAE.reset();
+  };
+  rig.Report().Execute([&l] { l.ImprimirInterno(); });
+}
+
 TEST(Terms, EstablishmentWithoutPeriodsOpensNoBook) {
   BookRig rig({}, {Estab(1, 1), Estab(1, 2)});
   rig.Db().AddControleLivro(1, 1);
