@@ -2,6 +2,7 @@
 // and fonts, and the padding of a period in front-and-back printing.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ const TkPageText* FindText(const std::vector<TkPage>& pages, const std::string& 
 
 struct CaptionCase {
   const char* Name;
+  friend void PrintTo(const CaptionCase& c, std::ostream* os) { *os << c.Name; }
   bool EmBranco;
   bool Text;
   const char* Legenda;
@@ -152,6 +154,7 @@ TEST(BlankPage, UpperDiagonalGoesOnAcrossPagesUnderTheHeading) {
 
 struct PaddingCase {
   const char* Name;
+  friend void PrintTo(const PaddingCase& c, std::ostream* os) { *os << c.Name; }
   bool FrenteVerso;
   bool TodasPaginas;
   const char* Meses;

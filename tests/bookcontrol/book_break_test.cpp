@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace {
 
 struct BreakCase {
   const char* Name;
+  friend void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.Name; }
   std::optional<std::string> Meses;  // INCLIVROMES of this establishment; none: no row
   int MesAtual;                      // month of the period just printed (2023)
   int MesSeguinte;                   // month of the next period; 0: it was the last

@@ -2,6 +2,7 @@
 // numbering at the end of the run.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace {
 
 struct PassesCase {
   const char* Name;
+  friend void PrintTo(const PassesCase& c, std::ostream* os) { *os << c.Name; }
   const char* Termos;
   const char* Label;
   int Passes;
@@ -80,6 +82,7 @@ TEST(ConfigLivro, FiveFieldsInKeyOrderAndKeptOnceCreated) {
 
 struct MessagesCase {
   const char* Name;
+  friend void PrintTo(const MessagesCase& c, std::ostream* os) { *os << c.Name; }
   bool Implantada;
   bool Atualizar;
   bool Termos;

@@ -2,6 +2,7 @@
 // heading that follows the header, and the front/back count across periods.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "book_rig.h"
@@ -15,6 +16,7 @@ using livro_test::Select;
 
 struct NumberingCase {
   const char* Name;
+  friend void PrintTo(const NumberingCase& c, std::ostream* os) { *os << c.Name; }
   bool TodasPaginas;
   int Linhas;  // rows of one period, four to a page
   std::vector<std::string> Livros;
@@ -53,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TextCase {
   const char* Name;
+  friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.Name; }
   int LivroInicial;
   int FolhaInicial;
   const char* TextoFolha;
@@ -89,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct HeadingCase {
   const char* Name;
+  friend void PrintTo(const HeadingCase& c, std::ostream* os) { *os << c.Name; }
   bool Text;
   int TipoCabecalho;
   std::vector<int> Sections;  // printed on the page, in order

@@ -1,6 +1,8 @@
 // The parameter form: terms and the accountant's signature enable the editors that depend on them.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "book_rig.h"
 #include "host/base/strings.h"
 
@@ -9,6 +11,7 @@ namespace {
 
 struct FormCase {
   const char* Name;
+  friend void PrintTo(const FormCase& c, std::ostream* os) { *os << c.Name; }
   std::string Changed;                               // name under which the change is reported
   std::string Termos;                                // editor text of "pImprimirTermos"
   std::string AssinCont;                             // editor text of "pAssinCont"

@@ -1,6 +1,7 @@
 // Books through the module's own print run: every opened book is closed once, after its pages.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ int Count(const Tokens& tokens, const char* kind) {
 
 struct RunCase {
   const char* Name;
+  friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.Name; }
   bool FrenteVerso;
   std::vector<int> Regimes;  // regime of each month from January 2023
   int Livros;                // books opened (and closed)

@@ -2,6 +2,7 @@
 // that was opened gets exactly one closing term after all of its pages.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "book_rig.h"
@@ -116,6 +117,7 @@ TEST(Terms, PageAfterAClosingTermIsAFrontPage) {
 
 struct MonthBreakCase {
   const char* Name;
+  friend void PrintTo(const MonthBreakCase& c, std::ostream* os) { *os << c.Name; }
   const char* Meses;
   Tokens Pass2;
 };
@@ -151,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct MendCase {
   const char* Name;
+  friend void PrintTo(const MendCase& c, std::ostream* os) { *os << c.Name; }
   bool FrenteVerso;
   int FolhaFinal;
   std::vector<std::vector<PeriodoTeste>> Periodos;
