@@ -153,6 +153,24 @@ TEST_F(QueryTest, FailingStatementRaisesWithMessageAndStatement) {
   }
 }
 
+TEST_F(QueryTest, OnlyOneQueryStatementRuns) {
+  EXPECT_THROW(ExecutarSQL("select 1 AS A; DROP TABLE PERIODOAPURADOFIS", {}), Exception);
+  EXPECT_THROW(ExecutarSQL("DELETE FROM PERIODOAPURADOFIS", {}), Exception);
+  auto count = ExecutarSQL("select count(*) AS N from PERIODOAPURADOFIS; -- done\n", {});
+  EXPECT_EQ(count->Fields(0).AsInteger(), 5);  // nothing was dropped or deleted
+  EXPECT_THROW(ExecutarSQL("select 1 AS A where 1 = @p", {}), Exception);
+  EXPECT_THROW(ExecutarSQL("select 1 AS A where 1 = ?1", {}), Exception);
+}
+
+TEST_F(QueryTest, DuplicateColumnNamesAndUntypedResults) {
+  auto ds = ExecutarSQL("select CODIGOESTAB, CODIGOESTAB, DATAINICIAL from PERIODOAPURADOFIS", {},
+                        true, false, 1, {}, nullptr, false);
+  ASSERT_EQ(ds->FieldCount(), 3);
+  EXPECT_EQ(ds->Fields(1).FieldName(), "CODIGOESTAB_1");
+  EXPECT_EQ(ds->Fields(0).DataType(), TFieldType::ftString);
+  EXPECT_EQ(ds->Fields(2).AsString(), "2020-02-01");
+}
+
 TEST_F(QueryTest, RefreshNeedsAKeptStatement) {
   auto ds = ExecutarSQL(kPeriodos, Values(1, 1, 0, 0), true, false);
   EXPECT_THROW(RefreshSQL(*ds, Values(1, 1, 0, 0)), Exception);
