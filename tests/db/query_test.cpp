@@ -162,6 +162,17 @@ TEST_F(QueryTest, OnlyOneQueryStatementRuns) {
   EXPECT_THROW(ExecutarSQL("select 1 AS A where 1 = ?1", {}), Exception);
 }
 
+TEST_F(QueryTest, QuotedColumnsKeepTheirNameAndType) {
+  auto ds = ExecutarSQL(TSqlExpr("select " + QuoteIdentifier("DATAINICIAL") + " from " +
+                                 QuoteIdentifier("PERIODOAPURADOFIS") + " where " +
+                                 QuoteIdentifier("TIPOIMPOSTO") + " = :T order by 1 desc"),
+                        {2});
+  ASSERT_EQ(ds->FieldCount(), 1);
+  EXPECT_EQ(ds->Fields(0).FieldName(), "DATAINICIAL");
+  EXPECT_EQ(ds->Fields(0).DataType(), TFieldType::ftDate);
+  EXPECT_EQ(ds->FieldByName("DATAINICIAL").AsDateTime(), EncodeDate(2020, 1, 1));
+}
+
 TEST_F(QueryTest, DuplicateColumnNamesAndUntypedResults) {
   auto ds = ExecutarSQL("select CODIGOESTAB, CODIGOESTAB, DATAINICIAL from PERIODOAPURADOFIS", {},
                         true, false, 1, {}, nullptr, false);
