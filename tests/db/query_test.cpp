@@ -128,6 +128,17 @@ TEST_F(QueryTest, NamedAndPositionalParametersInterleave) {
   EXPECT_EQ(ds->RecordCount(), 0);  // the ? values stay, the named ones change
 }
 
+TEST_F(QueryTest, MarkersInsideQuotesAndCommentsAreText) {
+  auto ds = ExecutarSQL(
+      "select '?:x' AS \"A?:B\", [C:D] from (select 1 AS [C:D]) /* :y ? */ where :Um = 1", {1});
+  ASSERT_EQ(ds->FieldCount(), 2);
+  EXPECT_EQ(ds->Fields(0).FieldName(), "A?:B");
+  EXPECT_EQ(ds->Fields(0).AsString(), "?:x");
+  EXPECT_EQ(ds->Fields(1).AsInteger(), 1);
+  auto quoteInText = ExecutarSQL("select 'it''s ?' AS T where :P = 'x'", {"x"});
+  EXPECT_EQ(quoteInText->Fields(0).AsString(), "it's ?");
+}
+
 TEST_F(QueryTest, WrongNumberOfValuesRaises) {
   EXPECT_THROW(ExecutarSQL(kPeriodos, {1, 1}), Exception);
   EXPECT_THROW(ExecutarSQL(TSqlExpr("select 1 where 1 = ?"), {}), Exception);
