@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "host/base/exception.h"
 #include "host/engine/report.h"
@@ -13,6 +15,20 @@ namespace {
 
 /// Widths are sums of glyph advances: allow for rounding.
 constexpr double kWidthTolerance = 1e-6;
+/// Lines re-flowed by font metrics are kept: descriptions repeat across periods and passes.
+constexpr std::size_t kWrapCacheLimit = 4096;
+
+/// font name, size, style, width, word break, line
+using TkWrapKey = std::tuple<std::string, double, int, double, bool, std::string>;
+
+const std::vector<std::string>& CachedWrap(const TkWrapKey& key, const TkFitsTest& fits) {
+  thread_local std::map<TkWrapKey, std::vector<std::string>> cache;
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  if (cache.size() >= kWrapCacheLimit) cache.clear();
+  auto pieces = WrapLine(std::get<5>(key), fits, std::get<4>(key));
+  return cache.emplace(key, std::move(pieces)).first->second;
+}
 
 bool IsContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -108,6 +124,12 @@ void TkrwReport::WrapText(TStringList& lines, const TkpqLabel& label, bool wordB
   }
   lines.Clear();
   for (const std::string& line : source) {
-    for (const std::string& piece : WrapLine(line, fits, wordBreak)) lines.Add(piece);
+    if (layout_->Mode == TkLayoutMode::Text) {
+      for (const std::string& piece : WrapLine(line, fits, wordBreak)) lines.Add(piece);
+    } else {
+      TkWrapKey key{label.Font.Name, label.Font.Size, label.Font.Style,
+                    label.Width,     wordBreak,       line};
+      for (const std::string& piece : CachedWrap(key, fits)) lines.Add(piece);
+    }
   }
 }

@@ -58,6 +58,27 @@ TEST(WrapText, GraphicLinesFitTheLabelByFontMetrics) {
   }
 }
 
+TEST(WrapText, FollowsChangesOfTheLabelsWidthAndFont) {
+  TkrwReport report(TkpqLayout::LoadJson(kSmallLayout));
+  TkpqLabel& label = report.LabelByName("etiTexto");
+  auto wrappedLines = [&] {
+    TStringList lines;
+    lines.SetText(kDescriptions[0]);
+    report.WrapText(lines, label, true, true);
+    return lines.Count();
+  };
+  const int narrow = wrappedLines();
+  label.Width = 300;
+  const int wide = wrappedLines();
+  label.Font.Size = 16;
+  const int large = wrappedLines();
+  EXPECT_GT(narrow, wide);
+  EXPECT_GT(large, wide);
+  label.Width = 80;
+  label.Font.Size = 8;
+  EXPECT_EQ(wrappedLines(), narrow);
+}
+
 TEST(WrapText, BoldTextIsWiderThanRegular) {
   TkpqFont regular;
   TkpqFont bold;
