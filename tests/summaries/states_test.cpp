@@ -64,6 +64,7 @@ TEST(EstadosLaco, MergedListOwnStateFirstEachStateOnANewPage) {
   SetSubstTrib(b, {"SC", "RS"}, {{"RS", 0, "ST retido", 10}, {"SC", 0, "ST a recolher", 20}});
   SetDifal(b, {"PR", "SC"},
            {{"PR", 1, "DIFAL", 0}, {"PR", 2, "DIFAL devido", 30}, {"SC", 2, "FCP devido", 40}});
+  b.Livro().FTipoCabecalho = 0;
   const auto lines = b.Imprimir([](LivroBlocos& l) { l.ImprimirSubstTribDifal(); });
   const auto titles = livro_test::ParamValues(lines, 13, "pTipoResumo");
   const std::vector<std::string> expected = {
