@@ -191,6 +191,30 @@ TEST_F(EstablishmentParams, TermsStateEachEstablishmentsOwnActivity) {
                                                          {"3", "01/01/2024", "31/03/2024"}}));
 }
 
+TEST_F(EstablishmentParams, EveryEstablishmentWithPeriodsOpensItsOwnBook) {
+  FixtureTermsReport terms;
+  Add(Estab(1, 1, "A"));
+  Add(Estab(1, 2, "Sem período"));
+  Add(Estab(1, 3, "C"));
+  h.SetEstablishments(rows);
+  h.SetParam("pImprimirTermos", "1");
+  h.SetRange(Dt(2024, 1, 1), Dt(2024, 2, 29));
+  for (int estab : {1, 3}) {
+    h.Db.AddPeriodo(1, estab, Dt(2024, 1, 1), Dt(2024, 1, 31));
+    h.Db.AddPeriodo(1, estab, Dt(2024, 2, 1), Dt(2024, 2, 29));
+  }
+  h.Run();
+  // Each pass: an opening and a closing term for each establishment that has periods.
+  std::vector<std::string> kinds;
+  for (const ProviderRun& p : terms.Prints()) {
+    kinds.push_back(p.Param("pCodigoEstab") + ":" + p.Param("pTermo"));
+  }
+  const std::vector<std::string> pass = {"1:1", "1:2", "3:1", "3:2"};
+  std::vector<std::string> both = pass;
+  both.insert(both.end(), pass.begin(), pass.end());
+  EXPECT_EQ(kinds, both);
+}
+
 TEST_F(EstablishmentParams, ProgressShowsNOfNAfterEveryEstablishment) {
   Add(Estab(1, 1, "Com período"));
   Add(Estab(1, 2, "Sem período"));

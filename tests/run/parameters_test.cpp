@@ -74,6 +74,7 @@ TEST_P(Cancellation, AsksOnceReportsOnceAndPrintsNothing) {
   EXPECT_EQ(d.Type, mtConfirmation);
   EXPECT_EQ(d.Captions, (std::vector<std::string>{"Sim", "Não"}));
   EXPECT_EQ(h.AllMessages(), std::vector<std::string>{std::string("0|") + kCancelada});
+  EXPECT_EQ(h.Report().MessageColumns(), std::vector<std::string>{"Mensagem"});
   EXPECT_TRUE(h.Trace().empty());
   EXPECT_EQ(h.Providers.Created(kProvFisco), 0);
   EXPECT_TRUE(terms.Requested().empty());
@@ -185,6 +186,48 @@ TEST(StateCheck, AnotherRegisteredStateReadsItsOwnRegimeTable) {
   h.Run();
   EXPECT_EQ(h.Providers.RunsOf(kProvFisco).size(), 1u);
   EXPECT_TRUE(h.MessagesWith("Regime").empty());
+}
+
+struct LayoutCase {
+  const char* Name;
+  LayoutKind Kind;
+  const char* ReportFor;
+  const char* TermsClass;
+};
+
+class TermsClass : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(TermsClass, FollowsThePrintModel) {
+  const LayoutCase& c = GetParam();
+  ReportHarness h(c.Kind);
+  FixtureTermsReport terms;
+  OnePeriod(h);
+  h.SetParam("ReportFor", c.ReportFor);
+  h.SetParam("pImprimirTermos", "1");
+  h.Run();
+  EXPECT_EQ(terms.Requested(), std::vector<std::string>{c.TermsClass});
+  EXPECT_FALSE(terms.Prints().empty());
+  EXPECT_FALSE(Select(h.Trace(), 2).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, TermsClass,
+    ::testing::Values(LayoutCase{"Graphic", LayoutKind::Graphic, "1", kTermsGraphic},
+                      LayoutCase{"Text", LayoutKind::Text, "2", kTermsText},
+                      LayoutCase{"OtherModel", LayoutKind::Text, "7", kTermsText},
+                      LayoutCase{"NotANumber", LayoutKind::Text, "x", kTermsText}),
+    CaseName());
+
+TEST(TermsSwitch, OnlyTheInteger1PrintsTerms) {
+  for (const char* text : {"0", "2", "sim", ""}) {
+    ReportHarness h;
+    FixtureTermsReport terms;
+    OnePeriod(h);
+    h.SetParam("pImprimirTermos", text);
+    h.Run();
+    EXPECT_TRUE(terms.Requested().empty()) << text;
+    EXPECT_TRUE(Select(h.Trace(), 2).empty()) << text;
+  }
 }
 
 }  // namespace

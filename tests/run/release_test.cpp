@@ -29,6 +29,10 @@ class InspectedReport : public TkFisORLivroApuracaoICMSRSSimples {
     return FDMFisco && FDMObs && FDMSubstTrib && FDMDifalFCP && FDMICMSRSSimples && FStrLista;
   }
   bool PassObjectsHeld() const { return FDMControleLivro && cdsPeriodo && curOpcaoICMS; }
+  bool AnyPassObjectHeld() const {
+    return FDMControleLivro || cdsPeriodo || curOpcaoICMS || curEstado;
+  }
+  bool StatesHeld() const { return curEstado != nullptr; }
   bool ConfigLivroHeld() const { return cdsConfigLivro != nullptr; }
   bool TermsHeld() const { return FDMRepAE != nullptr; }
 };
@@ -74,12 +78,22 @@ TEST_F(Release, OnePassRunReleasesEverything) {
 
 TEST_F(Release, FirstPassKeepsWhatTheSecondNeedsAndTheSecondReleasesIt) {
   h.SetParam("pImprimirTermos", "1");
+  // Substitution figures of another state make the pass open the state table.
+  h.Db.AddEstado("SC", "Santa Catarina");
+  h.Providers.OnRun(kProvSubstTrib, [](FixtureProvider& p) {
+    p.ListaUF().Add("SC");
+    p.DataSet("cdsDados").AppendRecord({"SC", "ICMS retido", 10.0});
+  });
+  bool statesOpened = false;
+  h.Providers.OnRun(kProvDifalFCP,
+                    [&](FixtureProvider&) { statesOpened = statesOpened || report->StatesHeld(); });
   bool keptForSecond = false;
   bool passObjectsGone = false;
   RunInspected([&](int pass) {
     if (pass == 2) {
       keptForSecond = report->ProvidersHeld() && report->ConfigLivroHeld() && report->TermsHeld();
-      passObjectsGone = !report->PassObjectsHeld();
+      passObjectsGone = !report->AnyPassObjectHeld();
+      EXPECT_TRUE(statesOpened);
     }
   });
   EXPECT_EQ(passes, 2);
