@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "host/base/date_time.h"
 #include "host/base/exception.h"
 #include "host/base/format_float.h"
 #include "host/base/strings.h"
@@ -149,7 +150,8 @@ std::vector<std::string> TkFisRRTermoAbertEncer::PrepararParametros() {
           FormatarInscricaoEstadual(establishment->FieldByName("INSCRESTAD").AsString()));
 
   params.SetValues("pPeriodoTermo", "Período: " + dataInicial + " a " + dataFinal);
-  const std::string exercicio = Trim(params.GetValues("pDataEncExercSocial"));
+  std::string exercicio = Trim(params.GetValues("pDataEncExercSocial"));
+  if (TDateTime isoDate = 0; TryISOToDate(exercicio, isoDate)) exercicio = DateToStr(isoDate);
   params.SetValues(
       "pExercicioSocialTermo",
       exercicio.empty() ? "" : "Data de encerramento do exercício social: " + exercicio);

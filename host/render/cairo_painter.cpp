@@ -124,6 +124,7 @@ struct TkCairoPainter::Impl {
     cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
     pango_cairo_context_set_font_options(context.get(), options.get());
+    pango_context_set_round_glyph_positions(context.get(), FALSE);
   }
 
   const PangoFontDescription* Font(const std::string& name, double size, int style) {
@@ -142,7 +143,7 @@ struct TkCairoPainter::Impl {
     return fonts.emplace(std::move(key), std::move(desc)).first->second.get();
   }
 
-  void DrawText(cairo_t* cr, const TkPageText& text) {
+  void DrawText(cairo_t* cr, const TkPageText& text, double pageWidth) {
     if (text.Text.empty()) return;
     PangoLayout* l = layout.get();
     const std::string clean = CleanText(text.Text);
@@ -155,11 +156,14 @@ struct TkCairoPainter::Impl {
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
     const double width = static_cast<double>(logical.width) / PANGO_SCALE;
-    double x = text.X;
+    // A box reaching past the page is aligned within the page.
+    const double left = std::max(text.X, 0.0);
+    const double boxWidth = std::max(std::min(text.X + text.Width, pageWidth) - left, 0.0);
+    double x = text.Width > 0 ? left : text.X;
     if (text.Alignment == 1)
-      x += text.Width - width;
+      x += boxWidth - width;
     else if (text.Alignment == 2)
-      x += (text.Width - width) / 2;
+      x += (boxWidth - width) / 2;
     ShowLayout(cr, l, x - static_cast<double>(logical.x) / PANGO_SCALE, text.Y,
                (text.Font.Style & fsUnderline) != 0);
   }
@@ -226,5 +230,5 @@ void TkCairoPainter::Paint(cairo_t* cr, const TkPage& page) {
     return;
   }
   for (const TkPageShape& shape : page.Shapes) Impl::DrawShape(cr, shape);
-  for (const TkPageText& text : page.Texts) impl_->DrawText(cr, text);
+  for (const TkPageText& text : page.Texts) impl_->DrawText(cr, text, page.Width);
 }

@@ -178,6 +178,20 @@ TEST_F(TermsReportTest, AClosingTermInTheTextLayoutWithoutSignatures) {
   EXPECT_EQ(p.GetValues("pNomeContTermo"), "");
 }
 
+TEST_F(TermsReportTest, TheEndOfTheFinancialYearIsShownInTheShortDateFormat) {
+  auto term = Create("kFisRRTermoAbertEncerGrafico");
+  for (const auto& [given, shown] :
+       std::vector<std::pair<std::string, std::string>>{{"31/12/2020", "31/12/2020"},
+                                                        {"2021-06-30", "30/06/2021"},
+                                                        {" 30/06/2021 ", "30/06/2021"}}) {
+    SetParams(*term, {{"pDataEncExercSocial", given}});
+    RecordingPrinter printer(*term);
+    term->Print(printer);
+    EXPECT_EQ(term->GetParams().GetValues("pExercicioSocialTermo"),
+              "Data de encerramento do exercício social: " + shown);
+  }
+}
+
 TEST_F(TermsReportTest, BadParametersAndUnknownRecordsRaiseAClearMessage) {
   struct Case {
     std::map<std::string, std::string> Params;
