@@ -20,6 +20,11 @@
 ///   5 the period; 6 the end of the financial year (when given); 7 place and date;
 ///   8 the partner's signature (when "pAssinSocio" is "1"); 9 the accountant's signature (when
 ///   "pAssinCont" is "1").
+/// Derived parameters the layouts show: "pTituloTermo", "pNomeLivroTermo", "pNumeroLivroTermo",
+/// "pTextoTermo" (the current statement line), "pNomeEstabTermo", "pNomeEmpresaTermo",
+/// "pEnderecoTermo", "pMunicipioTermo", "pInscrFedTermo", "pInscrEstadTermo", "pPeriodoTermo",
+/// "pExercicioSocialTermo", "pLocalDataTermo", "pNomeSocioTermo", "pNomeContTermo",
+/// "pCRCContTermo".
 /// Bad parameters and unknown company, establishment or accountant raise Exception.
 class TkFisRRTermoAbertEncer : public TkDMReport {
  public:

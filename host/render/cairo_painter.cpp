@@ -34,6 +34,12 @@ struct LayoutDeleter {
 struct FontDescriptionDeleter {
   void operator()(PangoFontDescription* p) const noexcept { pango_font_description_free(p); }
 };
+struct LayoutIterDeleter {
+  void operator()(PangoLayoutIter* p) const noexcept { pango_layout_iter_free(p); }
+};
+struct FontMetricsDeleter {
+  void operator()(PangoFontMetrics* p) const noexcept { pango_font_metrics_unref(p); }
+};
 struct FontOptionsDeleter {
   void operator()(cairo_font_options_t* p) const noexcept { cairo_font_options_destroy(p); }
 };
@@ -66,7 +72,8 @@ double MonoCellWidth() {
 void ShowLayout(cairo_t* cr, PangoLayout* layout, double x, double y, bool underline) {
   const char* text = pango_layout_get_text(layout);
   std::vector<cairo_glyph_t> glyphs;
-  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  std::unique_ptr<PangoLayoutIter, LayoutIterDeleter> iterHolder{pango_layout_get_iter(layout)};
+  PangoLayoutIter* iter = iterHolder.get();
   do {
     PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
     if (run == nullptr) continue;
@@ -94,18 +101,18 @@ void ShowLayout(cairo_t* cr, PangoLayout* layout, double x, double y, bool under
                              static_cast<cairo_text_cluster_flags_t>(0));
     }
     if (underline) {
-      PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);
+      const std::unique_ptr<PangoFontMetrics, FontMetricsDeleter> metricsHolder{
+          pango_font_get_metrics(font, nullptr)};
+      PangoFontMetrics* metrics = metricsHolder.get();
       const double offset =
           static_cast<double>(pango_font_metrics_get_underline_position(metrics)) / PANGO_SCALE;
       const double thickness =
           static_cast<double>(pango_font_metrics_get_underline_thickness(metrics)) / PANGO_SCALE;
-      pango_font_metrics_unref(metrics);
       cairo_rectangle(cr, x + static_cast<double>(logical.x) / PANGO_SCALE, baseline - offset,
                       static_cast<double>(logical.width) / PANGO_SCALE, thickness);
       cairo_fill(cr);
     }
   } while (pango_layout_iter_next_run(iter));
-  pango_layout_iter_free(iter);
 }
 
 }  // namespace
