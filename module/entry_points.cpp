@@ -1,7 +1,9 @@
 // The two exported functions of the module: Imprimir and ClassDll.
-#include <cstdint>
+#include "module/entry_points.h"
 
 #include <fmt/format.h>
+
+#include <cstdint>
 
 #include "host/base/exception.h"
 #include "module/krw_base_dll_reg.h"
@@ -21,6 +23,8 @@ __attribute__((visibility("default"))) void Imprimir(std::int32_t report) {
 }
 
 /// The registered report class (null before the load-time code has run).
-__attribute__((visibility("default"))) const TkrwBaseDllClass* ClassDll() { return FClassDll; }
+__attribute__((visibility("default"))) const TkrwBaseDllClass* ClassDll() {
+  return FClassDll;
+}
 
 }  // extern "C"

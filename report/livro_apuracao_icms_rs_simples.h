@@ -48,6 +48,26 @@ class TkFisORLivroApuracaoICMSRSSimples : public TkrwBaseDll {
   int RegimeApuracaoNaData();
   void AvisarSemApuracao(TDateTime dataInicial, TDateTime dataFinal);
 
+  // Print run helpers.
+  /// Reads the run's parameters into the fields and sets FSegundaPassagem.
+  void LerParametrosExecucao();
+  /// Asks for the numbering update and checks the range (first pass); false when cancelled.
+  bool ConfirmarExecucao();
+  /// Raises Exception unless FEstado is a state code of ESTADO.
+  void ValidarEstado();
+  /// Creates the five providers with their fixed parameters, the string list and the terms.
+  void CriarProvedores();
+  /// Walks the establishment list.
+  void ImprimirEstabelecimentos();
+  /// One establishment: scope, periods, coverage messages and numbering messages.
+  void ImprimirEstabelecimento();
+  /// One period whose regime is accepted.
+  void ImprimirPeriodo();
+  /// FPeriodoTermoIni/FPeriodoTermoFim from the current establishment's activity.
+  void DefinirPeriodoTermo();
+  /// The run's final block; `ultimaPassagem`: nothing of this run is needed any more.
+  void LiberarPassagem(bool ultimaPassagem) noexcept;
+
   // Book control.
   void CriarConfigLivro();
   void ImprimirTermo(int tipo, int numLivro, int qtdeFolhas);
@@ -55,6 +75,12 @@ class TkFisORLivroApuracaoICMSRSSimples : public TkrwBaseDll {
   void VerificarQuebraLivro();
   bool QuebraLivroNoMes();
   void ImprimirPaginaEmBranco(bool emBranco);
+  /// Closes the establishment's book after its periods are done, unless it is already closed.
+  void EncerrarLivroEstab();
+  /// The book-control messages after an establishment (no numbering set up).
+  void AvisarNumeracaoLivro();
+  /// Stores the numbering reached, when asked and not in the first of two passes.
+  void GravarNumeracaoLivro();
 
   // Entries and exits, summary of values.
   void ZerarTotais(TTotaisCFOP& totais);
@@ -144,4 +170,10 @@ class TkFisORLivroApuracaoICMSRSSimples : public TkrwBaseDll {
   TMapPeriodo* FMapPeriodo = nullptr;
   TkClientDataSetMem* cdsCFOP = nullptr;
   TkClientDataSetMem* cdsDetalhe = nullptr;
+  // Book state kept so that every opened book gets exactly one closing term after all its pages.
+  bool FLivroAberto = false;             // an opening term was printed and no closing yet
+  bool FPaginaEmBrancoPendente = false;  // a blank back page follows the page just closed
+  bool FLivroCheioPendente = false;      // the book filled up on a page closed before that pad
+  /// The user cancelled the run at the confirmation; later passes print nothing.
+  bool FCancelado = false;
 };

@@ -59,17 +59,22 @@ class TkClientDataSet : public TObject {
   bool IsEmpty() const;
   /// Rows in the current view (after filter and range).
   int RecordCount() const;
-  /// Value of field `index` on the current row (raises Exception without a current row).
+  /// Value of field `index` on the current row; null when the view is empty (as the platform's
+  /// fields of an empty dataset read). Raises Exception for an index out of range.
   const TVariant& CurrentValue(int fieldIndex) const;
 
   // Filter: "FIELD op literal [and FIELD op literal ...]" with op one of = <> < <= > >=, literals as
-  // ValorParaFiltro writes them. Setting a bad filter raises Exception when it is applied.
+  // ValorParaFiltro writes them: 'text' (quote doubled), 'yyyy-mm-dd' for dates, plain numbers
+  // with a '.' decimal point, null (only with = and <>). Literals take the field's type.
+  // Setting a bad filter raises Exception when it is applied. A new filter goes to the first row.
   void SetFilter(const std::string& filter);
   const std::string& Filter() const { return filter_; }
   void SetFiltered(bool on);
   bool Filtered() const { return filtered_; }
 
   // Indexes: "A;B" sorts stably ascending on several fields; a named index may be descending.
+  // Changing the active index keeps the current row and cancels the range; AddIndex with the
+  // name of an existing index replaces it. Key values take the types of the index fields.
   void SetIndexFieldNames(const std::string& names);
   const std::string& IndexFieldNames() const { return indexFieldNames_; }
   void AddIndex(const std::string& name, const std::string& fields, int options = 0,
@@ -77,12 +82,14 @@ class TkClientDataSet : public TObject {
                 int groupingLevel = 0);
   void SetIndexName(const std::string& name);
   const std::string& IndexName() const { return indexName_; }
-  /// Restricts the view to rows whose first index fields lie between the two keys (inclusive).
+  /// Restricts the view to rows whose first index fields lie between the two keys (inclusive);
+  /// combines with the filter; goes to the first row. Raises Exception without an active index.
   void SetRange(const std::vector<TVariant>& startKey, const std::vector<TVariant>& endKey);
   void CancelRange();
   /// Moves to the first row whose index fields equal `key`; false (cursor unchanged) if none.
   bool FindKey(const std::vector<TVariant>& key);
-  /// Moves to the first row at or after `key` in index order; past the end, the last row.
+  /// Moves to the first row at or after `key` in index order; past the end, the last row; on an
+  /// empty view nothing happens.
   void FindNearest(const std::vector<TVariant>& key);
 
   // Query source kept for RefreshSQL.

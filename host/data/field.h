@@ -21,12 +21,13 @@ class TField : public TObject {
   const std::string& DisplayLabel() const { return label_.empty() ? name_ : label_; }
   void SetDisplayLabel(std::string label) { label_ = std::move(label); }
 
-  /// Values on the current row; a dataset with no current row raises Exception.
+  /// Values on the current row; a dataset with no current row reads null.
   TVariant Value() const;
   bool IsNull() const;
   /// Text form: dates with DateToStr, floats with FloatToStr, null as "".
   std::string AsString() const;
-  /// Integer value; a text that is not an integer raises Exception ("'x' is not a valid integer value").
+  /// Integer value (null 0, floats rounded half away from zero); a text that is not an integer
+  /// raises Exception ("'x' is not a valid integer value").
   int AsInteger() const;
   /// Float value; null reads as 0.
   double AsFloat() const;

@@ -85,7 +85,9 @@ std::string QuoteIdentifier(const std::string& name);
 
 /// Runs a query on the default connection (or `connection`) and returns an open dataset owned by
 /// the caller. Columns declared DATE become date fields; INTEGER integer; REAL/NUMERIC float; else
-/// text. `values` bind the named parameters in order of appearance. The flags keep the platform's
+/// text; an expression column takes the type of its first non-null value. `values` bind the named
+/// parameters in order of appearance; dates must be TVariant::Date (bound as yyyy-mm-dd text: a
+/// plain double binds as a number and never equals a stored date). The flags keep the platform's
 /// signature: `open` must be true; `keepForRefresh` keeps the prepared statement for RefreshSQL.
 std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
                                              const std::vector<TVariant>& values, bool open = true,

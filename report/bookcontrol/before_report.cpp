@@ -3,6 +3,9 @@
 #include "report/livro_apuracao_icms_rs_simples.h"
 
 void TkFisORLivroApuracaoICMSRSSimples::DoBeforeReport(TObject*) {
+  FLivroAberto = false;
+  FPaginaEmBrancoPendente = false;
+  FLivroCheioPendente = false;
   const int termos = StrToIntDef(RepParam("pImprimirTermos"), 0);
   Relatorio().LabelByName("etiDuasPassagens").Text = termos == 1 ? "@PageCount" : "";
 }

@@ -1,0 +1,15 @@
+// Values in datasets: conversion to a field's type and the order used by indexes, ranges and
+// filters.
+#pragma once
+
+#include <string>
+
+#include "host/base/variant.h"
+
+/// `value` converted to the storage form of a field of `type` (null stays null); raises Exception
+/// naming `fieldName` when the value cannot be read as that type.
+TVariant CoerceToFieldType(const TVariant& value, TFieldType type, const std::string& fieldName);
+
+/// Three-way comparison: null first, then numbers and dates by value, then texts byte by byte
+/// (ASCII letters folded when `caseInsensitive`).
+int CompareValues(const TVariant& a, const TVariant& b, bool caseInsensitive = false);

@@ -1,0 +1,87 @@
+// TkDatabase (the SQLite connection), its error type and the global SQL module.
+#include "host/db/database.h"
+
+#include <sqlite3.h>
+
+#include "host/base/strings.h"
+#include "host/data/value_order.h"
+#include "host/db/sqlite_query.h"
+
+namespace {
+
+std::string ErrorText(const std::string& message, const std::string& sql) {
+  return sql.empty() ? message : message + "\nSQL: " + sql;
+}
+
+}  // namespace
+
+EDatabaseError::EDatabaseError(int code, const std::string& message, const std::string& sql)
+    : Exception(ErrorText(message, sql)), code_(code) {}
+
+EDatabaseError::~EDatabaseError() = default;
+
+void TkDatabase::Closer::operator()(sqlite3* db) const noexcept {
+  sqlite3_close_v2(db);
+}
+
+TkDatabase::TkDatabase(sqlite3* db) : db_(db) {}
+TkDatabase::TkDatabase(TkDatabase&&) noexcept = default;
+TkDatabase& TkDatabase::operator=(TkDatabase&&) noexcept = default;
+TkDatabase::~TkDatabase() = default;
+
+TkDatabase TkDatabase::OpenFile(const std::string& path) {
+  sqlite3* raw = nullptr;
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  TkDatabase db(raw);
+  if (rc != SQLITE_OK) {
+    const std::string message = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    throw EDatabaseError(rc, "Cannot open database '" + path + "': " + message, {});
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, 5000);
+  return db;
+}
+
+TkDatabase TkDatabase::OpenMemory() {
+  return OpenFile(":memory:");
+}
+
+void TkDatabase::ExecScript(const std::string& sql) {
+  const char* tail = sql.c_str();
+  const char* end = sql.c_str() + sql.size();
+  while (tail < end) {
+    sqlite3_stmt* raw = nullptr;
+    const char* next = nullptr;
+    const int rc = sqlite3_prepare_v2(db_.get(), tail, static_cast<int>(end - tail), &raw, &next);
+    const std::string text(tail, next != nullptr ? next : end);
+    TkStatementPtr stmt(raw);
+    if (rc != SQLITE_OK) throw EDatabaseError(rc, sqlite3_errmsg(db_.get()), Trim(text));
+    tail = next;
+    if (!stmt) continue;  // blanks or a comment
+    int step = SQLITE_ROW;
+    while (step == SQLITE_ROW) step = sqlite3_step(stmt.get());
+    if (step != SQLITE_DONE) throw EDatabaseError(step, sqlite3_errmsg(db_.get()), Trim(text));
+  }
+}
+
+TkDatabase& TkDMSQLDataSet::Database() const {
+  if (db_ == nullptr) throw Exception("No database connection is set");
+  return *db_;
+}
+
+TVariant TkDMSQLDataSet::PegarValorCampo(const std::string& table, const std::string& column,
+                                         const TSqlExpr& condition) {
+  std::string sql = "select " + QuoteIdentifier(column) + " from " + QuoteIdentifier(table);
+  if (!Trim(condition.Text).empty()) sql += " where " + condition.Text;
+  sql += " limit 1";
+  TkSqliteQuery query(Database().Handle(), TSqlExpr(sql, condition.Values));
+  auto rows = query.Run({}, 1);
+  if (rows.empty()) return {};
+  return CoerceToFieldType(rows.front().front(), ColumnFieldType(query, 0, rows), column);
+}
+
+TkDMSQLDataSet& kDMSQLDataSet() {
+  static TkDMSQLDataSet module;
+  return module;
+}

@@ -1,0 +1,230 @@
+// Cairo and pango drawing of laid-out pages.
+#include "host/render/cairo_painter.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "host/base/exception.h"
+#include "host/render/text_grid.h"
+
+namespace {
+
+constexpr const char* kDefaultFont = "DejaVu Sans";
+constexpr const char* kTextPageFont = "DejaVu Sans Mono";
+constexpr double kTextPageFontSize = 8;      // points
+constexpr double kTextPageLineHeight = 9.6;  // points
+constexpr double kTextPageMargin = 18;       // points around the grid
+constexpr double kThinnestLine = 0.1;        // points
+
+struct FontMapDeleter {
+  void operator()(PangoFontMap* p) const noexcept { g_object_unref(p); }
+};
+struct ContextDeleter {
+  void operator()(PangoContext* p) const noexcept { g_object_unref(p); }
+};
+struct LayoutDeleter {
+  void operator()(PangoLayout* p) const noexcept { g_object_unref(p); }
+};
+struct FontDescriptionDeleter {
+  void operator()(PangoFontDescription* p) const noexcept { pango_font_description_free(p); }
+};
+struct FontOptionsDeleter {
+  void operator()(cairo_font_options_t* p) const noexcept { cairo_font_options_destroy(p); }
+};
+
+using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, FontDescriptionDeleter>;
+
+// Text safe for pango: valid UTF-8 without control characters other than line breaks.
+std::string CleanText(const std::string& text) {
+  std::string clean;
+  clean.reserve(text.size());
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', start);
+    for (const std::string& c : SplitCharacters(text.substr(start, end - start))) clean += c;
+    if (end == std::string::npos) break;
+    clean += '\n';
+    start = end + 1;
+  }
+  return clean;
+}
+
+double MonoCellWidth() {
+  // DejaVu Sans Mono advances 1233/2048 of an em for every glyph.
+  return kTextPageFontSize * 1233.0 / 2048.0;
+}
+
+// Draws a layout with its top-left corner at (x, y). Each run goes out with its own text as one
+// glyph cluster, so the PDF carries the exact characters (blanks included) for text extraction
+// instead of leaving word breaks to the reader's guess from glyph gaps.
+void ShowLayout(cairo_t* cr, PangoLayout* layout, double x, double y, bool underline) {
+  const char* text = pango_layout_get_text(layout);
+  std::vector<cairo_glyph_t> glyphs;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+    if (run == nullptr) continue;
+    PangoRectangle logical;
+    pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+    const double baseline =
+        y + static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
+    glyphs.clear();
+    int position = logical.x;
+    for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+      const PangoGlyphInfo& glyph = run->glyphs->glyphs[i];
+      if (glyph.glyph != PANGO_GLYPH_EMPTY && (glyph.glyph & PANGO_GLYPH_UNKNOWN_FLAG) == 0) {
+        glyphs.push_back({glyph.glyph,
+                          x + static_cast<double>(position + glyph.geometry.x_offset) / PANGO_SCALE,
+                          baseline + static_cast<double>(glyph.geometry.y_offset) / PANGO_SCALE});
+      }
+      position += glyph.geometry.width;
+    }
+    PangoFont* font = run->item->analysis.font;
+    if (!glyphs.empty()) {
+      cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)));
+      const cairo_text_cluster_t cluster{run->item->length, static_cast<int>(glyphs.size())};
+      cairo_show_text_glyphs(cr, text + run->item->offset, run->item->length, glyphs.data(),
+                             static_cast<int>(glyphs.size()), &cluster, 1,
+                             static_cast<cairo_text_cluster_flags_t>(0));
+    }
+    if (underline) {
+      PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);
+      const double offset =
+          static_cast<double>(pango_font_metrics_get_underline_position(metrics)) / PANGO_SCALE;
+      const double thickness =
+          static_cast<double>(pango_font_metrics_get_underline_thickness(metrics)) / PANGO_SCALE;
+      pango_font_metrics_unref(metrics);
+      cairo_rectangle(cr, x + static_cast<double>(logical.x) / PANGO_SCALE, baseline - offset,
+                      static_cast<double>(logical.width) / PANGO_SCALE, thickness);
+      cairo_fill(cr);
+    }
+  } while (pango_layout_iter_next_run(iter));
+  pango_layout_iter_free(iter);
+}
+
+}  // namespace
+
+struct TkCairoPainter::Impl {
+  std::unique_ptr<PangoFontMap, FontMapDeleter> fontMap{pango_cairo_font_map_new()};
+  std::unique_ptr<PangoContext, ContextDeleter> context{
+      pango_font_map_create_context(fontMap.get())};
+  std::unique_ptr<PangoLayout, LayoutDeleter> layout{pango_layout_new(context.get())};
+  std::map<std::tuple<std::string, double, int>, FontDescriptionPtr> fonts;
+
+  Impl() {
+    if (!fontMap || !context || !layout) throw Exception("Não foi possível iniciar o pango");
+    std::unique_ptr<cairo_font_options_t, FontOptionsDeleter> options{cairo_font_options_create()};
+    // Unhinted metrics: text measures the same in PDF, PNG and the engine's line breaking.
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context.get(), options.get());
+  }
+
+  const PangoFontDescription* Font(const std::string& name, double size, int style) {
+    auto key = std::make_tuple(name.empty() ? std::string(kDefaultFont) : name, size,
+                               style & (fsBold | fsItalic));
+    auto found = fonts.find(key);
+    if (found != fonts.end()) return found->second.get();
+    FontDescriptionPtr desc{pango_font_description_new()};
+    pango_font_description_set_family(desc.get(), std::get<0>(key).c_str());
+    // Absolute size: one point of the font is one unit of the page, whatever the resolution.
+    pango_font_description_set_absolute_size(desc.get(), std::max(size, 1.0) * PANGO_SCALE);
+    pango_font_description_set_weight(desc.get(),
+                                      (style & fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(desc.get(),
+                                     (style & fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    return fonts.emplace(std::move(key), std::move(desc)).first->second.get();
+  }
+
+  void DrawText(cairo_t* cr, const TkPageText& text) {
+    if (text.Text.empty()) return;
+    PangoLayout* l = layout.get();
+    const std::string clean = CleanText(text.Text);
+    pango_layout_set_text(l, clean.c_str(), static_cast<int>(clean.size()));
+    pango_layout_set_font_description(l, Font(text.Font.Name, text.Font.Size, text.Font.Style));
+    const PangoAlignment align = text.Alignment == 1   ? PANGO_ALIGN_RIGHT
+                                 : text.Alignment == 2 ? PANGO_ALIGN_CENTER
+                                                       : PANGO_ALIGN_LEFT;
+    pango_layout_set_alignment(l, align);
+    PangoRectangle logical;
+    pango_layout_get_extents(l, nullptr, &logical);
+    const double width = static_cast<double>(logical.width) / PANGO_SCALE;
+    double x = text.X;
+    if (text.Alignment == 1)
+      x += text.Width - width;
+    else if (text.Alignment == 2)
+      x += (text.Width - width) / 2;
+    ShowLayout(cr, l, x - static_cast<double>(logical.x) / PANGO_SCALE, text.Y,
+               (text.Font.Style & fsUnderline) != 0);
+  }
+
+  static void DrawShape(cairo_t* cr, const TkPageShape& shape) {
+    cairo_set_line_width(cr, std::max(shape.LineWidth, kThinnestLine));
+    switch (shape.Kind) {
+      case TkShapeKind::HorizontalLine: {
+        const double y = shape.Y + shape.Height / 2;
+        cairo_move_to(cr, shape.X, y);
+        cairo_line_to(cr, shape.X + shape.Width, y);
+        break;
+      }
+      case TkShapeKind::VerticalLine: {
+        const double x = shape.X + shape.Width / 2;
+        cairo_move_to(cr, x, shape.Y);
+        cairo_line_to(cr, x, shape.Y + shape.Height);
+        break;
+      }
+      case TkShapeKind::Frame:
+        cairo_rectangle(cr, shape.X, shape.Y, shape.Width, shape.Height);
+        break;
+      case TkShapeKind::DiagonalLine:
+        cairo_move_to(cr, shape.X, shape.Y);
+        cairo_line_to(cr, shape.X + shape.Width, shape.Y + shape.Height);
+        break;
+    }
+    cairo_stroke(cr);
+  }
+
+  void DrawTextPage(cairo_t* cr, const TkPage& page) {
+    PangoLayout* l = layout.get();
+    pango_layout_set_font_description(l, Font(kTextPageFont, kTextPageFontSize, 0));
+    pango_layout_set_alignment(l, PANGO_ALIGN_LEFT);
+    const std::vector<std::string> lines = TextPageLines(page);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].empty()) continue;
+      pango_layout_set_text(l, lines[i].c_str(), static_cast<int>(lines[i].size()));
+      ShowLayout(cr, l, kTextPageMargin, kTextPageMargin + kTextPageLineHeight * i, false);
+    }
+  }
+};
+
+TkCairoPainter::TkCairoPainter() : impl_(std::make_unique<Impl>()) {}
+TkCairoPainter::~TkCairoPainter() = default;
+
+TkPaperSize TkCairoPainter::PaperSize(const TkPage& page) {
+  if (page.Mode == TkLayoutMode::Graphic) return {page.Width, page.Height};
+  return {2 * kTextPageMargin + page.Width * MonoCellWidth(),
+          2 * kTextPageMargin + page.Height * kTextPageLineHeight};
+}
+
+void TkCairoPainter::Paint(cairo_t* cr, const TkPage& page) {
+  pango_cairo_update_context(cr, impl_->context.get());
+  pango_layout_context_changed(impl_->layout.get());
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+  if (page.Mode == TkLayoutMode::Text) {
+    impl_->DrawTextPage(cr, page);
+    return;
+  }
+  for (const TkPageShape& shape : page.Shapes) Impl::DrawShape(cr, shape);
+  for (const TkPageText& text : page.Texts) impl_->DrawText(cr, text);
+}

@@ -1,0 +1,33 @@
+// TkCairoPainter: draws a finished page on a cairo context with pango text (PDF and PNG).
+#pragma once
+
+#include <memory>
+
+#include "host/engine/page.h"
+
+struct _cairo;
+
+/// Size of a page on paper, in points.
+struct TkPaperSize {
+  double Width = 0, Height = 0;
+};
+
+/// Draws pages in points: graphic pages as laid out (texts by their font, shapes with their line
+/// width), text pages as their character grid in a monospaced font. Keeps one pango context and
+/// layout for all pages, so drawing allocates nothing per page that outlives it.
+class TkCairoPainter {
+ public:
+  TkCairoPainter();
+  ~TkCairoPainter();
+  TkCairoPainter(const TkCairoPainter&) = delete;
+  TkCairoPainter& operator=(const TkCairoPainter&) = delete;
+
+  /// The paper a page needs: graphic pages their own size; text pages their grid of cells.
+  static TkPaperSize PaperSize(const TkPage& page);
+  /// Paints the page white and draws it; `cr` measures in points from the page's top-left.
+  void Paint(_cairo* cr, const TkPage& page);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};

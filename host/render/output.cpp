@@ -1,0 +1,66 @@
+// The output factory and what every output shares.
+#include "host/render/output.h"
+
+#include <fmt/format.h>
+
+#include "host/base/exception.h"
+#include "host/render/output_kinds.h"
+
+TkOutput::~TkOutput() = default;
+
+void TkOutput::BeginPage() {
+  if (finished_) throw Exception("Saída já concluída: não aceita mais páginas");
+  ++pageCount_;
+}
+
+void TkOutput::MarkFinished() {
+  finished_ = true;
+}
+
+namespace {
+
+// The extension with its dot ("" when none).
+std::string Extension(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const auto dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return path.substr(dot);
+}
+
+bool SameExtension(const std::string& ext, const char* wanted) {
+  std::string lower = ext;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower == wanted;
+}
+
+}  // namespace
+
+TkOutputKind OutputKindForPath(const std::string& path) {
+  const std::string ext = Extension(path);
+  if (SameExtension(ext, ".pdf")) return TkOutputKind::Pdf;
+  if (SameExtension(ext, ".png")) return TkOutputKind::Png;
+  if (SameExtension(ext, ".txt")) return TkOutputKind::Text;
+  throw Exception("Tipo de arquivo de saída desconhecido: '" + path + "' (use .pdf, .png ou .txt)");
+}
+
+std::string PngPageFileName(const std::string& path, int pageNumber) {
+  const std::string ext = Extension(path);
+  const std::string stem = path.substr(0, path.size() - ext.size());
+  return fmt::format("{}-{:03d}{}", stem, pageNumber, ext);
+}
+
+std::unique_ptr<TkOutput> CreateOutput(const std::string& path, TkLayoutMode mode,
+                                       const TkOutputOptions& options) {
+  switch (OutputKindForPath(path)) {
+    case TkOutputKind::Pdf:
+      return CreatePdfOutput(path);
+    case TkOutputKind::Png:
+      return CreatePngOutput(path, options.PngResolution);
+    case TkOutputKind::Text:
+      if (mode != TkLayoutMode::Text)
+        throw Exception("A saída em texto ('" + path + "') exige o layout texto");
+      return CreateTextOutput(path);
+  }
+  throw Exception("Tipo de arquivo de saída desconhecido: '" + path + "'");
+}

@@ -1,0 +1,57 @@
+// Book outputs: PDF, PNG pages and plain text, each a page sink fed with finished pages.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/engine/layout.h"
+#include "host/engine/page.h"
+
+/// Page coordinates are absolute on the page: points from the top-left corner for graphic pages,
+/// 0-based columns and lines for text pages. A text's box is (X, Y, Width, Height); it is aligned
+/// inside Width and never cut by it (a longer text runs past the side opposite its alignment).
+enum class TkOutputKind { Pdf, Png, Text };
+
+struct TkOutputOptions {
+  /// Pixels per inch of PNG pages.
+  double PngResolution = 96;
+};
+
+/// A file output. Pages stream to disk as they arrive (nothing is kept per page); everything is
+/// written under temporary names in the target folder and renamed by `Finish`. Destroyed without
+/// `Finish` (an error, a cancelled run), it removes what it wrote and leaves nothing behind.
+class TkOutput : public TkPageSink {
+ public:
+  ~TkOutput() override;
+  /// Completes the output and gives the files their final names; raises Exception on failure.
+  virtual void Finish() = 0;
+  /// Final names of the files written (one per page for PNG), in page order.
+  virtual std::vector<std::string> Files() const = 0;
+  /// Pages received so far.
+  int PageCount() const { return pageCount_; }
+
+ protected:
+  /// Counts a page; raises Exception when the output is already finished.
+  void BeginPage();
+  void MarkFinished();
+  bool Finished() const { return finished_; }
+
+ private:
+  int pageCount_ = 0;
+  bool finished_ = false;
+};
+
+/// The output kind of a file name by its extension (.pdf, .png, .txt, any letter case); raises
+/// Exception for any other.
+TkOutputKind OutputKindForPath(const std::string& path);
+
+/// Name of one PNG page: "x.png" and page 1 give "x-001.png".
+std::string PngPageFileName(const std::string& path, int pageNumber);
+
+/// Opens the output `path` for pages of a layout in `mode`. PDF and PNG draw graphic pages and
+/// text pages (these in a monospaced font, one cell a character); text output takes text pages
+/// only. Raises Exception for an unknown extension, a graphic layout to .txt, or a file that
+/// cannot be created.
+std::unique_ptr<TkOutput> CreateOutput(const std::string& path, TkLayoutMode mode,
+                                       const TkOutputOptions& options = {});

@@ -1,0 +1,102 @@
+// PDF output: one cairo PDF surface for the whole book, one show_page per page, fonts subset.
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+
+#include "host/base/exception.h"
+#include "host/render/cairo_painter.h"
+#include "host/render/output_kinds.h"
+#include "host/render/temp_file.h"
+
+namespace {
+
+constexpr double kA4LandscapeWidth = 842, kA4LandscapeHeight = 595;
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* s) const noexcept { cairo_surface_destroy(s); }
+};
+struct ContextDeleter {
+  void operator()(cairo_t* c) const noexcept { cairo_destroy(c); }
+};
+
+class TkPdfOutput final : public TkOutput {
+ public:
+  explicit TkPdfOutput(const std::string& path) : file_(path) {}
+
+  ~TkPdfOutput() override {
+    discarding_ = true;  // what cairo flushes while being destroyed goes nowhere
+    cr_.reset();
+    surface_.reset();
+  }
+
+  void AddPage(const TkPage& page) override {
+    BeginPage();
+    const TkPaperSize paper = TkCairoPainter::PaperSize(page);
+    if (!surface_) {
+      Open(paper.Width, paper.Height);
+    } else {
+      cairo_pdf_surface_set_size(surface_.get(), paper.Width, paper.Height);
+    }
+    painter_.Paint(cr_.get(), page);
+    cairo_show_page(cr_.get());
+    Check();
+  }
+
+  void Finish() override {
+    if (Finished()) return;
+    if (!surface_) Open(kA4LandscapeWidth, kA4LandscapeHeight);
+    cr_.reset();
+    cairo_surface_finish(surface_.get());
+    Check();
+    surface_.reset();
+    file_.Commit();
+    MarkFinished();
+  }
+
+  std::vector<std::string> Files() const override { return {file_.FinalPath()}; }
+
+ private:
+  static cairo_status_t WriteChunk(void* closure, const unsigned char* data, unsigned int length) {
+    auto* self = static_cast<TkPdfOutput*>(closure);
+    if (self->discarding_) return CAIRO_STATUS_SUCCESS;
+    try {
+      self->file_.Write(data, length);
+      return CAIRO_STATUS_SUCCESS;
+    } catch (const Exception& e) {
+      self->writeError_ = e.Message();
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
+  }
+
+  void Open(double width, double height) {
+    surface_.reset(cairo_pdf_surface_create_for_stream(&WriteChunk, this, width, height));
+    cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_CREATOR, "livro-icms");
+    cr_.reset(cairo_create(surface_.get()));
+    Check();
+  }
+
+  // Raises the first failure of the surface (a write error carries the file's message).
+  void Check() {
+    if (!writeError_.empty()) throw Exception(writeError_);
+    cairo_status_t status = cairo_surface_status(surface_.get());
+    if (status == CAIRO_STATUS_SUCCESS && cr_) status = cairo_status(cr_.get());
+    if (status != CAIRO_STATUS_SUCCESS)
+      throw Exception("Erro ao gerar o PDF '" + file_.FinalPath() +
+                      "': " + cairo_status_to_string(status));
+  }
+
+  TkTempFile file_;
+  TkCairoPainter painter_;
+  std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface_;
+  std::unique_ptr<cairo_t, ContextDeleter> cr_;
+  std::string writeError_;
+  bool discarding_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TkOutput> CreatePdfOutput(const std::string& path) {
+  return std::make_unique<TkPdfOutput>(path);
+}

@@ -1,0 +1,99 @@
+// PNG output: one image per page, drawn, written and released before the next page.
+#include <cairo.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/base/exception.h"
+#include "host/render/cairo_painter.h"
+#include "host/render/output_kinds.h"
+#include "host/render/temp_file.h"
+
+namespace {
+
+constexpr double kPointsPerInch = 72;
+constexpr double kMinResolution = 10, kMaxResolution = 1200;
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* s) const noexcept { cairo_surface_destroy(s); }
+};
+struct ContextDeleter {
+  void operator()(cairo_t* c) const noexcept { cairo_destroy(c); }
+};
+
+struct PngSink {
+  TkTempFile* file;
+  std::string error;
+};
+
+cairo_status_t WriteChunk(void* closure, const unsigned char* data, unsigned int length) {
+  auto* sink = static_cast<PngSink*>(closure);
+  try {
+    sink->file->Write(data, length);
+    return CAIRO_STATUS_SUCCESS;
+  } catch (const Exception& e) {
+    sink->error = e.Message();
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+}
+
+class TkPngOutput final : public TkOutput {
+ public:
+  TkPngOutput(const std::string& path, double resolution)
+      : path_(path), scale_(resolution / kPointsPerInch) {
+    if (!(resolution >= kMinResolution && resolution <= kMaxResolution))
+      throw Exception("Resolução de PNG inválida: " + std::to_string(resolution));
+  }
+
+  void AddPage(const TkPage& page) override {
+    BeginPage();
+    TkTempFile file(PngPageFileName(path_, PageCount()));
+    const TkPaperSize paper = TkCairoPainter::PaperSize(page);
+    const int width = std::max(1, static_cast<int>(std::ceil(paper.Width * scale_)));
+    const int height = std::max(1, static_cast<int>(std::ceil(paper.Height * scale_)));
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface{
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)};
+    std::unique_ptr<cairo_t, ContextDeleter> cr{cairo_create(surface.get())};
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
+      throw Exception("Erro ao criar a imagem da página " + std::to_string(PageCount()) + ": " +
+                      cairo_status_to_string(cairo_status(cr.get())));
+    cairo_scale(cr.get(), scale_, scale_);
+    painter_.Paint(cr.get(), page);
+    cr.reset();
+    PngSink sink{&file, {}};
+    const cairo_status_t status =
+        cairo_surface_write_to_png_stream(surface.get(), &WriteChunk, &sink);
+    if (!sink.error.empty()) throw Exception(sink.error);
+    if (status != CAIRO_STATUS_SUCCESS)
+      throw Exception("Erro ao gravar '" + file.FinalPath() +
+                      "': " + cairo_status_to_string(status));
+    file.Close();
+    pages_.push_back(std::move(file));
+  }
+
+  void Finish() override {
+    if (Finished()) return;
+    for (TkTempFile& file : pages_) file.Commit();
+    MarkFinished();
+  }
+
+  std::vector<std::string> Files() const override {
+    std::vector<std::string> names;
+    for (const TkTempFile& file : pages_) names.push_back(file.FinalPath());
+    return names;
+  }
+
+ private:
+  std::string path_;
+  double scale_;
+  TkCairoPainter painter_;
+  std::vector<TkTempFile> pages_;  // closed temporaries, renamed by Finish
+};
+
+}  // namespace
+
+std::unique_ptr<TkOutput> CreatePngOutput(const std::string& path, double resolution) {
+  return std::make_unique<TkPngOutput>(path, resolution);
+}

@@ -1,0 +1,109 @@
+// Temporary output files: mkstemp beside the final name, fsync, rename.
+#include "host/render/temp_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "host/base/exception.h"
+
+namespace {
+
+// The folder part of a path ("" for the current folder) and its file name.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {"", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// Permissions a file created with open(0666) would get under the current umask.
+mode_t DefaultFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<mode_t>(0666) & ~mask;
+}
+
+}  // namespace
+
+TkTempFile::TkTempFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
+  const auto [folder, name] = SplitPath(finalPath_);
+  if (name.empty()) throw Exception("Nome de arquivo de saída inválido: '" + finalPath_ + "'");
+  std::string pattern = folder + "." + name + ".tmp-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const int fd = ::mkstemp(buffer.data());
+  if (fd < 0) Fail("criar", errno);
+  tempPath_.assign(buffer.data());
+  ::fchmod(fd, DefaultFileMode());
+  file_.reset(::fdopen(fd, "wb"));
+  if (!file_) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(tempPath_.c_str());
+    Fail("abrir", error);
+  }
+}
+
+TkTempFile::~TkTempFile() {
+  Discard();
+}
+
+TkTempFile::TkTempFile(TkTempFile&& other) noexcept
+    : finalPath_(std::move(other.finalPath_)),
+      tempPath_(std::move(other.tempPath_)),
+      file_(std::move(other.file_)),
+      committed_(other.committed_) {
+  other.tempPath_.clear();
+  other.committed_ = false;
+}
+
+TkTempFile& TkTempFile::operator=(TkTempFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    finalPath_ = std::move(other.finalPath_);
+    tempPath_ = std::move(other.tempPath_);
+    file_ = std::move(other.file_);
+    committed_ = other.committed_;
+    other.tempPath_.clear();
+    other.committed_ = false;
+  }
+  return *this;
+}
+
+void TkTempFile::Write(const void* data, std::size_t size) {
+  if (!file_) throw Exception("Arquivo de saída '" + finalPath_ + "' já fechado");
+  if (size > 0 && std::fwrite(data, 1, size, file_.get()) != size) Fail("gravar", errno);
+}
+
+void TkTempFile::Close() {
+  if (!file_) return;
+  std::FILE* f = file_.release();
+  int error = 0;
+  if (std::fflush(f) != 0) error = errno;
+  if (error == 0 && ::fsync(::fileno(f)) != 0 && errno != EINVAL) error = errno;
+  if (std::fclose(f) != 0 && error == 0) error = errno;
+  if (error != 0) Fail("gravar", error);
+}
+
+void TkTempFile::Commit() {
+  if (committed_) return;
+  Close();
+  if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) Fail("renomear", errno);
+  committed_ = true;
+}
+
+void TkTempFile::Fail(const std::string& action, int error) const {
+  throw Exception("Não foi possível " + action + " o arquivo de saída '" + finalPath_ +
+                  "': " + std::strerror(error));
+}
+
+void TkTempFile::Discard() noexcept {
+  file_.reset();
+  if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+  tempPath_.clear();
+}

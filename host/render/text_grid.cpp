@@ -1,0 +1,183 @@
+// Character-cell rendering of text-layout pages.
+#include "host/render/text_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr const char* kReplacementChar = "\xEF\xBF\xBD";
+constexpr std::uint32_t kCombiningFirst = 0x0300, kCombiningLast = 0x036F;
+
+int Cells(double value) {
+  return static_cast<int>(std::lround(value));
+}
+
+// Length of the UTF-8 sequence starting at s[i] and its code point; 0 when invalid.
+int DecodeUtf8(const std::string& s, std::size_t i, std::uint32_t& codePoint) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = byte(i);
+  int length = 0;
+  std::uint32_t min = 0;
+  if (lead < 0x80) {
+    codePoint = lead;
+    return 1;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2, codePoint = lead & 0x1F, min = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, codePoint = lead & 0x0F, min = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, codePoint = lead & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > s.size()) return 0;
+  for (int k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    codePoint = (codePoint << 6) | (byte(i + k) & 0x3F);
+  }
+  if (codePoint < min || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+    return 0;
+  return length;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (char c : text) {
+    if (c == '\n')
+      lines.emplace_back();
+    else
+      lines.back() += c;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCharacters(const std::string& text) {
+  std::vector<std::string> chars;
+  for (std::size_t i = 0; i < text.size();) {
+    std::uint32_t codePoint = 0;
+    const int length = DecodeUtf8(text, i, codePoint);
+    if (length == 0) {
+      chars.emplace_back(kReplacementChar);
+      ++i;
+      continue;
+    }
+    if (codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint < 0xA0)) {
+      chars.emplace_back(" ");
+    } else if (codePoint >= kCombiningFirst && codePoint <= kCombiningLast && !chars.empty()) {
+      chars.back().append(text, i, length);
+    } else {
+      chars.emplace_back(text, i, length);
+    }
+    i += length;
+  }
+  return chars;
+}
+
+TkTextGrid::TkTextGrid(int columns, int lines)
+    : columns_(std::max(columns, 0)),
+      lines_(std::max(lines, 0)),
+      cells_(static_cast<std::size_t>(columns_) * lines_) {}
+
+void TkTextGrid::Put(int column, int line, const std::string& character) {
+  if (Inside(column, line)) Cell(column, line) = character;
+}
+
+// A rule character meeting a crossing rule becomes a '+'.
+void TkTextGrid::PutRule(int column, int line, char rule) {
+  if (!Inside(column, line)) return;
+  std::string& cell = Cell(column, line);
+  const bool crossing = (rule == '-' && (cell == "|" || cell == "+")) ||
+                        (rule == '|' && (cell == "-" || cell == "+"));
+  cell = crossing ? "+" : std::string(1, rule);
+}
+
+void TkTextGrid::PutText(const TkPageText& text) {
+  const int width = Cells(text.Width);
+  int line = Cells(text.Y);
+  for (const std::string& part : SplitLines(text.Text)) {
+    const std::vector<std::string> chars = SplitCharacters(part);
+    const int length = static_cast<int>(chars.size());
+    int column = Cells(text.X);
+    if (text.Alignment == 1)
+      column += width - length;
+    else if (text.Alignment == 2)
+      column += (width - length) / 2;
+    for (const std::string& c : chars) Put(column++, line, c);
+    ++line;
+  }
+}
+
+void TkTextGrid::PutShape(const TkPageShape& shape) {
+  const int x = Cells(shape.X), y = Cells(shape.Y);
+  const int width = Cells(shape.Width), height = Cells(shape.Height);
+  const auto hline = [&](int line, int from, int to) {
+    for (int c = from; c <= to; ++c) PutRule(c, line, '-');
+  };
+  const auto vline = [&](int column, int from, int to) {
+    for (int l = from; l <= to; ++l) PutRule(column, l, '|');
+  };
+  switch (shape.Kind) {
+    case TkShapeKind::HorizontalLine:
+      hline(y + std::max(0, (height - 1) / 2), x, x + std::max(width, 1) - 1);
+      break;
+    case TkShapeKind::VerticalLine:
+      vline(x + std::max(0, (width - 1) / 2), y, y + std::max(height, 1) - 1);
+      break;
+    case TkShapeKind::Frame:
+      if (height <= 1) {
+        hline(y, x, x + std::max(width, 1) - 1);
+      } else if (width <= 1) {
+        vline(x, y, y + height - 1);
+      } else {
+        const int right = x + width - 1, bottom = y + height - 1;
+        hline(y, x + 1, right - 1);
+        hline(bottom, x + 1, right - 1);
+        vline(x, y + 1, bottom - 1);
+        vline(right, y + 1, bottom - 1);
+        for (int c : {x, right})
+          for (int l : {y, bottom}) Put(c, l, "+");
+      }
+      break;
+    case TkShapeKind::DiagonalLine: {
+      const int rows = std::max(std::abs(height), 1);
+      const char mark = (width < 0) != (height < 0) ? '/' : '\\';
+      for (int r = 0; r < rows; ++r) {
+        const int line = height < 0 ? y - r : y + r;
+        Put(x + (rows > 1 ? r * width / (rows - 1) : 0), line, std::string(1, mark));
+      }
+      break;
+    }
+  }
+}
+
+std::vector<std::string> TkTextGrid::Lines() const {
+  std::vector<std::string> lines;
+  lines.reserve(lines_);
+  for (int l = 0; l < lines_; ++l) {
+    std::string line;
+    int pendingBlanks = 0;
+    for (int c = 0; c < columns_; ++c) {
+      const std::string& cell = cells_[static_cast<std::size_t>(l) * columns_ + c];
+      if (cell.empty() || cell == " ") {
+        ++pendingBlanks;
+        continue;
+      }
+      line.append(pendingBlanks, ' ');
+      pendingBlanks = 0;
+      line += cell;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::vector<std::string> TextPageLines(const TkPage& page) {
+  TkTextGrid grid(Cells(page.Width), Cells(page.Height));
+  for (const TkPageShape& shape : page.Shapes) grid.PutShape(shape);
+  for (const TkPageText& text : page.Texts) grid.PutText(text);
+  return grid.Lines();
+}

@@ -1,0 +1,41 @@
+// TkTextGrid: a text-layout page as a grid of character cells, and its lines.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/engine/page.h"
+
+/// Splits UTF-8 text into characters (one string each, combining marks kept with their base).
+/// Invalid bytes become U+FFFD and control characters a blank, so a text can never move the
+/// print head (no form feed or line break sneaks in from data).
+std::vector<std::string> SplitCharacters(const std::string& text);
+
+/// A page of `columns` x `lines` cells. Texts are placed at their cell and aligned inside their
+/// width (never cut by it; the page edge cuts); shapes are drawn as '-' (horizontal), '|'
+/// (vertical), '+' (corners and crossings) and '\' or '/' (diagonal). Items drawn later cover
+/// earlier ones; only a text's own characters cover, not the blanks of its alignment.
+class TkTextGrid {
+ public:
+  TkTextGrid(int columns, int lines);
+
+  void PutText(const TkPageText& text);
+  void PutShape(const TkPageShape& shape);
+  /// Every line of the grid, trailing blanks removed.
+  std::vector<std::string> Lines() const;
+
+ private:
+  void Put(int column, int line, const std::string& character);
+  void PutRule(int column, int line, char rule);
+  std::string& Cell(int column, int line) { return cells_[line * columns_ + column]; }
+  bool Inside(int column, int line) const {
+    return column >= 0 && column < columns_ && line >= 0 && line < lines_;
+  }
+
+  int columns_;
+  int lines_;
+  std::vector<std::string> cells_;  // empty string: blank
+};
+
+/// The lines of a text page: shapes first, then texts, on a grid of the page's size.
+std::vector<std::string> TextPageLines(const TkPage& page);

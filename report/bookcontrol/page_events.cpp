@@ -1,0 +1,60 @@
+// Page events of the book: sheet numbers before each page header, the block heading after it, and
+// the end of a book after a page.
+#include "host/base/format_float.h"
+#include "report/livro_apuracao_icms_rs_simples.h"
+
+namespace {
+
+constexpr int kSecaoCabecalho = 1;
+constexpr int kSecaoTituloBloco = 9;
+constexpr int kSecaoTituloResumo = 19;
+constexpr int kAjusteModoTexto = 144;
+
+}  // namespace
+
+void TkFisORLivroApuracaoICMSRSSimples::DoBeforeSection(TObject*, int section) {
+  if (section != kSecaoCabecalho) return;
+  if (FDMControleLivro->GetImpressaoTodasPaginas() || FTotPagina % 2 == 0) {
+    FDMControleLivro->PegarLivroFolha(FLivAtual, FFolhaAtual, FPeriodoFinal);
+    Relatorio().SetPageNo(FFolhaAtual);
+    RepParam("pNumLivro", "Livro: " + FormatFloat("0000", FLivAtual));
+    RepParam("pNumFolha", FDMControleLivro->TextoFolha() + ": " + FormatFloat("0000", FFolhaAtual));
+  } else {
+    RepParam("pNumFolha", "");
+    RepParam("pNumLivro", "");
+  }
+  ++FTotPagina;
+  if (FModeloImpressao == 2) Relatorio().AjusteModoTexto(kAjusteModoTexto);
+}
+
+void TkFisORLivroApuracaoICMSRSSimples::DoAfterSection(TObject*, int section) {
+  if (section != kSecaoCabecalho) return;
+  if (FTipoCabecalho == 1) {
+    Relatorio().RepPrintSection(kSecaoTituloBloco);
+  } else if (FTipoCabecalho == 2 && FModeloImpressao == 1) {
+    Relatorio().ShapeByName("Linha1D11").Visible = false;
+    Relatorio().RepPrintSection(kSecaoTituloResumo);
+  }
+}
+
+void TkFisORLivroApuracaoICMSRSSimples::DoAfterPage(TObject*) {
+  if (!FImprimirTermos || FTermo) return;
+  if (FPaginaEmBrancoPendente) {
+    // The blank back page of this sheet still belongs to the book: it ends after that page.
+    if (FFolhaAtual == FDMControleLivro->FolhaFinalLivro()) FLivroCheioPendente = true;
+    return;
+  }
+  if (cdsPeriodo != nullptr && cdsPeriodo->Eof()) {
+    if (!FLivroAberto) return;
+    ImprimirTermo(2, FLivAtual, FFolhaAtual + 1);
+  } else if (FLivroCheioPendente || FFolhaAtual == FDMControleLivro->FolhaFinalLivro() ||
+             FQuebrarLivro) {
+    ImprimirTermo(2, FLivAtual, FFolhaAtual + 1);
+    ImprimirTermo(1, 0, 0);
+    FQuebrarLivro = false;
+    FLivroCheioPendente = false;
+  } else {
+    return;
+  }
+  if (!Relatorio().GetCSLIsPageEnd()) Relatorio().SetCSLIsPageEnd(true);
+}

@@ -1,0 +1,82 @@
+// Opening and closing terms of a book, printed by the terms sub-report inside the book.
+#include "host/base/strings.h"
+#include "report/livro_apuracao_icms_rs_simples.h"
+
+namespace {
+
+constexpr int kTermoAbertura = 1;
+constexpr int kTermoEncerramento = 2;
+
+/// Clears a flag when the scope ends, also when an exception passes.
+class TFlagGuard {
+ public:
+  explicit TFlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TFlagGuard() { flag_ = false; }
+  TFlagGuard(const TFlagGuard&) = delete;
+  TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+int IntegerOrZero(TkClientDataSet& dataset, const char* field) {
+  const TField& f = dataset.FieldByName(field);
+  return f.IsNull() ? 0 : f.AsInteger();
+}
+
+}  // namespace
+
+void TkFisORLivroApuracaoICMSRSSimples::ImprimirTermo(int tipo, int numLivro, int qtdeFolhas) {
+  if (!FImprimirTermos || FDMRepAE == nullptr) return;
+  TFlagGuard termo(FTermo);
+  if (!Relatorio().GetCSLIsPageEnd()) Relatorio().SetCSLIsPageEnd(true);
+  if (tipo == kTermoAbertura && FSegundaPassagem) {
+    numLivro = 0;
+    qtdeFolhas = 0;
+    if (cdsConfigLivro != nullptr) {
+      cdsConfigLivro->FindNearest({fldCodigoEmpresa->AsInteger(), fldCodigoEstab->AsInteger(),
+                                   TVariant::Date(FPeriodoFinal), FLivAtual + 1});
+      if (!cdsConfigLivro->IsEmpty()) {
+        numLivro = IntegerOrZero(*cdsConfigLivro, "NumLivro");
+        qtdeFolhas = IntegerOrZero(*cdsConfigLivro, "QtdeFolhas");
+      }
+    }
+  } else if (tipo == kTermoEncerramento && !FSegundaPassagem && cdsConfigLivro != nullptr) {
+    cdsConfigLivro->InsertRecord({fldCodigoEmpresa->AsInteger(), fldCodigoEstab->AsInteger(),
+                                  TVariant::Date(FPeriodoFinal), numLivro, qtdeFolhas});
+  }
+  PrepararParametrosTermo(tipo, numLivro, qtdeFolhas);
+  RepInterno(*FDMRepAE);
+  if (tipo == kTermoAbertura) FLivroAberto = true;
+  if (tipo == kTermoEncerramento) {
+    FLivroAberto = false;
+    FTotPagina = 0;
+  }
+}
+
+void TkFisORLivroApuracaoICMSRSSimples::PrepararParametrosTermo(int tipo, int numLivro,
+                                                                int qtdeFolhas) {
+  TkpqPowerParam& principal = Relatorio().GetParams();
+  TkpqPowerParam& termo = FDMRepAE->GetParams();
+  termo.SetValues("pTermo", IntToStr(tipo));
+  termo.SetValues("pTipoLivro", "6");
+  termo.SetValues("pNumeroLivro", IntToStr(numLivro));
+  termo.SetValues("pNumeroFolha", IntToStr(qtdeFolhas));
+  termo.SetValues("pDataInicial", DateToStr(FPeriodoTermoIni));
+  termo.SetValues("pDataFinal", DateToStr(FPeriodoTermoFim));
+  termo.SetValues("pAssinCont", principal.GetValues("pAssinCont"));
+  termo.SetValues("pCodigoCont", principal.GetValues("pCodigoCont"));
+  termo.SetValues("pAssinSocio", principal.GetValues("pAssinSocio"));
+  termo.SetValues("pCodigoEmpresa", fldCodigoEmpresa->AsString());
+  termo.SetValues("pCodigoEstab", fldCodigoEstab->AsString());
+  termo.SetValues("pDataEncExercSocial", principal.GetValues("pDataEncExercSocial"));
+}
+
+void TkFisORLivroApuracaoICMSRSSimples::EncerrarLivroEstab() {
+  // The page-end handler closes the book when the establishment's last page ends; this catches
+  // the book left open when the last periods were skipped after that page.
+  FLivroCheioPendente = false;
+  if (!FLivroAberto) return;
+  ImprimirTermo(kTermoEncerramento, FLivAtual, FFolhaAtual + 1);
+  if (!Relatorio().GetCSLIsPageEnd()) Relatorio().SetCSLIsPageEnd(true);
+}

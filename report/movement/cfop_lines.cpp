@@ -1,0 +1,73 @@
+// One item of the entries and exits table: its description rows, amounts and the page foot.
+#include <array>
+#include <string>
+
+#include "host/base/format_float.h"
+#include "host/base/strings.h"
+#include "report/livro_apuracao_icms_rs_simples.h"
+#include "report/movement/line_params.h"
+
+namespace {
+
+constexpr int kSecaoLinha = 10;
+constexpr int kSecaoFechamentoGrafico = 11;
+constexpr int kSecaoEspacoRodape = 18;
+constexpr int kModeloGrafico = 1;
+// A list text longer than this (every line counted with its CR LF) is re-flowed by the engine.
+constexpr int kTamanhoSemQuebra = 35;
+constexpr const char* kFormatoValor = "#,##0.00";
+
+}  // namespace
+
+void TkFisORLivroApuracaoICMSRSSimples::ImprimirLinhaCFOP(const std::string& codigo,
+                                                          const std::string& descricao,
+                                                          TTotaisCFOP totais) {
+  TkrwReport& rel = Relatorio();
+  if (!rel.GetCSLIsPageEnd() && FModeloImpressao == kModeloGrafico &&
+      !rel.CodeCanPrintSection(kSecaoEspacoRodape)) {
+    rel.RepPrintSection(kSecaoFechamentoGrafico);
+    rel.SetCSLIsPageEnd(true);
+  }
+  ImprimirLinhasDescricao(codigo, descricao, totais);
+}
+
+void TkFisORLivroApuracaoICMSRSSimples::ImprimirLinhasDescricao(const std::string& codigo,
+                                                                const std::string& descricao,
+                                                                TTotaisCFOP totais) {
+  TkrwReport& rel = Relatorio();
+  if (!FStrLista) FStrLista = std::make_unique<TStringList>();
+  FStrLista->Clear();
+  FStrLista->SetText(descricao.empty() ? std::string(" ") : descricao);
+  if (Utf8Length(FStrLista->Text()) > kTamanhoSemQuebra) {
+    if (FEtqDescrCFOP == nullptr) throw Exception("Etiqueta \"etiDescrCFOP\" não localizada.");
+    rel.WrapText(*FStrLista, *FEtqDescrCFOP, true, true);
+  }
+
+  const int total = FStrLista->Count();
+  for (int i = 0; i < total; ++i) {
+    if (!rel.CodeCanPrintSection(kSecaoEspacoRodape) && !rel.GetCSLIsPageEnd() && FControleBorda) {
+      // The row that fills the page foot is blank; the parameters of the item's row come back
+      // after.
+      std::array<std::string, kParametrosLinha.size()> guardados;
+      for (std::size_t p = 0; p < kParametrosLinha.size(); ++p)
+        guardados[p] = RepParam(kParametrosLinha[p]);
+      LimparParametrosLinha();
+      rel.RepPrintSection(kSecaoLinha);
+      RepEndOfPage(true);
+      for (std::size_t p = 0; p < kParametrosLinha.size(); ++p)
+        RepParam(kParametrosLinha[p], guardados[p]);
+    }
+    if (i == 0) RepParam("pCodigoCFOP", codigo);
+    RepParam("pDescrCFOP", (*FStrLista)[i]);
+    if (i == total - 1) {
+      RepParam("pValorContabil", FormatFloat(kFormatoValor, totais.ValorContabil));
+      RepParam("pBaseCalculo", FormatFloat(kFormatoValor, totais.BaseCalculo));
+      RepParam("pValorImposto", FormatFloat(kFormatoValor, totais.ValorImposto));
+      RepParam("pIsentas", FormatFloat(kFormatoValor, totais.Isentas));
+      RepParam("pOutras", FormatFloat(kFormatoValor, totais.Outras));
+    }
+    rel.RepPrintSection(kSecaoLinha);
+    if (i == 0) LimparParametrosLinha();
+  }
+  FControleBorda = true;
+}

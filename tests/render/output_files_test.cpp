@@ -1,0 +1,134 @@
+// Output files: kinds by extension, page file names, temporary names, nothing left on failure.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "host/base/exception.h"
+#include "host/render/output.h"
+#include "render_test_support.h"
+
+namespace {
+
+TkPage SamplePage(TkLayoutMode mode) {
+  if (mode == TkLayoutMode::Text) {
+    TkPage page = TextPage(40, 10);
+    page.Texts.push_back(Text(0, 0, 40, "LIVRO", 2));
+    return page;
+  }
+  TkPage page = GraphicPage();
+  page.Texts.push_back(Text(20, 20, 300, "LIVRO", 2));
+  page.Shapes.push_back(Shape(TkShapeKind::Frame, 20, 40, 802, 100));
+  return page;
+}
+
+TEST(OutputKind, FollowsTheExtension) {
+  EXPECT_EQ(OutputKindForPath("a/livro.pdf"), TkOutputKind::Pdf);
+  EXPECT_EQ(OutputKindForPath("LIVRO.PDF"), TkOutputKind::Pdf);
+  EXPECT_EQ(OutputKindForPath("p.png"), TkOutputKind::Png);
+  EXPECT_EQ(OutputKindForPath("t.Txt"), TkOutputKind::Text);
+  for (const char* bad : {"livro", "livro.doc", "dir.pdf/livro", ""}) {
+    try {
+      OutputKindForPath(bad);
+      ADD_FAILURE() << bad;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), std::string("Tipo de arquivo de saída desconhecido: '") + bad +
+                                 "' (use .pdf, .png ou .txt)");
+    }
+  }
+}
+
+TEST(OutputKind, NumbersPngPages) {
+  EXPECT_EQ(PngPageFileName("out/x.png", 1), "out/x-001.png");
+  EXPECT_EQ(PngPageFileName("x.png", 42), "x-042.png");
+  EXPECT_EQ(PngPageFileName("x.png", 1234), "x-1234.png");
+}
+
+TEST(CreateOutput, RejectsAGraphicLayoutToText) {
+  ScratchFolder dir;
+  try {
+    CreateOutput(dir.File("a.txt"), TkLayoutMode::Graphic);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "A saída em texto ('" + dir.File("a.txt") + "') exige o layout texto");
+  }
+  EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST(CreateOutput, ReportsAFolderThatDoesNotExist) {
+  ScratchFolder dir;
+  const std::string path = dir.File("nada/livro.pdf");
+  try {
+    CreateOutput(path, TkLayoutMode::Graphic);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Não foi possível criar o arquivo de saída '" + path +
+                               "': No such file or directory");
+  }
+}
+
+struct KindCase {
+  const char* name;
+  TkLayoutMode mode;
+  std::vector<std::string> files;  // after Finish of two pages
+};
+
+class EveryOutput : public testing::TestWithParam<KindCase> {};
+
+TEST_P(EveryOutput, WritesUnderATemporaryNameUntilFinished) {
+  ScratchFolder dir;
+  auto out = CreateOutput(dir.File(GetParam().name), GetParam().mode);
+  out->AddPage(SamplePage(GetParam().mode));
+  out->AddPage(SamplePage(GetParam().mode));
+  for (const std::string& entry : dir.Entries()) {
+    EXPECT_EQ(entry[0], '.') << entry;
+    EXPECT_NE(entry.find(".tmp-"), std::string::npos) << entry;
+  }
+  out->Finish();
+  EXPECT_EQ(dir.Entries(), GetParam().files);
+  std::vector<std::string> expected;
+  for (const auto& f : GetParam().files) expected.push_back(dir.File(f));
+  EXPECT_EQ(out->Files(), expected);
+  struct stat st {};
+  ASSERT_EQ(::stat(expected[0].c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IRGRP, 0u) << "the output keeps the usual permissions";
+  EXPECT_THROW(out->AddPage(SamplePage(GetParam().mode)), Exception);
+}
+
+TEST_P(EveryOutput, LeavesNothingWhenDestroyedUnfinished) {
+  ScratchFolder dir;
+  {
+    auto out = CreateOutput(dir.File(GetParam().name), GetParam().mode);
+    out->AddPage(SamplePage(GetParam().mode));
+    out->AddPage(SamplePage(GetParam().mode));
+  }
+  EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST_P(EveryOutput, ReplacesAnEarlierFileOnlyWhenComplete) {
+  ScratchFolder dir;
+  const std::string first = dir.File(GetParam().files[0]);
+  { std::ofstream(first) << "old"; }
+  {
+    auto out = CreateOutput(dir.File(GetParam().name), GetParam().mode);
+    out->AddPage(SamplePage(GetParam().mode));
+  }
+  EXPECT_EQ(ReadFile(first), "old");
+  auto out = CreateOutput(dir.File(GetParam().name), GetParam().mode);
+  out->AddPage(SamplePage(GetParam().mode));
+  out->Finish();
+  EXPECT_NE(ReadFile(first), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EveryOutput,
+    testing::Values(KindCase{"livro.pdf", TkLayoutMode::Graphic, {"livro.pdf"}},
+                    KindCase{"texto.pdf", TkLayoutMode::Text, {"texto.pdf"}},
+                    KindCase{"p.png", TkLayoutMode::Graphic, {"p-001.png", "p-002.png"}},
+                    KindCase{"livro.txt", TkLayoutMode::Text, {"livro.txt"}}),
+    [](const testing::TestParamInfo<KindCase>& param) {
+      std::string n = param.param.name;
+      for (char& c : n)
+        if (c == '.') c = '_';
+      return n;
+    });
+
+}  // namespace

@@ -1,0 +1,124 @@
+// PDF and PNG drawing: text comes out intact, fonts are embedded, pages and images are right.
+#include <gtest/gtest.h>
+
+#include "host/base/exception.h"
+#include "host/render/output.h"
+#include "render_test_support.h"
+
+namespace {
+
+TkPage BookPage(const std::string& title) {
+  TkPage page = GraphicPage();
+  TkPageText heading = Text(20, 20, 802, title, 2);
+  heading.Font.Size = 12;
+  heading.Font.Style = fsBold;
+  page.Texts.push_back(heading);
+  page.Texts.push_back(Text(20, 60, 100, "1º:"));
+  TkPageText amount = Text(600, 60, 100, "1.234.567,89", 1);
+  amount.Font.Style = fsItalic | fsUnderline;
+  page.Texts.push_back(amount);
+  TkPageText serif = Text(20, 80, 400, "Operações isentas ou não tributadas");
+  serif.Font.Name = "DejaVu Serif";
+  page.Texts.push_back(serif);
+  page.Shapes.push_back(Shape(TkShapeKind::Frame, 20, 50, 802, 40));
+  page.Shapes.push_back(Shape(TkShapeKind::HorizontalLine, 20, 100, 802, 0));
+  page.Shapes.push_back(Shape(TkShapeKind::VerticalLine, 300, 50, 0, 40));
+  page.Shapes.push_back(Shape(TkShapeKind::DiagonalLine, 20, 110, 802, 400));
+  return page;
+}
+
+TEST(PdfOutput, KeepsAccentsAndOrdinalsAndEmbedsTheFonts) {
+  ScratchFolder dir;
+  const std::string path = dir.File("livro.pdf");
+  auto out = CreateOutput(path, TkLayoutMode::Graphic);
+  out->AddPage(BookPage("S A Í D A S"));
+  out->AddPage(BookPage("E N T R A D A S"));
+  out->Finish();
+
+  const std::string text = RunCommand("pdftotext " + path + " -");
+  EXPECT_NE(text.find("S A Í D A S"), std::string::npos) << text;
+  EXPECT_NE(text.find("E N T R A D A S"), std::string::npos) << text;
+  EXPECT_NE(text.find("1º:"), std::string::npos) << text;
+  EXPECT_NE(text.find("1.234.567,89"), std::string::npos) << text;
+  EXPECT_NE(text.find("Operações isentas ou não tributadas"), std::string::npos) << text;
+  EXPECT_NE(text.find('\f'), std::string::npos) << "two pages";
+
+  const std::string info = RunCommand("pdfinfo " + path);
+  EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("842 x 595 pts"), std::string::npos) << info;
+
+  // name type encoding emb sub uni object ID: every font embedded as a subset.
+  const std::string fonts = RunCommand("pdffonts " + path);
+  int fontRows = 0;
+  std::istringstream lines(fonts);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find('+') == std::string::npos) continue;  // header lines
+    ++fontRows;
+    EXPECT_NE(line.find("yes yes"), std::string::npos) << line;
+  }
+  EXPECT_NE(fonts.find("DejaVuSans-Bold"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("DejaVuSans-Oblique"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("DejaVuSerif"), std::string::npos) << fonts;
+  EXPECT_GE(fontRows, 4) << fonts;
+}
+
+TEST(PdfOutput, DrawsTextPagesAsTheirGrid) {
+  ScratchFolder dir;
+  const std::string path = dir.File("texto.pdf");
+  auto out = CreateOutput(path, TkLayoutMode::Text);
+  TkPage page = TextPage(144, 66);
+  page.Texts.push_back(Text(0, 0, 144, "S A Í D A S", 2));
+  page.Texts.push_back(Text(0, 2, 10, "1º:"));
+  page.Shapes.push_back(Shape(TkShapeKind::HorizontalLine, 0, 3, 144, 1));
+  out->AddPage(page);
+  out->Finish();
+  const std::string text = RunCommand("pdftotext " + path + " -");
+  EXPECT_NE(text.find("S A Í D A S"), std::string::npos) << text;
+  EXPECT_NE(text.find("1º:"), std::string::npos) << text;
+  EXPECT_NE(text.find(std::string(100, '-')), std::string::npos) << text;
+  EXPECT_NE(RunCommand("pdffonts " + path).find("DejaVuSansMono"), std::string::npos);
+}
+
+TEST(PdfOutput, WritesAValidDocumentWithoutPages) {
+  ScratchFolder dir;
+  const std::string path = dir.File("vazio.pdf");
+  auto out = CreateOutput(path, TkLayoutMode::Graphic);
+  out->Finish();
+  EXPECT_EQ(ReadFile(path).rfind("%PDF-", 0), 0u);
+}
+
+// Width and height of a PNG from its header.
+std::pair<int, int> PngSize(const std::string& data) {
+  const auto be32 = [&](std::size_t at) {
+    return (static_cast<unsigned char>(data[at]) << 24) |
+           (static_cast<unsigned char>(data[at + 1]) << 16) |
+           (static_cast<unsigned char>(data[at + 2]) << 8) |
+           static_cast<unsigned char>(data[at + 3]);
+  };
+  return {be32(16), be32(20)};
+}
+
+TEST(PngOutput, WritesOneNumberedImagePerPage) {
+  ScratchFolder dir;
+  TkOutputOptions options;
+  options.PngResolution = 72;
+  auto out = CreateOutput(dir.File("previa.png"), TkLayoutMode::Graphic, options);
+  for (int i = 0; i < 3; ++i) out->AddPage(BookPage("S A Í D A S"));
+  out->Finish();
+  EXPECT_EQ(dir.Entries(),
+            (std::vector<std::string>{"previa-001.png", "previa-002.png", "previa-003.png"}));
+  const std::string image = ReadFile(dir.File("previa-002.png"));
+  ASSERT_GT(image.size(), 24u);
+  EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(PngSize(image), std::make_pair(842, 595));
+}
+
+TEST(PngOutput, RejectsAnAbsurdResolution) {
+  ScratchFolder dir;
+  TkOutputOptions options;
+  options.PngResolution = 0;
+  EXPECT_THROW(CreateOutput(dir.File("x.png"), TkLayoutMode::Graphic, options), Exception);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// Text output: the character grid of a page, alignment, rules, form feeds, unsafe characters.
+#include <gtest/gtest.h>
+
+#include "host/base/exception.h"
+#include "host/render/output.h"
+#include "host/render/text_grid.h"
+#include "render_test_support.h"
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+TEST(TextGrid, PlacesTextsAtTheirCellsAlignedInTheirWidth) {
+  struct Case {
+    TkPageText text;
+    std::string line;
+  };
+  const Case cases[] = {
+      {Text(2, 0, 10, "abc", 0), "  abc"},
+      {Text(2, 0, 10, "abc", 1), "         abc"},
+      {Text(2, 0, 10, "abc", 2), "     abc"},
+      {Text(0, 0, 8, "1.234,56", 1), "1.234,56"},
+      {Text(0, 0, 9, "Crédito", 1), "  Crédito"},  // accents take one cell
+      {Text(0, 0, 4, "º:", 2), " º:"},
+      {Text(3, 0, 0, "xy", 1), " xy"},          // no width: a right-aligned text ends at its cell
+      {Text(4, 0, 3, "123456", 1), " 123456"},  // longer than its width: runs to the left
+      {Text(17, 0, 5, "abcdef", 0), "                 abc"},  // the page edge cuts
+  };
+  for (const Case& c : cases) {
+    TkPage page = TextPage(20, 1);
+    page.Texts.push_back(c.text);
+    EXPECT_EQ(TextPageLines(page), std::vector<std::string>{c.line}) << c.text.Text;
+  }
+}
+
+TEST(TextGrid, DrawsShapesAsRuleCharacters) {
+  TkPage page = TextPage(12, 6);
+  page.Shapes.push_back(Shape(TkShapeKind::Frame, 0, 0, 12, 4));
+  page.Shapes.push_back(Shape(TkShapeKind::VerticalLine, 5, 0, 1, 4));
+  page.Shapes.push_back(Shape(TkShapeKind::HorizontalLine, 0, 5, 6, 1));
+  page.Texts.push_back(Text(1, 1, 4, "CFOP"));
+  page.Texts.push_back(Text(6, 2, 5, "9,99", 1));
+  EXPECT_EQ(Joined(TextPageLines(page)),
+            "+----+-----+\n"
+            "|CFOP|     |\n"
+            "|    | 9,99|\n"
+            "+----+-----+\n"
+            "\n"
+            "------\n");
+}
+
+TEST(TextGrid, KeepsMultiLineTextsOnConsecutiveLines) {
+  TkPage page = TextPage(10, 3);
+  page.Texts.push_back(Text(1, 0, 6, "um\ndois", 1));
+  EXPECT_EQ(Joined(TextPageLines(page)), "     um\n   dois\n\n");
+}
+
+TEST(TextGrid, NeutralisesControlCharactersAndBadBytes) {
+  EXPECT_EQ(SplitCharacters("a\fb\tc"), (std::vector<std::string>{"a", " ", "b", " ", "c"}));
+  EXPECT_EQ(SplitCharacters("\xC3"), (std::vector<std::string>{"\xEF\xBF\xBD"}));
+  EXPECT_EQ(SplitCharacters("e\xCC\x81x"), (std::vector<std::string>{"e\xCC\x81", "x"}));
+  EXPECT_EQ(SplitCharacters("S A Í"), (std::vector<std::string>{"S", " ", "A", " ", "Í"}));
+}
+
+TEST(TextOutput, WritesPagesSeparatedByFormFeeds) {
+  ScratchFolder dir;
+  const std::string path = dir.File("livro.txt");
+  auto out = CreateOutput(path, TkLayoutMode::Text);
+  TkPage first = TextPage(20, 5);
+  first.Texts.push_back(Text(0, 0, 20, "S A Í D A S", 2));
+  first.Texts.push_back(Text(0, 2, 3, "1º:"));
+  first.Texts.push_back(Text(10, 2, 10, "1.000,00", 1));
+  TkPage second = TextPage(20, 5);
+  second.Texts.push_back(Text(0, 1, 5, "fim"));
+  TkPage blank = TextPage(20, 5);
+  out->AddPage(first);
+  out->AddPage(second);
+  out->AddPage(blank);
+  out->Finish();
+  EXPECT_EQ(ReadFile(path),
+            "    S A Í D A S\n"
+            "\n"
+            "1º:         1.000,00\n"
+            "\f\n"
+            "fim\n"
+            "\f");
+  EXPECT_EQ(out->PageCount(), 3);
+  EXPECT_EQ(out->Files(), std::vector<std::string>{path});
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"livro.txt"});
+}
+
+TEST(TextOutput, RefusesGraphicPages) {
+  ScratchFolder dir;
+  auto out = CreateOutput(dir.File("x.txt"), TkLayoutMode::Text);
+  EXPECT_THROW(out->AddPage(GraphicPage()), Exception);
+}
+
+}  // namespace
