@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoConfirmationWithoutTerminal",
                     "--from 01/01/2020 --to 31/01/2020 --update-numbering", 3,
                     "A impressão foi cancelada pelo usuário."}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
 TEST_F(AppEndToEnd, OptionForADisabledParameterIsReportedAndIgnored) {
   const CliResult r = RunCli(Common() + "--accountant-code 7 -o " + Path("livro.pdf"));
