@@ -45,7 +45,7 @@ demo: build
 
 bench: build
 	cmake --build build -j $(JOBS) --target $$(cd bench && ls *_bench.cpp | sed 's/\.cpp$$//')
-	for b in $$(cd bench && ls *_bench.cpp | sed 's/\.cpp$$//'); do ./build/bench/$$b; done
+	for b in $$(cd bench && ls *_bench.cpp | sed 's/\.cpp$$//'); do ./build/bin/$$b; done
 
 install: build
 	cmake --install build --prefix $(or $(PREFIX),/usr/local)

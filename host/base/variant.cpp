@@ -100,8 +100,7 @@ std::int64_t TVariant::AsInteger() const {
     case Kind::Float:
       return RoundHalfAway(float_);
     case Kind::Date:
-      if (!std::isfinite(float_)) CannotConvert(kind_, "Integer");
-      return static_cast<std::int64_t>(std::trunc(float_));
+      return RoundHalfAway(std::trunc(float_));
     case Kind::Text: {
       std::int64_t value = 0;
       if (!ParseInteger(text_, value)) {

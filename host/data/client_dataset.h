@@ -46,7 +46,8 @@ class TkClientDataSet : public TObject {
   void AppendRecord(const std::vector<TVariant>& values);
   /// Same as AppendRecord: the active index decides where the row is seen.
   void InsertRecord(const std::vector<TVariant>& values);
-  /// Replaces every row at once (the database layer loads results with it); cursor on the first row.
+  /// Replaces every row at once (the database layer loads results with it); fields, indexes,
+  /// filter and range stay; cursor on the first row. Opens a dataset that was not open.
   void LoadRows(std::vector<std::vector<TVariant>> rows);
   void EmptyDataSet();
   /// The change log is not kept; accepted for the platform's calls.

@@ -84,7 +84,16 @@ class TFilterParser {
     }
     const std::size_t start = pos_;
     if (text_[pos_] == '-' || text_[pos_] == '+') ++pos_;
-    while (pos_ < text_.size() && (IsNameChar(text_[pos_]) || text_[pos_] == '.')) ++pos_;
+    const std::size_t digitsStart = pos_;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      const bool exponentSign = (c == '+' || c == '-') && pos_ > start &&
+                                (text_[pos_ - 1] == 'e' || text_[pos_ - 1] == 'E') &&
+                                digitsStart < text_.size() &&
+                                std::isdigit(static_cast<unsigned char>(text_[digitsStart])) != 0;
+      if (!IsNameChar(c) && c != '.' && !exponentSign) break;
+      ++pos_;
+    }
     std::string word = text_.substr(start, pos_ - start);
     if (SameText(word, "null")) {
       isNull = true;

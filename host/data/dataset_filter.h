@@ -5,7 +5,7 @@
 //   condition := field op literal
 //   field     := name of letters, digits and '_' | "[" any text "]"
 //   op        := "=" | "<>" | "!=" | "<" | "<=" | ">" | ">="
-//   literal   := 'text' (a quote inside doubled) | number (digits, optional sign, '.' decimals)
+//   literal   := 'text' (a quote inside doubled) | number (sign, digits, '.' decimals, exponent)
 //              | null
 // Literals take the type of the field they are compared with: a date field reads a quoted
 // literal as yyyy-mm-dd (or in the short date format), a number field reads quoted digits as a

@@ -2,6 +2,7 @@
 #include "host/data/value_order.h"
 
 #include "host/base/exception.h"
+#include "host/base/strings.h"
 
 namespace {
 
@@ -27,6 +28,11 @@ char Fold(char c) {
 
 TVariant CoerceToFieldType(const TVariant& value, TFieldType type, const std::string& fieldName) {
   if (value.IsNull()) return value;
+  // A blank text in a number or date column reads as null, as the platform's fields read it.
+  if (type != TFieldType::ftString && type != TFieldType::ftUnknown &&
+      value.GetKind() == TVariant::Kind::Text && Trim(value.AsString()).empty()) {
+    return TVariant();
+  }
   try {
     switch (type) {
       case TFieldType::ftString:

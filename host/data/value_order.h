@@ -6,8 +6,9 @@
 
 #include "host/base/variant.h"
 
-/// `value` converted to the storage form of a field of `type` (null stays null); raises Exception
-/// naming `fieldName` when the value cannot be read as that type.
+/// `value` converted to the storage form of a field of `type` (null stays null, a blank text in a
+/// number or date field becomes null); raises Exception naming `fieldName` when the value cannot
+/// be read as that type.
 TVariant CoerceToFieldType(const TVariant& value, TFieldType type, const std::string& fieldName);
 
 /// Three-way comparison: null first, then numbers and dates by value, then texts byte by byte

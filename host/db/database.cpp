@@ -48,6 +48,7 @@ TkDatabase TkDatabase::OpenMemory() {
 }
 
 void TkDatabase::ExecScript(const std::string& sql) {
+  if (!db_) throw Exception("The database is not open");
   const char* tail = sql.c_str();
   const char* end = sql.c_str() + sql.size();
   while (tail < end) {

@@ -94,8 +94,9 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
                                              bool keepForRefresh = true, int maxRows = -1,
                                              const std::string& connectionName = {},
                                              TkDatabase* connection = nullptr, bool typed = true);
-/// Re-runs the dataset's statement with new values; the dataset, its fields, indexes and map cache
-/// stay.
+/// Re-runs the dataset's statement with new values; the dataset, its fields, indexes, filter and
+/// map cache stay ("?" values of the TSqlExpr stay too). The connection must still be open.
+/// Raises Exception for a dataset that was not opened with keepForRefresh.
 void RefreshSQL(TkClientDataSet& dataset, const std::vector<TVariant>& values, bool reopen = true);
 /// Frees the dataset and clears the reference; null is accepted.
 void DestruirSQL(std::unique_ptr<TkClientDataSet>& dataset);

@@ -36,6 +36,9 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
     throw Exception("Unknown database connection '" + connectionName + "'");
   TkDatabase& db = connection != nullptr ? *connection : kDMSQLDataSet().Database();
   auto query = std::make_unique<TkSqliteQuery>(db.Handle(), sql);
+  if (query->ColumnCount() == 0) {
+    throw Exception("The statement returns no columns\nSQL: " + sql.Text);
+  }
   auto rows = query->Run(values, maxRows);
 
   auto dataset = std::make_unique<TkClientDataSet>();
@@ -49,8 +52,6 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
     names.insert(UpperCase(name));
     dataset->AddField(name, typed ? ColumnFieldType(*query, c, rows) : TFieldType::ftString);
   }
-  if (dataset->FieldCount() == 0)
-    throw Exception("The statement returns no columns\nSQL: " + sql.Text);
   dataset->LoadRows(std::move(rows));
   if (keepForRefresh) {
     dataset->SetQuerySource(std::make_unique<TkSqliteQuerySource>(std::move(query), maxRows));

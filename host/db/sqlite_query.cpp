@@ -78,6 +78,26 @@ TParsedSql RewriteParameters(const std::string& sql) {
   return out;
 }
 
+// True when the text holds nothing but blanks, semicolons and comments.
+bool OnlyBlanksAndComments(const char* text) {
+  const std::string s(text);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (std::isspace(static_cast<unsigned char>(s[i])) != 0 || s[i] == ';') {
+      ++i;
+    } else if (s.compare(i, 2, "--") == 0) {
+      const std::size_t end = s.find('\n', i);
+      i = end == std::string::npos ? s.size() : end + 1;
+    } else if (s.compare(i, 2, "/*") == 0) {
+      const std::size_t end = s.find("*/", i + 2);
+      i = end == std::string::npos ? s.size() : end + 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void TkStatementFinalizer::operator()(sqlite3_stmt* stmt) const noexcept {
@@ -102,11 +122,15 @@ TkSqliteQuery::TkSqliteQuery(sqlite3* db, const TSqlExpr& sql)
                     std::to_string(positional_.size()) + " values were given\nSQL: " + sql_);
   }
   sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(db_, parsed.Text.c_str(), static_cast<int>(parsed.Text.size()),
-                                    &raw, nullptr);
+                                    &raw, &tail);
   stmt_.reset(raw);
   if (rc != SQLITE_OK) throw EDatabaseError(rc, sqlite3_errmsg(db_), sql_);
   if (!stmt_) throw Exception("The statement is empty");
+  if (tail != nullptr && !OnlyBlanksAndComments(tail)) {
+    throw Exception("A query holds one statement only\nSQL: " + sql_);
+  }
   if (static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt_.get())) !=
       markerIsNamed_.size()) {
     throw Exception("The statement uses a parameter form other than :Name and ?\nSQL: " + sql_);

@@ -68,6 +68,13 @@ enum class TkLayoutMode { Graphic, Text };
 // }
 // Positions are relative to the section's top-left corner inside the margins. In a text layout
 // every unit is a character cell: widths in columns, heights in lines.
+// Every key but "sections" is optional; unknown keys are errors. Defaults: graphic A4 landscape
+// with margins of 20 points; text 136 columns by 66 lines without margins; label fonts are the
+// layout's font at size 8 without style; "align" 0 left, 1 right, 2 centred. A label with a
+// non-empty "param" shows that parameter, else its "text" ("@PageCount" in it shows the page
+// count of the run and asks for two passes). The field names are accepted too: "pageWidth",
+// "pageHeight", "marginLeft", "marginTop", "marginRight", "marginBottom" (instead of "page"),
+// "fontName" (for "font"), "alignment" (for "align"); "style" may also be the TFontStyle bits.
 
 /// A whole layout. Graphic layouts measure in points; text layouts in character cells (columns,
 /// lines), with Height of a section in lines.
@@ -84,7 +91,7 @@ class TkpqLayout {
   static std::unique_ptr<TkpqLayout> LoadJson(const std::string& json);
 
   TkpqSection* FindSection(int number);
-  /// First label of that name in any section; nullptr when absent.
+  /// First label of that name (case ignored) in any section; nullptr when absent.
   TkpqLabel* FindLabel(const std::string& name);
   TkpqShape* FindShape(const std::string& name);
   /// Height available for sections on one page.
@@ -92,6 +99,6 @@ class TkpqLayout {
 };
 
 /// Where layout files are found (a setting): by default the installed share/livro-icms/layouts
-/// next to the host library, else the source tree's layouts/.
+/// next to the host library, else the source tree's layouts/. An empty `dir` restores the default.
 void SetLayoutDirectory(const std::string& dir);
 std::string LayoutDirectory();

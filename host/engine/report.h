@@ -37,6 +37,15 @@ struct TkMensagem {
 /// - A page never closes twice; what the after-page handler prints goes on new pages.
 /// - When a label holds "@PageCount" the print run is executed twice: pass 1 lays out without
 ///   drawing (IsDrawNormal false), pass 2 draws.
+/// Choices of this engine where the rules above leave room:
+/// - Before/after-section fire for every section of the main report (not for sub-report sections),
+///   after the page decision, so a page header and its events come before the section's.
+/// - The header's own prints (from the section-1 events) always go on the page being opened; a
+///   page end asked for during the header sets the flag, and the next section breaks the page.
+/// - A section that does not fit on a page holding only its header still prints there.
+/// - When an after-page handler leaves a page open, the next section goes on it if it fits.
+/// - Execute clears the message list; SetPageNo and AjusteModoTexto are kept as settings only.
+/// - An exception out of the print run drops the open page without after-page.
 class TkrwReport : public TObject {
  public:
   explicit TkrwReport(std::unique_ptr<TkpqLayout> layout);
@@ -79,6 +88,8 @@ class TkrwReport : public TObject {
   TkpqShape& ShapeByName(const std::string& name);
   /// Re-flows `lines` so each line fits the label's width (font metrics in the graphic layout,
   /// character cells in the text layout); breaks at spaces, cuts a word longer than the width.
+  /// `wordBreak` false cuts at the width without looking for spaces; `keepBreaks` false joins
+  /// the lines with a space first. Raises Exception for a label without width.
   void WrapText(TStringList& lines, const TkpqLabel& label, bool wordBreak, bool keepBreaks);
 
   // Sub-reports.

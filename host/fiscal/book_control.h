@@ -7,6 +7,26 @@
 #include "host/base/date_time.h"
 #include "host/base/object.h"
 
+/// Numbering rules (one numbering per company, establishment and book type, the "scope"):
+/// - Settings come from the scope's CONTROLELIVRO row (the implantation of the numbering); without
+///   a row the defaults hold: 500 sheets a book, caption "Folha", front pages only, one side,
+///   first book 1, first sheet 1, no book months. A FOLHAFINAL of 0 or less never fills a book.
+/// - A page belongs to the period of the date PegarLivroFolha is given (the end of the period the
+///   page prints): the stored CONTROLELIVROPERIODO period holding that date, else the ICMS
+///   assessment period (PERIODOAPURADOFIS) holding it, else the calendar month of the date.
+/// - Reprint: the first page of a stored period gets that period's stored first book and sheet.
+/// - Otherwise the first page of a period follows the previous numbered page: the last page this
+///   module handed out for the scope, or the last stored period ending before the period starts
+///   (whichever ends later); with neither, LIVROINICIAL and FOLHAINICIAL.
+/// - Book months ("INCLIVROMES", e.g. "1;7") cut the calendar into book-month segments, each from
+///   the first day of a listed month to the day before the next listed month. The first page of a
+///   period whose date lies in a later segment than the previous numbered page's period starts
+///   the next book at sheet 1.
+/// - Every other page takes the next sheet of the same book; after the book's last sheet
+///   (FOLHAFINAL) it is sheet 1 of the next book.
+/// - The numbers passed in to PegarLivroFolha are not read: the module keeps each scope's numbering
+///   itself, so a new module (the second pass of a run) hands out the same numbers again.
+/// - Settings and stored periods of a scope are read once, when the scope is first used.
 class TkDMControleLivro : public TObject {
  public:
   TkDMControleLivro();
@@ -31,7 +51,10 @@ class TkDMControleLivro : public TObject {
   std::string TextoFolha();
   /// Book and sheet of the next numbered page, for a page of the period ending `date`.
   void PegarLivroFolha(int& livro, int& folha, TDateTime date);
-  /// Stores the numbering reached for every scope of the run in one transaction.
+  /// Stores the numbering reached for every scope of the run in one transaction: one
+  /// CONTROLELIVROPERIODO row per new period numbered (stored periods are left as they are) and
+  /// the default CONTROLELIVRO row of every scope used that had none. On error nothing is stored
+  /// and the error is raised.
   void InserirPeriodoBanco(bool comTermos);
 
  private:
@@ -39,5 +62,6 @@ class TkDMControleLivro : public TObject {
   std::unique_ptr<Impl> impl_;
 };
 
-/// A new book-control module over the default connection, owned by the caller.
+/// A new book-control module over the default connection, owned by the caller (raises Exception
+/// when no database is open).
 std::unique_ptr<TkDMControleLivro> CriarControleLivro();

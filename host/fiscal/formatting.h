@@ -11,22 +11,30 @@
 /// Kinds of federal registration.
 enum class TkTipoInscrFederal { tifCNPJ = 0, tifCPF = 1, tifCEI = 2 };
 
-/// CNPJ 00.000.000/0000-00, CPF 000.000.000-00, CEI 00.000.00000/00; other lengths unchanged.
+/// CNPJ 00.000.000/0000-00, CPF 000.000.000-00, CEI 00.000.00000/00 from the digits of `number`.
+/// When the digit count does not fit `kind` but fits another kind (14, 11, 12 digits), `kind`
+/// becomes that kind; other lengths return `number` unchanged. Without the mask: the digits.
+/// `codigoEmpresa` is accepted for the platform's signature.
 std::string FormatarInscrFederal(TkTipoInscrFederal& kind, const std::string& number,
                                  int codigoEmpresa, bool withMask);
-/// RS registration 000/0000000; other lengths unchanged.
+/// RS registration 000/0000000 from the digits of `number`; other lengths unchanged.
 std::string FormatarInscricaoEstadual(const std::string& number);
-/// "1102" -> "1.102".
+/// "1102" -> "1.102"; anything but four digits unchanged.
 std::string FormatarCFOP(const std::string& cfop);
-/// Cuts the CODIGOCFOP of every row to its first four characters (descriptions of longer codes
-/// whose four-digit code already exists are dropped; the first description of a code stays).
+/// Cuts the CODIGOCFOP of every row to its first four characters, keeping one row per cut code:
+/// the row of the four-character code itself when there is one, else the first row seen. Filter
+/// and range are switched off while it works; the filter is switched back on afterwards.
 void AjustarCFOPcom7para4(TkClientDataSet& cfops);
-/// Text naming the current establishment of the list.
+/// Text naming the current establishment of the list: "Empresa 1 - Estabelecimento 2" from its
+/// "CodigoEmpresa" and "CodigoEstab", followed by " - " and "NomeEstab" when `withName` and the
+/// name is not blank. Raises Exception for an empty list.
 std::string CriarTextoItemEmpresa(TkClientDataSet& establishments, bool withName);
-/// A new list of the union of both lists, each code once, `first` first when present.
+/// A new list of the union of both lists, each code once (empty texts dropped), `first` first
+/// when either list holds it, the others in the order first seen (`a` before `b`).
 std::unique_ptr<TStringList> AgruparListasString(const TStringList& a, const TStringList& b,
                                                  const std::string& first);
-/// The period starting on `date` is under the new DIFAL/FCP assessment.
+/// The period starting on `date` is under the new DIFAL/FCP assessment (date on or after the
+/// start).
 bool EhPeriodoNovaApuracaoDIFALFCP(TDateTime date);
 /// Start of the new DIFAL/FCP assessment (a setting; default 01/01/2016).
 void SetInicioNovaApuracaoDIFALFCP(TDateTime date);

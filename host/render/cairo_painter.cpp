@@ -34,6 +34,12 @@ struct LayoutDeleter {
 struct FontDescriptionDeleter {
   void operator()(PangoFontDescription* p) const noexcept { pango_font_description_free(p); }
 };
+struct LayoutIterDeleter {
+  void operator()(PangoLayoutIter* p) const noexcept { pango_layout_iter_free(p); }
+};
+struct FontMetricsDeleter {
+  void operator()(PangoFontMetrics* p) const noexcept { pango_font_metrics_unref(p); }
+};
 struct FontOptionsDeleter {
   void operator()(cairo_font_options_t* p) const noexcept { cairo_font_options_destroy(p); }
 };
@@ -66,7 +72,8 @@ double MonoCellWidth() {
 void ShowLayout(cairo_t* cr, PangoLayout* layout, double x, double y, bool underline) {
   const char* text = pango_layout_get_text(layout);
   std::vector<cairo_glyph_t> glyphs;
-  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  std::unique_ptr<PangoLayoutIter, LayoutIterDeleter> iterHolder{pango_layout_get_iter(layout)};
+  PangoLayoutIter* iter = iterHolder.get();
   do {
     PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
     if (run == nullptr) continue;
@@ -94,18 +101,18 @@ void ShowLayout(cairo_t* cr, PangoLayout* layout, double x, double y, bool under
                              static_cast<cairo_text_cluster_flags_t>(0));
     }
     if (underline) {
-      PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);
+      const std::unique_ptr<PangoFontMetrics, FontMetricsDeleter> metricsHolder{
+          pango_font_get_metrics(font, nullptr)};
+      PangoFontMetrics* metrics = metricsHolder.get();
       const double offset =
           static_cast<double>(pango_font_metrics_get_underline_position(metrics)) / PANGO_SCALE;
       const double thickness =
           static_cast<double>(pango_font_metrics_get_underline_thickness(metrics)) / PANGO_SCALE;
-      pango_font_metrics_unref(metrics);
       cairo_rectangle(cr, x + static_cast<double>(logical.x) / PANGO_SCALE, baseline - offset,
                       static_cast<double>(logical.width) / PANGO_SCALE, thickness);
       cairo_fill(cr);
     }
   } while (pango_layout_iter_next_run(iter));
-  pango_layout_iter_free(iter);
 }
 
 }  // namespace
@@ -124,6 +131,7 @@ struct TkCairoPainter::Impl {
     cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
     pango_cairo_context_set_font_options(context.get(), options.get());
+    pango_context_set_round_glyph_positions(context.get(), FALSE);
   }
 
   const PangoFontDescription* Font(const std::string& name, double size, int style) {
@@ -142,7 +150,7 @@ struct TkCairoPainter::Impl {
     return fonts.emplace(std::move(key), std::move(desc)).first->second.get();
   }
 
-  void DrawText(cairo_t* cr, const TkPageText& text) {
+  void DrawText(cairo_t* cr, const TkPageText& text, double pageWidth) {
     if (text.Text.empty()) return;
     PangoLayout* l = layout.get();
     const std::string clean = CleanText(text.Text);
@@ -155,11 +163,14 @@ struct TkCairoPainter::Impl {
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
     const double width = static_cast<double>(logical.width) / PANGO_SCALE;
-    double x = text.X;
+    // A box reaching past the page is aligned within the page.
+    const double left = std::max(text.X, 0.0);
+    const double boxWidth = std::max(std::min(text.X + text.Width, pageWidth) - left, 0.0);
+    double x = text.Width > 0 ? left : text.X;
     if (text.Alignment == 1)
-      x += text.Width - width;
+      x += boxWidth - width;
     else if (text.Alignment == 2)
-      x += (text.Width - width) / 2;
+      x += (boxWidth - width) / 2;
     ShowLayout(cr, l, x - static_cast<double>(logical.x) / PANGO_SCALE, text.Y,
                (text.Font.Style & fsUnderline) != 0);
   }
@@ -226,5 +237,5 @@ void TkCairoPainter::Paint(cairo_t* cr, const TkPage& page) {
     return;
   }
   for (const TkPageShape& shape : page.Shapes) Impl::DrawShape(cr, shape);
-  for (const TkPageText& text : page.Texts) impl_->DrawText(cr, text);
+  for (const TkPageText& text : page.Texts) impl_->DrawText(cr, text, page.Width);
 }

@@ -96,12 +96,22 @@ void TkTextGrid::PutRule(int column, int line, char rule) {
 }
 
 void TkTextGrid::PutText(const TkPageText& text) {
-  const int width = Cells(text.Width);
+  // A box reaching past the page is aligned within the page.
+  const int left = std::max(Cells(text.X), 0);
+  const int right = std::min(Cells(text.X + text.Width), columns_);
+  const int width = std::max(right - left, 0);
+  std::vector<std::string> lines = SplitLines(text.Text);
+  // Lines beyond the box's height join the last one, so no text runs over the next section.
+  const std::size_t maxLines = static_cast<std::size_t>(std::max(Cells(text.Height), 1));
+  while (lines.size() > maxLines) {
+    lines[lines.size() - 2] += ' ' + lines.back();
+    lines.pop_back();
+  }
   int line = Cells(text.Y);
-  for (const std::string& part : SplitLines(text.Text)) {
+  for (const std::string& part : lines) {
     const std::vector<std::string> chars = SplitCharacters(part);
     const int length = static_cast<int>(chars.size());
-    int column = Cells(text.X);
+    int column = text.Width > 0 ? left : Cells(text.X);
     if (text.Alignment == 1)
       column += width - length;
     else if (text.Alignment == 2)

@@ -12,9 +12,11 @@
 std::vector<std::string> SplitCharacters(const std::string& text);
 
 /// A page of `columns` x `lines` cells. Texts are placed at their cell and aligned inside their
-/// width (never cut by it; the page edge cuts); shapes are drawn as '-' (horizontal), '|'
-/// (vertical), '+' (corners and crossings) and '\' or '/' (diagonal). Items drawn later cover
-/// earlier ones; only a text's own characters cover, not the blanks of its alignment.
+/// width (never cut by it; the page edge cuts, and a box reaching past the page is aligned within
+/// the page); a text with more lines than its box's height has the extra lines joined to its
+/// last one, blank-separated, so it never runs over the next section; shapes are drawn as '-'
+/// (horizontal), '|' (vertical), '+' (corners and crossings) and '\' or '/' (diagonal). Items drawn
+/// later cover earlier ones; only a text's own characters cover, not the blanks of its alignment.
 class TkTextGrid {
  public:
   TkTextGrid(int columns, int lines);

@@ -89,7 +89,13 @@ TEST_F(DataSetTest, ValuesTakeTheFieldType) {
   EXPECT_EQ(ds.Fields(2).AsFloat(), 1.5);
   EXPECT_EQ(ds.Fields(3).AsDateTime(), EncodeDate(2020, 2, 20));
   EXPECT_EQ(ds.Fields(3).AsString(), "20/02/2020");
+  ds.AppendRecord({" ", "", "", ""});  // blanks in number and date fields read as null
+  EXPECT_TRUE(ds.Fields(0).IsNull());
+  EXPECT_FALSE(ds.Fields(1).IsNull());
+  EXPECT_TRUE(ds.Fields(2).IsNull());
+  EXPECT_TRUE(ds.Fields(3).IsNull());
   EXPECT_THROW(ds.AppendRecord({"x"}), Exception);
+  EXPECT_THROW(ds.AppendRecord({1, "", "", "2020-02-30"}), Exception);
   EXPECT_THROW(ds.AppendRecord({1, "a", 1.0, TVariant::Date(1), 5}), Exception);
 }
 

@@ -101,6 +101,26 @@ TEST_F(FilterTest, BadFiltersRaiseWhenApplied) {
   EXPECT_EQ(Visible(), (std::vector<int>{2}));
 }
 
+TEST_F(FilterTest, KeywordsInsideTextLiteralsAreText) {
+  ds.AppendRecord({"A and B", 5});
+  ds.SetFilter("ORIGEM = " + ValorParaFiltro("A and B", TFieldType::ftString));
+  ds.SetFiltered(true);
+  EXPECT_EQ(Visible(), (std::vector<int>{5}));
+}
+
+TEST_F(FilterTest, FloatLiteralsRoundTrip) {
+  for (double v : {0.1 + 0.2, 1e20, -3.5e-7, 1234.567, 0.0}) {
+    ds.SetFiltered(false);
+    ds.AppendRecord({"F", 99, v});
+    ds.SetFilter("CODIGO = 99 and VALOR = " + ValorParaFiltro(v, TFieldType::ftFloat));
+    ds.SetFiltered(true);
+    ASSERT_EQ(ds.RecordCount(), 1) << ds.Filter();
+    EXPECT_EQ(ds.FieldByName("VALOR").AsFloat(), v);
+    ds.SetFiltered(false);
+    ds.LoadRows({});
+  }
+}
+
 TEST_F(FilterTest, AppendedRowsOutsideTheFilterStayHidden) {
   ds.SetFilter("ORIGEM = 'A'");
   ds.SetFiltered(true);

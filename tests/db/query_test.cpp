@@ -128,6 +128,17 @@ TEST_F(QueryTest, NamedAndPositionalParametersInterleave) {
   EXPECT_EQ(ds->RecordCount(), 0);  // the ? values stay, the named ones change
 }
 
+TEST_F(QueryTest, MarkersInsideQuotesAndCommentsAreText) {
+  auto ds = ExecutarSQL(
+      "select '?:x' AS \"A?:B\", [C:D] from (select 1 AS [C:D]) /* :y ? */ where :Um = 1", {1});
+  ASSERT_EQ(ds->FieldCount(), 2);
+  EXPECT_EQ(ds->Fields(0).FieldName(), "A?:B");
+  EXPECT_EQ(ds->Fields(0).AsString(), "?:x");
+  EXPECT_EQ(ds->Fields(1).AsInteger(), 1);
+  auto quoteInText = ExecutarSQL("select 'it''s ?' AS T where :P = 'x'", {"x"});
+  EXPECT_EQ(quoteInText->Fields(0).AsString(), "it's ?");
+}
+
 TEST_F(QueryTest, WrongNumberOfValuesRaises) {
   EXPECT_THROW(ExecutarSQL(kPeriodos, {1, 1}), Exception);
   EXPECT_THROW(ExecutarSQL(TSqlExpr("select 1 where 1 = ?"), {}), Exception);
@@ -151,6 +162,35 @@ TEST_F(QueryTest, FailingStatementRaisesWithMessageAndStatement) {
     EXPECT_NE(e.Message().find("no such table: NOTABLE"), std::string::npos) << e.Message();
     EXPECT_NE(e.Message().find("INSERT INTO NOTABLE"), std::string::npos) << e.Message();
   }
+}
+
+TEST_F(QueryTest, OnlyOneQueryStatementRuns) {
+  EXPECT_THROW(ExecutarSQL("select 1 AS A; DROP TABLE PERIODOAPURADOFIS", {}), Exception);
+  EXPECT_THROW(ExecutarSQL("DELETE FROM PERIODOAPURADOFIS", {}), Exception);
+  auto count = ExecutarSQL("select count(*) AS N from PERIODOAPURADOFIS; -- done\n", {});
+  EXPECT_EQ(count->Fields(0).AsInteger(), 5);  // nothing was dropped or deleted
+  EXPECT_THROW(ExecutarSQL("select 1 AS A where 1 = @p", {}), Exception);
+  EXPECT_THROW(ExecutarSQL("select 1 AS A where 1 = ?1", {}), Exception);
+}
+
+TEST_F(QueryTest, QuotedColumnsKeepTheirNameAndType) {
+  auto ds = ExecutarSQL(TSqlExpr("select " + QuoteIdentifier("DATAINICIAL") + " from " +
+                                 QuoteIdentifier("PERIODOAPURADOFIS") + " where " +
+                                 QuoteIdentifier("TIPOIMPOSTO") + " = :T order by 1 desc"),
+                        {2});
+  ASSERT_EQ(ds->FieldCount(), 1);
+  EXPECT_EQ(ds->Fields(0).FieldName(), "DATAINICIAL");
+  EXPECT_EQ(ds->Fields(0).DataType(), TFieldType::ftDate);
+  EXPECT_EQ(ds->FieldByName("DATAINICIAL").AsDateTime(), EncodeDate(2020, 1, 1));
+}
+
+TEST_F(QueryTest, DuplicateColumnNamesAndUntypedResults) {
+  auto ds = ExecutarSQL("select CODIGOESTAB, CODIGOESTAB, DATAINICIAL from PERIODOAPURADOFIS", {},
+                        true, false, 1, {}, nullptr, false);
+  ASSERT_EQ(ds->FieldCount(), 3);
+  EXPECT_EQ(ds->Fields(1).FieldName(), "CODIGOESTAB_1");
+  EXPECT_EQ(ds->Fields(0).DataType(), TFieldType::ftString);
+  EXPECT_EQ(ds->Fields(2).AsString(), "2020-02-01");
 }
 
 TEST_F(QueryTest, RefreshNeedsAKeptStatement) {

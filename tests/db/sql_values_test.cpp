@@ -117,6 +117,7 @@ TEST(DatabaseTest, OpenFileAndMove) {
     TkDatabase moved = std::move(db);
     EXPECT_EQ(db.Handle(), nullptr);
     EXPECT_NE(moved.Handle(), nullptr);
+    EXPECT_THROW(db.ExecScript("select 1"), Exception);
   }
   TkDatabase again = TkDatabase::OpenFile(path);
   auto ds = ExecutarSQL("select A from T", {}, true, false, -1, {}, &again);

@@ -53,10 +53,21 @@ TEST(TextGrid, DrawsShapesAsRuleCharacters) {
             "------\n");
 }
 
-TEST(TextGrid, KeepsMultiLineTextsOnConsecutiveLines) {
-  TkPage page = TextPage(10, 3);
-  page.Texts.push_back(Text(1, 0, 6, "um\ndois", 1));
-  EXPECT_EQ(Joined(TextPageLines(page)), "     um\n   dois\n\n");
+TEST(TextGrid, KeepsMultiLineTextsInsideTheirBox) {
+  TkPage page = TextPage(16, 4);
+  TkPageText twoLines = Text(4, 0, 6, "um\ndois\ntrês", 1);
+  twoLines.Height = 2;  // the third line joins the second
+  page.Texts.push_back(twoLines);
+  page.Texts.push_back(Text(0, 2, 16, "a\nb"));  // one line high: "a b"
+  page.Texts.push_back(Text(0, 3, 16, "fim"));
+  EXPECT_EQ(Joined(TextPageLines(page)), "        um\n dois três\na b\nfim\n");
+}
+
+TEST(TextGrid, AlignsABoxReachingPastThePageWithinThePage) {
+  TkPage page = TextPage(20, 2);
+  page.Texts.push_back(Text(1, 0, 750, "abc", 2));
+  page.Texts.push_back(Text(1, 1, 750, "xyz", 1));
+  EXPECT_EQ(Joined(TextPageLines(page)), "         abc\n                 xyz\n");
 }
 
 TEST(TextGrid, NeutralisesControlCharactersAndBadBytes) {

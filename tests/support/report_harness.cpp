@@ -2,12 +2,18 @@
 #include "report_harness.h"
 
 #include "host/base/date_time.h"
+#include "host/fiscal/formatting.h"
 #include "module/entry_points.h"
 
 namespace livro_test {
 
 TDateTime Dt(int year, int month, int day) {
   return EncodeDate(year, month, day);
+}
+
+std::string TextoItemEmpresa(const EstablishmentRow& row) {
+  std::unique_ptr<TkClientDataSet> list = MakeEstablishmentList({row});
+  return CriarTextoItemEmpresa(*list, true);
 }
 
 ReportHarness::ReportHarness(LayoutKind kind)
@@ -63,6 +69,18 @@ std::vector<std::string> ReportHarness::AllMessages() const {
   std::vector<std::string> out;
   for (const TkMensagem& m : report_->Mensagens()) {
     out.push_back(std::to_string(static_cast<int>(m.Kind)) + "|" + m.Text);
+  }
+  return out;
+}
+
+}  // namespace livro_test
+
+namespace livro_test {
+
+std::vector<std::string> ReportHarness::MessagesWith(const std::string& part) const {
+  std::vector<std::string> out;
+  for (const TkMensagem& m : report_->Mensagens()) {
+    if (m.Text.find(part) != std::string::npos) out.push_back(m.Text);
   }
   return out;
 }

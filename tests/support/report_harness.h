@@ -17,6 +17,9 @@ namespace livro_test {
 /// A date of the calendar (shorthand of EncodeDate).
 TDateTime Dt(int year, int month, int day);
 
+/// The host's text naming an establishment (the prefix of every note about it).
+std::string TextoItemEmpresa(const EstablishmentRow& row);
+
 /// Everything a print run needs, built small: an in-memory database with the state RS, fixture
 /// providers under the providers' class names, a scripted UI, a report over the test layout with
 /// its trace captured, and the run parameters ("ReportFor" from the layout, "pEstado" RS, no
@@ -48,6 +51,8 @@ class ReportHarness {
   std::vector<std::string> Messages(int kind) const;
   /// Every message, as "kind|text".
   std::vector<std::string> AllMessages() const;
+  /// Messages (any kind) whose text contains `part`.
+  std::vector<std::string> MessagesWith(const std::string& part) const;
 
  private:
   std::unique_ptr<TkClientDataSet> establishments_;

@@ -1,0 +1,321 @@
+// Layout items and the JSON layout loader.
+#include "host/engine/layout.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "host/base/exception.h"
+
+TkpqLabel::~TkpqLabel() = default;
+TkpqShape::~TkpqShape() = default;
+
+namespace {
+
+using nlohmann::json;
+
+constexpr double kTextPageColumns = 136;
+constexpr double kTextPageLines = 66;
+constexpr double kDefaultFontSize = 8;
+
+/// Raised while parsing; the path of the offending item is added on the way out.
+class TkLayoutError : public Exception {
+ public:
+  using Exception::Exception;
+  ~TkLayoutError() override;
+};
+TkLayoutError::~TkLayoutError() = default;
+
+void CheckKeys(const json& obj, const char* what, std::initializer_list<const char*> allowed) {
+  if (!obj.is_object()) throw TkLayoutError(fmt::format("{} deve ser um objeto JSON", what));
+  for (const auto& [key, value] : obj.items()) {
+    bool known = false;
+    for (const char* name : allowed) known = known || key == name;
+    if (!known) throw TkLayoutError(fmt::format("{}: chave desconhecida \"{}\"", what, key));
+  }
+}
+
+double Number(const json& obj, const char* key, double fallback) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return fallback;
+  if (!it->is_number()) throw TkLayoutError(fmt::format("\"{}\" deve ser um número", key));
+  return it->get<double>();
+}
+
+double NonNegative(const json& obj, const char* key, double fallback) {
+  double v = Number(obj, key, fallback);
+  if (v < 0) throw TkLayoutError(fmt::format("\"{}\" não pode ser negativo", key));
+  return v;
+}
+
+std::string Text(const json& obj, const char* key, const std::string& fallback) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return fallback;
+  if (!it->is_string()) throw TkLayoutError(fmt::format("\"{}\" deve ser um texto", key));
+  return it->get<std::string>();
+}
+
+bool Flag(const json& obj, const char* key, bool fallback) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return fallback;
+  if (!it->is_boolean()) throw TkLayoutError(fmt::format("\"{}\" deve ser true ou false", key));
+  return it->get<bool>();
+}
+
+/// The key an item uses among two spellings of one field; null when neither, error when both.
+const char* Spelling(const json& obj, const char* key, const char* alias) {
+  bool hasKey = obj.contains(key), hasAlias = obj.contains(alias);
+  if (hasKey && hasAlias) {
+    throw TkLayoutError(fmt::format("use \"{}\" ou \"{}\", não ambos", key, alias));
+  }
+  return hasKey ? key : hasAlias ? alias : nullptr;
+}
+
+int FontStyle(const json& style) {
+  if (style.is_number_integer()) {
+    int bits = style.get<int>();
+    if (bits < 0 || bits > (fsBold | fsItalic | fsUnderline)) {
+      throw TkLayoutError(fmt::format("estilo de fonte inválido: {}", bits));
+    }
+    return bits;
+  }
+  if (!style.is_array()) throw TkLayoutError("\"style\" deve ser uma lista");
+  int bits = 0;
+  for (const auto& item : style) {
+    std::string name = item.is_string() ? item.get<std::string>() : std::string();
+    if (name == "bold") {
+      bits |= fsBold;
+    } else if (name == "italic") {
+      bits |= fsItalic;
+    } else if (name == "underline") {
+      bits |= fsUnderline;
+    } else {
+      throw TkLayoutError(fmt::format("estilo de fonte desconhecido: {}", item.dump()));
+    }
+  }
+  return bits;
+}
+
+TkpqFont ParseFont(const json& obj, const std::string& layoutFont) {
+  TkpqFont font;
+  font.Name = layoutFont;
+  font.Size = kDefaultFontSize;
+  if (obj.is_null()) return font;
+  CheckKeys(obj, "fonte", {"name", "size", "style"});
+  font.Name = Text(obj, "name", layoutFont);
+  font.Size = Number(obj, "size", kDefaultFontSize);
+  if (font.Size <= 0) throw TkLayoutError("\"size\" da fonte deve ser positivo");
+  if (obj.contains("style")) font.Style = FontStyle(obj["style"]);
+  return font;
+}
+
+std::unique_ptr<TkpqLabel> ParseLabel(const json& obj, const std::string& layoutFont) {
+  CheckKeys(obj, "etiqueta",
+            {"name", "param", "text", "left", "top", "width", "height", "visible", "align",
+             "alignment", "font"});
+  auto label = std::make_unique<TkpqLabel>();
+  label->Name = Text(obj, "name", "");
+  label->Param = Text(obj, "param", "");
+  label->Text = Text(obj, "text", "");
+  label->Left = Number(obj, "left", 0);
+  label->Top = Number(obj, "top", 0);
+  label->Width = NonNegative(obj, "width", 0);
+  label->Height = NonNegative(obj, "height", 0);
+  label->Visible = Flag(obj, "visible", true);
+  const char* alignKey = Spelling(obj, "align", "alignment");
+  double alignment = alignKey == nullptr ? 0 : Number(obj, alignKey, 0);
+  if (alignment != 0 && alignment != 1 && alignment != 2) {
+    throw TkLayoutError(fmt::format("etiqueta \"{}\": alinhamento inválido", label->Name));
+  }
+  label->Alignment = static_cast<int>(alignment);
+  label->Font = ParseFont(obj.contains("font") ? obj["font"] : json(), layoutFont);
+  return label;
+}
+
+TkShapeKind ShapeKind(const std::string& kind) {
+  if (kind == "hline") return TkShapeKind::HorizontalLine;
+  if (kind == "vline") return TkShapeKind::VerticalLine;
+  if (kind == "frame") return TkShapeKind::Frame;
+  if (kind == "diagonal") return TkShapeKind::DiagonalLine;
+  throw TkLayoutError(fmt::format("tipo de forma desconhecido: \"{}\"", kind));
+}
+
+std::unique_ptr<TkpqShape> ParseShape(const json& obj) {
+  CheckKeys(obj, "forma",
+            {"name", "kind", "left", "top", "width", "height", "lineWidth", "visible"});
+  auto shape = std::make_unique<TkpqShape>();
+  shape->Name = Text(obj, "name", "");
+  shape->Kind = ShapeKind(Text(obj, "kind", "hline"));
+  shape->Left = Number(obj, "left", 0);
+  shape->Top = Number(obj, "top", 0);
+  shape->Width = NonNegative(obj, "width", 0);
+  shape->Height = NonNegative(obj, "height", 0);
+  shape->LineWidth = NonNegative(obj, "lineWidth", 0.5);
+  shape->Visible = Flag(obj, "visible", true);
+  return shape;
+}
+
+void ParseSection(const json& obj, TkpqLayout& layout) {
+  CheckKeys(obj, "seção", {"number", "height", "labels", "shapes"});
+  if (!obj.contains("number") || !obj["number"].is_number_integer()) {
+    throw TkLayoutError("seção sem \"number\" inteiro");
+  }
+  int number = obj["number"].get<int>();
+  if (number <= 0) throw TkLayoutError(fmt::format("número de seção inválido: {}", number));
+  if (layout.Sections.count(number) != 0) {
+    throw TkLayoutError(fmt::format("seção {} repetida", number));
+  }
+  try {
+    TkpqSection section;
+    section.Number = number;
+    section.Height = NonNegative(obj, "height", 0);
+    if (obj.contains("labels")) {
+      if (!obj["labels"].is_array()) throw TkLayoutError("\"labels\" deve ser uma lista");
+      for (const auto& item : obj["labels"]) {
+        section.Labels.push_back(ParseLabel(item, layout.FontName));
+      }
+    }
+    if (obj.contains("shapes")) {
+      if (!obj["shapes"].is_array()) throw TkLayoutError("\"shapes\" deve ser uma lista");
+      for (const auto& item : obj["shapes"]) section.Shapes.push_back(ParseShape(item));
+    }
+    layout.Sections.emplace(number, std::move(section));
+  } catch (const TkLayoutError& e) {
+    throw TkLayoutError(fmt::format("seção {}: {}", number, e.Message()));
+  }
+}
+
+void ParsePage(const json& root, TkpqLayout& layout) {
+  bool text = layout.Mode == TkLayoutMode::Text;
+  double width = text ? kTextPageColumns : layout.PageWidth;
+  double height = text ? kTextPageLines : layout.PageHeight;
+  double margins[4];
+  std::fill(std::begin(margins), std::end(margins), text ? 0 : layout.MarginLeft);
+  const char* const marginKeys[4] = {"marginLeft", "marginTop", "marginRight", "marginBottom"};
+  bool flat = root.contains("pageWidth") || root.contains("pageHeight");
+  for (const char* key : marginKeys) flat = flat || root.contains(key);
+  if (root.contains("page")) {
+    if (flat) throw TkLayoutError("use \"page\" ou \"pageWidth\"/\"margin...\", não ambos");
+    const json& page = root["page"];
+    CheckKeys(page, "page", {"width", "height", "margins"});
+    width = NonNegative(page, "width", width);
+    height = NonNegative(page, "height", height);
+    if (page.contains("margins")) {
+      const json& list = page["margins"];
+      if (!list.is_array() || list.size() != 4) {
+        throw TkLayoutError("\"margins\" deve ser [esquerda, topo, direita, base]");
+      }
+      for (std::size_t i = 0; i < 4; ++i) {
+        if (!list[i].is_number() || list[i].get<double>() < 0) {
+          throw TkLayoutError("\"margins\" deve ter números não negativos");
+        }
+        margins[i] = list[i].get<double>();
+      }
+    }
+  } else {
+    width = NonNegative(root, "pageWidth", width);
+    height = NonNegative(root, "pageHeight", height);
+    for (std::size_t i = 0; i < 4; ++i) margins[i] = NonNegative(root, marginKeys[i], margins[i]);
+  }
+  layout.PageWidth = width;
+  layout.PageHeight = height;
+  layout.MarginLeft = margins[0];
+  layout.MarginTop = margins[1];
+  layout.MarginRight = margins[2];
+  layout.MarginBottom = margins[3];
+  if (layout.BodyHeight() <= 0 || layout.PageWidth - layout.MarginLeft - layout.MarginRight <= 0) {
+    throw TkLayoutError("as margens não deixam área útil na página");
+  }
+}
+
+std::unique_ptr<TkpqLayout> ParseLayout(const json& root) {
+  CheckKeys(root, "layout",
+            {"mode", "page", "font", "pageWidth", "pageHeight", "marginLeft", "marginTop",
+             "marginRight", "marginBottom", "fontName", "sections"});
+  auto layout = std::make_unique<TkpqLayout>();
+  std::string mode = Text(root, "mode", "graphic");
+  if (mode == "text") {
+    layout->Mode = TkLayoutMode::Text;
+  } else if (mode != "graphic") {
+    throw TkLayoutError(fmt::format("\"mode\" desconhecido: \"{}\"", mode));
+  }
+  ParsePage(root, *layout);
+  if (const char* fontKey = Spelling(root, "font", "fontName")) {
+    layout->FontName = Text(root, fontKey, layout->FontName);
+  }
+  if (!root.contains("sections") || !root["sections"].is_array()) {
+    throw TkLayoutError("\"sections\" deve ser uma lista");
+  }
+  for (const auto& item : root["sections"]) ParseSection(item, *layout);
+  return layout;
+}
+
+}  // namespace
+
+std::unique_ptr<TkpqLayout> TkpqLayout::LoadJson(const std::string& text) {
+  json root;
+  try {
+    root = json::parse(text);
+  } catch (const json::parse_error& e) {
+    throw Exception(fmt::format("Layout inválido: {}", e.what()));
+  }
+  try {
+    return ParseLayout(root);
+  } catch (const TkLayoutError& e) {
+    throw Exception(fmt::format("Layout inválido: {}", e.Message()));
+  }
+}
+
+std::unique_ptr<TkpqLayout> TkpqLayout::LoadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Exception(fmt::format("Não foi possível abrir o layout \"{}\"", path));
+  std::ostringstream text;
+  text << in.rdbuf();
+  try {
+    return LoadJson(text.str());
+  } catch (const Exception& e) {
+    throw Exception(fmt::format("{}: {}", path, e.Message()));
+  }
+}
+
+namespace {
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
+TkpqSection* TkpqLayout::FindSection(int number) {
+  auto it = Sections.find(number);
+  return it == Sections.end() ? nullptr : &it->second;
+}
+
+TkpqLabel* TkpqLayout::FindLabel(const std::string& name) {
+  for (auto& [number, section] : Sections) {
+    for (auto& label : section.Labels) {
+      if (SameName(label->Name, name)) return label.get();
+    }
+  }
+  return nullptr;
+}
+
+TkpqShape* TkpqLayout::FindShape(const std::string& name) {
+  for (auto& [number, section] : Sections) {
+    for (auto& shape : section.Shapes) {
+      if (SameName(shape->Name, name)) return shape.get();
+    }
+  }
+  return nullptr;
+}

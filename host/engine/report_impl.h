@@ -1,0 +1,57 @@
+// The page machinery behind TkrwReport: the open page, its position, page breaks, events, trace.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/engine/report.h"
+
+/// What prints on a page: the main report (section 1 is its page header) or a sub-report.
+struct TkPrintSource {
+  TkpqLayout* Layout = nullptr;
+  TkpqPowerParam* Params = nullptr;
+  const char* Name = "main";    // report name in the trace
+  bool HasHeader = true;        // section 1 opens every page, with the main report's events
+  bool TraceAllParams = false;  // trace every parameter of the set, not only those shown
+};
+
+struct TkrwReport::Impl {
+  class SubPrinter;  // what RepInterno hands the sub-report
+
+  explicit Impl(TkrwReport& report);
+
+  /// Prints section `number` of `source`, opening a page first when it does not go on the open one.
+  void PrintSection(const TkPrintSource& source, int number);
+  /// Whether `height` fits below the current position (or under the header of a fresh page).
+  bool CanPrint(const TkPrintSource& source, double height) const;
+  /// Closes the open page: hands it to the sink, then fires after-page. No-op without a page.
+  void ClosePage();
+  /// Drops the open page without events (a pass that ends by an exception).
+  void DiscardPage();
+  /// Resets the page state at the start of a pass.
+  void StartPass(int pass);
+  TkpqSection& Section(const TkPrintSource& source, int number) const;
+
+  TkrwReport& Owner;
+  TkPrintSource Main;
+  const TkPrintSource* PageSource = nullptr;  // source of the open page; null: no page open
+  double Used = 0;                            // height used on the open page
+  bool BodyStarted = false;                   // something besides the header went on the open page
+  bool HeaderPhase = false;                   // the open page's header (and its events) is printing
+  int Pass = 1;
+  int PageIndex = 0;           // 1-based index of the open (or last) page in the pass's output
+  std::optional<TkPage> Page;  // the open page's drawing, in drawing passes with a sink
+
+ private:
+  /// Makes sure a page of `source` is open on which `section` goes.
+  void Place(const TkPrintSource& source, const TkpqSection& section);
+  void OpenPage(const TkPrintSource& source);
+  bool GoesOnOpenPage(const TkPrintSource& source, const TkpqSection& section) const;
+  void Emit(const TkPrintSource& source, const TkpqSection& section);
+  std::string LabelText(const TkPrintSource& source, const TkpqLabel& label) const;
+  void Trace(const TkPrintSource& source, const TkpqSection& section) const;
+};
+
+/// Gives `report` a new unique non-zero handle.
+std::int32_t RegisterReportHandle(TkrwReport* report);
+void UnregisterReportHandle(std::int32_t handle);

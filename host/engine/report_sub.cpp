@@ -1,0 +1,43 @@
+// RepInterno: a sub-report printed inside the report, on pages of its own layout.
+#include "host/base/exception.h"
+#include "host/engine/report_impl.h"
+#include "host/engine/sub_report.h"
+
+/// The sub-report's view of the engine: its sections go on pages of its own layout.
+class TkrwReport::Impl::SubPrinter final : public TkSubReportPrinter {
+ public:
+  SubPrinter(Impl& engine, const TkPrintSource& source) : engine_(engine), source_(source) {}
+  void PrintSection(int section) override { engine_.PrintSection(source_, section); }
+  bool CanPrintSection(int section) override {
+    return engine_.CanPrint(source_, engine_.Section(source_, section).Height);
+  }
+  void EndPage() override {
+    if (engine_.PageSource == &source_) engine_.ClosePage();
+  }
+
+ private:
+  Impl& engine_;
+  const TkPrintSource& source_;
+};
+
+void TkrwReport::RepInterno(TkDMReport& sub) {
+  if (impl_->HeaderPhase) {
+    throw Exception("RepInterno não pode ser chamado durante o cabeçalho da página.");
+  }
+  TkPrintSource source;
+  source.Layout = &sub.Layout();
+  source.Params = &sub.GetParams();
+  source.Name = "terms";
+  source.HasHeader = false;
+  source.TraceAllParams = true;
+  // The sub-report starts on a new page (after-page handlers may print: close until none is open).
+  while (impl_->PageSource != nullptr) impl_->ClosePage();
+  Impl::SubPrinter printer(*impl_, source);
+  try {
+    sub.Print(printer);
+    if (impl_->PageSource == &source) impl_->ClosePage();
+  } catch (...) {
+    if (impl_->PageSource == &source) impl_->DiscardPage();
+    throw;
+  }
+}

@@ -1,0 +1,12 @@
+// TkDMReport: a sub-report module owning its layout and parameter set.
+#include "host/engine/sub_report.h"
+
+#include "host/base/exception.h"
+
+TkSubReportPrinter::~TkSubReportPrinter() = default;
+
+TkDMReport::TkDMReport(std::unique_ptr<TkpqLayout> layout) : layout_(std::move(layout)) {
+  if (!layout_) throw Exception("Sub-relatório sem layout.");
+}
+
+TkDMReport::~TkDMReport() = default;

@@ -1,0 +1,84 @@
+// Text measurement with pangocairo: one font map and context, one layout per font, kept for reuse.
+#include "host/engine/text_measure.h"
+
+#include <pango/pangocairo.h>
+
+#include <map>
+#include <memory>
+#include <tuple>
+
+namespace {
+
+/// Layout units are points: measure at 72 dpi, so one pango pixel is one point.
+constexpr double kPointsDpi = 72.0;
+
+struct TkGObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <class T>
+using TkGObjectPtr = std::unique_ptr<T, TkGObjectUnref>;
+struct TkFontDescriptionFree {
+  void operator()(PangoFontDescription* font) const { pango_font_description_free(font); }
+};
+struct TkFontOptionsFree {
+  void operator()(cairo_font_options_t* options) const { cairo_font_options_destroy(options); }
+};
+
+using TkFontKey = std::tuple<std::string, double, int>;
+
+class TkTextMeasurer {
+ public:
+  TkTextMeasurer()
+      : fontMap_(pango_cairo_font_map_new()),
+        context_(pango_font_map_create_context(fontMap_.get())) {
+    PangoContext* context = context_.get();
+    pango_cairo_context_set_resolution(context, kPointsDpi);
+    std::unique_ptr<cairo_font_options_t, TkFontOptionsFree> options(cairo_font_options_create());
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context, options.get());
+    // Whole-point glyph positions would distort widths at 72 dpi.
+    pango_context_set_round_glyph_positions(context, FALSE);
+  }
+
+  double Width(const std::string& text, const TkpqFont& font) {
+    PangoLayout* layout = LayoutFor(font);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return static_cast<double>(logical.width) / PANGO_SCALE;
+  }
+
+ private:
+  PangoLayout* LayoutFor(const TkpqFont& font) {
+    TkFontKey key{font.Name, font.Size, font.Style};
+    auto it = layouts_.find(key);
+    if (it != layouts_.end()) return it->second.get();
+    std::unique_ptr<PangoFontDescription, TkFontDescriptionFree> description(
+        pango_font_description_new());
+    pango_font_description_set_family(description.get(), font.Name.c_str());
+    pango_font_description_set_size(description.get(),
+                                    static_cast<int>(font.Size * PANGO_SCALE + 0.5));
+    pango_font_description_set_weight(
+        description.get(), (font.Style & fsBold) != 0 ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(
+        description.get(), (font.Style & fsItalic) != 0 ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    TkGObjectPtr<PangoLayout> layout(pango_layout_new(context_.get()));
+    pango_layout_set_font_description(layout.get(), description.get());
+    PangoLayout* result = layout.get();
+    layouts_.emplace(key, std::move(layout));
+    return result;
+  }
+
+  // Destroyed in reverse order: the layouts, then the context, then the font map.
+  TkGObjectPtr<PangoFontMap> fontMap_;
+  TkGObjectPtr<PangoContext> context_;
+  std::map<TkFontKey, TkGObjectPtr<PangoLayout>> layouts_;
+};
+
+}  // namespace
+
+double MeasureTextWidth(const std::string& text, const TkpqFont& font) {
+  thread_local TkTextMeasurer measurer;
+  return measurer.Width(text, font);
+}

@@ -1,0 +1,135 @@
+// TkBookControlStore: the queries over CONTROLELIVRO, CONTROLELIVROPERIODO and PERIODOAPURADOFIS.
+#include "host/fiscal/book_control_store.h"
+
+#include "host/fiscal/db_transaction.h"
+
+namespace {
+
+constexpr int kTipoImpostoICMS = 1;
+
+constexpr const char* kSqlSettings =
+    "select INCLIVROMES, FOLHAFINAL, TEXTOFOLHA, TODASPAGINAS, FRENTEVERSO, LIVROINICIAL, "
+    "FOLHAINICIAL from CONTROLELIVRO where CODIGOEMPRESA = :CodigoEmpresa and "
+    "CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro";
+
+constexpr const char* kSqlStored =
+    "select DATAINICIAL, DATAFINAL, NUMLIVROINICIAL, FOLHAINICIAL, NUMLIVRO, FOLHAFINAL "
+    "from CONTROLELIVROPERIODO where CODIGOEMPRESA = :CodigoEmpresa and "
+    "CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro order by DATAINICIAL";
+
+constexpr const char* kSqlAssessment =
+    "select DATAINICIAL, DATAFINAL from PERIODOAPURADOFIS where CODIGOEMPRESA = :CodigoEmpresa "
+    "and CODIGOESTAB = :CodigoEstab and TIPOIMPOSTO = :TipoImposto and "
+    "DATAINICIAL <= :DataFinal and DATAFINAL >= :DataInicial order by DATAINICIAL";
+
+// Writes go through the query interface: "returning" gives them the column a query has.
+constexpr const char* kSqlInsertImplantation =
+    "insert into CONTROLELIVRO (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO) "
+    "values (:CodigoEmpresa, :CodigoEstab, :TipoLivro) on conflict do nothing "
+    "returning CODIGOESTAB";
+
+constexpr const char* kSqlInsertPeriod =
+    "insert into CONTROLELIVROPERIODO (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, DATAINICIAL, "
+    "DATAFINAL, NUMLIVROINICIAL, FOLHAINICIAL, NUMLIVRO, FOLHAFINAL, COMTERMOS) values "
+    "(:CodigoEmpresa, :CodigoEstab, :TipoLivro, :DataInicial, :DataFinal, :NumLivroInicial, "
+    ":FolhaInicial, :NumLivro, :FolhaFinal, :ComTermos) returning CODIGOESTAB";
+
+std::vector<TVariant> KeyValues(const TkBookScopeKey& key) {
+  return {key.CodigoEmpresa, key.CodigoEstab, key.TipoLivro};
+}
+
+bool IsFlagOn(TField& field) {
+  return field.AsString() == "1";
+}
+
+TkBookSettings ReadSettings(TkClientDataSet& row) {
+  TkBookSettings settings;
+  if (TField& f = row.FieldByName("INCLIVROMES"); !f.IsNull()) {
+    settings.Months = TkBookMonths(f.AsString());
+  }
+  if (TField& f = row.FieldByName("FOLHAFINAL"); !f.IsNull()) settings.FolhaFinal = f.AsInteger();
+  if (TField& f = row.FieldByName("TEXTOFOLHA"); !f.IsNull()) settings.TextoFolha = f.AsString();
+  settings.TodasPaginas = IsFlagOn(row.FieldByName("TODASPAGINAS"));
+  settings.FrenteVerso = IsFlagOn(row.FieldByName("FRENTEVERSO"));
+  if (TField& f = row.FieldByName("LIVROINICIAL"); !f.IsNull()) {
+    settings.LivroInicial = f.AsInteger();
+  }
+  if (TField& f = row.FieldByName("FOLHAINICIAL"); !f.IsNull()) {
+    settings.FolhaInicial = f.AsInteger();
+  }
+  return settings;
+}
+
+}  // namespace
+
+TkBookControlStore::TkBookControlStore(TkDatabase& db) : db_(db) {}
+
+TkBookControlStore::~TkBookControlStore() = default;
+
+TkClientDataSet& TkBookControlStore::Run(std::unique_ptr<TkClientDataSet>& query, const char* sql,
+                                         const std::vector<TVariant>& values) {
+  if (!query) {
+    query = ExecutarSQL(sql, values, true, true, -1, {}, &db_, true);
+  } else {
+    RefreshSQL(*query, values, true);
+  }
+  return *query;
+}
+
+TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime dataInicial,
+                                         TDateTime dataFinal) {
+  TkBookScopeData data;
+  const std::vector<TVariant> keyValues = KeyValues(key);
+
+  TkClientDataSet& settings = Run(settingsQuery_, kSqlSettings, keyValues);
+  settings.First();
+  data.ExisteImplantacao = !settings.IsEmpty();
+  if (data.ExisteImplantacao) data.Settings = ReadSettings(settings);
+
+  TkClientDataSet& stored = Run(storedQuery_, kSqlStored, keyValues);
+  for (stored.First(); !stored.Eof(); stored.Next()) {
+    TkBookPeriod period;
+    period.DataInicial = stored.FieldByName("DATAINICIAL").AsDateTime();
+    period.DataFinal = stored.FieldByName("DATAFINAL").AsDateTime();
+    period.Fim = {stored.FieldByName("NUMLIVRO").AsInteger(),
+                  stored.FieldByName("FOLHAFINAL").AsInteger()};
+    TField& firstBook = stored.FieldByName("NUMLIVROINICIAL");
+    period.Inicio = {firstBook.IsNull() ? period.Fim.Livro : firstBook.AsInteger(),
+                     stored.FieldByName("FOLHAINICIAL").AsInteger()};
+    data.Stored.push_back(period);
+  }
+
+  TkClientDataSet& assessment = Run(assessmentQuery_, kSqlAssessment,
+                                    {key.CodigoEmpresa, key.CodigoEstab, kTipoImpostoICMS,
+                                     TVariant::Date(dataFinal), TVariant::Date(dataInicial)});
+  for (assessment.First(); !assessment.Eof(); assessment.Next()) {
+    TkBookPeriod period;
+    period.DataInicial = assessment.FieldByName("DATAINICIAL").AsDateTime();
+    period.DataFinal = assessment.FieldByName("DATAFINAL").AsDateTime();
+    data.Assessment.push_back(period);
+  }
+  return data;
+}
+
+void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
+                               const std::vector<TkBookPeriodRow>& periods, bool comTermos) {
+  if (implantations.empty() && periods.empty()) return;
+  TkDatabaseTransaction transaction(db_);
+  std::unique_ptr<TkClientDataSet> insertImplantation;
+  std::unique_ptr<TkClientDataSet> insertPeriod;
+  for (const TkBookScopeKey& key : implantations) {
+    Run(insertImplantation, kSqlInsertImplantation, KeyValues(key));
+  }
+  const std::string termos = comTermos ? "1" : "0";
+  for (const TkBookPeriodRow& row : periods) {
+    Run(insertPeriod, kSqlInsertPeriod,
+        {row.Key.CodigoEmpresa, row.Key.CodigoEstab, row.Key.TipoLivro,
+         TVariant::Date(row.Period.DataInicial), TVariant::Date(row.Period.DataFinal),
+         row.Period.Inicio.Livro, row.Period.Inicio.Folha, row.Period.Fim.Livro,
+         row.Period.Fim.Folha, termos});
+  }
+  // Statements are finished before the transaction ends.
+  insertImplantation.reset();
+  insertPeriod.reset();
+  transaction.Commit();
+}

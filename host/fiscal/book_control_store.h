@@ -1,0 +1,70 @@
+// TkBookControlStore: reads a book numbering's settings and stored periods, writes the numbering.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "host/base/date_time.h"
+#include "host/data/client_dataset.h"
+#include "host/db/database.h"
+#include "host/fiscal/book_numbering.h"
+
+/// The key of a book numbering: company, establishment, book type.
+struct TkBookScopeKey {
+  int CodigoEmpresa = 0;
+  int CodigoEstab = 0;
+  int TipoLivro = 0;
+  auto operator<=>(const TkBookScopeKey&) const = default;
+};
+
+/// A period of the book with the sheets of its first and last pages.
+struct TkBookPeriod {
+  TDateTime DataInicial = 0;
+  TDateTime DataFinal = 0;
+  TkLivroFolha Inicio;  // book and sheet of its first page
+  TkLivroFolha Fim;     // book and sheet of its last page
+};
+
+/// What the database holds for one book numbering.
+struct TkBookScopeData {
+  bool ExisteImplantacao = false;    // a CONTROLELIVRO row exists
+  TkBookSettings Settings;           // that row, or the defaults
+  std::vector<TkBookPeriod> Stored;  // CONTROLELIVROPERIODO rows, by DATAINICIAL
+  /// The establishment's ICMS assessment periods overlapping the range (numbers unused).
+  std::vector<TkBookPeriod> Assessment;
+};
+
+/// A period to store: the scope, its numbering, whether terms were printed.
+struct TkBookPeriodRow {
+  TkBookScopeKey Key;
+  TkBookPeriod Period;
+};
+
+/// Queries of the book control; each is prepared once and re-run for the next scope.
+class TkBookControlStore {
+ public:
+  explicit TkBookControlStore(TkDatabase& db);
+  ~TkBookControlStore();
+  TkBookControlStore(const TkBookControlStore&) = delete;
+  TkBookControlStore& operator=(const TkBookControlStore&) = delete;
+
+  /// Settings, stored periods and assessment periods of `key` (assessment periods that overlap
+  /// `dataInicial`..`dataFinal`).
+  TkBookScopeData Load(const TkBookScopeKey& key, TDateTime dataInicial, TDateTime dataFinal);
+
+  /// In one transaction: the default CONTROLELIVRO row of every key of `implantations` that has
+  /// none, and one CONTROLELIVROPERIODO row per entry of `periods`. On any error nothing is kept
+  /// and the error is raised.
+  void Write(const std::vector<TkBookScopeKey>& implantations,
+             const std::vector<TkBookPeriodRow>& periods, bool comTermos);
+
+ private:
+  /// Runs `sql` with `values`, preparing it on first use into `query` and re-running it after.
+  TkClientDataSet& Run(std::unique_ptr<TkClientDataSet>& query, const char* sql,
+                       const std::vector<TVariant>& values);
+
+  TkDatabase& db_;
+  std::unique_ptr<TkClientDataSet> settingsQuery_;
+  std::unique_ptr<TkClientDataSet> storedQuery_;
+  std::unique_ptr<TkClientDataSet> assessmentQuery_;
+};

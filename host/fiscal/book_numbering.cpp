@@ -1,0 +1,51 @@
+// The numbering rules of a bound book: next sheet, full books and book-month breaks.
+#include "host/fiscal/book_numbering.h"
+
+#include <cstddef>
+
+#include "host/base/strings.h"
+
+namespace {
+
+constexpr int kMonthsPerYear = 12;
+constexpr char kMonthSeparator = ';';
+
+}  // namespace
+
+TkBookMonths::TkBookMonths(const std::string& incLivroMes) {
+  std::size_t start = 0;
+  while (start <= incLivroMes.size()) {
+    std::size_t end = incLivroMes.find(kMonthSeparator, start);
+    if (end == std::string::npos) end = incLivroMes.size();
+    const std::string piece = incLivroMes.substr(start, end - start);
+    const int month = StrToIntDef(piece, 0);
+    if (month >= 1 && month <= kMonthsPerYear && IntToStr(month) == piece) months_.insert(month);
+    start = end + 1;
+  }
+}
+
+int TkBookMonths::Segment(TDateTime date) const {
+  if (months_.empty()) return 0;
+  int year = 0, month = 0, day = 0;
+  DecodeDate(date, year, month, day);
+  // The latest listed month at or before `month`, else the last listed month of the year before.
+  auto it = months_.upper_bound(month);
+  if (it == months_.begin()) return (year - 1) * kMonthsPerYear + (*months_.rbegin() - 1);
+  --it;
+  return year * kMonthsPerYear + (*it - 1);
+}
+
+TkLivroFolha NextSheet(const TkLivroFolha& previous, const TkBookSettings& settings) {
+  if (settings.FolhaFinal > 0 && previous.Folha >= settings.FolhaFinal) {
+    return {previous.Livro + 1, 1};
+  }
+  return {previous.Livro, previous.Folha + 1};
+}
+
+TkLivroFolha FirstSheetOfPeriod(const TkLivroFolha& previous, TDateTime previousDate,
+                                TDateTime date, const TkBookSettings& settings) {
+  if (settings.Months.Segment(date) > settings.Months.Segment(previousDate)) {
+    return {previous.Livro + 1, 1};
+  }
+  return NextSheet(previous, settings);
+}

@@ -1,0 +1,53 @@
+// The numbering rules of a bound book: next sheet, full books and book-month breaks (no database).
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "host/base/date_time.h"
+
+/// A book and sheet number pair.
+struct TkLivroFolha {
+  int Livro = 0;
+  int Folha = 0;
+  bool operator==(const TkLivroFolha&) const = default;
+};
+
+/// The months in which a new book begins ("INCLIVROMES": month numbers 1 to 12 separated by ";").
+/// A piece counts only when it is a month number written without leading zeros or blanks ("7",
+/// not "07" nor " 7"); other pieces are ignored.
+class TkBookMonths {
+ public:
+  TkBookMonths() = default;
+  explicit TkBookMonths(const std::string& incLivroMes);
+  bool Empty() const { return months_.empty(); }
+  /// The book-month segment of `date`: months of the list cut the calendar into segments, each
+  /// running from the first day of a listed month up to the day before the next listed month.
+  /// Returned as year * 12 + month (0-based) of the segment's first month; 0 for an empty list.
+  int Segment(TDateTime date) const;
+
+ private:
+  std::set<int> months_;
+};
+
+/// Settings of one book numbering (a CONTROLELIVRO row, or its defaults).
+struct TkBookSettings {
+  static constexpr int kFolhaFinalPadrao = 500;
+  std::string TextoFolha = "Folha";
+  int FolhaFinal = kFolhaFinalPadrao;  // sheet at which a book is full; <= 0: never full
+  bool TodasPaginas = false;
+  bool FrenteVerso = false;
+  int LivroInicial = 1;
+  int FolhaInicial = 1;
+  TkBookMonths Months;
+};
+
+/// The sheet after `previous` in the same book; sheet 1 of the next book when `previous` is at
+/// or past the book's last sheet.
+TkLivroFolha NextSheet(const TkLivroFolha& previous, const TkBookSettings& settings);
+
+/// The first sheet of a period that follows the page `previous` (of a period ending on
+/// `previousDate`), for a period ending on `date`: sheet 1 of the next book when the period lies
+/// in a later book-month segment than the previous one, else NextSheet.
+TkLivroFolha FirstSheetOfPeriod(const TkLivroFolha& previous, TDateTime previousDate,
+                                TDateTime date, const TkBookSettings& settings);

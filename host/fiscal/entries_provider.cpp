@@ -1,0 +1,120 @@
+// Entries provider: one grouped query for the totals, one for the descriptions of the codes used.
+#include "host/fiscal/entries_provider.h"
+
+#include <fmt/format.h>
+
+#include <array>
+
+#include "host/base/exception.h"
+#include "host/fiscal/provider_support.h"
+
+namespace {
+
+// Switches of the parameter list with their defaults; those marked unsupported must stay "0"
+// (the database keeps no IPI, PIS/COFINS, ISS or complementary data, and no listing per entry).
+struct SwitchParam {
+  const char* Name;
+  const char* Default;
+  bool Supported;
+};
+constexpr std::array<SwitchParam, 13> kSwitches{{
+    {"pListarICMS", "1", true},
+    {"pListarIPI", "0", false},
+    {"pListarSubTribut", "0", false},
+    {"pListarPISCOFINS", "0", false},
+    {"pListarCompl", "0", false},
+    {"pTotalEstado", "0", false},
+    {"pTotalCFOP", "1", true},
+    {"pListarDadosPessoa", "0", false},
+    {"pEntrada", "1", true},
+    {"pSaida", "1", true},
+    {"pEntradaRet", "0", false},
+    {"pSaidaRet", "0", false},
+    {"pListarISS", "0", false},
+}};
+
+// Entries of the period and origins; shared by both queries. Named parameters in this order:
+// company, establishment, first day, day after the last, origin of entries, origin of exits.
+constexpr const char* kPeriodFilter =
+    "L.CODIGOEMPRESA = :CodigoEmpresa AND L.CODIGOESTAB = :CodigoEstab "
+    "AND L.DATALCTOFIS >= :DataInicial AND L.DATALCTOFIS < :DataFinalMaisUm "
+    "AND L.ORIGEM IN (:OrigemEntrada, :OrigemSaida)";
+
+const std::string kTotalsSql = fmt::format(
+    "SELECT L.ORIGEM, L.CODIGOCFOP, ROUND(SUM(L.VALORCONTABIL), 2), ROUND(SUM(L.BASEICMS), 2), "
+    "ROUND(SUM(L.VALORICMS), 2), ROUND(SUM(L.ISENTASICMS), 2), ROUND(SUM(L.OUTRASICMS), 2), "
+    "L.CONTACTBLIVRO "
+    "FROM LCTOFIS L WHERE {} "
+    "GROUP BY L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO "
+    "ORDER BY L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO",
+    kPeriodFilter);
+
+// The codes used and their four-digit codes, so a seven-digit code's item finds the description
+// of its four-digit code first (ordered by code).
+const std::string kCodesSql = fmt::format(
+    "WITH USADOS AS (SELECT DISTINCT L.CODIGOCFOP FROM LCTOFIS L WHERE {}) "
+    "SELECT C.CODIGOCFOP, C.DESCRCFOP FROM CFOP C "
+    "WHERE C.CODIGOCFOP IN (SELECT CODIGOCFOP FROM USADOS) "
+    "OR C.CODIGOCFOP IN (SELECT SUBSTR(CODIGOCFOP, 1, 4) FROM USADOS) "
+    "ORDER BY C.CODIGOCFOP",
+    kPeriodFilter);
+
+// Positions of the ICMS columns in a totals row.
+constexpr std::array<std::size_t, 4> kIcmsColumns{3, 4, 5, 6};
+
+}  // namespace
+
+TkFisDPListarLctoFisFisco::TkFisDPListarLctoFisFisco()
+    : cdsTotalCFOP_(AddDataSet("cdsTotalCFOP")), cdsCFOP_(AddDataSet("cdsCFOP")) {
+  for (const char* name : {"pCodigoEmpresa", "pCodigoEstab", "pDataInicial", "pDataFinal"})
+    Params().Add(name);
+  for (const SwitchParam& sw : kSwitches) Params().Add(sw.Name, sw.Default);
+
+  cdsTotalCFOP_.AddField("ORIGEM", TFieldType::ftString, "Origem");
+  cdsTotalCFOP_.AddField("CodigoCFOP", TFieldType::ftString, "CFOP");
+  cdsTotalCFOP_.AddField("ValorContabil", TFieldType::ftFloat, "Valor Contábil");
+  cdsTotalCFOP_.AddField("BaseImposto", TFieldType::ftFloat, "Base de Cálculo");
+  cdsTotalCFOP_.AddField("ValorImposto", TFieldType::ftFloat, "Imposto");
+  cdsTotalCFOP_.AddField("IsentasImposto", TFieldType::ftFloat, "Isentas ou Não Tributadas");
+  cdsTotalCFOP_.AddField("OutrasImposto", TFieldType::ftFloat, "Outras");
+  cdsTotalCFOP_.AddField("ContaCtbLivro", TFieldType::ftString, "Conta Contábil");
+  cdsTotalCFOP_.CreateDataSet();
+
+  cdsCFOP_.AddField("CODIGOCFOP", TFieldType::ftString, "CFOP");
+  cdsCFOP_.AddField("DESCRCFOP", TFieldType::ftString, "Descrição");
+  cdsCFOP_.CreateDataSet();
+}
+
+TkFisDPListarLctoFisFisco::~TkFisDPListarLctoFisFisco() = default;
+
+void TkFisDPListarLctoFisFisco::Executar() {
+  const TkProviderScope scope = ReadScope(*this, kClassName, "pDataInicial", "pDataFinal");
+  for (const SwitchParam& sw : kSwitches) {
+    const bool on = ReadSwitchParam(*this, kClassName, sw.Name);
+    if (!sw.Supported && on)
+      throw Exception(fmt::format("{}: a opção {} = \"1\" não é suportada", kClassName, sw.Name));
+  }
+  if (!ReadSwitchParam(*this, kClassName, "pTotalCFOP"))
+    throw Exception(fmt::format(
+        "{}: somente a listagem totalizada por CFOP (pTotalCFOP = \"1\") é suportada", kClassName));
+  const bool listarICMS = ReadSwitchParam(*this, kClassName, "pListarICMS");
+  // An origin that is switched off binds a value no row has.
+  const TVariant entrada = ReadSwitchParam(*this, kClassName, "pEntrada") ? "A" : "";
+  const TVariant saida = ReadSwitchParam(*this, kClassName, "pSaida") ? "B" : "";
+
+  const std::vector<TVariant> values{scope.CodigoEmpresa,
+                                     scope.CodigoEstab,
+                                     SqlDate(scope.DataInicial),
+                                     SqlDate(IncDay(scope.DataFinal)),
+                                     entrada,
+                                     saida};
+  auto totals = QueryRows(kTotalsSql, values, FieldTypes(cdsTotalCFOP_));
+  if (!listarICMS) {
+    for (auto& row : totals)
+      for (std::size_t column : kIcmsColumns) row[column] = TVariant(0.0);
+  }
+  auto codes = QueryRows(kCodesSql, values, FieldTypes(cdsCFOP_));
+
+  RefillDataSet(cdsTotalCFOP_, std::move(totals), "ORIGEM;CodigoCFOP;ContaCtbLivro");
+  RefillDataSet(cdsCFOP_, std::move(codes), "CODIGOCFOP");
+}

@@ -1,0 +1,45 @@
+// TkStateFiguresProvider: the common part of the providers of figures by state of the other party.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/base/string_list.h"
+#include "host/fiscal/provider.h"
+#include "host/fiscal/provider_support.h"
+
+/// A provider whose "cdsDados" holds figure lines per state (first field "UF", index "UF;Ordem",
+/// so SetRange on one code selects that state) and whose property "ListaUF" lists the states
+/// with figures, in code order. The state of an entry is LCTOFIS.SIGLAESTADO, or the
+/// establishment's own state when the entry has none.
+class TkStateFiguresProvider : public TkDMPowerParam {
+ public:
+  ~TkStateFiguresProvider() override;
+  /// "ListaUF": the TStringList of the states of the last run; nullptr for other names.
+  TObject* GetPropertyValue(const std::string& name) override;
+
+ protected:
+  explicit TkStateFiguresProvider(std::string className);
+  const std::string& ClassName() const { return className_; }
+  TkClientDataSetMem& Dados() { return cdsDados_; }
+  /// The scope of "pCodigoEmpresa", "pCodigoEstab", "pDataInicial", "pDataFinal".
+  TkProviderScope ReadPeriod() {
+    return ReadScope(*this, className_, "pDataInicial", "pDataFinal");
+  }
+  /// One query over the period's entries grouped by state: column 0 the state, then the
+  /// `sumColumns` (fixed SQL of this program, never outside input) as floats; states whose
+  /// `nonZeroTest` is false are left out.
+  std::vector<std::vector<TVariant>> QuerySumsByState(const TkProviderScope& scope,
+                                                      const std::string& sumColumns, int sumCount,
+                                                      const std::string& nonZeroTest);
+  /// Loads the figure rows (first column the state) and rebuilds "ListaUF" from them.
+  void Publish(std::vector<std::vector<TVariant>> rows);
+
+ private:
+  std::string className_;
+  TkClientDataSetMem& cdsDados_;
+  TStringList listaUF_;
+};
+
+/// `value` rounded to cents.
+double RoundCents(double value);

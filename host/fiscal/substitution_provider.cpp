@@ -1,0 +1,45 @@
+// Substitution provider: one grouped query, four figure lines per state.
+#include "host/fiscal/substitution_provider.h"
+
+#include <array>
+
+namespace {
+
+constexpr const char* kSums =
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.BASEICMSST ELSE 0 END), 2), "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORICMSST ELSE 0 END), 2), "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.BASEICMSST ELSE 0 END), 2), "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORICMSST ELSE 0 END), 2)";
+constexpr const char* kNonZero = "SUM(ABS(L.BASEICMSST) + ABS(L.VALORICMSST)) > 0";
+
+// Line texts, in the order of the sums of the query.
+constexpr std::array<const char*, 4> kLines{
+    "Base de cálculo do ICMS ST nas entradas",
+    "ICMS ST nas entradas",
+    "Base de cálculo do ICMS ST nas saídas",
+    "ICMS ST retido nas saídas",
+};
+
+}  // namespace
+
+TkFisDPGerarSubTribut::TkFisDPGerarSubTribut() : TkStateFiguresProvider(kClassName) {
+  Dados().AddField("UF", TFieldType::ftString, "UF");
+  Dados().AddField("Ordem", TFieldType::ftInteger, "Ordem");
+  Dados().AddField("Descr", TFieldType::ftString, "Descrição");
+  Dados().AddField("Valor", TFieldType::ftFloat, "Valor");
+  Dados().CreateDataSet();
+  Dados().SetIndexFieldNames("UF;Ordem");
+}
+
+TkFisDPGerarSubTribut::~TkFisDPGerarSubTribut() = default;
+
+void TkFisDPGerarSubTribut::Executar() {
+  const TkProviderScope scope = ReadPeriod();
+  const auto sums = QuerySumsByState(scope, kSums, static_cast<int>(kLines.size()), kNonZero);
+  std::vector<std::vector<TVariant>> rows;
+  for (const auto& state : sums) {
+    for (std::size_t i = 0; i < kLines.size(); ++i)
+      rows.push_back({state[0], static_cast<int>(i + 1), kLines[i], state[i + 1].AsFloat()});
+  }
+  Publish(std::move(rows));
+}

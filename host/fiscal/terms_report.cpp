@@ -1,0 +1,216 @@
+// The terms sub-report: derived parameters from the database, sections printed in order.
+#include "host/fiscal/terms_report.h"
+
+#include <cmath>
+
+#include "host/base/date_time.h"
+#include "host/base/exception.h"
+#include "host/base/format_float.h"
+#include "host/base/strings.h"
+#include "host/db/database.h"
+#include "host/engine/layout.h"
+#include "host/fiscal/formatting.h"
+#include "host/fiscal/terms_text.h"
+
+namespace {
+
+constexpr int kTipoLivroApuracaoICMS = 6;
+constexpr const char* kNomeLivro = "Livro Registro de Apuração do ICMS";
+constexpr const char* kNomeLivroTitulo = "LIVRO REGISTRO DE APURAÇÃO DO ICMS";
+constexpr const char* kLabelTexto = "etiTextoTermo";
+// Average advance of a glyph as a share of the font size, used to fit the statement in the
+// graphic layout (generous so a line never overflows its label).
+constexpr double kGlyphWidthPerPoint = 0.6;
+
+enum TermsSection {
+  secTitulo = 2,
+  secTexto = 3,
+  secEstabelecimento = 4,
+  secPeriodo = 5,
+  secExercicioSocial = 6,
+  secLocalData = 7,
+  secAssinaturaSocio = 8,
+  secAssinaturaContador = 9
+};
+
+int IntParam(const TkpqPowerParam& params, const char* name, const char* what) {
+  const std::string text = Trim(params.GetValues(name));
+  const int value = StrToIntDef(text, -1);
+  if (value < 0) {
+    throw Exception(std::string("Termo de abertura/encerramento: ") + what + " inválido (" + name +
+                    " = '" + text + "').");
+  }
+  return value;
+}
+
+bool FlagParam(const TkpqPowerParam& params, const char* name) {
+  return Trim(params.GetValues(name)) == "1";
+}
+
+/// The single row of a lookup, or Exception `missing` when there is none.
+std::unique_ptr<TkClientDataSet> OneRow(const char* sql, const std::vector<TVariant>& values,
+                                        const std::string& missing) {
+  auto row = ExecutarSQL(sql, values, true, false);
+  row->First();
+  if (row->IsEmpty()) throw Exception(missing);
+  return row;
+}
+
+const char* CaptionOf(TkTipoInscrFederal kind) {
+  switch (kind) {
+    case TkTipoInscrFederal::tifCPF:
+      return "CPF: ";
+    case TkTipoInscrFederal::tifCEI:
+      return "CEI: ";
+    case TkTipoInscrFederal::tifCNPJ:
+      break;
+  }
+  return "CNPJ: ";
+}
+
+}  // namespace
+
+TkFisRRTermoAbertEncer::TkFisRRTermoAbertEncer(std::unique_ptr<TkpqLayout> layout)
+    : TkDMReport(std::move(layout)) {
+  for (const char* name : {"pTermo", "pTipoLivro", "pNumeroLivro", "pNumeroFolha", "pDataInicial",
+                           "pDataFinal", "pAssinCont", "pCodigoCont", "pAssinSocio",
+                           "pCodigoEmpresa", "pCodigoEstab", "pDataEncExercSocial"}) {
+    GetParams().Add(name);
+  }
+}
+
+TkFisRRTermoAbertEncer::~TkFisRRTermoAbertEncer() = default;
+
+std::unique_ptr<TkFisRRTermoAbertEncer> TkFisRRTermoAbertEncer::FromLayoutFile(
+    const std::string& layoutFile) {
+  return std::make_unique<TkFisRRTermoAbertEncer>(
+      TkpqLayout::LoadFile(LayoutDirectory() + "/" + layoutFile));
+}
+
+int TkFisRRTermoAbertEncer::LarguraTexto() {
+  const TkpqLabel* label = Layout().FindLabel(kLabelTexto);
+  if (label == nullptr) {
+    throw Exception(std::string("Layout do termo sem a etiqueta ") + kLabelTexto + ".");
+  }
+  if (Layout().Mode == TkLayoutMode::Text) return static_cast<int>(label->Width);
+  return static_cast<int>(std::floor(label->Width / (label->Font.Size * kGlyphWidthPerPoint)));
+}
+
+std::vector<std::string> TkFisRRTermoAbertEncer::PrepararParametros() {
+  TkpqPowerParam& params = GetParams();
+  const int termo = IntParam(params, "pTermo", "tipo de termo");
+  if (termo != static_cast<int>(TkTipoTermo::ttAbertura) &&
+      termo != static_cast<int>(TkTipoTermo::ttEncerramento)) {
+    throw Exception("Termo de abertura/encerramento: tipo de termo inválido (pTermo = '" +
+                    params.GetValues("pTermo") + "').");
+  }
+  const auto kind = static_cast<TkTipoTermo>(termo);
+  if (IntParam(params, "pTipoLivro", "tipo de livro") != kTipoLivroApuracaoICMS) {
+    throw Exception("Termo de abertura/encerramento: tipo de livro não suportado (pTipoLivro = '" +
+                    params.GetValues("pTipoLivro") + "').");
+  }
+  const int livro = IntParam(params, "pNumeroLivro", "número do livro");
+  const int folhas = IntParam(params, "pNumeroFolha", "número de folhas");
+  const int empresa = IntParam(params, "pCodigoEmpresa", "código da empresa");
+  const int estab = IntParam(params, "pCodigoEstab", "código do estabelecimento");
+  const std::string dataInicial = Trim(params.GetValues("pDataInicial"));
+  const std::string dataFinal = Trim(params.GetValues("pDataFinal"));
+
+  auto company = OneRow(
+      "select NOMEEMPRESA, NOMERESPONSAVEL from EMPRESA where "
+      "CODIGOEMPRESA = :CodigoEmpresa",
+      {empresa}, "Empresa " + IntToStr(empresa) + " não encontrada.");
+  auto establishment = OneRow(
+      "select NOMEESTAB, TIPOINSCR, INSCRFEDERAL, INSCRESTAD, SIGLAESTADO, ENDERECO, "
+      "MUNICIPIO from ESTAB where CODIGOEMPRESA = :CodigoEmpresa and "
+      "CODIGOESTAB = :CodigoEstab",
+      {empresa, estab},
+      "Empresa " + IntToStr(empresa) + " - Estabelecimento " + IntToStr(estab) +
+          " não encontrado.");
+
+  params.SetValues("pTituloTermo", TituloTermo(kind));
+  params.SetValues("pNomeLivroTermo", kNomeLivroTitulo);
+  params.SetValues("pNumeroLivroTermo", "Livro nº " + FormatFloat("0000", livro));
+
+  params.SetValues("pNomeEstabTermo", establishment->FieldByName("NOMEESTAB").AsString());
+  params.SetValues("pNomeEmpresaTermo", company->FieldByName("NOMEEMPRESA").AsString());
+  params.SetValues("pEnderecoTermo", establishment->FieldByName("ENDERECO").AsString());
+  const std::string municipio = Trim(establishment->FieldByName("MUNICIPIO").AsString());
+  const std::string uf = Trim(establishment->FieldByName("SIGLAESTADO").AsString());
+  params.SetValues("pMunicipioTermo", uf.empty() ? municipio : municipio + " - " + uf);
+  const int tipoInscr = StrToIntDef(establishment->FieldByName("TIPOINSCR").AsString(), 1);
+  auto inscrKind = tipoInscr >= 1 && tipoInscr <= 3 ? static_cast<TkTipoInscrFederal>(tipoInscr - 1)
+                                                    : TkTipoInscrFederal::tifCNPJ;
+  const std::string inscrFederal = FormatarInscrFederal(
+      inscrKind, establishment->FieldByName("INSCRFEDERAL").AsString(), empresa, true);
+  params.SetValues("pInscrFedTermo", CaptionOf(inscrKind) + inscrFederal);
+  params.SetValues(
+      "pInscrEstadTermo",
+      "Inscrição Estadual: " +
+          FormatarInscricaoEstadual(establishment->FieldByName("INSCRESTAD").AsString()));
+
+  params.SetValues("pPeriodoTermo", "Período: " + dataInicial + " a " + dataFinal);
+  std::string exercicio = Trim(params.GetValues("pDataEncExercSocial"));
+  if (TDateTime isoDate = 0; TryISOToDate(exercicio, isoDate)) exercicio = DateToStr(isoDate);
+  params.SetValues(
+      "pExercicioSocialTermo",
+      exercicio.empty() ? "" : "Data de encerramento do exercício social: " + exercicio);
+  params.SetValues(
+      "pLocalDataTermo",
+      LocalDataTermo(municipio, kind == TkTipoTermo::ttAbertura ? dataInicial : dataFinal));
+
+  params.SetValues("pNomeSocioTermo", FlagParam(params, "pAssinSocio")
+                                          ? company->FieldByName("NOMERESPONSAVEL").AsString()
+                                          : "");
+  params.SetValues("pNomeContTermo", "");
+  params.SetValues("pCRCContTermo", "");
+  if (FlagParam(params, "pAssinCont")) {
+    const std::string code = Trim(params.GetValues("pCodigoCont"));
+    if (code.empty()) {
+      throw Exception("Termo de abertura/encerramento: informe o código do contador que assina.");
+    }
+    const int contador = IntParam(params, "pCodigoCont", "código do contador");
+    auto accountant = OneRow("select NOMECONT, CRC from CONTADOR where CODIGOCONT = :CodigoCont",
+                             {contador}, "Contador " + IntToStr(contador) + " não encontrado.");
+    params.SetValues("pNomeContTermo", accountant->FieldByName("NOMECONT").AsString());
+    params.SetValues("pCRCContTermo",
+                     "Contador - CRC: " + accountant->FieldByName("CRC").AsString());
+  }
+
+  const std::string livroTexto = std::string(kNomeLivro) + " número " + IntToStr(livro);
+  return QuebrarLinhas(TextoTermo(kind, livroTexto, folhas, dataInicial, dataFinal),
+                       LarguraTexto());
+}
+
+void TkFisRRTermoAbertEncer::Print(TkSubReportPrinter& printer) {
+  lines_ = PrepararParametros();
+  TkpqPowerParam& params = GetParams();
+  printer.PrintSection(secTitulo);
+  for (const std::string& line : lines_) {
+    params.SetValues("pTextoTermo", line);
+    printer.PrintSection(secTexto);
+  }
+  printer.PrintSection(secEstabelecimento);
+  printer.PrintSection(secPeriodo);
+  if (!params.GetValues("pExercicioSocialTermo").empty()) printer.PrintSection(secExercicioSocial);
+  printer.PrintSection(secLocalData);
+  if (FlagParam(params, "pAssinSocio")) printer.PrintSection(secAssinaturaSocio);
+  if (FlagParam(params, "pAssinCont")) printer.PrintSection(secAssinaturaContador);
+  printer.EndPage();
+}
+
+namespace {
+
+// Registered when the host library is loaded.
+const bool kTermsRegistered = [] {
+  RegisterDMClass("kFisRRTermoAbertEncerGrafico", [] {
+    return std::unique_ptr<TkDataModule>(
+        TkFisRRTermoAbertEncer::FromLayoutFile(kLayoutTermoGrafico));
+  });
+  RegisterDMClass("kFisRRTermoAbertEncer", [] {
+    return std::unique_ptr<TkDataModule>(TkFisRRTermoAbertEncer::FromLayoutFile(kLayoutTermoTexto));
+  });
+  return true;
+}();
+
+}  // namespace

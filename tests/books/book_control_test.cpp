@@ -1,0 +1,357 @@
+// Book control: settings, the numbering rules and the store of the numbering, on SQLite.
+#include "host/fiscal/book_control.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "books_fixture.h"
+#include "host/base/exception.h"
+#include "host/fiscal/book_numbering.h"
+
+using books_test::BookDatabase;
+using books_test::D;
+using books_test::EndOfMonth;
+
+namespace {
+
+constexpr int kTipoLivro = 6;
+
+/// Pages asked for one period: the period's end date and how many numbered pages it prints.
+struct PeriodPages {
+  TDateTime Date;
+  int Pages;
+};
+
+/// Monthly ICMS assessment periods of 2020 and 2021 for an establishment.
+std::string MonthlyPeriods(int empresa, int estab) {
+  std::string sql;
+  for (int year : {2020, 2021}) {
+    for (int month = 1; month <= 12; ++month) {
+      sql += "insert into PERIODOAPURADOFIS values (" + std::to_string(empresa) + ", " +
+             std::to_string(estab) + ", 1, '" + DateToISO(D(year, month, 1)) + "', '" +
+             DateToISO(EndOfMonth(year, month)) + "');\n";
+    }
+  }
+  return sql;
+}
+
+void SetScope(TkDMControleLivro& control, int empresa, int estab, TDateTime from, TDateTime to) {
+  control.SetCodigoEmpresa(empresa);
+  control.SetCodigoEstab(estab);
+  control.SetDataInicial(from);
+  control.SetDataFinal(to);
+  control.SetTipoLivro(kTipoLivro);
+}
+
+std::vector<TkLivroFolha> Number(TkDMControleLivro& control,
+                                 const std::vector<PeriodPages>& periods) {
+  std::vector<TkLivroFolha> sheets;
+  int livro = 0, folha = 0;
+  for (const PeriodPages& period : periods) {
+    for (int page = 0; page < period.Pages; ++page) {
+      control.PegarLivroFolha(livro, folha, period.Date);
+      sheets.push_back({livro, folha});
+    }
+  }
+  return sheets;
+}
+
+std::string Text(const std::vector<TkLivroFolha>& sheets) {
+  std::string text;
+  for (const TkLivroFolha& s : sheets) {
+    text += (text.empty() ? "" : " ") + std::to_string(s.Livro) + "/" + std::to_string(s.Folha);
+  }
+  return text;
+}
+
+class BookControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override { db.Exec(MonthlyPeriods(1, 1) + MonthlyPeriods(1, 2)); }
+  BookDatabase db;
+};
+
+TEST_F(BookControlTest, WithoutImplantationTheDefaultsHold) {
+  auto control = CriarControleLivro();
+  SetScope(*control, 1, 1, D(2020, 1, 1), D(2020, 12, 31));
+  EXPECT_FALSE(control->GetExisteNumeracaoLivro());
+  EXPECT_EQ(control->TextoFolha(), "Folha");
+  EXPECT_EQ(control->FolhaFinalLivro(), 500);
+  EXPECT_FALSE(control->GetImpressaoTodasPaginas());
+  EXPECT_FALSE(control->GetFrenteVerso());
+  EXPECT_EQ(Text(Number(*control, {{EndOfMonth(2020, 1), 2}, {EndOfMonth(2020, 2), 1}})),
+            "1/1 1/2 1/3");
+}
+
+TEST_F(BookControlTest, SettingsComeFromTheImplantationRow) {
+  db.Exec(
+      "insert into CONTROLELIVRO values (1, 1, 6, '1;7', 40, 'Página', '1', '1', 3, 20);"
+      "insert into CONTROLELIVRO values (1, 2, 6, null, 500, 'Folha', '0', '1', 1, 1);");
+  auto control = CriarControleLivro();
+  SetScope(*control, 1, 1, D(2020, 1, 1), D(2020, 12, 31));
+  EXPECT_TRUE(control->GetExisteNumeracaoLivro());
+  EXPECT_EQ(control->TextoFolha(), "Página");
+  EXPECT_EQ(control->FolhaFinalLivro(), 40);
+  EXPECT_TRUE(control->GetImpressaoTodasPaginas());
+  EXPECT_TRUE(control->GetFrenteVerso());
+  EXPECT_EQ(Text(Number(*control, {{EndOfMonth(2020, 1), 1}})), "3/20");
+
+  SetScope(*control, 1, 2, D(2020, 1, 1), D(2020, 12, 31));
+  EXPECT_TRUE(control->GetExisteNumeracaoLivro());
+  EXPECT_FALSE(control->GetImpressaoTodasPaginas());
+  EXPECT_TRUE(control->GetFrenteVerso());
+
+  SetScope(*control, 1, 3, D(2020, 1, 1), D(2020, 12, 31));
+  EXPECT_FALSE(control->GetExisteNumeracaoLivro());
+}
+
+struct NumberingCase {
+  const char* Name;
+  const char* Setup;  // CONTROLELIVRO and CONTROLELIVROPERIODO rows of establishment 1/1
+  TDateTime From;     // first date of the run
+  std::vector<PeriodPages> Periods;
+  const char* Expected;
+};
+
+// CONTROLELIVROPERIODO columns: company, establishment, type, first date, last date, NUMLIVRO
+// (book of the last page), NUMLIVROINICIAL (book of the first page), FOLHAINICIAL, FOLHAFINAL,
+// COMTERMOS.
+const NumberingCase kNumberingCases[] = {
+    {"no stored period: first book and sheet of the implantation",
+     "insert into CONTROLELIVRO values (1, 1, 6, null, 500, 'Folha', '0', '0', 2, 7);",
+     D(2020, 3, 1),
+     {{EndOfMonth(2020, 3), 2}},
+     "2/7 2/8"},
+    {"continues after the last period stored before the run",
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-01-01', '2020-01-31', 1, null, 1, 3, "
+     "'0');"
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-02-01', '2020-02-29', 1, null, 4, 6, "
+     "'0');",
+     D(2020, 3, 1),
+     {{EndOfMonth(2020, 3), 2}, {EndOfMonth(2020, 4), 1}},
+     "1/7 1/8 1/9"},
+    {"continues in the book the stored period ended in",
+     "insert into CONTROLELIVRO values (1, 1, 6, null, 500, 'Folha', '0', '0', 1, 1);"
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-02-01', '2020-02-29', 2, 1, 499, 2, "
+     "'1');",
+     D(2020, 3, 1),
+     {{EndOfMonth(2020, 3), 1}},
+     "2/3"},
+    {"continues after a stored period inside the range that is not printed",
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-02-01', '2020-02-29', 1, null, 5, 8, "
+     "'0');",
+     D(2020, 1, 1),
+     {{EndOfMonth(2020, 3), 1}},
+     "1/9"},
+    {"a full book continues as the next book at sheet 1, also inside a period",
+     "insert into CONTROLELIVRO values (1, 1, 6, null, 3, 'Folha', '0', '0', 1, 1);",
+     D(2020, 1, 1),
+     {{EndOfMonth(2020, 1), 2}, {EndOfMonth(2020, 2), 3}, {EndOfMonth(2020, 3), 1}},
+     "1/1 1/2 1/3 2/1 2/2 2/3"},
+    {"a stored period that filled its book continues as the next book",
+     "insert into CONTROLELIVRO values (1, 1, 6, null, 3, 'Folha', '0', '0', 1, 1);"
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-02-01', '2020-02-29', 1, null, 1, 3, "
+     "'0');",
+     D(2020, 3, 1),
+     {{EndOfMonth(2020, 3), 1}},
+     "2/1"},
+    {"a FOLHAFINAL of 0 never fills a book",
+     "insert into CONTROLELIVRO values (1, 1, 6, null, 0, 'Folha', '0', '0', 1, 1);",
+     D(2020, 1, 1),
+     {{EndOfMonth(2020, 1), 3}},
+     "1/1 1/2 1/3"},
+    {"a listed month starts the next book; the months after it stay in it",
+     "insert into CONTROLELIVRO values (1, 1, 6, '1;7', 500, 'Folha', '0', '0', 1, 1);",
+     D(2020, 6, 1),
+     {{EndOfMonth(2020, 6), 2}, {EndOfMonth(2020, 7), 1}, {EndOfMonth(2020, 8), 1}},
+     "1/1 1/2 2/1 2/2"},
+    {"January of the next year starts the next book",
+     "insert into CONTROLELIVRO values (1, 1, 6, '1;7', 500, 'Folha', '0', '0', 1, 1);",
+     D(2020, 11, 1),
+     {{EndOfMonth(2020, 11), 1}, {EndOfMonth(2020, 12), 1}, {EndOfMonth(2021, 1), 2}},
+     "1/1 1/2 2/1 2/2"},
+    {"a single listed month breaks once a year",
+     "insert into CONTROLELIVRO values (1, 1, 6, '7', 500, 'Folha', '0', '0', 1, 1);",
+     D(2020, 12, 1),
+     {{EndOfMonth(2020, 12), 1}, {EndOfMonth(2021, 1), 1}, {EndOfMonth(2021, 7), 1}},
+     "1/1 1/2 2/1"},
+    {"a month written with a leading zero never breaks",
+     "insert into CONTROLELIVRO values (1, 1, 6, '07', 500, 'Folha', '0', '0', 1, 1);",
+     D(2020, 6, 1),
+     {{EndOfMonth(2020, 6), 1}, {EndOfMonth(2020, 7), 1}},
+     "1/1 1/2"},
+    {"a run that begins in a listed month starts the book after the stored one",
+     "insert into CONTROLELIVRO values (1, 1, 6, '1;7', 500, 'Folha', '0', '0', 1, 1);"
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-06-01', '2020-06-30', 1, null, 1, 4, "
+     "'1');",
+     D(2020, 7, 1),
+     {{EndOfMonth(2020, 7), 1}},
+     "2/1"},
+    {"a run that begins after a listed month continues the stored book",
+     "insert into CONTROLELIVRO values (1, 1, 6, '1;7', 500, 'Folha', '0', '0', 1, 1);"
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-07-01', '2020-07-31', 2, null, 1, 4, "
+     "'1');",
+     D(2020, 8, 1),
+     {{EndOfMonth(2020, 8), 1}},
+     "2/5"},
+    {"a reprint of stored periods gets their stored numbers, new periods follow",
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-01-01', '2020-01-31', 2, null, 5, 7, "
+     "'0');"
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-02-01', '2020-02-29', 2, null, 8, 9, "
+     "'0');",
+     D(2020, 1, 1),
+     {{EndOfMonth(2020, 1), 3}, {EndOfMonth(2020, 2), 2}, {EndOfMonth(2020, 3), 1}},
+     "2/5 2/6 2/7 2/8 2/9 2/10"},
+    {"a reprint that needs more pages than stored runs on",
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-01-01', '2020-01-31', 1, null, 1, 2, "
+     "'0');",
+     D(2020, 1, 1),
+     {{EndOfMonth(2020, 1), 3}, {EndOfMonth(2020, 2), 1}},
+     "1/1 1/2 1/3 1/4"},
+    {"a reprint of a period that crossed a full book starts in its first book",
+     "insert into CONTROLELIVRO values (1, 1, 6, null, 3, 'Folha', '0', '0', 1, 1);"
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-01-01', '2020-01-31', 2, 1, 3, 1, "
+     "'0');",
+     D(2020, 1, 1),
+     {{EndOfMonth(2020, 1), 2}, {EndOfMonth(2020, 2), 1}},
+     "1/3 2/1 2/2"},
+    {"an activity that ends inside a period numbers it as that period",
+     "",
+     D(2020, 1, 1),
+     {{EndOfMonth(2020, 1), 1}, {D(2020, 2, 10), 2}},
+     "1/1 1/2 1/3"},
+};
+
+class NumberingRules : public ::testing::TestWithParam<NumberingCase> {};
+
+TEST_P(NumberingRules, HandOutTheSheetsOfABoundBook) {
+  const NumberingCase& c = GetParam();
+  BookDatabase db;
+  db.Exec(MonthlyPeriods(1, 1));
+  db.Exec(c.Setup);
+  auto control = CriarControleLivro();
+  SetScope(*control, 1, 1, c.From, D(2021, 12, 31));
+  EXPECT_EQ(Text(Number(*control, c.Periods)), c.Expected) << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(BookControl, NumberingRules, ::testing::ValuesIn(kNumberingCases));
+
+TEST_F(BookControlTest, AFreshModuleHandsOutTheSameNumbers) {
+  db.Exec(
+      "insert into CONTROLELIVRO values (1, 1, 6, '1;7', 4, 'Folha', '0', '0', 1, 1);"
+      "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-05-01', '2020-05-31', 3, null, 1, "
+      "2, '1');");
+  const std::vector<PeriodPages> first = {
+      {EndOfMonth(2020, 6), 2}, {EndOfMonth(2020, 7), 3}, {EndOfMonth(2020, 8), 3}};
+  const std::vector<PeriodPages> second = {{EndOfMonth(2020, 6), 1}, {EndOfMonth(2020, 7), 2}};
+  auto pass = [&] {
+    auto control = CriarControleLivro();
+    SetScope(*control, 1, 1, D(2020, 6, 1), D(2020, 12, 31));
+    std::string text = Text(Number(*control, first));
+    SetScope(*control, 1, 2, D(2020, 6, 1), D(2020, 12, 31));
+    text += " | " + Text(Number(*control, second));
+    return text;
+  };
+  const std::string firstPass = pass();
+  EXPECT_EQ(firstPass, "3/3 3/4 4/1 4/2 4/3 4/4 5/1 5/2 | 1/1 1/2 1/3");
+  EXPECT_EQ(pass(), firstPass);
+}
+
+TEST_F(BookControlTest, EachScopeKeepsItsOwnNumbering) {
+  auto control = CriarControleLivro();
+  int livro = 0, folha = 0;
+  SetScope(*control, 1, 1, D(2020, 1, 1), D(2020, 12, 31));
+  control->PegarLivroFolha(livro, folha, EndOfMonth(2020, 1));
+  control->PegarLivroFolha(livro, folha, EndOfMonth(2020, 1));
+  SetScope(*control, 1, 2, D(2020, 1, 1), D(2020, 12, 31));
+  control->PegarLivroFolha(livro, folha, EndOfMonth(2020, 1));
+  EXPECT_EQ(TkLivroFolha(livro, folha), TkLivroFolha(1, 1));
+  SetScope(*control, 1, 1, D(2020, 1, 1), D(2020, 12, 31));
+  livro = 0;  // the caller's numbers are not read
+  control->PegarLivroFolha(livro, folha, EndOfMonth(2020, 2));
+  EXPECT_EQ(TkLivroFolha(livro, folha), TkLivroFolha(1, 3));
+}
+
+TEST_F(BookControlTest, StoresEveryScopeOfTheRunAndTheMissingImplantations) {
+  db.Exec("insert into CONTROLELIVRO values (1, 1, 6, '7', 5, 'Pág.', '1', '0', 1, 1);");
+  auto control = CriarControleLivro();
+  SetScope(*control, 1, 1, D(2020, 1, 1), D(2020, 3, 31));
+  Number(*control, {{EndOfMonth(2020, 1), 3}, {EndOfMonth(2020, 2), 3}});
+  SetScope(*control, 1, 2, D(2020, 1, 1), D(2020, 3, 31));
+  Number(*control, {{EndOfMonth(2020, 1), 1}});
+  SetScope(*control, 1, 3, D(2020, 1, 1), D(2020, 3, 31));  // no period: implantation only
+  EXPECT_FALSE(control->GetExisteNumeracaoLivro());
+  control->InserirPeriodoBanco(true);
+
+  EXPECT_EQ(db.Rows("select CODIGOESTAB, DATAINICIAL, DATAFINAL, NUMLIVROINICIAL, FOLHAINICIAL, "
+                    "NUMLIVRO, FOLHAFINAL, COMTERMOS from CONTROLELIVROPERIODO order by "
+                    "CODIGOESTAB, DATAINICIAL"),
+            (std::vector<std::string>{"1|01/01/2020|31/01/2020|1|1|1|3|1",
+                                      "1|01/02/2020|29/02/2020|1|4|2|1|1",
+                                      "2|01/01/2020|31/01/2020|1|1|1|1|1"}));
+  EXPECT_EQ(db.Rows("select CODIGOESTAB, INCLIVROMES, FOLHAFINAL, TEXTOFOLHA, TODASPAGINAS, "
+                    "FRENTEVERSO, LIVROINICIAL, FOLHAINICIAL from CONTROLELIVRO order by "
+                    "CODIGOESTAB"),
+            (std::vector<std::string>{"1|7|5|Pág.|1|0|1|1", "2|null|500|Folha|0|0|1|1",
+                                      "3|null|500|Folha|0|0|1|1"}));
+
+  // A later run continues from what was stored.
+  auto next = CriarControleLivro();
+  SetScope(*next, 1, 1, D(2020, 3, 1), D(2020, 3, 31));
+  EXPECT_EQ(Text(Number(*next, {{EndOfMonth(2020, 3), 1}})), "2/2");
+  SetScope(*next, 1, 3, D(2020, 3, 1), D(2020, 3, 31));
+  EXPECT_TRUE(next->GetExisteNumeracaoLivro());
+}
+
+TEST_F(BookControlTest, StoredPeriodsAreNotWrittenAgain) {
+  db.Exec(
+      "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-01-01', '2020-01-31', 1, null, 1, "
+      "2, '1');");
+  auto control = CriarControleLivro();
+  SetScope(*control, 1, 1, D(2020, 1, 1), D(2020, 2, 29));
+  Number(*control, {{EndOfMonth(2020, 1), 3}, {EndOfMonth(2020, 2), 1}});
+  control->InserirPeriodoBanco(false);
+  control->InserirPeriodoBanco(false);  // nothing new: no second row, no error
+  EXPECT_EQ(db.Rows("select DATAINICIAL, FOLHAINICIAL, FOLHAFINAL, COMTERMOS from "
+                    "CONTROLELIVROPERIODO order by DATAINICIAL"),
+            (std::vector<std::string>{"01/01/2020|1|2|1", "01/02/2020|4|4|0"}));
+}
+
+TEST_F(BookControlTest, StoresNothingWhenAnyRowFails) {
+  db.Exec(
+      "create trigger FALHA before insert on CONTROLELIVROPERIODO when NEW.CODIGOESTAB = 2 "
+      "begin select raise(abort, 'falha simulada'); end;");
+  auto control = CriarControleLivro();
+  SetScope(*control, 1, 1, D(2020, 1, 1), D(2020, 1, 31));
+  Number(*control, {{EndOfMonth(2020, 1), 2}});
+  SetScope(*control, 1, 2, D(2020, 1, 1), D(2020, 1, 31));
+  Number(*control, {{EndOfMonth(2020, 1), 1}});
+  EXPECT_THROW(control->InserirPeriodoBanco(true), Exception);
+  EXPECT_TRUE(db.Rows("select * from CONTROLELIVROPERIODO").empty());
+  EXPECT_TRUE(db.Rows("select * from CONTROLELIVRO").empty());
+
+  // The failure left the module as it was: once the cause is gone, everything is stored.
+  db.Exec("drop trigger FALHA;");
+  control->InserirPeriodoBanco(true);
+  EXPECT_EQ(db.Rows("select count(*) from CONTROLELIVROPERIODO"), std::vector<std::string>{"2"});
+  EXPECT_EQ(db.Rows("select count(*) from CONTROLELIVRO"), std::vector<std::string>{"2"});
+}
+
+TEST_F(BookControlTest, WithoutAssessmentPeriodsThePeriodIsTheCalendarMonth) {
+  auto control = CriarControleLivro();
+  SetScope(*control, 1, 9, D(2020, 1, 1), D(2020, 2, 29));
+  EXPECT_EQ(Text(Number(*control, {{D(2020, 1, 31), 2}, {D(2020, 2, 29), 1}})), "1/1 1/2 1/3");
+  control->InserirPeriodoBanco(false);
+  EXPECT_EQ(db.Rows("select DATAINICIAL, DATAFINAL, FOLHAINICIAL, FOLHAFINAL from "
+                    "CONTROLELIVROPERIODO order by DATAINICIAL"),
+            (std::vector<std::string>{"01/01/2020|31/01/2020|1|2", "01/02/2020|29/02/2020|3|3"}));
+}
+
+TEST(BookControlNoDatabase, CreatingRaises) {
+  kDMSQLDataSet().SetDatabase(nullptr);
+  EXPECT_THROW(CriarControleLivro(), Exception);
+}
+
+}  // namespace

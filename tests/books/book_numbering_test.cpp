@@ -1,0 +1,58 @@
+// The numbering rules without a database: book months, next sheet, first sheet of a period.
+#include "host/fiscal/book_numbering.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TDateTime D(int year, int month, int day) {
+  return EncodeDate(year, month, day);
+}
+
+TEST(TkBookMonths, SegmentsStartOnTheListedMonths) {
+  const TkBookMonths months("1;7");
+  EXPECT_EQ(months.Segment(D(2020, 1, 1)), months.Segment(D(2020, 6, 30)));
+  EXPECT_LT(months.Segment(D(2020, 6, 30)), months.Segment(D(2020, 7, 1)));
+  EXPECT_EQ(months.Segment(D(2020, 7, 1)), months.Segment(D(2020, 12, 31)));
+  EXPECT_LT(months.Segment(D(2020, 12, 31)), months.Segment(D(2021, 1, 1)));
+}
+
+TEST(TkBookMonths, OnlyPlainMonthNumbersCount) {
+  struct Case {
+    const char* Text;
+    bool BreaksInJuly;
+  };
+  const Case cases[] = {{"7", true},   {"1;7", true}, {"07", false}, {" 7", false},   {"7;", true},
+                        {";;7", true}, {"13", false}, {"", false},   {"abc;7", true}, {"0", false}};
+  for (const Case& c : cases) {
+    const TkBookMonths months(c.Text);
+    EXPECT_EQ(months.Segment(D(2020, 7, 31)) > months.Segment(D(2020, 6, 30)), c.BreaksInJuly)
+        << "'" << c.Text << "'";
+  }
+  EXPECT_TRUE(TkBookMonths("").Empty());
+  EXPECT_TRUE(TkBookMonths("07;13").Empty());
+}
+
+TEST(NextSheet, MovesToTheNextBookAfterTheLastSheet) {
+  TkBookSettings settings;
+  settings.FolhaFinal = 3;
+  EXPECT_EQ(NextSheet({1, 2}, settings), (TkLivroFolha{1, 3}));
+  EXPECT_EQ(NextSheet({1, 3}, settings), (TkLivroFolha{2, 1}));
+  EXPECT_EQ(NextSheet({1, 9}, settings), (TkLivroFolha{2, 1}));
+  settings.FolhaFinal = 0;
+  EXPECT_EQ(NextSheet({1, 9}, settings), (TkLivroFolha{1, 10}));
+}
+
+TEST(FirstSheetOfPeriod, ALaterBookMonthSegmentStartsTheNextBook) {
+  TkBookSettings settings;
+  settings.FolhaFinal = 10;
+  settings.Months = TkBookMonths("1;7");
+  EXPECT_EQ(FirstSheetOfPeriod({1, 4}, D(2020, 6, 30), D(2020, 7, 31), settings),
+            (TkLivroFolha{2, 1}));
+  EXPECT_EQ(FirstSheetOfPeriod({1, 4}, D(2020, 7, 31), D(2020, 8, 31), settings),
+            (TkLivroFolha{1, 5}));
+  EXPECT_EQ(FirstSheetOfPeriod({1, 10}, D(2020, 7, 31), D(2020, 8, 31), settings),
+            (TkLivroFolha{2, 1}));
+}
+
+}  // namespace
