@@ -48,9 +48,9 @@ std::unique_ptr<TkClientDataSet> BuildEstablishmentList(const std::vector<std::s
     all->First();
     return all;
   }
-  auto one = ExecutarSQL(
-      std::string(kSelectEstab) + "where CODIGOEMPRESA = :CodigoEmpresa and CODIGOESTAB = :CodigoEstab",
-      {0, 0});
+  auto one = ExecutarSQL(std::string(kSelectEstab) +
+                             "where CODIGOEMPRESA = :CodigoEmpresa and CODIGOESTAB = :CodigoEstab",
+                         {0, 0});
   auto list = EmptyListLike(*one);
   std::set<std::pair<int, int>> seen;
   for (const std::string& text : chosen) {

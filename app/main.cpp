@@ -1,6 +1,5 @@
 // livro-icms: prints the ICMS assessment book; writes the sample database; shows the versions.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <exception>
 
@@ -34,8 +33,9 @@ void AddPrintOptions(CLI::App& print, PrintOptions& o) {
   print.add_option("--param", o.params, "NAME=VALUE: any report parameter, as text (repeatable)");
   print.add_option("-o,--output", o.output, "output file: .pdf, .png (one per page) or .txt");
   print.add_option("--trace", o.trace, "write the trace of printed sections (JSON lines)");
-  print.add_option("--module", o.module, "the report module library (default: found beside the "
-                                         "program, or LIVRO_ICMS_MODULE)");
+  print.add_option("--module", o.module,
+                   "the report module library (default: found beside the "
+                   "program, or LIVRO_ICMS_MODULE)");
 }
 
 }  // namespace

@@ -24,7 +24,9 @@ F Resolve(void* handle, const char* name, const std::string& path) {
 
 }  // namespace
 
-void ModuleLibrary::Closer::operator()(void* handle) const noexcept { dlclose(handle); }
+void ModuleLibrary::Closer::operator()(void* handle) const noexcept {
+  dlclose(handle);
+}
 
 ModuleLibrary::ModuleLibrary(const std::string& path)
     : path_(path), handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
@@ -47,8 +49,8 @@ std::string FindModuleLibrary() {
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     const fs::path dir = exe.parent_path();
-    for (const fs::path& candidate :
-         {dir / kModuleFile, dir / ".." / LIVRO_LIBDIR / kModuleFile, dir / ".." / "lib" / kModuleFile}) {
+    for (const fs::path& candidate : {dir / kModuleFile, dir / ".." / LIVRO_LIBDIR / kModuleFile,
+                                      dir / ".." / "lib" / kModuleFile}) {
       if (fs::exists(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
     }
   }

@@ -74,8 +74,8 @@ bool WasCancelled(const TkrwReport& report) {
 }
 
 std::string LayoutFile(TkLayoutMode mode) {
-  return LayoutDirectory() + (mode == TkLayoutMode::Graphic ? "/livro_grafico.json"
-                                                             : "/livro_texto.json");
+  return LayoutDirectory() +
+         (mode == TkLayoutMode::Graphic ? "/livro_grafico.json" : "/livro_texto.json");
 }
 
 }  // namespace

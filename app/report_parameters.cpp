@@ -15,22 +15,22 @@ struct ParameterDefinition {
 
 // Parameters the print run reads, then those the layouts print (filled by the module).
 constexpr ParameterDefinition kParameters[] = {
-    {"pDataInicial", "", true},        {"pDataFinal", "", true},
-    {"ReportFor", "1", true},          {"pEstado", "RS", true},
-    {"pImprimirTermos", "0", true},    {"pAtualizarControleLivro", "0", true},
-    {"pAssinCont", "0", false},        {"pCodigoCont", "", false},
-    {"pAssinSocio", "0", false},       {"pDataEncExercSocial", "", false},
-    {"pNomeEstab", "", true},          {"pInscrFed", "", true},
-    {"pInscrEstad", "", true},         {"pDataPeriodoIni", "", true},
-    {"pDataPeriodoFim", "", true},     {"pNumLivro", "", true},
-    {"pNumFolha", "", true},           {"pTipoMovimento", "", true},
-    {"pTipoOp", "", true},             {"pTipoImposto", "", true},
-    {"pContaCtb", "", true},           {"pCodigoCFOP", "", true},
-    {"pDescrCFOP", "", true},          {"pValorContabil", "", true},
-    {"pBaseCalculo", "", true},        {"pValorImposto", "", true},
-    {"pIsentas", "", true},            {"pOutras", "", true},
-    {"pTipoResumo", "", true},         {"pTexto", "", true},
-    {"pValor", "", true},              {"pValor1", "", true},
+    {"pDataInicial", "", true},     {"pDataFinal", "", true},
+    {"ReportFor", "1", true},       {"pEstado", "RS", true},
+    {"pImprimirTermos", "0", true}, {"pAtualizarControleLivro", "0", true},
+    {"pAssinCont", "0", false},     {"pCodigoCont", "", false},
+    {"pAssinSocio", "0", false},    {"pDataEncExercSocial", "", false},
+    {"pNomeEstab", "", true},       {"pInscrFed", "", true},
+    {"pInscrEstad", "", true},      {"pDataPeriodoIni", "", true},
+    {"pDataPeriodoFim", "", true},  {"pNumLivro", "", true},
+    {"pNumFolha", "", true},        {"pTipoMovimento", "", true},
+    {"pTipoOp", "", true},          {"pTipoImposto", "", true},
+    {"pContaCtb", "", true},        {"pCodigoCFOP", "", true},
+    {"pDescrCFOP", "", true},       {"pValorContabil", "", true},
+    {"pBaseCalculo", "", true},     {"pValorImposto", "", true},
+    {"pIsentas", "", true},         {"pOutras", "", true},
+    {"pTipoResumo", "", true},      {"pTexto", "", true},
+    {"pValor", "", true},           {"pValor1", "", true},
     {"pValor2", "", true},
 };
 
@@ -83,11 +83,12 @@ std::vector<std::string> ApplyOptions(const PrintOptions& options, TkLayoutMode 
   if (options.terms) applier.Set("--terms", "pImprimirTermos", "1");
   if (options.updateNumbering) applier.Set("--update-numbering", "pAtualizarControleLivro", "1");
   if (options.accountantSigns) applier.Set("--accountant-signs", "pAssinCont", "1");
-  if (options.accountantCode) applier.Set("--accountant-code", "pCodigoCont", *options.accountantCode);
+  if (options.accountantCode)
+    applier.Set("--accountant-code", "pCodigoCont", *options.accountantCode);
   if (options.partnerSigns) applier.Set("--partner-signs", "pAssinSocio", "1");
   if (options.fiscalYearEnd) {
     applier.Set("--fiscal-year-end", "pDataEncExercSocial",
-              NormalizeDateOption("--fiscal-year-end", *options.fiscalYearEnd));
+                NormalizeDateOption("--fiscal-year-end", *options.fiscalYearEnd));
   }
   for (const std::string& assignment : options.params) {
     const auto eq = assignment.find('=');
@@ -95,7 +96,7 @@ std::vector<std::string> ApplyOptions(const PrintOptions& options, TkLayoutMode 
       throw UsageError("--param: '" + assignment + "' is not NAME=VALUE");
     }
     applier.Set("--param " + assignment.substr(0, eq), assignment.substr(0, eq),
-              assignment.substr(eq + 1));
+                assignment.substr(eq + 1));
   }
   return applier.TakeNotes();
 }

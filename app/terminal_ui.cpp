@@ -63,7 +63,9 @@ int TerminalUI::MessageDlg(const std::string& text, TMsgDlgType,
   }
 }
 
-void TerminalUI::ShowMessage(const std::string& text) { std::fprintf(err_, "%s\n", text.c_str()); }
+void TerminalUI::ShowMessage(const std::string& text) {
+  std::fprintf(err_, "%s\n", text.c_str());
+}
 
 void TerminalUI::ShowProgress(int done, int total) {
   if (isatty(fileno(err_)) == 0 || total <= 0) return;

@@ -1,8 +1,9 @@
 // End-to-end runs of the livro-icms executable on a small SQLite database.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,7 +69,8 @@ class AppEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("livro-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("livro-e2e-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     db_ = (dir_ / "fixture.db").string();
@@ -79,9 +81,7 @@ class AppEndToEnd : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string Common() const {
-    return "print --db " + db_ + " --from 01/01/2020 --to 31/01/2020 ";
-  }
+  std::string Common() const { return "print --db " + db_ + " --from 01/01/2020 --to 31/01/2020 "; }
   bool OnlyFixtureLeft() const {
     for (const auto& entry : fs::directory_iterator(dir_)) {
       if (entry.path().filename() != "fixture.db") return false;
@@ -100,8 +100,8 @@ TEST_F(AppEndToEnd, VersionPrintsTheModuleVersion) {
 }
 
 TEST_F(AppEndToEnd, GraphicRunWithTermsTracesTheWholeBookInOrder) {
-  const CliResult r = RunCli(Common() + "--terms -o " + Path("livro.pdf") + " --trace " +
-                             Path("trace.jsonl"));
+  const CliResult r =
+      RunCli(Common() + "--terms -o " + Path("livro.pdf") + " --trace " + Path("trace.jsonl"));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<TraceLine> trace = ReadTrace(Path("trace.jsonl"));
   ASSERT_FALSE(trace.empty());
@@ -144,7 +144,9 @@ TEST_F(AppEndToEnd, GraphicRunWithTermsTracesTheWholeBookInOrder) {
 
   // The PDF has the pages of the trace and its fonts embedded.
   const std::string info = Shell("pdfinfo " + Path("livro.pdf"));
-  EXPECT_NE(info.find("Pages:          " + std::to_string(lastPage)), std::string::npos) << info;
+  std::smatch pages;
+  ASSERT_TRUE(std::regex_search(info, pages, std::regex(R"(Pages:\s+(\d+))"))) << info;
+  EXPECT_EQ(std::stoi(pages[1]), lastPage);
   const std::string fonts = Shell("pdffonts " + Path("livro.pdf"));
   EXPECT_NE(fonts.find("DejaVu"), std::string::npos) << fonts;
   EXPECT_EQ(fonts.find(" no  "), std::string::npos) << fonts;  // the "emb" column

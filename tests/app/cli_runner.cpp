@@ -30,8 +30,8 @@ CliResult RunCli(const std::string& args, const std::string& env) {
   const auto dir = std::filesystem::temp_directory_path();
   const std::string out = (dir / "livro-cli-out.txt").string();
   const std::string err = (dir / "livro-cli-err.txt").string();
-  const std::string command = env + " " LIVRO_BINARY_DIR "/bin/livro-icms " + args + " </dev/null >" +
-                              out + " 2>" + err;
+  const std::string command =
+      env + " " LIVRO_BINARY_DIR "/bin/livro-icms " + args + " </dev/null >" + out + " 2>" + err;
   const int raw = std::system(command.c_str());
   CliResult r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
