@@ -37,6 +37,17 @@ void ExpectEveryBookClosedOnce(const Tokens& tokens) {
   EXPECT_TRUE(IsTerm(tokens.back(), "FECHA"));
 }
 
+/// In the drawing pass every opening states the book number and sheet count of its closing.
+void ExpectOpeningsStateTheirClosings(const Tokens& tokens) {
+  std::string abertura;
+  for (const auto& t : tokens) {
+    if (IsTerm(t, "ABRE")) abertura = t.substr(5);
+    if (IsTerm(t, "FECHA")) {
+      EXPECT_EQ(abertura, t.substr(6));
+    }
+  }
+}
+
 int Count(const Tokens& tokens, const char* kind) {
   int n = 0;
   for (const auto& t : tokens) n += IsTerm(t, kind) ? 1 : 0;
@@ -48,7 +59,9 @@ struct RunCase {
   friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.Name; }
   bool FrenteVerso;
   std::vector<int> Regimes;  // regime of each month from January 2023
-  int Livros;                // books opened (and closed)
+  int Livros;                // books per establishment; 0: several (the pages decide)
+  int FolhaFinal = 500;
+  int Estabelecimentos = 1;
 };
 
 class PrintRunBooksTest : public ::testing::TestWithParam<RunCase> {};
@@ -57,16 +70,20 @@ TEST_P(PrintRunBooksTest, ClosesEveryBookOnceAfterItsLastPage) {
   const RunCase& c = GetParam();
   livro_test::ReportHarness h;
   livro_test::FixtureTermsReport terms;
-  h.SetEstablishments({Estab(1, 1)});
+  std::vector<livro_test::EstablishmentRow> estabs;
   h.Db.AddEmpresa(1);
-  h.Db.AddEstab(1, 1);
-  h.Db.AddControleLivro(1, 1, {}, 500, false, c.FrenteVerso);
   const int meses = static_cast<int>(c.Regimes.size());
-  for (int m = 1; m <= meses; ++m) {
-    const PeriodoTeste p = Mes(2023, m);
-    h.Db.AddPeriodo(1, 1, p.Inicio, p.Fim);
-    h.Db.AddOpcao(1, 1, p.Inicio, c.Regimes[m - 1]);
+  for (int e = 1; e <= c.Estabelecimentos; ++e) {
+    estabs.push_back(Estab(1, e));
+    h.Db.AddEstab(1, e);
+    h.Db.AddControleLivro(1, e, {}, c.FolhaFinal, false, c.FrenteVerso);
+    for (int m = 1; m <= meses; ++m) {
+      const PeriodoTeste p = Mes(2023, m);
+      h.Db.AddPeriodo(1, e, p.Inicio, p.Fim);
+      h.Db.AddOpcao(1, e, p.Inicio, c.Regimes[m - 1]);
+    }
   }
+  h.SetEstablishments(estabs);
   h.SetRange(Dt(2023, 1, 1), Mes(2023, meses).Fim);
   h.SetParam("pImprimirTermos", "1");
   h.Run();
@@ -75,19 +92,30 @@ TEST_P(PrintRunBooksTest, ClosesEveryBookOnceAfterItsLastPage) {
     SCOPED_TRACE(pass);
     const Tokens tokens = Roteiro(trace, pass);
     ExpectEveryBookClosedOnce(tokens);
-    EXPECT_EQ(Count(tokens, "FECHA"), c.Livros);
+    if (c.Livros > 0) {
+      EXPECT_EQ(Count(tokens, "FECHA"), c.Livros * c.Estabelecimentos);
+    } else {
+      EXPECT_GE(Count(tokens, "FECHA"), 2 * c.Estabelecimentos);
+    }
+    if (pass == 2) {
+      ExpectOpeningsStateTheirClosings(tokens);
+    }
   }
-  EXPECT_EQ(terms.Prints().size(), static_cast<std::size_t>(4 * c.Livros));
+  // Two terms a book in each pass.
+  EXPECT_EQ(terms.Prints().size(), 4 * static_cast<std::size_t>(Count(Roteiro(trace, 2), "FECHA")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, PrintRunBooksTest,
-                         ::testing::Values(RunCase{"AllPrinted", false, {1, 1}, 1},
-                                           RunCase{"LastSkipped", false, {1, 2}, 1},
-                                           RunCase{"LastTwoSkipped", false, {3, 1, 2, 2}, 1},
-                                           RunCase{"MiddleSkipped", false, {1, 2, 1}, 1},
-                                           RunCase{"FrontAndBack", true, {1}, 1},
-                                           RunCase{"FrontAndBackLastSkipped", true, {1, 1, 2}, 1}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, PrintRunBooksTest,
+    ::testing::Values(RunCase{"AllPrinted", false, {1, 1}, 1},
+                      RunCase{"LastSkipped", false, {1, 2}, 1},
+                      RunCase{"LastTwoSkipped", false, {3, 1, 2, 2}, 1},
+                      RunCase{"MiddleSkipped", false, {1, 2, 1}, 1},
+                      RunCase{"FrontAndBack", true, {1}, 1},
+                      RunCase{"FrontAndBackLastSkipped", true, {1, 1, 2}, 1},
+                      RunCase{"TwoEstablishmentsLastSkipped", true, {1, 2}, 1, 500, 2},
+                      RunCase{"FullBooks", false, {1, 1}, 0, 1, 2}),
+    CaseName());
 
 }  // namespace
 }  // namespace bookcontrol_test
