@@ -1,0 +1,155 @@
+// The ICMS to collect and the overdue own debits: titles, heading rows, rows, room and closing.
+#include <gtest/gtest.h>
+
+#include "host/base/date_time.h"
+#include "summaries_bench.h"
+
+namespace summaries_test {
+namespace {
+
+using livro_test::OfSection;
+using livro_test::Sections;
+
+TDateTime Dt(int y, int m, int d) {
+  return EncodeDate(y, m, d);
+}
+
+TEST(IcmsARecolher, PrintsTitleHeadingRowAndClosingThenRestoresTheOneColumnRow) {
+  Bancada b(LayoutKind::Graphic);
+  b.SetParcelas({{1, Dt(2020, 2, 20), 1234.5, 0}, {2, Dt(2020, 3, 20), 1000000.256, -1234.567}});
+  b.Livro().AjustarEtiquetasResumo(true);
+  const auto lines = b.Imprimir([](LivroBlocos& l) { l.ImprimirICMSARecolher(); });
+
+  const std::vector<int> blocks = {13, 12, 12, 12, 17};
+  std::vector<int> printed = Sections(lines);
+  printed.erase(printed.begin());  // the page header
+  EXPECT_EQ(printed, blocks);
+  EXPECT_EQ(OfSection(lines, 13).at(0).Param("pTipoResumo"), "ICMS A RECOLHER");
+  const auto rows = OfSection(lines, 12);
+  struct Row {
+    const char *texto, *valor1, *valor2;
+  };
+  const Row expected[] = {{"Data", "ICMS Próprio", "ICMS ST"},
+                          {"1º:  20/02/2020", "1.234,50", "0,00"},
+                          {"2º:  20/03/2020", "1.000.000,26", "-1.234,57"}};
+  ASSERT_EQ(rows.size(), std::size(expected));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].Param("pTexto"), expected[i].texto) << i;
+    EXPECT_EQ(rows[i].Param("pValor1"), expected[i].valor1) << i;
+    EXPECT_EQ(rows[i].Param("pValor2"), expected[i].valor2) << i;
+  }
+  TkrwReport& r = b.Relatorio();
+  EXPECT_EQ(r.LabelByName("etiTexto").Width, 750);
+  EXPECT_FALSE(r.LabelByName("etiValor1").Visible);
+  EXPECT_FALSE(r.LabelByName("etiValor2").Visible);
+  EXPECT_TRUE(r.ShapeByName("etiLinhaVerticalResumo").Visible);
+  EXPECT_EQ(r.GetParams().GetValues("pTexto"), "");
+  EXPECT_EQ(b.Livro().FTipoCabecalho, 0);
+}
+
+struct EmptyBlock {
+  const char* name;
+  bool icms;
+};
+
+class EmptyBlocks : public ::testing::TestWithParam<EmptyBlock> {};
+
+TEST_P(EmptyBlocks, PrintNothingMakeNoRoomTestAndChangeNothing) {
+  Bancada b(LayoutKind::Graphic);
+  b.Livro().FTipoCabecalho = 1;
+  int pagesClosed = 0;
+  b.Relatorio().OnAfterPage = [&](TObject*) { ++pagesClosed; };
+  std::vector<TraceLine> before;
+  const auto lines = b.Imprimir([&](LivroBlocos& l) {
+    b.FillUntilNoRoomFor18();
+    l.AjustarEtiquetasResumo(true);
+    const int closedBefore = pagesClosed;
+    if (GetParam().icms) {
+      l.ImprimirICMSARecolher();
+    } else {
+      l.ImprimirDebitosVencidos();
+    }
+    EXPECT_EQ(pagesClosed, closedBefore);
+  });
+  EXPECT_TRUE(OfSection(lines, 13).empty());
+  EXPECT_EQ(b.Relatorio().LabelByName("etiTexto").Width, 144);
+  EXPECT_TRUE(b.Relatorio().LabelByName("etiValor1").Visible);
+  EXPECT_EQ(b.Livro().FTipoCabecalho, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, EmptyBlocks,
+                         ::testing::Values(EmptyBlock{"IcmsARecolher", true},
+                                           EmptyBlock{"DebitosVencidos", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+class FullPage : public ::testing::TestWithParam<EmptyBlock> {};
+
+TEST_P(FullPage, EndsThePageFirstAndTitlesTheNextPageWithoutHeading) {
+  Bancada b(LayoutKind::Graphic);
+  b.SetParcelas({{1, Dt(2020, 2, 20), 10, 1}});
+  b.SetDebitos({{5, 10}});
+  const auto lines = b.Imprimir([&](LivroBlocos& l) {
+    b.FillUntilNoRoomFor18();
+    if (GetParam().icms) {
+      l.ImprimirICMSARecolher();
+    } else {
+      l.ImprimirDebitosVencidos();
+    }
+  });
+  const std::vector<int> printed = Sections(lines);
+  const auto title = std::find(printed.begin(), printed.end(), 13) - printed.begin();
+  ASSERT_GT(title, 1);
+  EXPECT_EQ(printed[title - 1], 1);  // right after the next page header, no block heading
+  EXPECT_EQ(lines[title].Page, 2);
+  EXPECT_EQ(lines[title - 2].Page, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, FullPage,
+                         ::testing::Values(EmptyBlock{"IcmsARecolher", true},
+                                           EmptyBlock{"DebitosVencidos", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A fresh test page holds twelve rows: the title, the heading row and ten instalments fill it.
+TEST(IcmsARecolher, ClosingLineOnlyWhenItStillFits) {
+  for (int parcelas : {9, 10}) {
+    Bancada b(LayoutKind::Graphic);
+    std::vector<Parcela> rows;
+    for (int i = 1; i <= parcelas; ++i) rows.push_back({i, Dt(2020, 2, i), 1, 0});
+    b.SetParcelas(rows);
+    const auto lines = b.Imprimir([](LivroBlocos& l) { l.ImprimirICMSARecolher(); });
+    EXPECT_EQ(OfSection(lines, 17).size(), parcelas == 9 ? 1u : 0u) << parcelas;
+    EXPECT_EQ(livro_test::PageCount(lines), 1) << parcelas;
+  }
+}
+
+TEST(DebitosVencidos, DayTwoDigitsAndTheSecondValueColumnAlwaysEmpty) {
+  Bancada b(LayoutKind::Graphic);
+  b.SetParcelas({{1, Dt(2020, 2, 20), 10, 0}});
+  b.SetDebitos({{5, 1234.5}, {25, 0}, {7.6, 1}});
+  const auto lines = b.Imprimir([](LivroBlocos& l) {
+    l.ImprimirICMSARecolher();
+    l.ImprimirDebitosVencidos();
+  });
+  const auto titles = livro_test::ParamValues(lines, 13, "pTipoResumo");
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[1], "DÉBITOS PRÓPRIOS VENCIDOS NA OCORRÊNCIA DO FATO GERADOR E NÃO PAGOS");
+  EXPECT_EQ(OfSection(lines, 17).size(), 2u);
+
+  std::vector<TraceLine> rows;
+  bool inDebits = false;
+  for (const TraceLine& t : lines) {
+    if (t.Section == 13) inDebits = t.Param("pTipoResumo") != "ICMS A RECOLHER";
+    if (inDebits && t.Section == 12) rows.push_back(t);
+  }
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Dia", "Valor"}, {"05", "1.234,50"}, {"25", "0,00"}, {"08", "1,00"}};
+  ASSERT_EQ(rows.size(), expected.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].Param("pTexto"), expected[i].first) << i;
+    EXPECT_EQ(rows[i].Param("pValor1"), expected[i].second) << i;
+    EXPECT_EQ(rows[i].Param("pValor2"), "") << i;
+  }
+}
+
+}  // namespace
+}  // namespace summaries_test
