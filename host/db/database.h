@@ -23,6 +23,7 @@ class EDatabaseError : public Exception {
 /// An open SQLite database (file or memory); move-only.
 class TkDatabase {
  public:
+  /// Opens the database file, creating an empty one when it does not exist.
   static TkDatabase OpenFile(const std::string& path);
   static TkDatabase OpenMemory();
   TkDatabase(TkDatabase&&) noexcept;

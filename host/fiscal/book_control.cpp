@@ -82,25 +82,47 @@ struct TkDMControleLivro::Impl {
     return {CalendarMonth(day), false};
   }
 
+  /// A new book begins between the page of `before` (asked for `beforeDay`) and the first page
+  /// of `period` (asked for `day`): when an assessment period follows `before` no later than
+  /// `period`, the book breaks if that following period ends in a listed month (the period right
+  /// after the last one of a book ends in a month in which a new book begins, as the report's
+  /// break test reads it, also when that period itself is not printed); otherwise `period` lies
+  /// in a later book-month segment.
+  static bool StartsNewBook(const ScopeState& scope, const TkBookPeriod& before,
+                            TDateTime beforeDay, const TkBookPeriod& period, TDateTime day) {
+    const TkBookMonths& months = scope.Data.Settings.Months;
+    if (months.Empty()) return false;
+    for (const TkBookPeriod& following : scope.Data.Assessment) {
+      if (following.DataInicial <= before.DataInicial) continue;
+      if (following.DataInicial > period.DataInicial) break;
+      return months.Contains(MonthOf(following.DataFinal));
+    }
+    return months.Segment(day) > months.Segment(beforeDay);
+  }
+
   /// The first sheet of a period that is not stored.
   static TkLivroFolha FirstSheet(const ScopeState& scope, const TkBookPeriod& period,
                                  TDateTime day) {
     const TkBookSettings& settings = scope.Data.Settings;
     std::optional<TkLivroFolha> previous;
-    TDateTime previousDate = 0;
+    TkBookPeriod previousPeriod;
+    TDateTime previousDay = 0;
     if (scope.LastPeriod) {
       previous = scope.Last;
-      previousDate = scope.LastDate;
+      previousPeriod = scope.Numbered[*scope.LastPeriod].Period;
+      previousDay = scope.LastDate;
     }
     // The last stored period that ends before this one starts, when it ends after that page.
     for (const TkBookPeriod& stored : scope.Data.Stored) {
-      if (stored.DataFinal < period.DataInicial && (!previous || stored.DataFinal > previousDate)) {
+      if (stored.DataFinal < period.DataInicial && (!previous || stored.DataFinal > previousDay)) {
         previous = stored.Fim;
-        previousDate = stored.DataFinal;
+        previousPeriod = stored;
+        previousDay = stored.DataFinal;
       }
     }
     if (!previous) return {settings.LivroInicial, settings.FolhaInicial};
-    return FirstSheetOfPeriod(*previous, previousDate, day, settings);
+    return FirstSheetOfPeriod(
+        *previous, StartsNewBook(scope, previousPeriod, previousDay, period, day), settings);
   }
 
   TkLivroFolha Next(TDateTime day) {

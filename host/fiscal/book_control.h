@@ -18,10 +18,14 @@
 /// - Otherwise the first page of a period follows the previous numbered page: the last page this
 ///   module handed out for the scope, or the last stored period ending before the period starts
 ///   (whichever ends later); with neither, LIVROINICIAL and FOLHAINICIAL.
-/// - Book months ("INCLIVROMES", e.g. "1;7") cut the calendar into book-month segments, each from
-///   the first day of a listed month to the day before the next listed month. The first page of a
-///   period whose date lies in a later segment than the previous numbered page's period starts
-///   the next book at sheet 1.
+/// - Book months ("INCLIVROMES", e.g. "1;7": the months in which a new book begins) break the
+///   book before the first page of a period P that follows the page of a period X when the ICMS
+///   assessment period right after X (P itself, or a period between them that is not printed)
+///   ends in a listed month; this is the break the report makes after X, so its closing and
+///   opening terms fall where the book number changes. A piece that is not a plain month number
+///   ("07") never matches. When no assessment period is known between X and P (calendar-month
+///   periods), the book breaks when P lies in a later book-month segment than X, a segment
+///   running from the first day of a listed month to the day before the next listed month.
 /// - Every other page takes the next sheet of the same book; after the book's last sheet
 ///   (FOLHAFINAL) it is sheet 1 of the next book.
 /// - The numbers passed in to PegarLivroFolha are not read: the module keeps each scope's numbering

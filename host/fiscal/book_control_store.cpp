@@ -99,9 +99,14 @@ TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime da
     data.Stored.push_back(period);
   }
 
+  // From the last stored period before the range on: the break test looks at the period after it.
+  TDateTime from = dataInicial;
+  for (const TkBookPeriod& period : data.Stored) {
+    if (period.DataFinal < dataInicial) from = period.DataInicial;
+  }
   TkClientDataSet& assessment = Run(assessmentQuery_, kSqlAssessment,
                                     {key.CodigoEmpresa, key.CodigoEstab, kTipoImpostoICMS,
-                                     TVariant::Date(dataFinal), TVariant::Date(dataInicial)});
+                                     TVariant::Date(dataFinal), TVariant::Date(from)});
   for (assessment.First(); !assessment.Eof(); assessment.Next()) {
     TkBookPeriod period;
     period.DataInicial = assessment.FieldByName("DATAINICIAL").AsDateTime();

@@ -30,7 +30,8 @@ struct TkBookScopeData {
   bool ExisteImplantacao = false;    // a CONTROLELIVRO row exists
   TkBookSettings Settings;           // that row, or the defaults
   std::vector<TkBookPeriod> Stored;  // CONTROLELIVROPERIODO rows, by DATAINICIAL
-  /// The establishment's ICMS assessment periods overlapping the range (numbers unused).
+  /// The establishment's ICMS assessment periods overlapping the range, or since the last stored
+  /// period before it (numbers unused), by DATAINICIAL.
   std::vector<TkBookPeriod> Assessment;
 };
 
@@ -48,8 +49,8 @@ class TkBookControlStore {
   TkBookControlStore(const TkBookControlStore&) = delete;
   TkBookControlStore& operator=(const TkBookControlStore&) = delete;
 
-  /// Settings, stored periods and assessment periods of `key` (assessment periods that overlap
-  /// `dataInicial`..`dataFinal`).
+  /// Settings, stored periods and assessment periods of `key` for the range
+  /// `dataInicial`..`dataFinal`.
   TkBookScopeData Load(const TkBookScopeKey& key, TDateTime dataInicial, TDateTime dataFinal);
 
   /// In one transaction: the default CONTROLELIVRO row of every key of `implantations` that has

@@ -42,10 +42,8 @@ TkLivroFolha NextSheet(const TkLivroFolha& previous, const TkBookSettings& setti
   return {previous.Livro, previous.Folha + 1};
 }
 
-TkLivroFolha FirstSheetOfPeriod(const TkLivroFolha& previous, TDateTime previousDate,
-                                TDateTime date, const TkBookSettings& settings) {
-  if (settings.Months.Segment(date) > settings.Months.Segment(previousDate)) {
-    return {previous.Livro + 1, 1};
-  }
+TkLivroFolha FirstSheetOfPeriod(const TkLivroFolha& previous, bool newBook,
+                                const TkBookSettings& settings) {
+  if (newBook) return {previous.Livro + 1, 1};
   return NextSheet(previous, settings);
 }

@@ -21,6 +21,8 @@ class TkBookMonths {
   TkBookMonths() = default;
   explicit TkBookMonths(const std::string& incLivroMes);
   bool Empty() const { return months_.empty(); }
+  /// `month` (1 to 12) is a listed month.
+  bool Contains(int month) const { return months_.count(month) != 0; }
   /// The book-month segment of `date`: months of the list cut the calendar into segments, each
   /// running from the first day of a listed month up to the day before the next listed month.
   /// Returned as year * 12 + month (0-based) of the segment's first month; 0 for an empty list.
@@ -46,8 +48,7 @@ struct TkBookSettings {
 /// or past the book's last sheet.
 TkLivroFolha NextSheet(const TkLivroFolha& previous, const TkBookSettings& settings);
 
-/// The first sheet of a period that follows the page `previous` (of a period ending on
-/// `previousDate`), for a period ending on `date`: sheet 1 of the next book when the period lies
-/// in a later book-month segment than the previous one, else NextSheet.
-TkLivroFolha FirstSheetOfPeriod(const TkLivroFolha& previous, TDateTime previousDate,
-                                TDateTime date, const TkBookSettings& settings);
+/// The first sheet of a period that follows the page `previous`: sheet 1 of the next book when
+/// `newBook`, else NextSheet.
+TkLivroFolha FirstSheetOfPeriod(const TkLivroFolha& previous, bool newBook,
+                                const TkBookSettings& settings);

@@ -8,8 +8,11 @@
 
 TkOutput::~TkOutput() = default;
 
-void TkOutput::BeginPage() {
+void TkOutput::BeginPage(const TkPage& page) {
   if (finished_) throw Exception("Saída já concluída: não aceita mais páginas");
+  if (!(page.Width > 0 && page.Height > 0))
+    throw Exception(
+        fmt::format("Página {} sem tamanho ({} x {})", pageCount_ + 1, page.Width, page.Height));
   ++pageCount_;
 }
 

@@ -32,8 +32,9 @@ class TkOutput : public TkPageSink {
   int PageCount() const { return pageCount_; }
 
  protected:
-  /// Counts a page; raises Exception when the output is already finished.
-  void BeginPage();
+  /// Counts a page; raises Exception when the output is already finished or the page has no
+  /// size.
+  void BeginPage(const TkPage& page);
   void MarkFinished();
   bool Finished() const { return finished_; }
 

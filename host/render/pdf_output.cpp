@@ -32,7 +32,7 @@ class TkPdfOutput final : public TkOutput {
   }
 
   void AddPage(const TkPage& page) override {
-    BeginPage();
+    BeginPage(page);
     const TkPaperSize paper = TkCairoPainter::PaperSize(page);
     if (!surface_) {
       Open(paper.Width, paper.Height);

@@ -48,7 +48,7 @@ class TkPngOutput final : public TkOutput {
   }
 
   void AddPage(const TkPage& page) override {
-    BeginPage();
+    BeginPage(page);
     TkTempFile file(PngPageFileName(path_, PageCount()));
     const TkPaperSize paper = TkCairoPainter::PaperSize(page);
     const int width = std::max(1, static_cast<int>(std::ceil(paper.Width * scale_)));

@@ -16,7 +16,7 @@ class TkTextOutput final : public TkOutput {
   void AddPage(const TkPage& page) override {
     if (page.Mode != TkLayoutMode::Text)
       throw Exception("A saída em texto ('" + file_.FinalPath() + "') recebeu uma página gráfica");
-    BeginPage();
+    BeginPage(page);
     std::vector<std::string> lines = TextPageLines(page);
     // Blank lines at the foot are left to the form feed.
     while (!lines.empty() && lines.back().empty()) lines.pop_back();

@@ -29,27 +29,28 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirInterno() {
   AjustarEtiquetasResumo(false);
   FTipoCabecalho = 1;
   FTermo = false;
-  Relatorio().OnBeforeSection = [this](TObject* sender, int section) {
-    DoBeforeSection(sender, section);
-  };
-  Relatorio().OnAfterSection = [this](TObject* sender, int section) {
-    DoAfterSection(sender, section);
-  };
-  Relatorio().OnAfterPage = [this](TObject* sender) { DoAfterPage(sender); };
-  cdsPeriodo.reset();
-  curOpcaoICMS.reset();
-  curEstado.reset();
-  FMapPeriodo = nullptr;
-  cdsResumo = nullptr;
-  cdsICMS = nullptr;
-  cdsFator = nullptr;
-  cdsDetalhe = nullptr;
-  cdsSubstTrib = nullptr;
-  cdsObs = nullptr;
-  cdsCFOP = nullptr;
-
-  FDMControleLivro = CriarControleLivro();
+  // From the binding of the events on, the final block runs whatever happens.
   try {
+    Relatorio().OnBeforeSection = [this](TObject* sender, int section) {
+      DoBeforeSection(sender, section);
+    };
+    Relatorio().OnAfterSection = [this](TObject* sender, int section) {
+      DoAfterSection(sender, section);
+    };
+    Relatorio().OnAfterPage = [this](TObject* sender) { DoAfterPage(sender); };
+    cdsPeriodo.reset();
+    curOpcaoICMS.reset();
+    curEstado.reset();
+    FMapPeriodo = nullptr;
+    cdsResumo = nullptr;
+    cdsICMS = nullptr;
+    cdsFator = nullptr;
+    cdsDetalhe = nullptr;
+    cdsSubstTrib = nullptr;
+    cdsObs = nullptr;
+    cdsCFOP = nullptr;
+
+    FDMControleLivro = CriarControleLivro();
     if (!FSegundaPassagem) CriarProvedores();
     FEtqDescrCFOP = &Relatorio().LabelByName("etiDescrCFOP");
     if (FModeloImpressao == 1) FEtqObs = &Relatorio().LabelByName("etiTexto");

@@ -113,6 +113,7 @@ struct NumberingCase {
   TDateTime From;     // first date of the run
   std::vector<PeriodPages> Periods;
   const char* Expected;
+  bool Monthly = true;  // monthly assessment periods of 2020 and 2021 (else Setup gives them)
 };
 
 // CONTROLELIVROPERIODO columns: company, establishment, type, first date, last date, NUMLIVRO
@@ -175,8 +176,11 @@ const NumberingCase kNumberingCases[] = {
     {"a single listed month breaks once a year",
      "insert into CONTROLELIVRO values (1, 1, 6, '7', 500, 'Folha', '0', '0', 1, 1);",
      D(2020, 12, 1),
-     {{EndOfMonth(2020, 12), 1}, {EndOfMonth(2021, 1), 1}, {EndOfMonth(2021, 7), 1}},
-     "1/1 1/2 2/1"},
+     {{EndOfMonth(2020, 12), 1},
+      {EndOfMonth(2021, 1), 1},
+      {EndOfMonth(2021, 6), 1},
+      {EndOfMonth(2021, 7), 1}},
+     "1/1 1/2 1/3 2/1"},
     {"a month written with a leading zero never breaks",
      "insert into CONTROLELIVRO values (1, 1, 6, '07', 500, 'Folha', '0', '0', 1, 1);",
      D(2020, 6, 1),
@@ -217,6 +221,35 @@ const NumberingCase kNumberingCases[] = {
      D(2020, 1, 1),
      {{EndOfMonth(2020, 1), 2}, {EndOfMonth(2020, 2), 1}},
      "1/3 2/1 2/2"},
+    {"a period not printed before a listed month decides the break: the book goes on",
+     "insert into CONTROLELIVRO values (1, 1, 6, '7', 500, 'Folha', '0', '0', 1, 1);",
+     D(2020, 5, 1),
+     {{EndOfMonth(2020, 5), 1}, {EndOfMonth(2020, 7), 1}},
+     "1/1 1/2"},
+    {"a listed month that is not printed still starts the next book",
+     "insert into CONTROLELIVRO values (1, 1, 6, '1;7', 500, 'Folha', '0', '0', 1, 1);",
+     D(2020, 6, 1),
+     {{EndOfMonth(2020, 6), 1}, {EndOfMonth(2020, 8), 1}},
+     "1/1 2/1"},
+    {"quarterly periods break before a period that ends in a listed month",
+     "insert into CONTROLELIVRO values (1, 1, 6, '1;7;9', 500, 'Folha', '0', '0', 1, 1);"
+     "insert into PERIODOAPURADOFIS values (1, 1, 1, '2020-01-01', '2020-03-31'),"
+     "(1, 1, 1, '2020-04-01', '2020-06-30'), (1, 1, 1, '2020-07-01', '2020-09-30'),"
+     "(1, 1, 1, '2020-10-01', '2020-12-31'), (1, 1, 1, '2021-01-01', '2021-03-31');",
+     D(2020, 1, 1),
+     {{D(2020, 3, 31), 1},
+      {D(2020, 6, 30), 1},
+      {D(2020, 9, 30), 1},
+      {D(2020, 12, 31), 1},
+      {D(2021, 3, 31), 1}},
+     "1/1 1/2 2/1 2/2 2/3",
+     false},
+    {"without assessment periods the calendar's book-month segments decide",
+     "insert into CONTROLELIVRO values (1, 1, 6, '7', 500, 'Folha', '0', '0', 1, 1);",
+     D(2020, 6, 1),
+     {{EndOfMonth(2020, 6), 1}, {EndOfMonth(2020, 8), 1}, {EndOfMonth(2020, 9), 1}},
+     "1/1 2/1 2/2",
+     false},
     {"an activity that ends inside a period numbers it as that period",
      "",
      D(2020, 1, 1),
@@ -224,12 +257,16 @@ const NumberingCase kNumberingCases[] = {
      "1/1 1/2 1/3"},
 };
 
+void PrintTo(const NumberingCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
 class NumberingRules : public ::testing::TestWithParam<NumberingCase> {};
 
 TEST_P(NumberingRules, HandOutTheSheetsOfABoundBook) {
   const NumberingCase& c = GetParam();
   BookDatabase db;
-  db.Exec(MonthlyPeriods(1, 1));
+  if (c.Monthly) db.Exec(MonthlyPeriods(1, 1));
   db.Exec(c.Setup);
   auto control = CriarControleLivro();
   SetScope(*control, 1, 1, c.From, D(2021, 12, 31));

@@ -18,6 +18,9 @@ TEST(TkBookMonths, SegmentsStartOnTheListedMonths) {
 }
 
 TEST(TkBookMonths, OnlyPlainMonthNumbersCount) {
+  EXPECT_TRUE(TkBookMonths("1;7").Contains(7));
+  EXPECT_FALSE(TkBookMonths("1;7").Contains(6));
+  EXPECT_FALSE(TkBookMonths("07").Contains(7));
   struct Case {
     const char* Text;
     bool BreaksInJuly;
@@ -43,16 +46,12 @@ TEST(NextSheet, MovesToTheNextBookAfterTheLastSheet) {
   EXPECT_EQ(NextSheet({1, 9}, settings), (TkLivroFolha{1, 10}));
 }
 
-TEST(FirstSheetOfPeriod, ALaterBookMonthSegmentStartsTheNextBook) {
+TEST(FirstSheetOfPeriod, ANewBookStartsAtSheetOneElseTheNextSheet) {
   TkBookSettings settings;
   settings.FolhaFinal = 10;
-  settings.Months = TkBookMonths("1;7");
-  EXPECT_EQ(FirstSheetOfPeriod({1, 4}, D(2020, 6, 30), D(2020, 7, 31), settings),
-            (TkLivroFolha{2, 1}));
-  EXPECT_EQ(FirstSheetOfPeriod({1, 4}, D(2020, 7, 31), D(2020, 8, 31), settings),
-            (TkLivroFolha{1, 5}));
-  EXPECT_EQ(FirstSheetOfPeriod({1, 10}, D(2020, 7, 31), D(2020, 8, 31), settings),
-            (TkLivroFolha{2, 1}));
+  EXPECT_EQ(FirstSheetOfPeriod({1, 4}, true, settings), (TkLivroFolha{2, 1}));
+  EXPECT_EQ(FirstSheetOfPeriod({1, 4}, false, settings), (TkLivroFolha{1, 5}));
+  EXPECT_EQ(FirstSheetOfPeriod({1, 10}, false, settings), (TkLivroFolha{2, 1}));
 }
 
 }  // namespace

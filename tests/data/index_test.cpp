@@ -118,6 +118,30 @@ TEST_F(IndexTest, RangeAndFilterCombine) {
   EXPECT_EQ(Ids(), (std::vector<int>{2, 6}));
 }
 
+TEST_F(IndexTest, RangeOnADescendingIndexGoesFromTheHigherKey) {
+  ds.AddIndex("ixData", "DATA", ixDescending);
+  ds.SetIndexName("ixData");
+  ds.SetRange({TVariant::Date(EncodeDate(2020, 3, 1))}, {EncodeDate(2020, 1, 1)});
+  EXPECT_EQ(Ids(), (std::vector<int>{1, 3, 2, 4}));
+  ds.SetIndexFieldNames("UF");  // a new index cancels the range
+  EXPECT_EQ(ds.RecordCount(), 6);
+}
+
+TEST_F(IndexTest, KeySearchesSeeOnlyTheFilteredRows) {
+  ds.SetIndexFieldNames("UF;CODIGO");
+  ds.SetFilter("ID <> 2");
+  ds.SetFiltered(true);
+  EXPECT_TRUE(ds.FindKey({"RS", 1}));
+  EXPECT_EQ(CurrentId(), 6);
+  ds.SetRange({"SC"}, {"SC"});
+  EXPECT_FALSE(ds.FindKey({"RS"}));
+  ds.FindNearest({"A"});
+  EXPECT_EQ(CurrentId(), 3);
+  ds.Next();
+  ds.CancelRange();  // the current row stays
+  EXPECT_EQ(CurrentId(), 1);
+}
+
 TEST_F(IndexTest, RangeWithoutIndexRaises) {
   EXPECT_THROW(ds.SetRange({"RS"}, {"RS"}), Exception);
   EXPECT_THROW(ds.FindKey({"RS"}), Exception);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
+#include "host/base/exception.h"
 
 namespace {
 
@@ -33,7 +34,31 @@ class TkTestTerms : public TkDMReport {
   bool EndEachPart = false;
 };
 
+/// Fails after its first section.
+class TkFailingTerms : public TkDMReport {
+ public:
+  TkFailingTerms() : TkDMReport(TkpqLayout::LoadJson(kTermsLayout)) {}
+  void Print(TkSubReportPrinter& printer) override {
+    printer.PrintSection(1);
+    throw Exception("termo falhou");
+  }
+};
+
 using SubReport = EngineTest;
+
+TEST_F(SubReport, AnExceptionDropsTheSubReportsPage) {
+  BindEvents();
+  TkFailingTerms terms;
+  Run([&] {
+    Report->RepPrintSection(10);
+    EXPECT_THROW(Report->RepInterno(terms), Exception);
+    Report->RepPrintSection(10);  // the main report goes on on a new page
+  });
+  EXPECT_EQ(Sink.Pages.size(), 2u);
+  EXPECT_EQ(Count("P1"), 1);
+  EXPECT_EQ(Count("P2"), 1);
+  EXPECT_EQ(Count("B1"), 2);
+}
 
 TEST_F(SubReport, PrintsOnItsOwnPagesWithoutTheMainHeader) {
   BindEvents();

@@ -103,6 +103,24 @@ TEST_P(EveryOutput, LeavesNothingWhenDestroyedUnfinished) {
   EXPECT_TRUE(dir.Entries().empty());
 }
 
+TEST_P(EveryOutput, RefusesAPageWithoutSizeAndLeavesNothing) {
+  ScratchFolder dir;
+  {
+    auto out = CreateOutput(dir.File(GetParam().name), GetParam().mode);
+    out->AddPage(SamplePage(GetParam().mode));
+    TkPage empty = SamplePage(GetParam().mode);
+    empty.Width = 0;
+    try {
+      out->AddPage(empty);
+      ADD_FAILURE();
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Página 2 sem tamanho (0 x " +
+                                 std::to_string(static_cast<int>(empty.Height)) + ")");
+    }
+  }
+  EXPECT_TRUE(dir.Entries().empty());
+}
+
 TEST_P(EveryOutput, ReplacesAnEarlierFileOnlyWhenComplete) {
   ScratchFolder dir;
   const std::string first = dir.File(GetParam().files[0]);

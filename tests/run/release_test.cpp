@@ -133,6 +133,23 @@ INSTANTIATE_TEST_SUITE_P(Runs, ReleaseOnFailure,
                                            FailCase{"SecondOfTwoPasses", true, 3}),
                          CaseName());
 
+TEST_F(Release, AProviderThatCannotBeCreatedEndsTheRunAndFreesTheOthers) {
+  h.Providers.FailOnCreate(kProvDifalFCP, "Classe TkFisDPGerarDIFALFCP não registrada");
+  try {
+    RunInspected();
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Classe TkFisDPGerarDIFALFCP não registrada");
+  }
+  EXPECT_EQ(h.Providers.Created(kProvSubstTrib), 1);
+  EXPECT_EQ(h.Providers.Alive(), 0);
+  EXPECT_TRUE(report->NothingHeld());
+  EXPECT_FALSE(h.Report().OnBeforeSection);
+  EXPECT_FALSE(h.Report().OnAfterSection);
+  EXPECT_FALSE(h.Report().OnAfterPage);
+  EXPECT_TRUE(h.Trace().empty());
+}
+
 TEST_F(Release, TermsThatCannotBeCreatedAreShownOnceAndTheRunGoesOn) {
   FixtureTermsReport failing("Sub-relatório de termos indisponível");
   h.SetParam("pImprimirTermos", "1");

@@ -124,6 +124,7 @@ struct FixtureState {
   std::map<std::string, ProviderFiller> fillers;
   std::map<std::string, std::pair<int, std::string>> failures;  // class -> (run number, message)
   std::map<std::string, int> runCount;
+  std::map<std::string, std::string> createFailures;  // class -> message
   std::map<std::string, int> created;
   int alive = 0;
   std::vector<std::string> requested;
@@ -189,6 +190,8 @@ FixtureProviders::FixtureProviders() : state_(std::make_shared<FixtureState>()) 
     std::string className = name;
     overrides_.push_back(std::make_unique<TkDMClassOverride>(
         className, [state, className]() -> std::unique_ptr<TkDataModule> {
+          auto failure = state->createFailures.find(className);
+          if (failure != state->createFailures.end()) throw Exception(failure->second);
           return std::make_unique<FixtureProvider>(className, state);
         }));
   }
@@ -203,6 +206,10 @@ void FixtureProviders::OnRun(const std::string& className, ProviderFiller filler
 void FixtureProviders::FailOnRun(const std::string& className, int runNumber,
                                  const std::string& message) {
   state_->failures[className] = {runNumber, message};
+}
+
+void FixtureProviders::FailOnCreate(const std::string& className, const std::string& message) {
+  state_->createFailures[className] = message;
 }
 
 const std::vector<ProviderRun>& FixtureProviders::Runs() const {

@@ -70,6 +70,9 @@ class FixtureProviders {
   /// Makes the `runNumber`-th run (1-based, counted per class) raise Exception(message).
   void FailOnRun(const std::string& className, int runNumber, const std::string& message);
 
+  /// Makes creating a provider of that class raise Exception(message).
+  void FailOnCreate(const std::string& className, const std::string& message);
+
   /// Every run of every provider, in order.
   const std::vector<ProviderRun>& Runs() const;
   std::vector<ProviderRun> RunsOf(const std::string& className) const;
