@@ -1,0 +1,59 @@
+// Loading the report module with dlopen.
+#include "app/module_library.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kModuleFile = "kFisORLivroApuracaoICMSRSSimples.so";
+
+template <class F>
+F Resolve(void* handle, const char* name, const std::string& path) {
+  void* symbol = dlsym(handle, name);
+  if (symbol == nullptr) {
+    throw std::runtime_error(path + ": the module does not export " + name);
+  }
+  return reinterpret_cast<F>(symbol);
+}
+
+}  // namespace
+
+void ModuleLibrary::Closer::operator()(void* handle) const noexcept {
+  dlclose(handle);
+}
+
+ModuleLibrary::ModuleLibrary(const std::string& path)
+    : path_(path), handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+  if (!handle_) {
+    const char* why = dlerror();
+    throw std::runtime_error("cannot load the report module " + path + ": " +
+                             (why != nullptr ? why : "unknown error"));
+  }
+  classDll_ = Resolve<TClassDllFunc>(handle_.get(), "ClassDll", path);
+  imprimir_ = Resolve<TImprimirProc>(handle_.get(), "Imprimir", path);
+}
+
+ModuleLibrary::~ModuleLibrary() = default;
+
+std::string FindModuleLibrary() {
+  if (const char* setting = std::getenv("LIVRO_ICMS_MODULE"); setting != nullptr && *setting) {
+    return setting;
+  }
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path dir = exe.parent_path();
+    for (const fs::path& candidate : {dir / kModuleFile, dir / ".." / LIVRO_LIBDIR / kModuleFile,
+                                      dir / ".." / "lib" / kModuleFile}) {
+      if (fs::exists(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
+    }
+  }
+  throw std::runtime_error(std::string("the report module ") + kModuleFile +
+                           " was not found next to the executable (set LIVRO_ICMS_MODULE)");
+}

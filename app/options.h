@@ -1,0 +1,29 @@
+// The options of `livro-icms print`, as the command line gives them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PrintOptions {
+  std::optional<std::string> database;        // --db; none: the built-in sample database
+  std::vector<std::string> establishments;    // --establishment EMP:EST
+  std::string from;                           // --from
+  std::string to;                             // --to
+  std::optional<std::string> layout;          // --layout graphic|text
+  std::string state = "RS";                   // --state
+  bool terms = false;                         // --terms
+  bool updateNumbering = false;               // --update-numbering
+  bool yes = false;                           // --yes
+  bool accountantSigns = false;               // --accountant-signs
+  std::optional<std::string> accountantCode;  // --accountant-code
+  bool partnerSigns = false;                  // --partner-signs
+  std::optional<std::string> fiscalYearEnd;   // --fiscal-year-end
+  std::vector<std::string> params;            // --param NAME=VALUE
+  std::string output = "livro.pdf";           // -o, --output
+  std::optional<std::string> trace;           // --trace
+  std::optional<std::string> module;          // --module (the report module library)
+};
+
+/// A date option (dd/mm/yyyy or yyyy-mm-dd) as dd/mm/yyyy; raises UsageError otherwise.
+std::string NormalizeDateOption(const std::string& option, const std::string& text);

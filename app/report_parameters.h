@@ -1,0 +1,20 @@
+// The report's parameter set: every parameter the module reads or prints, and the options applied
+// to it as the parameter form would apply them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "host/engine/base_dll.h"
+#include "host/engine/layout.h"
+
+/// Declares every report parameter with its default text and the form's initial enabled state
+/// (the signatory options are disabled until terms are switched on).
+void DeclareReportParameters(TkpqPowerParam& params);
+
+/// Sets the options' parameters one by one, each change followed by the form's DoParamChange.
+/// An option for a parameter whose editor is disabled is ignored; the returned notes say which.
+/// An unknown --param name or a malformed one raises UsageError.
+std::vector<std::string> ApplyOptions(const PrintOptions& options, TkLayoutMode mode,
+                                      TkpqPowerParam& params, TkrwBaseDll& form);

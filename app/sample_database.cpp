@@ -1,0 +1,33 @@
+// Building the sample database from the scripts compiled into the program.
+#include "app/sample_database.h"
+
+#include "app/embedded_scripts.h"
+#include "host/render/temp_file.h"
+
+const std::string& SchemaScript() {
+  static const std::string script(kEmbeddedSchemaSql);
+  return script;
+}
+
+const std::string& SampleScript() {
+  static const std::string script(kEmbeddedSampleSql);
+  return script;
+}
+
+TkDatabase OpenSampleDatabase() {
+  TkDatabase db = TkDatabase::OpenMemory();
+  db.ExecScript(SchemaScript());
+  db.ExecScript(SampleScript());
+  return db;
+}
+
+void WriteSampleDatabase(const std::string& path) {
+  TkTempFile temp(path);
+  temp.Close();
+  {
+    TkDatabase db = TkDatabase::OpenFile(temp.TempPath());
+    db.ExecScript(SchemaScript());
+    db.ExecScript(SampleScript());
+  }
+  temp.Commit();
+}

@@ -1,0 +1,221 @@
+// End-to-end runs of the livro-icms executable on a small SQLite database.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "host/db/database.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFixtureSql = R"sql(
+INSERT INTO EMPRESA VALUES (1, 'COMERCIAL EXEMPLO LTDA', 'MARIA SOCIA');
+INSERT INTO CONTADOR VALUES (7, 'JOAO CONTADOR', 'RS-012345/O-1');
+INSERT INTO ESTADO VALUES ('RS', 'RIO GRANDE DO SUL', '1'), ('SC', 'SANTA CATARINA', '1');
+INSERT INTO ESTAB VALUES
+  (1, 1, 'LOJA CENTRO', 1, '12345678000195', '0961234567', '2019-01-01', NULL, 'RS', 'RUA A, 1', 'PORTO ALEGRE'),
+  (1, 2, 'LOJA NORTE', 1, '12345678000276', '0967654321', '2019-01-01', NULL, 'RS', 'RUA B, 2', 'CANOAS');
+INSERT INTO PERIODOAPURADOFIS VALUES
+  (1, 1, 1, '2020-01-01', '2020-01-31'), (1, 2, 1, '2020-01-01', '2020-01-31');
+INSERT INTO OPCAOICMSRS VALUES (1, 1, '2019-01-01', '1', 1, 1), (1, 2, '2019-01-01', '1', 1, 2);
+INSERT INTO CFOP VALUES ('1102', 'Compra para comercializacao'), ('5102', 'Venda de mercadoria adquirida de terceiros'),
+  ('6102', 'Venda de mercadoria para outro estado');
+INSERT INTO LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, CONTACTBLIVRO,
+  VALORCONTABIL, BASEICMS, VALORICMS, ISENTASICMS, OUTRASICMS, SIGLAESTADO) VALUES
+  (1, 1, 1, '2020-01-10', 'A', '1102', '1.1.3', 1000, 1000, 170, 0, 0, 'RS'),
+  (1, 1, 2, '2020-01-20', 'B', '5102', '3.1.1', 2000, 2000, 340, 0, 0, 'RS'),
+  (1, 1, 3, '2020-01-21', 'B', '6102', '3.1.1', 500, 500, 60, 0, 0, 'SC'),
+  (1, 2, 4, '2020-01-15', 'A', '1102', '1.1.3', 300, 300, 51, 0, 0, 'RS'),
+  (1, 2, 5, '2020-01-25', 'B', '5102', '3.1.1', 800, 800, 136, 0, 0, 'RS');
+INSERT INTO APURACAOICMS VALUES
+  (1, 1, '2020-01-01', '2020-01-31', 1, 1000, NULL, 'DÉBITOS', NULL),
+  (1, 1, '2020-01-01', '2020-01-31', 1, 1010, '1', 'Saídas com débito do imposto', 400),
+  (1, 1, '2020-01-01', '2020-01-31', 2, 2000, NULL, 'CRÉDITOS', NULL),
+  (1, 1, '2020-01-01', '2020-01-31', 2, 2010, '2', '(-) Entradas com crédito do imposto', 170);
+INSERT INTO ICMSRECOLHER VALUES (1, 1, '2020-01-01', '2020-01-31', 1, '2020-02-20', 230, 0);
+INSERT INTO CONTROLELIVRO (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, INCLIVROMES, FOLHAFINAL,
+  TEXTOFOLHA, TODASPAGINAS, FRENTEVERSO, LIVROINICIAL, FOLHAINICIAL) VALUES
+  (1, 1, 6, NULL, 500, 'Folha', '1', '0', 1, 1),
+  (1, 2, 6, NULL, 500, 'Folha', '1', '0', 3, 10);
+)sql";
+
+struct TraceLine {
+  int pass = 0;
+  std::string report;
+  int page = 0;
+  int section = 0;
+  nlohmann::json params;
+};
+
+std::vector<TraceLine> ReadTrace(const std::string& path) {
+  std::vector<TraceLine> lines;
+  std::istringstream in(ReadFile(path));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    const auto j = nlohmann::json::parse(line);
+    lines.push_back({j.at("pass"), j.at("report"), j.at("page"), j.at("section"), j.at("params")});
+  }
+  return lines;
+}
+
+class AppEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("livro-e2e-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    db_ = (dir_ / "fixture.db").string();
+    TkDatabase db = TkDatabase::OpenFile(db_);
+    db.ExecScript(ReadFile(LIVRO_SOURCE_DIR "/host/fiscal/schema.sql"));
+    db.ExecScript(kFixtureSql);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Common() const { return "print --db " + db_ + " --from 01/01/2020 --to 31/01/2020 "; }
+  bool OnlyFixtureLeft() const {
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.path().filename() != "fixture.db") return false;
+    }
+    return true;
+  }
+
+  fs::path dir_;
+  std::string db_;
+};
+
+TEST_F(AppEndToEnd, VersionPrintsTheModuleVersion) {
+  const CliResult r = RunCli("version");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("[versao: 1.1.31.0]"), std::string::npos) << r.out;
+}
+
+TEST_F(AppEndToEnd, GraphicRunWithTermsTracesTheWholeBookInOrder) {
+  const CliResult r =
+      RunCli(Common() + "--terms -o " + Path("livro.pdf") + " --trace " + Path("trace.jsonl"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<TraceLine> trace = ReadTrace(Path("trace.jsonl"));
+  ASSERT_FALSE(trace.empty());
+
+  // The drawing pass: terms, headers with book and sheet, items, summaries, in order.
+  std::vector<std::string> events;
+  int lastPage = 0;
+  for (const TraceLine& t : trace) {
+    if (t.pass != 2) continue;
+    lastPage = std::max(lastPage, t.page);
+    if (t.report == "terms" && t.params.value("pTermo", "") != "" &&
+        (events.empty() || events.back().rfind("term", 0) != 0)) {
+      events.push_back("term" + t.params.value("pTermo", std::string()) + ":" +
+                       t.params.value("pCodigoEstab", std::string()));
+    }
+    if (t.report != "main") continue;
+    if (t.section == 1) {
+      events.push_back("header:" + t.params.value("pNumLivro", std::string()) + "/" +
+                       t.params.value("pNumFolha", std::string()));
+    } else if (t.section == 10 && t.params.value("pCodigoCFOP", "") != "") {
+      events.push_back("item:" + t.params.value("pCodigoCFOP", std::string()));
+    } else if (t.section == 13) {
+      events.push_back("title:" + t.params.value("pTipoResumo", std::string()));
+    }
+  }
+  auto pos = [&events](const std::string& what) {
+    return std::find(events.begin(), events.end(), what) - events.begin();
+  };
+  const auto n = static_cast<long>(events.size());
+  ASSERT_LT(pos("term1:1"), n) << ::testing::PrintToString(events);
+  EXPECT_EQ(events.front(), "term1:1");
+  EXPECT_LT(pos("header:Livro: 0001/Folha: 0001"), n) << ::testing::PrintToString(events);
+  EXPECT_LT(pos("item:1.102"), pos("item:5.102"));
+  EXPECT_LT(pos("item:5.102"), pos("item:6.102"));
+  EXPECT_LT(pos("item:6.102"), pos("title:ICMS A RECOLHER"));
+  EXPECT_LT(pos("title:ICMS A RECOLHER"), pos("term2:1"));
+  EXPECT_LT(pos("term2:1"), pos("term1:2"));
+  EXPECT_LT(pos("header:Livro: 0003/Folha: 0010"), n) << ::testing::PrintToString(events);
+  EXPECT_EQ(events.back(), "term2:2");
+
+  // The PDF has the pages of the trace and its fonts embedded.
+  const std::string info = Shell("pdfinfo " + Path("livro.pdf"));
+  std::smatch pages;
+  ASSERT_TRUE(std::regex_search(info, pages, std::regex(R"(Pages:\s+(\d+))"))) << info;
+  EXPECT_EQ(std::stoi(pages[1]), lastPage);
+  const std::string fonts = Shell("pdffonts " + Path("livro.pdf"));
+  EXPECT_NE(fonts.find("DejaVu"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find(" no  "), std::string::npos) << fonts;  // the "emb" column
+}
+
+TEST_F(AppEndToEnd, TextLayoutWritesPagesSeparatedByFormFeeds) {
+  const CliResult r = RunCli(Common() + "-o " + Path("livro.txt"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = ReadFile(Path("livro.txt"));
+  EXPECT_NE(text.find("E N T R A D A S"), std::string::npos);
+  EXPECT_NE(text.find("S A Í D A S"), std::string::npos);
+  EXPECT_NE(text.find('\f'), std::string::npos);
+}
+
+struct FailureCase {
+  const char* name;
+  std::string args;
+  int status;
+  const char* message;
+};
+
+class AppFailures : public AppEndToEnd, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(AppFailures, ExitStatusMessageAndNoOutputLeft) {
+  const FailureCase& c = GetParam();
+  const CliResult r = RunCli("print --db " + db_ + " " + c.args + " -o " + Path("livro.pdf"));
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_TRUE(OnlyFixtureLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, AppFailures,
+    ::testing::Values(
+        FailureCase{"ReversedDates", "--from 31/01/2020 --to 01/01/2020", 1,
+                    "A data inicial deve ser menor que a data final!"},
+        FailureCase{"UnknownEstablishment", "--from 01/01/2020 --to 31/01/2020 --establishment 9:9",
+                    2, "9:9"},
+        FailureCase{"NotADate", "--from 32/01/2020 --to 31/01/2020", 2, "is not a date"},
+        FailureCase{"BadState", "--from 01/01/2020 --to 31/01/2020 --state X1", 1, "X1"},
+        FailureCase{"NoConfirmationWithoutTerminal",
+                    "--from 01/01/2020 --to 31/01/2020 --update-numbering", 3,
+                    "A impressão foi cancelada pelo usuário."}),
+    [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
+
+TEST_F(AppEndToEnd, OptionForADisabledParameterIsReportedAndIgnored) {
+  const CliResult r = RunCli(Common() + "--accountant-code 7 -o " + Path("livro.pdf"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("--accountant-code ignored"), std::string::npos) << r.err;
+}
+
+TEST_F(AppEndToEnd, UpdateNumberingWithYesStoresTheBook) {
+  const CliResult r = RunCli(Common() + "--update-numbering --yes -o " + Path("livro.pdf"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  TkDatabase db = TkDatabase::OpenFile(db_);
+  kDMSQLDataSet().SetDatabase(&db);
+  auto rows = ExecutarSQL("select count(*) as N from CONTROLELIVROPERIODO", {});
+  rows->First();
+  EXPECT_EQ(rows->Fields(0).AsInteger(), 2);
+  kDMSQLDataSet().SetDatabase(nullptr);
+}
+
+TEST_F(AppEndToEnd, SampleDatabaseIsWrittenAndPrints) {
+  const std::string sample = Path("sample.db");
+  ASSERT_EQ(RunCli("sample-db " + sample).status, 0);
+  const CliResult r = RunCli("print --db " + sample + " --from 01/01/2020 --to 31/03/2020 -o " +
+                             Path("sample.txt"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(ReadFile(Path("sample.txt")).empty());
+}
+
+}  // namespace
