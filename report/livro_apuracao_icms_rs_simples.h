@@ -174,6 +174,8 @@ class TkFisORLivroApuracaoICMSRSSimples : public TkrwBaseDll {
   bool FLivroAberto = false;             // an opening term was printed and no closing yet
   bool FPaginaEmBrancoPendente = false;  // a blank back page follows the page just closed
   bool FLivroCheioPendente = false;      // the book filled up on a page closed before that pad
+  bool FFimPeriodo = false;        // the page that closes now ends a period (until the next header)
+  bool FAberturaPendente = false;  // the next book opens with the next printed period
   /// The user cancelled the run at the confirmation; later passes print nothing.
   bool FCancelado = false;
 };

@@ -6,6 +6,8 @@ void TkFisORLivroApuracaoICMSRSSimples::DoBeforeReport(TObject*) {
   FLivroAberto = false;
   FPaginaEmBrancoPendente = false;
   FLivroCheioPendente = false;
+  FFimPeriodo = false;
+  FAberturaPendente = false;
   const int termos = StrToIntDef(RepParam("pImprimirTermos"), 0);
   Relatorio().LabelByName("etiDuasPassagens").Text = termos == 1 ? "@PageCount" : "";
 }

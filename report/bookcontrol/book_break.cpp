@@ -25,6 +25,7 @@ void TkFisORLivroApuracaoICMSRSSimples::VerificarQuebraLivro() {
     FPaginaEmBrancoPendente = false;
   }
   if (!FImprimirTermos) FTotPagina = 0;
+  FFimPeriodo = true;
 }
 
 bool TkFisORLivroApuracaoICMSRSSimples::QuebraLivroNoMes() {

@@ -24,6 +24,7 @@ void TkFisORLivroApuracaoICMSRSSimples::DoBeforeSection(TObject*, int section) {
     RepParam("pNumLivro", "");
   }
   ++FTotPagina;
+  FFimPeriodo = false;
   if (FModeloImpressao == 2) Relatorio().AjusteModoTexto(kAjusteModoTexto);
 }
 
@@ -50,7 +51,13 @@ void TkFisORLivroApuracaoICMSRSSimples::DoAfterPage(TObject*) {
   } else if (FLivroCheioPendente || FFolhaAtual == FDMControleLivro->FolhaFinalLivro() ||
              FQuebrarLivro) {
     ImprimirTermo(2, FLivAtual, FFolhaAtual + 1);
-    ImprimirTermo(1, 0, 0);
+    if (FFimPeriodo) {
+      // Between periods the next book opens with the next printed period, so that a book is not
+      // opened when the establishment's remaining periods are all skipped.
+      FAberturaPendente = true;
+    } else {
+      ImprimirTermo(1, 0, 0);
+    }
     FQuebrarLivro = false;
     FLivroCheioPendente = false;
   } else {

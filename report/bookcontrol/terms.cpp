@@ -27,6 +27,7 @@ int IntegerOrZero(TkClientDataSet& dataset, const char* field) {
 }  // namespace
 
 void TkFisORLivroApuracaoICMSRSSimples::ImprimirTermo(int tipo, int numLivro, int qtdeFolhas) {
+  if (tipo == kTermoAbertura) FAberturaPendente = false;
   if (!FImprimirTermos || FDMRepAE == nullptr) return;
   TFlagGuard termo(FTermo);
   if (!Relatorio().GetCSLIsPageEnd()) Relatorio().SetCSLIsPageEnd(true);
@@ -76,6 +77,8 @@ void TkFisORLivroApuracaoICMSRSSimples::EncerrarLivroEstab() {
   // The page-end handler closes the book when the establishment's last page ends; this catches
   // the book left open when the last periods were skipped after that page.
   FLivroCheioPendente = false;
+  FAberturaPendente = false;
+  FFimPeriodo = false;
   if (!FLivroAberto) return;
   ImprimirTermo(kTermoEncerramento, FLivAtual, FFolhaAtual + 1);
   if (!Relatorio().GetCSLIsPageEnd()) Relatorio().SetCSLIsPageEnd(true);

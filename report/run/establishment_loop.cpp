@@ -148,7 +148,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirPeriodo() {
   ixCFOP_DESCRCFOP = cdsCFOP->FieldByName("DESCRCFOP").Index();
   AjustarCFOPcom7para4(*cdsCFOP);
 
-  if (FLivAtual == 0) ImprimirTermo(1, 0, 0);
+  if (FLivAtual == 0 || FAberturaPendente) ImprimirTermo(1, 0, 0);
   ImprimirMovimento("A");
   ImprimirMovimento("B");
 

@@ -86,7 +86,7 @@ void BookRig::RodarPeriodos(TLivroTeste& l) {
           l.cdsPeriodo->Next();
           continue;
         }
-        if (l.FLivAtual == 0) l.ImprimirTermo(1, 0, 0);
+        if (l.FLivAtual == 0 || l.FAberturaPendente) l.ImprimirTermo(1, 0, 0);
         l.FTipoCabecalho = 1;
         if (ImprimirPeriodo) {
           ImprimirPeriodo(l, p);

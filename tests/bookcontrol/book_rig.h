@@ -93,6 +93,7 @@ class TLivroTeste : public TkFisORLivroApuracaoICMSRSSimples {
   void ImprimirInterno() override { Roteiro(*this); }
 
   using Base::AvisarNumeracaoLivro;
+  using Base::FAberturaPendente;
   using Base::cdsConfigLivro;
   using Base::cdsPeriodo;
   using Base::CriarConfigLivro;

@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"FrontAndBack", true, {1}, 1},
                       RunCase{"FrontAndBackLastSkipped", true, {1, 1, 2}, 1},
                       RunCase{"TwoEstablishmentsLastSkipped", true, {1, 2}, 1, 500, 2},
-                      RunCase{"FullBooks", false, {1, 1}, 0, 1, 2}),
+                      RunCase{"FullBooks", false, {1, 1}, 0, 1, 2},
+                      RunCase{"FullBooksLastSkipped", true, {1, 2, 1, 2, 2}, 0, 1, 2}),
     CaseName());
 
 }  // namespace

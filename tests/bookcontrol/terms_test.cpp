@@ -158,6 +158,8 @@ struct MendCase {
   int FolhaFinal;
   std::vector<std::vector<PeriodoTeste>> Periodos;
   Tokens Pass2;
+  const char* Meses = "";
+  bool TodasPaginas = false;
 };
 
 PeriodoTeste Pulado(int ano, int mes) {
@@ -171,8 +173,9 @@ class ClosingTermTest : public ::testing::TestWithParam<MendCase> {};
 TEST_P(ClosingTermTest, EveryOpenedBookGetsOneClosingAfterAllItsPages) {
   const MendCase& c = GetParam();
   BookRig rig({}, {Estab(1, 1), Estab(1, 2)});
-  rig.Db().AddControleLivro(1, 1, {}, c.FolhaFinal, false, c.FrenteVerso);
-  rig.Db().AddControleLivro(1, 2, {}, c.FolhaFinal, false, c.FrenteVerso);
+  rig.DataInicial = EncodeDate(2022, 12, 1);
+  rig.Db().AddControleLivro(1, 1, c.Meses, c.FolhaFinal, c.TodasPaginas, c.FrenteVerso);
+  rig.Db().AddControleLivro(1, 2, c.Meses, c.FolhaFinal, c.TodasPaginas, c.FrenteVerso);
   rig.Livro().FImprimirTermos = true;
   rig.Periodos = c.Periodos;
   rig.Periodos.resize(2);
@@ -221,6 +224,31 @@ INSTANTIATE_TEST_SUITE_P(
                                500,
                                {{Mes(2023, 1, 5)}},
                                {"ABRE 1/2", "P1.1", "P-", "FECHA 1/2"}},
+                      MendCase{"BookFullOnTheLastPrintedPage",
+                               false,
+                               1,
+                               {{Mes(2023, 1), Pulado(2023, 2)}},
+                               {"ABRE 1/2", "P1.1", "FECHA 1/2"}},
+                      MendCase{"BreakBeforeASkippedLastPeriod",
+                               false,
+                               500,
+                               {{Mes(2022, 12), Pulado(2023, 1)}},
+                               {"ABRE 1/2", "P1.1", "FECHA 1/2"},
+                               "1"},
+                      MendCase{"BreakBeforeASkippedPeriodThenAPrintedOne",
+                               false,
+                               500,
+                               {{Mes(2022, 12), Pulado(2023, 1), Mes(2023, 2)}},
+                               {"ABRE 1/2", "P1.1", "FECHA 1/2", "ABRE 2/2", "P2.1", "FECHA 2/2"},
+                               "1",
+                               true},
+                      MendCase{"BookFullMidPeriodStillOpensAtOnce",
+                               false,
+                               1,
+                               {{Mes(2023, 1, 5), Pulado(2023, 2)}},
+                               {"ABRE 1/2", "P1.1", "FECHA 1/2", "ABRE 2/2", "P2.1", "FECHA 2/2"},
+                               "",
+                               true},
                       MendCase{"TwoEstablishmentsEachClosedOnce",
                                true,
                                500,
