@@ -50,7 +50,7 @@ void TkFisORLivroApuracaoICMSRSSimples::DoAfterPage(TObject*) {
     ImprimirTermo(2, FLivAtual, FFolhaAtual + 1);
   } else if (FLivroCheioPendente || FFolhaAtual == FDMControleLivro->FolhaFinalLivro() ||
              FQuebrarLivro) {
-    ImprimirTermo(2, FLivAtual, FFolhaAtual + 1);
+    if (FLivroAberto) ImprimirTermo(2, FLivAtual, FFolhaAtual + 1);
     if (FFimPeriodo) {
       // Between periods the next book opens with the next printed period, so that a book is not
       // opened when the establishment's remaining periods are all skipped.

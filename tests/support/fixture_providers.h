@@ -70,6 +70,8 @@ class FixtureProviders {
   /// Makes the `runNumber`-th run (1-based, counted per class) raise Exception(message).
   void FailOnRun(const std::string& className, int runNumber, const std::string& message);
 
+  /// Puts the host's own providers back (for runs through the real providers).
+  void Uninstall() { overrides_.clear(); }
   /// Makes creating a provider of that class raise Exception(message).
   void FailOnCreate(const std::string& className, const std::string& message);
 
