@@ -86,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(Codes, RegimeCode,
 
 TEST_F(PeriodRun, RegimeInForceAtEachPeriodsEndDecides) {
   h.Db.Exec("delete from OPCAOICMSRS;");
-  h.SetRange(Dt(2024, 1, 1), Dt(2024, 4, 30));
+  // The range ends inside April: options after its end are never loaded, even though April's
+  // period ends later.
+  h.SetRange(Dt(2024, 1, 1), Dt(2024, 4, 15));
   for (int m = 1; m <= 4; ++m) {
     h.Db.AddPeriodo(1, 1, Dt(2024, m, 1), IncDay(Dt(2024, m + 1, 1), -1));
   }
@@ -94,7 +96,7 @@ TEST_F(PeriodRun, RegimeInForceAtEachPeriodsEndDecides) {
   h.Db.AddOpcao(1, 1, Dt(2024, 2, 29), 2);       // on February's last day: governs February
   h.Db.AddOpcao(1, 1, Dt(2024, 3, 15), 1, "0");  // not flagged "1": ignored
   h.Db.AddOpcao(1, 1, Dt(2024, 4, 1), 3);        // April
-  h.Db.AddOpcao(1, 1, Dt(2024, 5, 1), 2);        // after the range: never loaded
+  h.Db.AddOpcao(1, 1, Dt(2024, 4, 20), 2);       // after the range: never loaded
   h.Run();
   EXPECT_EQ(FiscoStarts(h), (std::vector<std::string>{"01/01/2024", "01/04/2024"}));
   EXPECT_EQ(h.MessagesWith(kRegime).size(), 2u);  // February and March
