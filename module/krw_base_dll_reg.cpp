@@ -11,6 +11,8 @@ const TkrwBaseDllClassOf<TkFisORLivroApuracaoICMSRSSimples> kReportClass(
     "TkFisORLivroApuracaoICMSRSSimples");
 
 // Runs when the shared object is loaded.
-__attribute__((constructor)) void RegisterReportClass() { FClassDll = &kReportClass; }
+__attribute__((constructor)) void RegisterReportClass() {
+  FClassDll = &kReportClass;
+}
 
 }  // namespace

@@ -10,7 +10,9 @@ TkFisORLivroApuracaoICMSRSSimples::~TkFisORLivroApuracaoICMSRSSimples() {
   Relatorio().OnBeforeReport = nullptr;
 }
 
-std::string TkFisORLivroApuracaoICMSRSSimples::Versao() { return "[versao: 1.1.31.0]"; }
+std::string TkFisORLivroApuracaoICMSRSSimples::Versao() {
+  return "[versao: 1.1.31.0]";
+}
 
 void TkFisORLivroApuracaoICMSRSSimples::DoParamEnter(TObject*, TkpqParamItem&) {}
 

@@ -1,9 +1,9 @@
 // Names parameterised test cases after the `Name` member of their parameter.
 #pragma once
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace livro_test {
 
