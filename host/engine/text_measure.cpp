@@ -20,6 +20,9 @@ using TkGObjectPtr = std::unique_ptr<T, TkGObjectUnref>;
 struct TkFontDescriptionFree {
   void operator()(PangoFontDescription* font) const { pango_font_description_free(font); }
 };
+struct TkLayoutIterFree {
+  void operator()(PangoLayoutIter* iter) const { pango_layout_iter_free(iter); }
+};
 struct TkFontOptionsFree {
   void operator()(cairo_font_options_t* options) const { cairo_font_options_destroy(options); }
 };
@@ -49,6 +52,25 @@ class TkTextMeasurer {
     return static_cast<double>(logical.width) / PANGO_SCALE;
   }
 
+  std::vector<double> Offsets(const std::string& text, const TkpqFont& font) {
+    std::vector<double> offsets(text.size() + 1, -1.0);
+    offsets.back() = Width(text, font);  // also lays the text out in the cached layout
+    std::unique_ptr<PangoLayoutIter, TkLayoutIterFree> iter(pango_layout_get_iter(LayoutFor(font)));
+    do {
+      PangoRectangle logical{};
+      pango_layout_iter_get_cluster_extents(iter.get(), nullptr, &logical);
+      auto index = static_cast<std::size_t>(pango_layout_iter_get_index(iter.get()));
+      if (index < text.size()) offsets[index] = static_cast<double>(logical.x) / PANGO_SCALE;
+    } while (pango_layout_iter_next_cluster(iter.get()));
+    // Bytes inside a cluster begin where their cluster begins.
+    double current = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (offsets[i] < 0) offsets[i] = current;
+      current = offsets[i];
+    }
+    return offsets;
+  }
+
  private:
   PangoLayout* LayoutFor(const TkpqFont& font) {
     TkFontKey key{font.Name, font.Size, font.Style};
@@ -76,9 +98,17 @@ class TkTextMeasurer {
   std::map<TkFontKey, TkGObjectPtr<PangoLayout>> layouts_;
 };
 
+TkTextMeasurer& Measurer() {
+  thread_local TkTextMeasurer measurer;
+  return measurer;
+}
+
 }  // namespace
 
 double MeasureTextWidth(const std::string& text, const TkpqFont& font) {
-  thread_local TkTextMeasurer measurer;
-  return measurer.Width(text, font);
+  return Measurer().Width(text, font);
+}
+
+std::vector<double> MeasureTextOffsets(const std::string& text, const TkpqFont& font) {
+  return Measurer().Offsets(text, font);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/engine/layout.h"
 
@@ -10,3 +11,8 @@
 
 /// Logical width in points of `text` (one line, UTF-8) in `font`. Fonts and layouts are cached.
 double MeasureTextWidth(const std::string& text, const TkpqFont& font);
+
+/// Caret positions in points of `text` laid out on one line in `font`: element i is where byte i
+/// begins (for a byte inside a character, where that character begins), the last element (index
+/// text.size()) the whole width.
+std::vector<double> MeasureTextOffsets(const std::string& text, const TkpqFont& font);

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -15,20 +16,10 @@ namespace {
 
 /// Widths are sums of glyph advances: allow for rounding.
 constexpr double kWidthTolerance = 1e-6;
+/// Most that kerning against a neighbour can change a piece's width, in ems.
+constexpr double kKerningAllowance = 0.25;
 /// Lines re-flowed by font metrics are kept: descriptions repeat across periods and passes.
 constexpr std::size_t kWrapCacheLimit = 4096;
-
-/// font name, size, style, width, word break, line
-using TkWrapKey = std::tuple<std::string, double, int, double, bool, std::string>;
-
-const std::vector<std::string>& CachedWrap(const TkWrapKey& key, const TkFitsTest& fits) {
-  thread_local std::map<TkWrapKey, std::vector<std::string>> cache;
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
-  if (cache.size() >= kWrapCacheLimit) cache.clear();
-  auto pieces = WrapLine(std::get<5>(key), fits, std::get<4>(key));
-  return cache.emplace(key, std::move(pieces)).first->second;
-}
 
 bool IsContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -74,21 +65,45 @@ std::size_t WordEnd(std::string_view text, std::size_t pos) {
   return pos;
 }
 
+/// End of the word before the one that ends at `end`, or `from` when there is none after it.
+std::size_t PreviousWordEnd(std::string_view text, std::size_t from, std::size_t end) {
+  while (end > from && text[end - 1] != ' ') --end;
+  while (end > from && text[end - 1] == ' ') --end;
+  return end;
+}
+
+/// Furthest word end from `pos` whose piece fits, guided by the estimate `guess`.
+std::size_t FurthestFittingWord(std::string_view text, std::size_t pos, std::size_t guess,
+                                const TkFitsTest& fits) {
+  std::size_t end = pos;
+  for (std::size_t next = WordEnd(text, end); next > end && next <= guess;
+       next = WordEnd(text, end)) {
+    end = next;
+  }
+  bool steppedBack = false;
+  while (end > pos && !fits(text.substr(pos, end - pos))) {
+    end = PreviousWordEnd(text, pos, end);
+    steppedBack = true;
+  }
+  if (steppedBack) return end;
+  for (std::size_t next = WordEnd(text, end); next > end && fits(text.substr(pos, next - pos));
+       next = WordEnd(text, end)) {
+    end = next;
+  }
+  return end;
+}
+
 }  // namespace
 
-std::vector<std::string> WrapLine(const std::string& line, const TkFitsTest& fits, bool wordBreak) {
+std::vector<std::string> WrapLine(const std::string& line, const TkFitsTest& fits, bool wordBreak,
+                                  const TkFitHint& hint) {
   std::string_view text(line);
   if (text.empty() || fits(text)) return {line};
   std::vector<std::string> pieces;
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = pos;
-    if (wordBreak) {
-      for (std::size_t next = WordEnd(text, end); next > end && fits(text.substr(pos, next - pos));
-           next = WordEnd(text, end)) {
-        end = next;
-      }
-    }
+    if (wordBreak) end = FurthestFittingWord(text, pos, hint ? hint(pos) : pos, fits);
     if (end == pos) end = CutPoint(text, pos, wordBreak ? WordEnd(text, pos) : text.size(), fits);
     pieces.emplace_back(text.substr(pos, end - pos));
     pos = end;
@@ -98,21 +113,58 @@ std::vector<std::string> WrapLine(const std::string& line, const TkFitsTest& fit
   return pieces;
 }
 
+namespace {
+
+/// font name, size, style, width, word break, line
+using TkWrapKey = std::tuple<std::string, double, int, double, bool, std::string>;
+
+/// Re-flows a line by the font's metrics. One layout of the whole line estimates where each
+/// piece ends, so only the chosen pieces are measured again.
+std::vector<std::string> WrapByFont(const std::string& line, const TkpqFont& font, double width,
+                                    bool wordBreak) {
+  const double limit = width + kWidthTolerance;
+  // Long lines cost most to lay out: the whole line is laid out once, for its width and offsets.
+  const std::vector<double> offsets = MeasureTextOffsets(line, font);
+  // A piece's own width differs from the difference of its offsets only by the shaping at its
+  // two ends (kerning against the neighbouring characters): measure only when that could matter.
+  const double uncertainty = kKerningAllowance * font.Size;
+  TkFitsTest fits = [&](std::string_view piece) {
+    if (piece.size() == line.size()) return offsets.back() <= limit;
+    const std::less<const char*> before;
+    const bool inLine = !before(piece.data(), line.data()) &&
+                        !before(line.data() + line.size(), piece.data() + piece.size());
+    if (inLine) {
+      const auto from = static_cast<std::size_t>(piece.data() - line.data());
+      const double estimate = offsets[from + piece.size()] - offsets[from];
+      if (estimate <= limit - uncertainty) return true;
+      if (estimate > limit + uncertainty) return false;
+    }
+    return MeasureTextWidth(std::string(piece), font) <= limit;
+  };
+  TkFitHint hint = [&](std::size_t from) {
+    auto last = std::upper_bound(offsets.begin() + static_cast<std::ptrdiff_t>(from), offsets.end(),
+                                 offsets[from] + limit);
+    return static_cast<std::size_t>(last - offsets.begin()) - 1;
+  };
+  return WrapLine(line, fits, wordBreak, hint);
+}
+
+const std::vector<std::string>& CachedWrapByFont(const std::string& line, const TkpqFont& font,
+                                                 double width, bool wordBreak) {
+  thread_local std::map<TkWrapKey, std::vector<std::string>> cache;
+  TkWrapKey key{font.Name, font.Size, font.Style, width, wordBreak, line};
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  if (cache.size() >= kWrapCacheLimit) cache.clear();
+  return cache.emplace(std::move(key), WrapByFont(line, font, width, wordBreak)).first->second;
+}
+
+}  // namespace
+
 void TkrwReport::WrapText(TStringList& lines, const TkpqLabel& label, bool wordBreak,
                           bool keepBreaks) {
   if (!(label.Width > 0)) {
     throw Exception(fmt::format("WrapText: a etiqueta \"{}\" não tem largura.", label.Name));
-  }
-  TkFitsTest fits;
-  if (layout_->Mode == TkLayoutMode::Text) {
-    auto cells = static_cast<std::size_t>(std::floor(label.Width + kWidthTolerance));
-    fits = [cells](std::string_view piece) { return CodePoints(piece) <= cells; };
-  } else {
-    const TkpqFont font = label.Font;
-    const double width = label.Width + kWidthTolerance;
-    fits = [font, width](std::string_view piece) {
-      return MeasureTextWidth(std::string(piece), font) <= width;
-    };
   }
   std::vector<std::string> source;
   if (keepBreaks) {
@@ -123,13 +175,17 @@ void TkrwReport::WrapText(TStringList& lines, const TkpqLabel& label, bool wordB
     source.push_back(joined);
   }
   lines.Clear();
-  for (const std::string& line : source) {
-    if (layout_->Mode == TkLayoutMode::Text) {
+  if (layout_->Mode == TkLayoutMode::Text) {
+    auto cells = static_cast<std::size_t>(std::floor(label.Width + kWidthTolerance));
+    TkFitsTest fits = [cells](std::string_view piece) { return CodePoints(piece) <= cells; };
+    for (const std::string& line : source) {
       for (const std::string& piece : WrapLine(line, fits, wordBreak)) lines.Add(piece);
-    } else {
-      TkWrapKey key{label.Font.Name, label.Font.Size, label.Font.Style,
-                    label.Width,     wordBreak,       line};
-      for (const std::string& piece : CachedWrap(key, fits)) lines.Add(piece);
+    }
+    return;
+  }
+  for (const std::string& line : source) {
+    for (const std::string& piece : CachedWrapByFont(line, label.Font, label.Width, wordBreak)) {
+      lines.Add(piece);
     }
   }
 }

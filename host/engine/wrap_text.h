@@ -9,8 +9,14 @@
 /// Whether a piece of a line fits the width.
 using TkFitsTest = std::function<bool(std::string_view)>;
 
+/// An estimate of the furthest byte offset of the line up to which a piece starting at `from`
+/// fits; WrapLine checks it with the exact test, so it only saves work.
+using TkFitHint = std::function<std::size_t(std::size_t from)>;
+
 /// Splits one line (UTF-8, no line breaks) into lines that pass `fits`. With `wordBreak` it breaks
 /// at spaces (dropping the spaces at the break) and cuts only a word that alone does not fit;
 /// without it, it cuts at the last fitting character. A line that fits is returned unchanged; every
 /// piece holds at least one character, so a width narrower than one character still ends.
-std::vector<std::string> WrapLine(const std::string& line, const TkFitsTest& fits, bool wordBreak);
+/// `hint`, when given, is asked only when the whole line does not fit.
+std::vector<std::string> WrapLine(const std::string& line, const TkFitsTest& fits, bool wordBreak,
+                                  const TkFitHint& hint = nullptr);

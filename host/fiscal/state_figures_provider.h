@@ -19,8 +19,11 @@ class TkStateFiguresProvider : public TkDMPowerParam {
   TObject* GetPropertyValue(const std::string& name) override;
 
  protected:
+  /// Declares the four parameters and the empty "cdsDados" (the subclass adds its fields).
   explicit TkStateFiguresProvider(std::string className);
+  /// The registered class name, used in error messages.
   const std::string& ClassName() const { return className_; }
+  /// The "cdsDados" component.
   TkClientDataSetMem& Dados() { return cdsDados_; }
   /// The scope of "pCodigoEmpresa", "pCodigoEstab", "pDataInicial", "pDataFinal".
   TkProviderScope ReadPeriod() {

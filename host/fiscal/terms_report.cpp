@@ -183,10 +183,10 @@ std::vector<std::string> TkFisRRTermoAbertEncer::PrepararParametros() {
 }
 
 void TkFisRRTermoAbertEncer::Print(TkSubReportPrinter& printer) {
-  lines_ = PrepararParametros();
+  const std::vector<std::string> lines = PrepararParametros();
   TkpqPowerParam& params = GetParams();
   printer.PrintSection(secTitulo);
-  for (const std::string& line : lines_) {
+  for (const std::string& line : lines) {
     params.SetValues("pTextoTermo", line);
     printer.PrintSection(secTexto);
   }

@@ -36,16 +36,11 @@ class TkFisRRTermoAbertEncer : public TkDMReport {
 
   void Print(TkSubReportPrinter& printer) override;
 
-  /// The statement lines of the last Print (section 3 was printed once for each).
-  const std::vector<std::string>& LinhasTexto() const { return lines_; }
-
  private:
   /// Fills the derived parameters; returns the statement lines.
   std::vector<std::string> PrepararParametros();
   /// Characters that fit the statement label in one line.
   int LarguraTexto();
-
-  std::vector<std::string> lines_;
 };
 
 /// Layout files of the two registrations.

@@ -2,6 +2,7 @@
 #include "cli_runner.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +29,9 @@ std::string Shell(const std::string& command) {
 
 CliResult RunCli(const std::string& args, const std::string& env) {
   const auto dir = std::filesystem::temp_directory_path();
-  const std::string out = (dir / "livro-cli-out.txt").string();
-  const std::string err = (dir / "livro-cli-err.txt").string();
+  const std::string tag = std::to_string(getpid());
+  const std::string out = (dir / ("livro-cli-out-" + tag + ".txt")).string();
+  const std::string err = (dir / ("livro-cli-err-" + tag + ".txt")).string();
   const std::string command =
       env + " " LIVRO_BINARY_DIR "/bin/livro-icms " + args + " </dev/null >" + out + " 2>" + err;
   const int raw = std::system(command.c_str());
@@ -37,5 +39,7 @@ CliResult RunCli(const std::string& args, const std::string& env) {
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   r.out = ReadFile(out);
   r.err = ReadFile(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
   return r;
 }

@@ -1,8 +1,10 @@
 // Loading layouts from JSON: values, defaults, errors, and where layout files are found.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "engine_fixture.h"
 #include "host/base/exception.h"
@@ -117,7 +119,8 @@ TEST(LayoutLoader, BadLayoutsAreRejectedWithTheReason) {
 }
 
 TEST(LayoutLoader, LoadFileNamesTheFile) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "engine_layout_test";
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("engine_layout_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::path good = dir / "good.json";
   std::ofstream(good) << kSmallLayout;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine_fixture.h"
 #include "host/base/exception.h"
 #include "host/engine/text_measure.h"
@@ -55,6 +57,55 @@ TEST(WrapText, GraphicLinesFitTheLabelByFontMetrics) {
       }
       EXPECT_EQ(Squeeze(got), Squeeze({description, "fim do texto"}));
     }
+  }
+}
+
+TEST(WrapText, ManyLinesAndWidthsAllFitByExactMeasure) {
+  const std::vector<std::string> words = {"Compra",
+                                          "para",
+                                          "industrialização",
+                                          "AVTAWAY",
+                                          "ou",
+                                          "produção",
+                                          "rural",
+                                          "fiffl",
+                                          "mercadoria",
+                                          "Ty.",
+                                          "LT",
+                                          "de",
+                                          "é",
+                                          "1.102",
+                                          "ÇÃO",
+                                          "WWWWWWWWWWWWWWWWWWWWWWWWWW",
+                                          "a"};
+  std::mt19937 random(7);
+  TkrwReport report(TkpqLayout::LoadJson(kSmallLayout));
+  TkpqLabel& label = report.LabelByName("etiTexto");
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int count = 1 + static_cast<int>(random() % 30);
+    for (int i = 0; i < count; ++i) {
+      text += (i == 0 ? "" : " ") + words[random() % words.size()];
+    }
+    label.Width = 30 + static_cast<double>(random() % 300);
+    label.Font.Size = 6 + static_cast<double>(random() % 10);
+    label.Font.Style = static_cast<int>(random() % 4);
+    TStringList lines;
+    lines.Add(text);
+    report.WrapText(lines, label, true, true);
+    std::vector<std::string> got(lines.begin(), lines.end());
+    for (const std::string& line : got) {
+      ASSERT_LE(MeasureTextWidth(line, label.Font), label.Width)
+          << "'" << line << "' of '" << text << "' at " << label.Width << "/" << label.Font.Size;
+    }
+    ASSERT_EQ(Squeeze(got), Squeeze({text}));
+    // The same lines as measuring every candidate piece.
+    const TkpqFont font = label.Font;
+    const double width = label.Width;
+    const TkFitsTest exact = [&](std::string_view piece) {
+      return MeasureTextWidth(std::string(piece), font) <= width + 1e-6;
+    };
+    ASSERT_EQ(got, WrapLine(text, exact, true)) << text;
   }
 }
 
