@@ -3,11 +3,16 @@
 
 #include <sqlite3.h>
 
+#include <unordered_map>
+
 #include "host/base/strings.h"
 #include "host/data/value_order.h"
 #include "host/db/sqlite_query.h"
 
 namespace {
+
+// Distinct query texts a connection keeps prepared; a new text beyond them drops the others.
+constexpr std::size_t kKeptQueries = 64;
 
 std::string ErrorText(const std::string& message, const std::string& sql) {
   return sql.empty() ? message : message + "\nSQL: " + sql;
@@ -24,7 +29,11 @@ void TkDatabase::Closer::operator()(sqlite3* db) const noexcept {
   sqlite3_close_v2(db);
 }
 
-TkDatabase::TkDatabase(sqlite3* db) : db_(db) {}
+struct TkDatabase::QueryCache {
+  std::unordered_map<std::string, std::unique_ptr<TkSqliteQuery>> Queries;
+};
+
+TkDatabase::TkDatabase(sqlite3* db) : db_(db), queries_(std::make_unique<QueryCache>()) {}
 TkDatabase::TkDatabase(TkDatabase&&) noexcept = default;
 TkDatabase& TkDatabase::operator=(TkDatabase&&) noexcept = default;
 TkDatabase::~TkDatabase() = default;
@@ -66,6 +75,27 @@ void TkDatabase::ExecScript(const std::string& sql) {
   }
 }
 
+std::unique_ptr<TkSqliteQuery> TkDatabase::TakeQuery(const TSqlExpr& sql) {
+  if (queries_) {
+    const auto found = queries_->Queries.find(sql.Text);
+    if (found != queries_->Queries.end()) {
+      std::unique_ptr<TkSqliteQuery> query = std::move(found->second);
+      queries_->Queries.erase(found);
+      query->SetPositional(sql.Values);
+      return query;
+    }
+  }
+  return std::make_unique<TkSqliteQuery>(db_.get(), sql);
+}
+
+void TkDatabase::KeepQuery(std::unique_ptr<TkSqliteQuery> query) {
+  if (!queries_ || !query) return;
+  auto& queries = queries_->Queries;
+  if (queries.size() >= kKeptQueries && queries.count(query->Sql()) == 0) queries.clear();
+  const std::string text = query->Sql();
+  queries[text] = std::move(query);
+}
+
 TkDatabase& TkDMSQLDataSet::Database() const {
   if (db_ == nullptr) throw Exception("No database connection is set");
   return *db_;
@@ -76,10 +106,13 @@ TVariant TkDMSQLDataSet::PegarValorCampo(const std::string& table, const std::st
   std::string sql = "select " + QuoteIdentifier(column) + " from " + QuoteIdentifier(table);
   if (!Trim(condition.Text).empty()) sql += " where " + condition.Text;
   sql += " limit 1";
-  TkSqliteQuery query(Database().Handle(), TSqlExpr(sql, condition.Values));
-  auto rows = query.Run({}, 1);
+  TkDatabase& db = Database();
+  std::unique_ptr<TkSqliteQuery> query = db.TakeQuery(TSqlExpr(sql, condition.Values));
+  auto rows = query->Run({}, 1);
+  const TFieldType type = ColumnFieldType(*query, 0, rows);
+  db.KeepQuery(std::move(query));
   if (rows.empty()) return {};
-  return CoerceToFieldType(rows.front().front(), ColumnFieldType(query, 0, rows), column);
+  return CoerceToFieldType(rows.front().front(), type, column);
 }
 
 TkDMSQLDataSet& kDMSQLDataSet() {

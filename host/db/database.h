@@ -8,6 +8,8 @@
 #include "host/data/client_dataset.h"
 
 struct sqlite3;
+class TkSqliteQuery;
+struct TSqlExpr;
 
 /// A database error: the backend's result code and message, and the statement that failed.
 class EDatabaseError : public Exception {
@@ -34,12 +36,21 @@ class TkDatabase {
   void ExecScript(const std::string& sql);
   sqlite3* Handle() const { return db_.get(); }
 
+  /// A query of `sql` to run, owned by the caller: the one kept by KeepQuery for the same text
+  /// (given the values of `sql`), else prepared now.
+  std::unique_ptr<TkSqliteQuery> TakeQuery(const TSqlExpr& sql);
+  /// Keeps a query whose run is over for the next TakeQuery of its text (a bounded number).
+  void KeepQuery(std::unique_ptr<TkSqliteQuery> query);
+
  private:
   struct Closer {
     void operator()(sqlite3* db) const noexcept;
   };
+  struct QueryCache;
   explicit TkDatabase(sqlite3* db);
   std::unique_ptr<sqlite3, Closer> db_;
+  // Declared after db_, so its statements are finalized before the connection closes.
+  std::unique_ptr<QueryCache> queries_;
 };
 
 /// SQL text with the values of its "?" markers, in order. Named parameters (":Name") in the text

@@ -35,7 +35,7 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
   if (!connectionName.empty())
     throw Exception("Unknown database connection '" + connectionName + "'");
   TkDatabase& db = connection != nullptr ? *connection : kDMSQLDataSet().Database();
-  auto query = std::make_unique<TkSqliteQuery>(db.Handle(), sql);
+  std::unique_ptr<TkSqliteQuery> query = db.TakeQuery(sql);
   if (query->ColumnCount() == 0) {
     throw Exception("The statement returns no columns\nSQL: " + sql.Text);
   }
@@ -55,6 +55,8 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
   dataset->LoadRows(std::move(rows));
   if (keepForRefresh) {
     dataset->SetQuerySource(std::make_unique<TkSqliteQuerySource>(std::move(query), maxRows));
+  } else {
+    db.KeepQuery(std::move(query));
   }
   return dataset;
 }

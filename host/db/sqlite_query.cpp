@@ -98,6 +98,13 @@ bool OnlyBlanksAndComments(const char* text) {
   return true;
 }
 
+void CheckPositionalCount(std::size_t markers, std::size_t values, const std::string& sql) {
+  if (markers != values) {
+    throw Exception("The statement has " + std::to_string(markers) + " \"?\" markers but " +
+                    std::to_string(values) + " values were given\nSQL: " + sql);
+  }
+}
+
 }  // namespace
 
 void TkStatementFinalizer::operator()(sqlite3_stmt* stmt) const noexcept {
@@ -117,10 +124,7 @@ TkSqliteQuery::TkSqliteQuery(sqlite3* db, const TSqlExpr& sql)
       ++positionalCount;
     }
   }
-  if (positionalCount != positional_.size()) {
-    throw Exception("The statement has " + std::to_string(positionalCount) + " \"?\" markers but " +
-                    std::to_string(positional_.size()) + " values were given\nSQL: " + sql_);
-  }
+  CheckPositionalCount(positionalCount, positional_.size(), sql_);
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(db_, parsed.Text.c_str(), static_cast<int>(parsed.Text.size()),
@@ -135,6 +139,11 @@ TkSqliteQuery::TkSqliteQuery(sqlite3* db, const TSqlExpr& sql)
       markerIsNamed_.size()) {
     throw Exception("The statement uses a parameter form other than :Name and ?\nSQL: " + sql_);
   }
+}
+
+void TkSqliteQuery::SetPositional(std::vector<TVariant> values) {
+  CheckPositionalCount(markerIsNamed_.size() - namedCount_, values.size(), sql_);
+  positional_ = std::move(values);
 }
 
 void TkSqliteQuery::Bind(int position, const TVariant& value) {

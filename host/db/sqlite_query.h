@@ -24,6 +24,8 @@ class TkSqliteQuery {
   /// Binds `named` and runs; returns up to `maxRows` rows (all when negative) as stored values
   /// (null, integer, float or text). Raises Exception for a wrong number of values.
   std::vector<std::vector<TVariant>> Run(const std::vector<TVariant>& named, int maxRows);
+  /// Takes the "?" values of the next runs; raises Exception for a wrong number of them.
+  void SetPositional(std::vector<TVariant> values);
   int ColumnCount() const;
   std::string ColumnName(int column) const;
   /// The field type the column's declared type gives; ftUnknown for an expression column.

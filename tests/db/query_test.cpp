@@ -200,6 +200,54 @@ TEST_F(QueryTest, RefreshNeedsAKeptStatement) {
   EXPECT_THROW(RefreshSQL(plain, {}), Exception);
 }
 
+// One-shot queries keep their prepared statement for the next run of the same text.
+TEST_F(QueryTest, QueryRunAgainTakesItsNewValuesTypesAndSchema) {
+  const auto notes = [](TkClientDataSet& ds) {
+    std::vector<std::string> out;
+    for (ds.First(); !ds.Eof(); ds.Next()) out.push_back(ds.Fields(0).AsString());
+    return out;
+  };
+  const auto byTax = [](int tax) {
+    return TSqlExpr(
+               "select NOTA from PERIODOAPURADOFIS where CODIGOESTAB = :E and TIPOIMPOSTO = ") +
+           ValorParaSQL(tax, TFieldType::ftInteger) + TSqlExpr(" order by NOTA");
+  };
+  for (int round = 0; round < 2; ++round) {
+    auto one = ExecutarSQL(byTax(1), {1}, true, false);
+    EXPECT_EQ(notes(*one), (std::vector<std::string>{"a", "b", "before"}));
+    auto two = ExecutarSQL(byTax(2), {1}, true, false);
+    EXPECT_EQ(notes(*two), (std::vector<std::string>{"other tax"}));
+  }
+  EXPECT_THROW(ExecutarSQL(TSqlExpr("select NOTA from PERIODOAPURADOFIS where CODIGOESTAB = :E "
+                                    "and TIPOIMPOSTO = "),
+                           {1}, true, false),
+               Exception);
+
+  // An expression column is typed by each run's own values.
+  const char* const maxValue =
+      "select max(VALOR) AS M from PERIODOAPURADOFIS where CODIGOESTAB = :E";
+  EXPECT_EQ(ExecutarSQL(maxValue, {2}, true, false)->Fields(0).DataType(), TFieldType::ftString);
+  auto max = ExecutarSQL(maxValue, {1}, true, false);
+  EXPECT_EQ(max->Fields(0).DataType(), TFieldType::ftFloat);
+  EXPECT_DOUBLE_EQ(max->Fields(0).AsFloat(), 3.0);
+
+  // A kept dataset and one-shot runs of its text do not share a statement.
+  auto kept = ExecutarSQL(maxValue, {1});
+  EXPECT_DOUBLE_EQ(ExecutarSQL(maxValue, {1}, true, false)->Fields(0).AsFloat(), 3.0);
+  RefreshSQL(*kept, {2});
+  EXPECT_TRUE(kept->Fields(0).IsNull());
+
+  // More texts than the connection keeps, then a schema change.
+  for (int i = 0; i < 100; ++i) {
+    auto ds = ExecutarSQL("select " + std::to_string(i) + " + :X AS N", {1}, true, false);
+    EXPECT_EQ(ds->Fields(0).AsInteger(), i + 1);
+  }
+  EXPECT_EQ(ExecutarSQL("select 7 + :X AS N", {2}, true, false)->Fields(0).AsInteger(), 9);
+  kept.reset();
+  db.ExecScript("ALTER TABLE PERIODOAPURADOFIS RENAME COLUMN VALOR TO VALORANTIGO;");
+  EXPECT_THROW(ExecutarSQL(maxValue, {1}, true, false), EDatabaseError);
+}
+
 TEST_F(QueryTest, MaxRowsAndExplicitConnection) {
   TkDatabase other = TkDatabase::OpenMemory();
   other.ExecScript("CREATE TABLE X (A INTEGER); INSERT INTO X VALUES (1), (2), (3);");

@@ -1,0 +1,296 @@
+// The whole print of the book, as the application runs it, over a generated database of many
+// establishments; reports establishments and pages per second, peak memory and the SQL work.
+//
+// Run: make bench, or cmake --build build --target book_run_bench and then
+//   build/bin/book_run_bench [establishments=2000] [runs...] [--sql]
+// with runs among text (text layout to .txt), pdf (graphic layout to .pdf) and pdf-terms (graphic
+// layout with opening and closing terms, two passes); default: text pdf-terms. Each run goes in a
+// child process of its own, so that its peak memory is its own. --sql lists every statement with
+// the times it was prepared and run. The database is built once in a temporary folder.
+#include <dlfcn.h>
+#include <fmt/format.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/establishment_list.h"
+#include "app/module_library.h"
+#include "app/report_parameters.h"
+#include "app/sample_database.h"
+#include "app/terminal_ui.h"
+#include "book_run_sql.h"
+#include "host/db/database.h"
+#include "host/engine/report.h"
+#include "host/render/output.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+long PeakMemoryKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+long CurrentMemoryKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0;
+  long resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Statements seen on the run's connection: how often each text was prepared and run, and the time
+// SQLite spent in it.
+struct SqlStats {
+  long Prepared = 0;
+  long Runs = 0;
+  double Seconds = 0;
+};
+std::map<std::string, SqlStats>& Statements() {
+  static std::map<std::string, SqlStats> statements;
+  return statements;
+}
+bool gCounting = false;
+
+int TraceStatement(unsigned kind, void*, void* p, void* x) {
+  auto* stmt = static_cast<sqlite3_stmt*>(p);
+  const char* sql = sqlite3_sql(stmt);
+  if (sql == nullptr) return 0;
+  SqlStats& stats = Statements()[sql];
+  if (kind == SQLITE_TRACE_STMT) {
+    ++stats.Runs;
+  } else if (kind == SQLITE_TRACE_PROFILE) {
+    stats.Seconds += static_cast<double>(*static_cast<sqlite3_int64*>(x)) / 1e9;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// The host reaches SQLite through these two; the bench's own definitions count before passing on.
+extern "C" int sqlite3_prepare_v2(sqlite3* db, const char* sql, int bytes, sqlite3_stmt** stmt,
+                                  const char** tail) {
+  using Prepare = int (*)(sqlite3*, const char*, int, sqlite3_stmt**, const char**);
+  static const auto real = reinterpret_cast<Prepare>(dlsym(RTLD_NEXT, "sqlite3_prepare_v2"));
+  const int rc = real(db, sql, bytes, stmt, tail);
+  const char* text = rc == SQLITE_OK && *stmt != nullptr ? sqlite3_sql(*stmt) : nullptr;
+  if (gCounting && text != nullptr) ++Statements()[text].Prepared;
+  return rc;
+}
+
+extern "C" int sqlite3_open_v2(const char* name, sqlite3** db, int flags, const char* vfs) {
+  using Open = int (*)(const char*, sqlite3**, int, const char*);
+  static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "sqlite3_open_v2"));
+  const int rc = real(name, db, flags, vfs);
+  if (gCounting && rc == SQLITE_OK) {
+    sqlite3_trace_v2(*db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, TraceStatement, nullptr);
+  }
+  return rc;
+}
+
+namespace {
+
+struct RunKind {
+  std::string Name;
+  TkLayoutMode Mode;
+  bool Terms;
+  std::string Extension;
+};
+
+const std::vector<RunKind>& RunKinds() {
+  static const std::vector<RunKind> kinds = {
+      {"text", TkLayoutMode::Text, false, ".txt"},
+      {"pdf", TkLayoutMode::Graphic, false, ".pdf"},
+      {"pdf-terms", TkLayoutMode::Graphic, true, ".pdf"},
+  };
+  return kinds;
+}
+
+// Forwards pages to the output; notes the memory in use after the first tenth of the pages.
+class MeasuringSink : public TkPageSink {
+ public:
+  MeasuringSink(TkPageSink& out, int sampleAt) : out_(out), sampleAt_(sampleAt) {}
+  void AddPage(const TkPage& page) override {
+    out_.AddPage(page);
+    if (++pages_ == sampleAt_) earlyKiB_ = CurrentMemoryKiB();
+  }
+  int Pages() const { return pages_; }
+  long EarlyKiB() const { return earlyKiB_; }
+
+ private:
+  TkPageSink& out_;
+  int sampleAt_;
+  int pages_ = 0;
+  long earlyKiB_ = 0;
+};
+
+void BuildDatabase(const std::string& path, int establishments) {
+  const auto start = Clock::now();
+  TkDatabase db = TkDatabase::OpenFile(path);
+  db.ExecScript("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
+  db.ExecScript(SchemaScript());
+  db.ExecScript(BookRunDataSql(establishments));
+  const auto count = [&](const char* table) {
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_prepare_v2(db.Handle(), fmt::format("select count(*) from {}", table).c_str(), -1, &raw,
+                       nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+    sqlite3_step(stmt.get());
+    return sqlite3_column_int64(stmt.get(), 0);
+  };
+  fmt::print("database: {} establishments, {} periods, {} entries, {} summary rows ({:.1f} s)\n",
+             count("ESTAB"), count("PERIODOAPURADOFIS"), count("LCTOFIS"), count("APURACAOICMS"),
+             SecondsSince(start));
+}
+
+// Prints as the print command does: parameters through the form, the module's Imprimir.
+int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& outPath,
+            int establishments, bool listSql) {
+  gCounting = true;
+  TkDatabase db = TkDatabase::OpenFile(dbPath);
+  kDMSQLDataSet().SetDatabase(&db);
+  std::unique_ptr<TkClientDataSet> list = BuildEstablishmentList({});
+  const ModuleLibrary module(FindModuleLibrary());
+  const TkrwBaseDllClass* reportClass = module.ClassDll();
+  if (reportClass == nullptr) throw std::runtime_error("the module registered no report");
+
+  const std::string layout =
+      LayoutDirectory() +
+      (kind.Mode == TkLayoutMode::Graphic ? "/livro_grafico.json" : "/livro_texto.json");
+  TkrwReport report(TkpqLayout::LoadFile(layout));
+  report.SetEstablishmentList(list.get());
+  DeclareReportParameters(report.GetParams());
+  PrintOptions options;
+  options.from = "01/01/2020";
+  options.to = "31/12/2020";
+  options.terms = kind.Terms;
+  {
+    std::unique_ptr<TkrwBaseDll> form = reportClass->Create(report);
+    ApplyOptions(options, kind.Mode, report.GetParams(), *form);
+  }
+  std::unique_ptr<TkOutput> output = CreateOutput(outPath, kind.Mode);
+  MeasuringSink sink(*output, 0);
+  report.SetSink(&sink);
+  std::FILE* devNull = std::fopen("/dev/null", "w");
+  TerminalUI ui(true, stdin, devNull);
+  SetHostUI(&ui);
+
+  const long startKiB = CurrentMemoryKiB();
+  const auto start = Clock::now();
+  module.Imprimir(report.Handle());
+  output->Finish();
+  const double seconds = SecondsSince(start);
+  SetHostUI(nullptr);
+  std::fclose(devNull);
+
+  const int pages = sink.Pages();
+  fmt::print("{}: {} establishments, {} pages, {:.1f} MiB of output, {} messages\n", kind.Name,
+             establishments, pages, static_cast<double>(fs::file_size(outPath)) / 1048576.0,
+             report.Mensagens().size());
+  fmt::print("  time                 {:.2f} s\n", seconds);
+  fmt::print("  establishments/s     {:.1f}\n", establishments / seconds);
+  fmt::print("  pages/s              {:.1f}\n", pages / seconds);
+  fmt::print("  memory               {} KiB before the print, {} KiB at the end, peak {} KiB\n",
+             startKiB, CurrentMemoryKiB(), PeakMemoryKiB());
+
+  long prepared = 0;
+  long runs = 0;
+  double sqlSeconds = 0;
+  std::vector<std::pair<std::string, SqlStats>> rows(Statements().begin(), Statements().end());
+  for (const auto& [sql, stats] : rows) {
+    prepared += stats.Prepared;
+    runs += stats.Runs;
+    sqlSeconds += stats.Seconds;
+  }
+  fmt::print("  SQL                  {} statements prepared, {} runs ({:.2f} a period), {:.2f} s\n",
+             prepared, runs, static_cast<double>(runs) / (establishments * 12.0), sqlSeconds);
+  std::sort(rows.begin(), rows.end(),
+            [](const auto& a, const auto& b) { return a.second.Seconds > b.second.Seconds; });
+  const std::size_t shown = listSql ? rows.size() : std::min<std::size_t>(rows.size(), 5);
+  for (std::size_t i = 0; i < shown; ++i) {
+    std::string text = rows[i].first;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    if (text.size() > 90) text = text.substr(0, 87) + "...";
+    fmt::print("    {:6} prepared {:7} runs {:6.2f} s  {}\n", rows[i].second.Prepared,
+               rows[i].second.Runs, rows[i].second.Seconds, text);
+  }
+  kDMSQLDataSet().SetDatabase(nullptr);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int establishments = 2000;
+  bool listSql = false;
+  std::vector<const RunKind*> runs;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--sql") {
+      listSql = true;
+      continue;
+    }
+    const auto kind = std::find_if(RunKinds().begin(), RunKinds().end(),
+                                   [&](const RunKind& k) { return k.Name == arg; });
+    if (kind != RunKinds().end()) {
+      runs.push_back(&*kind);
+    } else if (std::atoi(arg.c_str()) > 0) {
+      establishments = std::atoi(arg.c_str());
+    } else {
+      std::fprintf(stderr, "book_run_bench: unknown argument %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  if (runs.empty()) runs = {&RunKinds()[0], &RunKinds()[2]};
+
+  const fs::path folder = fs::temp_directory_path() / fmt::format("book_run_bench-{}", ::getpid());
+  fs::create_directories(folder);
+  int status = 0;
+  try {
+    const std::string dbPath = (folder / "livro.db").string();
+    BuildDatabase(dbPath, establishments);
+    for (const RunKind* kind : runs) {
+      std::fflush(stdout);
+      const pid_t child = fork();
+      if (child == 0) {
+        int rc = 1;
+        try {
+          rc = RunOnce(*kind, dbPath, (folder / ("livro" + kind->Extension)).string(),
+                       establishments, listSql);
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "book_run_bench: %s: %s\n", kind->Name.c_str(), e.what());
+        }
+        std::fflush(stdout);
+        _exit(rc);
+      }
+      int childStatus = 0;
+      waitpid(child, &childStatus, 0);
+      if (!WIFEXITED(childStatus) || WEXITSTATUS(childStatus) != 0) status = 1;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "book_run_bench: %s\n", e.what());
+    status = 1;
+  }
+  fs::remove_all(folder);
+  return status;
+}
