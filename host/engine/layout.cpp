@@ -118,7 +118,7 @@ TkpqFont ParseFont(const json& obj, const std::string& layoutFont) {
 std::unique_ptr<TkpqLabel> ParseLabel(const json& obj, const std::string& layoutFont) {
   CheckKeys(obj, "etiqueta",
             {"name", "param", "text", "left", "top", "width", "height", "visible", "align",
-             "alignment", "font"});
+             "alignment", "font", "stretch"});
   auto label = std::make_unique<TkpqLabel>();
   label->Name = Text(obj, "name", "");
   label->Param = Text(obj, "param", "");
@@ -128,6 +128,7 @@ std::unique_ptr<TkpqLabel> ParseLabel(const json& obj, const std::string& layout
   label->Width = NonNegative(obj, "width", 0);
   label->Height = NonNegative(obj, "height", 0);
   label->Visible = Flag(obj, "visible", true);
+  label->Stretch = Flag(obj, "stretch", false);
   const char* alignKey = Spelling(obj, "align", "alignment");
   double alignment = alignKey == nullptr ? 0 : Number(obj, alignKey, 0);
   if (alignment != 0 && alignment != 1 && alignment != 2) {

@@ -22,11 +22,13 @@ class TkpqLabel : public TObject {
  public:
   ~TkpqLabel() override;
   std::string Name;
-  std::string Param;  // report parameter shown; empty for a literal
-  std::string Text;   // literal text (used when Param is empty)
+  std::string Param;                                // report parameter shown; empty for a literal
+  std::string Text;                                 // literal text (used when Param is empty)
   double Left = 0, Top = 0, Width = 0, Height = 0;  // layout units (graphic: points; text: cells)
   bool Visible = true;
   int Alignment = 0;  // 0 left, 1 right, 2 centred
+  /// Grows its section to hold the whole text, wrapped to Width one Height a line ("stretch").
+  bool Stretch = false;
   TkpqFont Font;
 };
 
@@ -59,7 +61,7 @@ enum class TkLayoutMode { Graphic, Text };
 //   "sections": [
 //     {"number": 1, "height": 40,
 //      "labels": [{"name": "etiNomeEstab", "param": "pNomeEstab", "text": "", "left": 0, "top": 0,
-//                  "width": 300, "height": 10, "align": 0, "visible": true,
+//                  "width": 300, "height": 10, "align": 0, "visible": true, "stretch": false,
 //                  "font": {"name": "DejaVu Sans", "size": 8, "style": ["bold", "italic"]}}],
 //      "shapes": [{"name": "Linha1D11", "kind": "hline" | "vline" | "frame" | "diagonal",
 //                  "left": 0, "top": 0, "width": 802, "height": 0, "lineWidth": 0.5,

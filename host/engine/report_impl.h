@@ -31,6 +31,8 @@ struct TkrwReport::Impl {
   /// Resets the page state at the start of a pass.
   void StartPass(int pass);
   TkpqSection& Section(const TkPrintSource& source, int number) const;
+  /// The section's height with the texts it would print now: growing labels add lines.
+  double HeightNow(const TkPrintSource& source, const TkpqSection& section) const;
 
   TkrwReport& Owner;
   TkPrintSource Main;
@@ -49,6 +51,8 @@ struct TkrwReport::Impl {
   bool GoesOnOpenPage(const TkPrintSource& source, const TkpqSection& section) const;
   void Emit(const TkPrintSource& source, const TkpqSection& section);
   std::string LabelText(const TkPrintSource& source, const TkpqLabel& label) const;
+  /// The lines a growing label prints: its text wrapped to its width.
+  std::vector<std::string> StretchLines(const TkPrintSource& source, const TkpqLabel& label) const;
   void Trace(const TkPrintSource& source, const TkpqSection& section) const;
 };
 

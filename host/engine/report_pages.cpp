@@ -1,6 +1,8 @@
 // Pagination: where a section goes, when pages open and close, and what each page carries.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "host/base/exception.h"
 #include "host/engine/report_impl.h"
 
@@ -64,7 +66,8 @@ bool TkrwReport::Impl::GoesOnOpenPage(const TkPrintSource& source,
   if (HeaderPhase) return true;  // the header's own sections never break the page
   if (Owner.pageEnd_) return false;
   // A section taller than an empty page still prints, on a page of its own.
-  return !BodyStarted || Used + section.Height <= source.Layout->BodyHeight() + kFitTolerance;
+  return !BodyStarted ||
+         Used + HeightNow(source, section) <= source.Layout->BodyHeight() + kFitTolerance;
 }
 
 void TkrwReport::Impl::PrintSection(const TkPrintSource& source, int number) {
@@ -145,12 +148,47 @@ std::string TkrwReport::Impl::LabelText(const TkPrintSource& source, const TkpqL
   return text;
 }
 
+std::vector<std::string> TkrwReport::Impl::StretchLines(const TkPrintSource& source,
+                                                        const TkpqLabel& label) const {
+  TStringList lines;
+  lines.SetText(LabelText(source, label));
+  Owner.WrapText(lines, label, true, true);
+  if (lines.Count() == 0) lines.Add("");
+  return lines.Strings();
+}
+
+double TkrwReport::Impl::HeightNow(const TkPrintSource& source, const TkpqSection& section) const {
+  double height = section.Height;
+  for (const auto& label : section.Labels) {
+    if (!label->Visible || !label->Stretch) continue;
+    const auto lines = static_cast<double>(StretchLines(source, *label).size());
+    height = std::max(height, label->Top + lines * label->Height);
+  }
+  return height;
+}
+
 void TkrwReport::Impl::Emit(const TkPrintSource& source, const TkpqSection& section) {
   if (Page) {
     const TkpqLayout& layout = *source.Layout;
     double top = layout.MarginTop + Used;
     for (const auto& label : section.Labels) {
       if (!label->Visible) continue;
+      if (label->Stretch) {
+        double y = top + label->Top;
+        for (std::string& line : StretchLines(source, *label)) {
+          TkPageText text;
+          text.X = layout.MarginLeft + label->Left;
+          text.Y = y;
+          text.Width = label->Width;
+          text.Height = label->Height;
+          text.Text = std::move(line);
+          text.Alignment = label->Alignment;
+          text.Font = label->Font;
+          Page->Texts.push_back(std::move(text));
+          y += label->Height;
+        }
+        continue;
+      }
       TkPageText text;
       text.X = layout.MarginLeft + label->Left;
       text.Y = top + label->Top;
@@ -174,6 +212,6 @@ void TkrwReport::Impl::Emit(const TkPrintSource& source, const TkpqSection& sect
     }
   }
   if (Owner.trace_ != nullptr) Trace(source, section);
-  Used += section.Height;
+  Used += HeightNow(source, section);
   if (!HeaderPhase) BodyStarted = true;
 }

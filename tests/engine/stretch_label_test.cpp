@@ -1,0 +1,70 @@
+// A growing label: its section takes as many lines as its wrapped text needs.
+#include "engine_fixture.h"
+
+namespace {
+
+const char* const kStretchLayout = R"({
+  "mode": "text", "pageWidth": 40, "pageHeight": 10,
+  "sections": [
+    {"number": 1, "height": 2},
+    {"number": 10, "height": 1, "labels": [
+      {"name": "etiTexto", "param": "pTexto", "width": 12, "height": 1}]},
+    {"number": 11, "height": 1, "labels": [
+      {"name": "etiObservacao", "param": "pTexto", "left": 2, "width": 10, "height": 1,
+       "stretch": true}]}
+  ]})";
+
+class StretchLabelTest : public EngineTest {
+ protected:
+  StretchLabelTest() {
+    Report = std::make_unique<TkrwReport>(TkpqLayout::LoadJson(kStretchLayout));
+    Report->SetSink(&Sink);
+  }
+  void Print(int section, const std::string& text) {
+    Report->GetParams().SetValues("pTexto", text);
+    Report->RepPrintSection(section);
+  }
+};
+
+TEST_F(StretchLabelTest, SectionGrowsToTheWrappedTextAndTheNextSectionFollowsIt) {
+  Run([&] {
+    Print(11, "alfa beta gama delta epsilon");
+    Print(10, "depois");
+  });
+  ASSERT_EQ(Sink.Pages.size(), 1u);
+  const TkPage& page = Sink.Pages[0];
+  struct Line {
+    const char* text;
+    double y;
+  };
+  const Line expected[] = {{"alfa beta", 2}, {"gama delta", 3}, {"epsilon", 4}, {"depois", 5}};
+  ASSERT_EQ(page.Texts.size(), std::size(expected));
+  for (size_t i = 0; i < page.Texts.size(); ++i) {
+    EXPECT_EQ(page.Texts[i].Text, expected[i].text) << i;
+    EXPECT_EQ(page.Texts[i].Y, expected[i].y) << i;
+  }
+  EXPECT_EQ(page.Texts[0].X, 2);
+}
+
+TEST_F(StretchLabelTest, AGrownSectionThatDoesNotFitMovesWholeToTheNextPage) {
+  Run([&] {
+    for (int i = 0; i < 6; ++i) Print(10, "linha");         // 6 of the 8 body lines
+    Print(11, "um dois tres quatro cinco seis sete oito");  // four lines of ten cells
+  });
+  ASSERT_EQ(Sink.Pages.size(), 2u);
+  EXPECT_EQ(Sink.Pages[0].Texts.size(), 6u);
+  const std::vector<std::string> second = Texts(Sink.Pages[1]);
+  EXPECT_EQ(second,
+            (std::vector<std::string>{"um dois", "tres", "quatro", "cinco seis", "sete oito"}));
+}
+
+TEST_F(StretchLabelTest, EmptyTextKeepsTheSectionHeight) {
+  Run([&] {
+    Print(11, "");
+    Print(10, "depois");
+  });
+  ASSERT_EQ(Sink.Pages.size(), 1u);
+  EXPECT_EQ(Sink.Pages[0].Texts.back().Y, 3);
+}
+
+}  // namespace
