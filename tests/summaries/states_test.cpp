@@ -185,5 +185,49 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoLinhaUF{"PageEndAlreadySet", true, {13, 14}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+struct CasoBlocosUF {
+  const char* name;
+  int tipoCabecalho;  // as the blocks before left it
+  bool substituicao, difal;
+  std::vector<int> esperado;  // sections after the opening line, page headers left out
+  int tipoDepois;
+};
+
+class BlocosUF : public ::testing::TestWithParam<CasoBlocosUF> {};
+
+// Both providers list SC; each holds a row for it only when the case says so.
+TEST_P(BlocosUF, SeparatorsAndTheHeadingAfterThePageHeaderOfTheState) {
+  const CasoBlocosUF& caso = GetParam();
+  Bancada b(LayoutKind::Graphic);
+  std::vector<Linha> st, difal;
+  if (caso.substituicao) st.push_back({"SC", 0, "ST a recolher", 20});
+  if (caso.difal) difal.push_back({"SC", 2, "DIFAL devido", 30});
+  SetSubstTrib(b, {"SC"}, st);
+  SetDifal(b, {"SC"}, difal);
+  b.Livro().FTipoCabecalho = 0;
+  const auto lines = b.Imprimir([&](LivroBlocos& l) {
+    l.Relatorio().RepPrintSection(17);  // the page the observations left open
+    l.FTipoCabecalho = caso.tipoCabecalho;
+    l.ImprimirSubstTribDifal();
+  });
+  std::vector<int> printed;
+  for (int s : Sections(lines))
+    if (s != 1) printed.push_back(s);
+  ASSERT_FALSE(printed.empty());
+  printed.erase(printed.begin());
+  EXPECT_EQ(printed, caso.esperado);
+  EXPECT_EQ(b.Livro().FTipoCabecalho, caso.tipoDepois);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Estados, BlocosUF,
+    ::testing::Values(
+        CasoBlocosUF{
+            "BothBlocksEachClosedBySection15", 0, true, true, {15, 13, 14, 15, 13, 14, 15}, 0},
+        CasoBlocosUF{"SubstitutionSetsNoHeading", 2, true, false, {15, 13, 14, 15}, 0},
+        CasoBlocosUF{
+            "DifalKeepsTheHeadingOfTheObservations", 2, false, true, {15, 19, 13, 14, 15}, 2}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace summaries_test
