@@ -168,6 +168,13 @@ PeriodoTeste Pulado(int ano, int mes) {
   return p;
 }
 
+/// A month whose establishment closed its activity on `dia`.
+PeriodoTeste Encerrado(int ano, int mes, int dia, int linhas = 1) {
+  PeriodoTeste p = Mes(ano, mes, linhas);
+  p.FimEfetivo = EncodeDate(ano, mes, dia);
+  return p;
+}
+
 class ClosingTermTest : public ::testing::TestWithParam<MendCase> {};
 
 TEST_P(ClosingTermTest, EveryOpenedBookGetsOneClosingAfterAllItsPages) {
@@ -248,6 +255,16 @@ INSTANTIATE_TEST_SUITE_P(
                                {{Mes(2023, 1, 5), Pulado(2023, 2)}},
                                {"ABRE 1/2", "P1.1", "FECHA 1/2", "ABRE 2/2", "P2.1", "FECHA 2/2"},
                                "",
+                               true},
+                      // The last month of a closed establishment is a break month: its book
+                      // ends there, and the next establishment's book does not break for it.
+                      MendCase{"BreakAfterTheLastPeriodDoesNotReachTheNextEstablishment",
+                               false,
+                               500,
+                               {{Encerrado(2023, 3, 15)}, {Mes(2023, 1, 9)}},
+                               {"ABRE 1/2", "P1.1", "FECHA 1/2", "ABRE 1/4", "P1.1", "P1.2", "P1.3",
+                                "FECHA 1/4"},
+                               "3",
                                true},
                       MendCase{"TwoEstablishmentsEachClosedOnce",
                                true,
