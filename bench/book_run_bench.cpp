@@ -6,7 +6,8 @@
 // with runs among text (text layout to .txt), pdf (graphic layout to .pdf) and pdf-terms (graphic
 // layout with opening and closing terms, two passes); default: text pdf-terms. Each run goes in a
 // child process of its own, so that its peak memory is its own. --sql lists every statement with
-// the times it was prepared and run. The database is built once in a temporary folder.
+// the times it was prepared and run; --out DIR keeps the outputs there. The database is built once
+// in a temporary folder.
 #include <dlfcn.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -243,11 +244,16 @@ int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& o
 int main(int argc, char** argv) {
   int establishments = 2000;
   bool listSql = false;
+  std::string outFolder;
   std::vector<const RunKind*> runs;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--sql") {
       listSql = true;
+      continue;
+    }
+    if (arg == "--out" && i + 1 < argc) {
+      outFolder = argv[++i];
       continue;
     }
     const auto kind = std::find_if(RunKinds().begin(), RunKinds().end(),
@@ -275,7 +281,8 @@ int main(int argc, char** argv) {
       if (child == 0) {
         int rc = 1;
         try {
-          rc = RunOnce(*kind, dbPath, (folder / ("livro" + kind->Extension)).string(),
+          const fs::path out = outFolder.empty() ? folder : fs::path(outFolder);
+          rc = RunOnce(*kind, dbPath, (out / (kind->Name + kind->Extension)).string(),
                        establishments, listSql);
         } catch (const std::exception& e) {
           std::fprintf(stderr, "book_run_bench: %s: %s\n", kind->Name.c_str(), e.what());

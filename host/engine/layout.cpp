@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -12,6 +11,7 @@
 #include <sstream>
 
 #include "host/base/exception.h"
+#include "host/base/strings.h"
 
 TkpqLabel::~TkpqLabel() = default;
 TkpqShape::~TkpqShape() = default;
@@ -285,19 +285,6 @@ std::unique_ptr<TkpqLayout> TkpqLayout::LoadFile(const std::string& path) {
   }
 }
 
-namespace {
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-}  // namespace
-
 TkpqSection* TkpqLayout::FindSection(int number) {
   auto it = Sections.find(number);
   return it == Sections.end() ? nullptr : &it->second;
@@ -306,7 +293,7 @@ TkpqSection* TkpqLayout::FindSection(int number) {
 TkpqLabel* TkpqLayout::FindLabel(const std::string& name) {
   for (auto& [number, section] : Sections) {
     for (auto& label : section.Labels) {
-      if (SameName(label->Name, name)) return label.get();
+      if (SameText(label->Name, name)) return label.get();
     }
   }
   return nullptr;
@@ -315,7 +302,7 @@ TkpqLabel* TkpqLayout::FindLabel(const std::string& name) {
 TkpqShape* TkpqLayout::FindShape(const std::string& name) {
   for (auto& [number, section] : Sections) {
     for (auto& shape : section.Shapes) {
-      if (SameName(shape->Name, name)) return shape.get();
+      if (SameText(shape->Name, name)) return shape.get();
     }
   }
   return nullptr;

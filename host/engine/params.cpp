@@ -3,25 +3,13 @@
 
 #include <fmt/format.h>
 
-#include <cctype>
-
 #include "host/base/exception.h"
+#include "host/base/strings.h"
 
 namespace {
 
 /// Names of the parameter set are short strings.
 constexpr std::size_t kMaxParamName = 128;
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -48,7 +36,7 @@ TkpqParamItem& TkpqPowerParam::Add(const std::string& name, const std::string& v
 
 TkpqParamItem* TkpqPowerParam::FindParam(const std::string& name) {
   for (auto& item : items_) {
-    if (SameName(item->Name(), name)) return item.get();
+    if (SameText(item->Name(), name)) return item.get();
   }
   return nullptr;
 }
@@ -61,7 +49,7 @@ TkpqParamItem& TkpqPowerParam::Param(const std::string& name) {
 
 std::string TkpqPowerParam::GetValues(const std::string& name) const {
   for (const auto& item : items_) {
-    if (SameName(item->Name(), name)) return item->Value();
+    if (SameText(item->Name(), name)) return item->Value();
   }
   return {};
 }

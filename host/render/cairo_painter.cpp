@@ -5,9 +5,12 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "host/base/exception.h"
@@ -21,6 +24,7 @@ constexpr double kTextPageFontSize = 8;      // points
 constexpr double kTextPageLineHeight = 9.6;  // points
 constexpr double kTextPageMargin = 18;       // points around the grid
 constexpr double kThinnestLine = 0.1;        // points
+constexpr std::size_t kKeptLayouts = 512;    // laid-out texts kept for the next pages
 
 struct FontMapDeleter {
   void operator()(PangoFontMap* p) const noexcept { g_object_unref(p); }
@@ -123,6 +127,19 @@ struct TkCairoPainter::Impl {
       pango_font_map_create_context(fontMap.get())};
   std::unique_ptr<PangoLayout, LayoutDeleter> layout{pango_layout_new(context.get())};
   std::map<std::tuple<std::string, double, int>, FontDescriptionPtr> fonts;
+  // Laid-out texts by font, alignment and text, the most recently used first: the headers, titles
+  // and labels of a page come again on the next ones. Pango lays one out again by itself when the
+  // context changes.
+  struct KeptLayout {
+    std::unique_ptr<PangoLayout, LayoutDeleter> Layout;
+    std::list<std::string>::iterator Age;
+  };
+  std::unordered_map<std::string, KeptLayout> keptLayouts;
+  std::list<std::string> layoutAges;
+  // What the context was last set from: the drawing's matrix and the surface's font options.
+  bool contextSet = false;
+  cairo_matrix_t contextMatrix{};
+  unsigned long contextFontOptions = 0;
 
   Impl() {
     if (!fontMap || !context || !layout) throw Exception("Não foi possível iniciar o pango");
@@ -150,16 +167,61 @@ struct TkCairoPainter::Impl {
     return fonts.emplace(std::move(key), std::move(desc)).first->second.get();
   }
 
+  // Sets the context from the drawing when its matrix or its surface's font options differ from
+  // the last ones (setting it again with the same would make pango lay every kept text out again).
+  void UpdateContext(cairo_t* cr) {
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    std::unique_ptr<cairo_font_options_t, FontOptionsDeleter> options{cairo_font_options_create()};
+    cairo_surface_get_font_options(cairo_get_target(cr), options.get());
+    const unsigned long optionsHash = cairo_font_options_hash(options.get());
+    if (contextSet && optionsHash == contextFontOptions && matrix.xx == contextMatrix.xx &&
+        matrix.yx == contextMatrix.yx && matrix.xy == contextMatrix.xy &&
+        matrix.yy == contextMatrix.yy && matrix.x0 == contextMatrix.x0 &&
+        matrix.y0 == contextMatrix.y0) {
+      return;
+    }
+    pango_cairo_update_context(cr, context.get());
+    pango_layout_context_changed(layout.get());
+    contextSet = true;
+    contextMatrix = matrix;
+    contextFontOptions = optionsHash;
+  }
+
+  PangoLayout* KeptLayoutFor(const std::string& clean, const PangoFontDescription* font,
+                             PangoAlignment align) {
+    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(font));
+    key += ':';
+    key += std::to_string(static_cast<int>(align));
+    key += ':';
+    key += clean;
+    const auto found = keptLayouts.find(key);
+    if (found != keptLayouts.end()) {
+      layoutAges.splice(layoutAges.begin(), layoutAges, found->second.Age);
+      return found->second.Layout.get();
+    }
+    if (keptLayouts.size() >= kKeptLayouts) {
+      keptLayouts.erase(layoutAges.back());
+      layoutAges.pop_back();
+    }
+    std::unique_ptr<PangoLayout, LayoutDeleter> made{pango_layout_new(context.get())};
+    if (!made) throw Exception("Não foi possível iniciar o pango");
+    PangoLayout* l = made.get();
+    pango_layout_set_text(l, clean.c_str(), static_cast<int>(clean.size()));
+    pango_layout_set_font_description(l, font);
+    pango_layout_set_alignment(l, align);
+    layoutAges.push_front(key);
+    keptLayouts.emplace(std::move(key), KeptLayout{std::move(made), layoutAges.begin()});
+    return l;
+  }
+
   void DrawText(cairo_t* cr, const TkPageText& text, double pageWidth) {
     if (text.Text.empty()) return;
-    PangoLayout* l = layout.get();
-    const std::string clean = CleanText(text.Text);
-    pango_layout_set_text(l, clean.c_str(), static_cast<int>(clean.size()));
-    pango_layout_set_font_description(l, Font(text.Font.Name, text.Font.Size, text.Font.Style));
     const PangoAlignment align = text.Alignment == 1   ? PANGO_ALIGN_RIGHT
                                  : text.Alignment == 2 ? PANGO_ALIGN_CENTER
                                                        : PANGO_ALIGN_LEFT;
-    pango_layout_set_alignment(l, align);
+    PangoLayout* l = KeptLayoutFor(CleanText(text.Text),
+                                   Font(text.Font.Name, text.Font.Size, text.Font.Style), align);
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
     const double width = static_cast<double>(logical.width) / PANGO_SCALE;
@@ -224,8 +286,7 @@ TkPaperSize TkCairoPainter::PaperSize(const TkPage& page) {
 }
 
 void TkCairoPainter::Paint(cairo_t* cr, const TkPage& page) {
-  pango_cairo_update_context(cr, impl_->context.get());
-  pango_layout_context_changed(impl_->layout.get());
+  impl_->UpdateContext(cr);
   cairo_save(cr);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
