@@ -76,6 +76,9 @@ void TkFisORLivroApuracaoICMSRSSimples::PrepararParametrosTermo(int tipo, int nu
 void TkFisORLivroApuracaoICMSRSSimples::EncerrarLivroEstab() {
   // The page-end handler closes the book when the establishment's last page ends; this catches
   // the book left open when the last periods were skipped after that page.
+  // A break asked for after the last period ends with this book: the next establishment starts
+  // its own book and must not break it.
+  FQuebrarLivro = false;
   FLivroCheioPendente = false;
   FAberturaPendente = false;
   FFimPeriodo = false;

@@ -168,6 +168,13 @@ PeriodoTeste Pulado(int ano, int mes) {
   return p;
 }
 
+/// A month whose establishment closed its activity on `dia`.
+PeriodoTeste Encerrado(int ano, int mes, int dia, int linhas = 1) {
+  PeriodoTeste p = Mes(ano, mes, linhas);
+  p.FimEfetivo = EncodeDate(ano, mes, dia);
+  return p;
+}
+
 class ClosingTermTest : public ::testing::TestWithParam<MendCase> {};
 
 TEST_P(ClosingTermTest, EveryOpenedBookGetsOneClosingAfterAllItsPages) {
@@ -249,12 +256,104 @@ INSTANTIATE_TEST_SUITE_P(
                                {"ABRE 1/2", "P1.1", "FECHA 1/2", "ABRE 2/2", "P2.1", "FECHA 2/2"},
                                "",
                                true},
+                      // The last month of a closed establishment is a break month: its book
+                      // ends there, and the next establishment's book does not break for it.
+                      MendCase{"BreakAfterTheLastPeriodDoesNotReachTheNextEstablishment",
+                               false,
+                               500,
+                               {{Encerrado(2023, 3, 15)}, {Mes(2023, 1, 9)}},
+                               {"ABRE 1/2", "P1.1", "FECHA 1/2", "ABRE 1/4", "P1.1", "P1.2", "P1.3",
+                                "FECHA 1/4"},
+                               "3",
+                               true},
                       MendCase{"TwoEstablishmentsEachClosedOnce",
                                true,
                                500,
                                {{Mes(2023, 1), Pulado(2023, 2)}, {Mes(2023, 1), Mes(2023, 2, 9)}},
                                {"ABRE 1/2", "P1.1", "BRANCO", "FECHA 1/2", "ABRE 1/4", "P1.1",
                                 "BRANCO", "P1.2", "P-", "P1.3", "BRANCO", "FECHA 1/4"}}),
+    CaseName());
+
+struct ClosingRow {
+  int Estab;
+  TDateTime Data;
+  int Livro;
+  int Folhas;
+};
+
+struct NearestCase {
+  const char* Name;
+  friend void PrintTo(const NearestCase& c, std::ostream* os) { *os << c.Name; }
+  std::vector<ClosingRow> Rows;
+  bool SegundaPassagem;
+  const char* Livro;
+  const char* Folhas;
+};
+
+class OpeningNumbersTest : public ::testing::TestWithParam<NearestCase> {};
+
+// An opening of book 2 (the current book is 1) for a period that ends on 31/03/2023.
+TEST_P(OpeningNumbersTest, ComeFromTheClosingRowThatFindNearestFinds) {
+  const NearestCase& c = GetParam();
+  BookRig rig;
+  rig.Db().AddControleLivro(1, 1);
+  rig.Livro().FImprimirTermos = true;
+  rig.Executar([&c](TLivroTeste& l) {
+    if (!l.Relatorio().IsDrawNormal()) return;
+    TkClientDataSet& lista = *l.Relatorio().EstablishmentList();
+    lista.First();
+    l.fldCodigoEmpresa = &lista.FieldByName("CodigoEmpresa");
+    l.fldCodigoEstab = &lista.FieldByName("CodigoEstab");
+    auto dm = CriarDMNovo(livro_test::kTermsGraphic, nullptr);
+    l.FDMRepAE.reset(&CastAs<TkDMReport>(dm.get()));
+    dm.release();
+    l.CriarConfigLivro();
+    for (const ClosingRow& r : c.Rows) {
+      l.cdsConfigLivro->InsertRecord({1, r.Estab, TVariant::Date(r.Data), r.Livro, r.Folhas});
+    }
+    l.FSegundaPassagem = c.SegundaPassagem;
+    l.FPeriodoFinal = EncodeDate(2023, 3, 31);
+    l.FLivAtual = 1;
+    l.ImprimirTermo(1, 0, 0);
+    l.FDMRepAE.reset();
+    l.cdsConfigLivro.reset();
+  });
+  const auto& prints = rig.Terms().Prints();
+  ASSERT_EQ(prints.size(), 1u);
+  EXPECT_EQ(prints[0].Param("pTermo"), "1");
+  EXPECT_EQ(prints[0].Param("pNumeroLivro"), c.Livro);
+  EXPECT_EQ(prints[0].Param("pNumeroFolha"), c.Folhas);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OpeningNumbersTest,
+    ::testing::Values(
+        // Book 1 filled up during March too: the key's book number passes over its row.
+        NearestCase{"ClosingInTheSamePeriod",
+                    {{1, EncodeDate(2023, 3, 31), 1, 5},
+                     {1, EncodeDate(2023, 3, 31), 2, 9},
+                     {1, EncodeDate(2023, 6, 30), 3, 4}},
+                    true,
+                    "2",
+                    "9"},
+        NearestCase{"FirstClosingAfterThePeriod",
+                    {{1, EncodeDate(2023, 6, 30), 2, 7}, {1, EncodeDate(2023, 1, 31), 1, 5}},
+                    true,
+                    "2",
+                    "7"},
+        NearestCase{"NoRowAtOrAfterTheKeyTakesTheLastRow",
+                    {{1, EncodeDate(2023, 1, 31), 1, 5}, {1, EncodeDate(2023, 2, 28), 1, 6}},
+                    true,
+                    "1",
+                    "6"},
+        NearestCase{"AnotherEstablishmentsRowIsWhereItLands",
+                    {{2, EncodeDate(2023, 1, 31), 4, 3}},
+                    true,
+                    "4",
+                    "3"},
+        NearestCase{"EmptyTableGivesZeros", {}, true, "0", "0"},
+        NearestCase{
+            "FirstPassOpeningStatesZeros", {{1, EncodeDate(2023, 3, 31), 2, 9}}, false, "0", "0"}),
     CaseName());
 
 TEST(Terms, NoneWhenTheSubReportCouldNotBeCreated) {

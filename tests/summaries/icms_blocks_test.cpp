@@ -1,6 +1,10 @@
 // The ICMS to collect and the overdue own debits: titles, heading rows, rows, room and closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "host/base/date_time.h"
 #include "summaries_bench.h"
 
@@ -148,6 +152,189 @@ TEST(DebitosVencidos, DayTwoDigitsAndTheSecondValueColumnAlwaysEmpty) {
     EXPECT_EQ(rows[i].Param("pTexto"), expected[i].first) << i;
     EXPECT_EQ(rows[i].Param("pValor1"), expected[i].second) << i;
     EXPECT_EQ(rows[i].Param("pValor2"), "") << i;
+  }
+}
+
+// Which of the two framed blocks a case prints.
+enum class Bloco { Icms, Debitos };
+
+void ImprimirBloco(LivroBlocos& l, Bloco bloco) {
+  if (bloco == Bloco::Icms) {
+    l.ImprimirICMSARecolher();
+  } else {
+    l.ImprimirDebitosVencidos();
+  }
+}
+
+struct CasoContinuacao {
+  const char* name;
+  Bloco bloco;
+  int linhas;
+  std::vector<int> pagina1;  // sections of the first page, its header left out
+  std::vector<int> pagina2;  // sections of the next page, its header left out
+};
+
+class Continuacao : public ::testing::TestWithParam<CasoContinuacao> {};
+
+// A fresh test page holds twelve rows; the engine breaks the page itself inside the rows.
+TEST_P(Continuacao, RowsGoOnWithoutTitleHeadingRowOrBlockHeading) {
+  const CasoContinuacao& caso = GetParam();
+  Bancada b(LayoutKind::Graphic);
+  std::vector<Parcela> parcelas;
+  std::vector<std::pair<double, double>> debitos;
+  for (int i = 1; i <= caso.linhas; ++i) {
+    parcelas.push_back({i, Dt(2020, 2, i), 1.0 * i, 0});
+    debitos.push_back({1.0 * i, 1.0 * i});
+  }
+  b.SetParcelas(parcelas);
+  b.SetDebitos(debitos);
+  b.Livro().FTipoCabecalho = 1;  // the block sets its own: no section 9 on the next page
+  const auto lines = b.Imprimir([&](LivroBlocos& l) { ImprimirBloco(l, caso.bloco); });
+
+  std::vector<int> paginas[2];
+  std::vector<std::string> textos;
+  for (const TraceLine& t : lines) {
+    ASSERT_GE(t.Page, 1);
+    ASSERT_LE(t.Page, 2);
+    if (t.Section == 12) textos.push_back(t.Param("pTexto"));
+    if (t.Section != 1) paginas[t.Page - 1].push_back(t.Section);
+  }
+  EXPECT_EQ(paginas[0], caso.pagina1);
+  EXPECT_EQ(paginas[1], caso.pagina2);
+  ASSERT_EQ(textos.size(), static_cast<std::size_t>(caso.linhas) + 1);
+  EXPECT_EQ(textos.back(), caso.bloco == Bloco::Icms ? std::to_string(caso.linhas) +
+                                                           "º:  " + (caso.linhas < 10 ? "0" : "") +
+                                                           std::to_string(caso.linhas) + "/02/2020"
+                                                     : std::to_string(caso.linhas));
+}
+
+const std::vector<int> kPaginaCheia = {13, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12};
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, Continuacao,
+    ::testing::Values(
+        CasoContinuacao{"IcmsRowsOverThePageEnd", Bloco::Icms, 12, kPaginaCheia, {12, 12, 17}},
+        CasoContinuacao{
+            "DebitosRowsOverThePageEnd", Bloco::Debitos, 12, kPaginaCheia, {12, 12, 17}},
+        CasoContinuacao{
+            "DebitosClosingLineOnlyWhenItStillFits", Bloco::Debitos, 10, kPaginaCheia, {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+class LayoutTexto : public ::testing::TestWithParam<EmptyBlock> {};
+
+TEST_P(LayoutTexto, TheVerticalRuleOfTheFrameIsNeverTouched) {
+  Bancada b(LayoutKind::Text);
+  b.SetParcelas({{1, Dt(2020, 2, 20), 10, 1}});
+  b.SetDebitos({{5, 10}});
+  TkpqShape& regua = b.Relatorio().ShapeByName("etiLinhaVerticalResumo");
+  regua.Visible = false;
+  const auto lines = b.Imprimir(
+      [&](LivroBlocos& l) { ImprimirBloco(l, GetParam().icms ? Bloco::Icms : Bloco::Debitos); });
+  EXPECT_EQ(OfSection(lines, 13).size(), 1u);
+  EXPECT_FALSE(regua.Visible);
+  EXPECT_EQ(b.Relatorio().LabelByName("etiTexto").Width, 750);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, LayoutTexto,
+                         ::testing::Values(EmptyBlock{"IcmsARecolher", true},
+                                           EmptyBlock{"DebitosVencidos", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(IcmsARecolher, ZeroAndNullValuesPrintAsZeroWithTwoDecimals) {
+  Bancada b(LayoutKind::Graphic);
+  b.SetParcelas({{1, Dt(2020, 2, 20), 0, 1000000.5}});
+  b.Livro().cdsICMS->AppendRecord(
+      {2, TVariant::Date(Dt(2020, 3, 20)), TVariant::Null(), TVariant::Null()});
+  const auto lines = b.Imprimir([](LivroBlocos& l) { l.ImprimirICMSARecolher(); });
+  const auto rows = OfSection(lines, 12);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].Param("pValor1"), "0,00");
+  EXPECT_EQ(rows[1].Param("pValor2"), "1.000.000,50");
+  EXPECT_EQ(rows[2].Param("pValor1"), "0,00");
+  EXPECT_EQ(rows[2].Param("pValor2"), "0,00");
+}
+
+// The instalments leave two free rows on the page: less than section 18 needs.
+TEST(DebitosVencidos, AfterTheIcmsBlockTheRoomTestIsMadeAgain) {
+  Bancada b(LayoutKind::Graphic);
+  std::vector<Parcela> parcelas;
+  for (int i = 1; i <= 7; ++i) parcelas.push_back({i, Dt(2020, 2, i), 1, 0});
+  b.SetParcelas(parcelas);
+  b.SetDebitos({{5, 10}});
+  const auto lines = b.Imprimir([](LivroBlocos& l) {
+    l.ImprimirICMSARecolher();
+    l.ImprimirDebitosVencidos();
+  });
+  const auto titles = OfSection(lines, 13);
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[0].Page, 1);
+  EXPECT_EQ(titles[1].Page, 2);
+  const auto closings = OfSection(lines, 17);
+  ASSERT_EQ(closings.size(), 2u);
+  EXPECT_EQ(closings[0].Page, 1) << "the ICMS block closes on its own page";
+  const std::vector<int> printed = Sections(lines);
+  const auto second = std::find(printed.begin() + 1, printed.end(), 13) - printed.begin();
+  EXPECT_EQ(printed[second - 1], 1) << "the debits title opens the next page";
+}
+
+struct CasoRegua {
+  const char* name;
+  int bloco;  // 0 ICMS to collect, 1 overdue debits, 2 observations
+};
+
+class ReguaGrafica : public ::testing::TestWithParam<CasoRegua> {};
+
+// The vertical rule of the frame is hidden on every section of the block and shown again after.
+TEST_P(ReguaGrafica, HiddenWhileTheBlockPrintsAndShownAfter) {
+  Bancada b(LayoutKind::Graphic);
+  b.SetParcelas({{1, Dt(2020, 2, 20), 10, 1}});
+  b.SetDebitos({{5, 10}});
+  b.Providers().OnRun(livro_test::kProvObs, [](livro_test::FixtureProvider& p) {
+    p.DataSet("kClientDataSet").AppendRecord({"Observação"});
+  });
+  TkpqShape& regua = b.Relatorio().ShapeByName("etiLinhaVerticalResumo");
+  b.Relatorio().LabelByName("etiTexto").Alignment = 2;
+  std::vector<bool> visivel;
+  b.Relatorio().OnAfterSection = [&](TObject* sender, int section) {
+    if (section != 1) visivel.push_back(regua.Visible);
+    b.Livro().DoAfterSection(sender, section);
+  };
+  const int bloco = GetParam().bloco;
+  b.Imprimir([&](LivroBlocos& l) {
+    if (bloco == 0) l.ImprimirICMSARecolher();
+    if (bloco == 1) l.ImprimirDebitosVencidos();
+    if (bloco == 2) l.ImprimirObservacoes();
+  });
+  ASSERT_GE(visivel.size(), 3u);
+  for (std::size_t i = 0; i < visivel.size(); ++i) EXPECT_FALSE(visivel[i]) << i;
+  EXPECT_TRUE(regua.Visible);
+  // Only the observations align the text column; the framed value blocks leave it as it is.
+  EXPECT_EQ(b.Relatorio().LabelByName("etiTexto").Alignment, bloco == 2 ? 0 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, ReguaGrafica,
+                         ::testing::Values(CasoRegua{"IcmsARecolher", 0},
+                                           CasoRegua{"DebitosVencidos", 1},
+                                           CasoRegua{"Observacoes", 2}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(AjustarEtiquetasResumo, WidthVisibilityAndEmptyRowParameters) {
+  struct Caso {
+    bool duasColunas;
+    double largura;
+  };
+  for (const Caso& c : {Caso{true, 144}, Caso{false, 750}, Caso{true, 144}}) {
+    Bancada b(LayoutKind::Graphic);
+    TkrwReport& r = b.Relatorio();
+    r.LabelByName("etiValor1").Visible = !c.duasColunas;
+    r.LabelByName("etiValor2").Visible = !c.duasColunas;
+    for (const char* p : {"pTexto", "pValor1", "pValor2"}) b.Livro().RepParam(p, "resto");
+    b.Livro().AjustarEtiquetasResumo(c.duasColunas);
+    EXPECT_EQ(r.LabelByName("etiTexto").Width, c.largura);
+    EXPECT_EQ(r.LabelByName("etiValor1").Visible, c.duasColunas);
+    EXPECT_EQ(r.LabelByName("etiValor2").Visible, c.duasColunas);
+    for (const char* p : {"pTexto", "pValor1", "pValor2"})
+      EXPECT_EQ(b.Livro().RepParam(p), "") << p;
   }
 }
 

@@ -91,11 +91,13 @@ TEST(Observacoes, TextLayoutPrintsOneSection11PerObservationAndNothingElse) {
   Bancada b(LayoutKind::Text);
   SetObservacoes(b, {"Primeira observação\nem duas linhas", "Segunda"});
   b.Relatorio().LabelByName("etiTexto").Alignment = 2;
+  b.Relatorio().ShapeByName("etiLinhaVerticalResumo").Visible = false;
   const auto lines = b.Imprimir([](LivroBlocos& l) { l.ImprimirObservacoes(); });
   EXPECT_EQ(After(Sections(lines), 13), (std::vector<int>{13, 11, 11}));
   EXPECT_EQ(livro_test::ParamValues(lines, 11, "pTexto"),
             (std::vector<std::string>{"Primeira observação\nem duas linhas", "Segunda"}));
   EXPECT_EQ(b.Relatorio().LabelByName("etiTexto").Alignment, 2);
+  EXPECT_FALSE(b.Relatorio().ShapeByName("etiLinhaVerticalResumo").Visible);
 }
 
 TEST(Observacoes, NoObservationsPrintNothingButTheHeadingKindStays2) {

@@ -149,5 +149,85 @@ TEST(SubstTrib, NumberingGrowsPast99AndTheLastLineOfAPageClosesTheBlock) {
   EXPECT_EQ(lines[i + 2].Page, lines[i].Page + 1);
 }
 
+struct CasoLinhaUF {
+  const char* name;
+  bool fimDePagina;           // the page-end flag is set before the line
+  std::vector<int> esperado;  // sections after the title, page headers left out
+};
+
+class LinhaUF : public ::testing::TestWithParam<CasoLinhaUF> {};
+
+// Section 14 is made so tall that two of them and a separator fit on no page: the list form of
+// the room test answers false wherever it is asked.
+TEST_P(LinhaUF, RoomTestOnlyWhileThePageEndFlagIsNotSet) {
+  const CasoLinhaUF& caso = GetParam();
+  Bancada b(LayoutKind::Graphic);
+  b.Relatorio().Layout().FindSection(14)->Height = 80;
+  b.Livro().FTipoCabecalho = 0;
+  const auto lines = b.Imprimir([&](LivroBlocos& l) {
+    l.RepParam("pTipoResumo", "T");
+    l.Relatorio().RepPrintSection(13);
+    if (caso.fimDePagina) l.Relatorio().SetCSLIsPageEnd(true);
+    l.RepParam("pTexto", "01 - linha");
+    l.RepParam("pValor", "1,00");
+    l.ImprimirLinhaUF();
+  });
+  std::vector<int> printed;
+  for (int s : Sections(lines))
+    if (s != 1) printed.push_back(s);
+  EXPECT_EQ(printed, caso.esperado);
+  EXPECT_EQ(livro_test::ParamValues(lines, 14, "pTexto"), std::vector<std::string>{"01 - linha"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Estados, LinhaUF,
+    ::testing::Values(CasoLinhaUF{"LastLineOfThePage", false, {13, 14, 15, 17}},
+                      CasoLinhaUF{"PageEndAlreadySet", true, {13, 14}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct CasoBlocosUF {
+  const char* name;
+  int tipoCabecalho;  // as the blocks before left it
+  bool substituicao, difal;
+  std::vector<int> esperado;  // sections after the opening line, page headers left out
+  int tipoDepois;
+};
+
+class BlocosUF : public ::testing::TestWithParam<CasoBlocosUF> {};
+
+// Both providers list SC; each holds a row for it only when the case says so.
+TEST_P(BlocosUF, SeparatorsAndTheHeadingAfterThePageHeaderOfTheState) {
+  const CasoBlocosUF& caso = GetParam();
+  Bancada b(LayoutKind::Graphic);
+  std::vector<Linha> st, difal;
+  if (caso.substituicao) st.push_back({"SC", 0, "ST a recolher", 20});
+  if (caso.difal) difal.push_back({"SC", 2, "DIFAL devido", 30});
+  SetSubstTrib(b, {"SC"}, st);
+  SetDifal(b, {"SC"}, difal);
+  b.Livro().FTipoCabecalho = 0;
+  const auto lines = b.Imprimir([&](LivroBlocos& l) {
+    l.Relatorio().RepPrintSection(17);  // the page the observations left open
+    l.FTipoCabecalho = caso.tipoCabecalho;
+    l.ImprimirSubstTribDifal();
+  });
+  std::vector<int> printed;
+  for (int s : Sections(lines))
+    if (s != 1) printed.push_back(s);
+  ASSERT_FALSE(printed.empty());
+  printed.erase(printed.begin());
+  EXPECT_EQ(printed, caso.esperado);
+  EXPECT_EQ(b.Livro().FTipoCabecalho, caso.tipoDepois);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Estados, BlocosUF,
+    ::testing::Values(
+        CasoBlocosUF{
+            "BothBlocksEachClosedBySection15", 0, true, true, {15, 13, 14, 15, 13, 14, 15}, 0},
+        CasoBlocosUF{"SubstitutionSetsNoHeading", 2, true, false, {15, 13, 14, 15}, 0},
+        CasoBlocosUF{
+            "DifalKeepsTheHeadingOfTheObservations", 2, false, true, {15, 19, 13, 14, 15}, 2}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace summaries_test

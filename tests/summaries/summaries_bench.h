@@ -22,6 +22,7 @@ class LivroBlocos : public TkFisORLivroApuracaoICMSRSSimples {
   using TkFisORLivroApuracaoICMSRSSimples::AjustarEtiquetasResumo;
   using TkFisORLivroApuracaoICMSRSSimples::ImprimirDebitosVencidos;
   using TkFisORLivroApuracaoICMSRSSimples::ImprimirICMSARecolher;
+  using TkFisORLivroApuracaoICMSRSSimples::ImprimirLinhaUF;
   using TkFisORLivroApuracaoICMSRSSimples::ImprimirObservacoes;
   using TkFisORLivroApuracaoICMSRSSimples::ImprimirSubstTribDifal;
   using TkFisORLivroApuracaoICMSRSSimples::MontarTituloUF;
