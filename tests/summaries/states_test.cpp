@@ -2,6 +2,7 @@
 // page.
 #include <gtest/gtest.h>
 
+#include "host/db/database.h"
 #include "summaries_bench.h"
 
 namespace summaries_test {
@@ -102,6 +103,10 @@ TEST(EstadosLaco, NoStatesPrintNothingButBothProvidersRun) {
   EXPECT_TRUE(lines.empty());
   EXPECT_EQ(b.Providers().RunsOf(livro_test::kProvSubstTrib).size(), 1u);
   EXPECT_EQ(b.Providers().RunsOf(livro_test::kProvDifalFCP).size(), 1u);
+  const auto& runs = b.Providers().Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].ClassName, livro_test::kProvSubstTrib) << "substitution first";
+  EXPECT_EQ(runs[1].ClassName, livro_test::kProvDifalFCP);
 }
 
 TEST(DifalFCP, GroupRowsAreSkippedWithoutAGapInTheNumbering) {
@@ -228,6 +233,23 @@ INSTANTIATE_TEST_SUITE_P(
         CasoBlocosUF{
             "DifalKeepsTheHeadingOfTheObservations", 2, false, true, {15, 19, 13, 14, 15}, 2}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The state table is read once and kept until the print run clears it at the start of a pass.
+TEST(EstadosTitulos, StateTableIsReadOnceAPass) {
+  Bancada b(LayoutKind::Graphic);
+  const std::string outro = "I C M S  -   " + kST + "   O U T R O S   E S T A D O S  -  ";
+  EXPECT_EQ(b.Livro().MontarTituloUF("SC", 13), outro + "SANTA CATARINA");
+  const TkClientDataSet* tabela = b.Livro().curEstado.get();
+  ASSERT_NE(tabela, nullptr);
+  kDMSQLDataSet().Database().ExecScript(
+      "update ESTADO set NOMEESTADO = 'SC NOVO' where SIGLAESTADO = 'SC';");
+  EXPECT_EQ(b.Livro().MontarTituloUF("SC", 13), outro + "SANTA CATARINA");
+  EXPECT_EQ(b.Livro().MontarTituloUF("PR", 77),
+            "I C M S  -   " + kDifal + "   O U T R O S   E S T A D O S  -  PARANA");
+  EXPECT_EQ(b.Livro().curEstado.get(), tabela);
+  b.Livro().curEstado.reset();  // as the next pass starts
+  EXPECT_EQ(b.Livro().MontarTituloUF("SC", 13), outro + "SC NOVO");
+}
 
 }  // namespace
 }  // namespace summaries_test
