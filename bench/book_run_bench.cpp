@@ -136,20 +136,21 @@ const std::vector<RunKind>& RunKinds() {
   return kinds;
 }
 
-// Forwards pages to the output; notes the memory in use after the first tenth of the pages.
+// Forwards pages to the output; notes the memory in use after the first thousand pages, so that
+// growth with the page count shows.
 class MeasuringSink : public TkPageSink {
  public:
-  MeasuringSink(TkPageSink& out, int sampleAt) : out_(out), sampleAt_(sampleAt) {}
+  static constexpr int kSampleAt = 1000;
+  explicit MeasuringSink(TkPageSink& out) : out_(out) {}
   void AddPage(const TkPage& page) override {
     out_.AddPage(page);
-    if (++pages_ == sampleAt_) earlyKiB_ = CurrentMemoryKiB();
+    if (++pages_ == kSampleAt) earlyKiB_ = CurrentMemoryKiB();
   }
   int Pages() const { return pages_; }
   long EarlyKiB() const { return earlyKiB_; }
 
  private:
   TkPageSink& out_;
-  int sampleAt_;
   int pages_ = 0;
   long earlyKiB_ = 0;
 };
@@ -199,7 +200,7 @@ int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& o
     ApplyOptions(options, kind.Mode, report.GetParams(), *form);
   }
   std::unique_ptr<TkOutput> output = CreateOutput(outPath, kind.Mode);
-  MeasuringSink sink(*output, 0);
+  MeasuringSink sink(*output);
   report.SetSink(&sink);
   std::FILE* devNull = std::fopen("/dev/null", "w");
   TerminalUI ui(true, stdin, devNull);
@@ -222,8 +223,14 @@ int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& o
   fmt::print("  time                 {:.2f} s ({:.2f} s of processor time)\n", seconds, cpu);
   fmt::print("  establishments/s     {:.1f}\n", establishments / seconds);
   fmt::print("  pages/s              {:.1f}\n", pages / seconds);
+  const long endKiB = CurrentMemoryKiB();
   fmt::print("  memory               {} KiB before the print, {} KiB at the end, peak {} KiB\n",
-             startKiB, CurrentMemoryKiB(), PeakMemoryKiB());
+             startKiB, endKiB, PeakMemoryKiB());
+  if (pages > MeasuringSink::kSampleAt) {
+    fmt::print("  growth               {:.2f} KiB a page after page {} ({} KiB there)\n",
+               static_cast<double>(endKiB - sink.EarlyKiB()) / (pages - MeasuringSink::kSampleAt),
+               MeasuringSink::kSampleAt, sink.EarlyKiB());
+  }
 
   long prepared = 0;
   long runs = 0;
