@@ -107,10 +107,13 @@ std::vector<std::string> SplitCharacters(const std::string& text) {
 TkTextGrid::TkTextGrid(int columns, int lines)
     : columns_(std::max(columns, 0)),
       lines_(std::max(lines, 0)),
-      cells_(static_cast<std::size_t>(columns_) * lines_) {}
+      cells_(static_cast<std::size_t>(columns_) * lines_),
+      lineEnds_(static_cast<std::size_t>(lines_)) {}
 
 void TkTextGrid::Put(int column, int line, std::string_view character) {
   if (!Inside(column, line)) return;
+  int& end = lineEnds_[static_cast<std::size_t>(line)];
+  end = std::max(end, column + 1);
   TkCell& cell = At(column, line);
   if (character.size() <= sizeof cell.Bytes) {
     character.copy(cell.Bytes, character.size());
@@ -214,7 +217,8 @@ std::vector<std::string> TkTextGrid::Lines() const {
   for (int l = 0; l < lines_; ++l) {
     std::string line;
     int pendingBlanks = 0;
-    for (int c = 0; c < columns_; ++c) {
+    const int end = lineEnds_[static_cast<std::size_t>(l)];
+    for (int c = 0; c < end; ++c) {
       const TkCell& cell = cells_[static_cast<std::size_t>(l) * columns_ + c];
       if (cell.Size == 0 || (cell.Size == 1 && cell.Bytes[0] == ' ')) {
         ++pendingBlanks;

@@ -55,6 +55,7 @@ class TkTextGrid {
   int columns_;
   int lines_;
   std::vector<TkCell> cells_;
+  std::vector<int> lineEnds_;  // per line, one past its last cell written
   std::vector<std::string> longCharacters_;
 };
 
