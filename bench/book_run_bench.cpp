@@ -52,6 +52,15 @@ long PeakMemoryKiB() {
   return usage.ru_maxrss;
 }
 
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 long CurrentMemoryKiB() {
   std::ifstream statm("/proc/self/statm");
   long size = 0;
@@ -198,9 +207,11 @@ int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& o
 
   const long startKiB = CurrentMemoryKiB();
   const auto start = Clock::now();
+  const double startCpu = CpuSeconds();
   module.Imprimir(report.Handle());
   output->Finish();
   const double seconds = SecondsSince(start);
+  const double cpu = CpuSeconds() - startCpu;
   SetHostUI(nullptr);
   std::fclose(devNull);
 
@@ -208,7 +219,7 @@ int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& o
   fmt::print("{}: {} establishments, {} pages, {:.1f} MiB of output, {} messages\n", kind.Name,
              establishments, pages, static_cast<double>(fs::file_size(outPath)) / 1048576.0,
              report.Mensagens().size());
-  fmt::print("  time                 {:.2f} s\n", seconds);
+  fmt::print("  time                 {:.2f} s ({:.2f} s of processor time)\n", seconds, cpu);
   fmt::print("  establishments/s     {:.1f}\n", establishments / seconds);
   fmt::print("  pages/s              {:.1f}\n", pages / seconds);
   fmt::print("  memory               {} KiB before the print, {} KiB at the end, peak {} KiB\n",

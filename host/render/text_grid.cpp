@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -53,27 +54,53 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-}  // namespace
-
-std::vector<std::string> SplitCharacters(const std::string& text) {
-  std::vector<std::string> chars;
+// Calls `emit` with each character of `text` as SplitCharacters gives them. A character is a view
+// of the text itself unless it was replaced (an invalid byte, a control character).
+template <class Emit>
+void ForEachCharacter(const std::string& text, Emit&& emit) {
+  std::string replaced;      // the current character when it is not the text's own bytes
+  std::string_view current;  // the current character
+  bool started = false;
+  const auto begin = [&]() {
+    if (started) emit(current);
+    started = true;
+  };
+  const auto replace = [&](const char* with) {
+    begin();
+    replaced = with;
+    current = replaced;
+  };
   for (std::size_t i = 0; i < text.size();) {
     std::uint32_t codePoint = 0;
     const int length = DecodeUtf8(text, i, codePoint);
     if (length == 0) {
-      chars.emplace_back(kReplacementChar);
+      replace(kReplacementChar);
       ++i;
       continue;
     }
     if (codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint < 0xA0)) {
-      chars.emplace_back(" ");
-    } else if (codePoint >= kCombiningFirst && codePoint <= kCombiningLast && !chars.empty()) {
-      chars.back().append(text, i, length);
+      replace(" ");
+    } else if (codePoint >= kCombiningFirst && codePoint <= kCombiningLast && started) {
+      if (current.data() == replaced.data()) {
+        replaced.append(text, i, length);
+        current = replaced;
+      } else {  // the mark follows its base in the text
+        current = std::string_view(current.data(), current.size() + length);
+      }
     } else {
-      chars.emplace_back(text, i, length);
+      begin();
+      current = std::string_view(text).substr(i, length);
     }
     i += length;
   }
+  if (started) emit(current);
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCharacters(const std::string& text) {
+  std::vector<std::string> chars;
+  ForEachCharacter(text, [&](std::string_view c) { chars.emplace_back(c); });
   return chars;
 }
 
@@ -82,17 +109,34 @@ TkTextGrid::TkTextGrid(int columns, int lines)
       lines_(std::max(lines, 0)),
       cells_(static_cast<std::size_t>(columns_) * lines_) {}
 
-void TkTextGrid::Put(int column, int line, const std::string& character) {
-  if (Inside(column, line)) Cell(column, line) = character;
+void TkTextGrid::Put(int column, int line, std::string_view character) {
+  if (!Inside(column, line)) return;
+  TkCell& cell = At(column, line);
+  if (character.size() <= sizeof cell.Bytes) {
+    character.copy(cell.Bytes, character.size());
+    cell.Size = static_cast<std::uint8_t>(character.size());
+    return;
+  }
+  const auto index = static_cast<std::uint32_t>(longCharacters_.size());
+  longCharacters_.emplace_back(character);
+  std::memcpy(cell.Bytes, &index, sizeof index);
+  cell.Size = TkCell::kLong;
+}
+
+std::string_view TkTextGrid::LongCharacter(const TkCell& cell) const {
+  std::uint32_t index = 0;
+  std::memcpy(&index, cell.Bytes, sizeof index);
+  return longCharacters_[index];
 }
 
 // A rule character meeting a crossing rule becomes a '+'.
 void TkTextGrid::PutRule(int column, int line, char rule) {
   if (!Inside(column, line)) return;
-  std::string& cell = Cell(column, line);
+  const std::string_view cell = Character(At(column, line));
   const bool crossing = (rule == '-' && (cell == "|" || cell == "+")) ||
                         (rule == '|' && (cell == "-" || cell == "+"));
-  cell = crossing ? "+" : std::string(1, rule);
+  const char mark = crossing ? '+' : rule;
+  Put(column, line, std::string_view(&mark, 1));
 }
 
 void TkTextGrid::PutText(const TkPageText& text) {
@@ -109,14 +153,14 @@ void TkTextGrid::PutText(const TkPageText& text) {
   }
   int line = Cells(text.Y);
   for (const std::string& part : lines) {
-    const std::vector<std::string> chars = SplitCharacters(part);
-    const int length = static_cast<int>(chars.size());
+    int length = 0;
+    ForEachCharacter(part, [&](std::string_view) { ++length; });
     int column = text.Width > 0 ? left : Cells(text.X);
     if (text.Alignment == 1)
       column += width - length;
     else if (text.Alignment == 2)
       column += (width - length) / 2;
-    for (const std::string& c : chars) Put(column++, line, c);
+    ForEachCharacter(part, [&](std::string_view c) { Put(column++, line, c); });
     ++line;
   }
 }
@@ -171,14 +215,14 @@ std::vector<std::string> TkTextGrid::Lines() const {
     std::string line;
     int pendingBlanks = 0;
     for (int c = 0; c < columns_; ++c) {
-      const std::string& cell = cells_[static_cast<std::size_t>(l) * columns_ + c];
-      if (cell.empty() || cell == " ") {
+      const TkCell& cell = cells_[static_cast<std::size_t>(l) * columns_ + c];
+      if (cell.Size == 0 || (cell.Size == 1 && cell.Bytes[0] == ' ')) {
         ++pendingBlanks;
         continue;
       }
       line.append(pendingBlanks, ' ');
       pendingBlanks = 0;
-      line += cell;
+      line += Character(cell);
     }
     lines.push_back(std::move(line));
   }

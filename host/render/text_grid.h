@@ -1,7 +1,9 @@
 // TkTextGrid: a text-layout page as a grid of character cells, and its lines.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/engine/page.h"
@@ -27,16 +29,33 @@ class TkTextGrid {
   std::vector<std::string> Lines() const;
 
  private:
-  void Put(int column, int line, const std::string& character);
+  // A cell holds its character's bytes in place; a longer one (a letter with several combining
+  // marks) goes to longCharacters_, the cell holding its index. Size 0: blank (the cells are
+  // value-initialized, so zero).
+  struct TkCell {
+    static constexpr std::uint8_t kLong = 0xFF;
+    char Bytes[7];
+    std::uint8_t Size;
+  };
+
+  void Put(int column, int line, std::string_view character);
   void PutRule(int column, int line, char rule);
-  std::string& Cell(int column, int line) { return cells_[line * columns_ + column]; }
+  TkCell& At(int column, int line) {
+    return cells_[static_cast<std::size_t>(line) * columns_ + column];
+  }
+  std::string_view Character(const TkCell& cell) const {
+    return cell.Size != TkCell::kLong ? std::string_view(cell.Bytes, cell.Size)
+                                      : LongCharacter(cell);
+  }
+  std::string_view LongCharacter(const TkCell& cell) const;
   bool Inside(int column, int line) const {
     return column >= 0 && column < columns_ && line >= 0 && line < lines_;
   }
 
   int columns_;
   int lines_;
-  std::vector<std::string> cells_;  // empty string: blank
+  std::vector<TkCell> cells_;
+  std::vector<std::string> longCharacters_;
 };
 
 /// The lines of a text page: shapes first, then texts, on a grid of the page's size.

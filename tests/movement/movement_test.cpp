@@ -235,5 +235,37 @@ TEST_F(MovimentoTest, BadCodeFailsTheIntegerConversion) {
   EXPECT_THROW(bancada.Imprimir([](LivroTeste& l) { l.ImprimirMovimento("A"); }), Exception);
 }
 
+// A table starts with the page-foot test off, whatever the table before left: an item longer than
+// a page is broken by the engine itself, without the blank filler row.
+TEST_F(MovimentoTest, FirstItemOfATableAfterAnotherGetsNoFillerRow) {
+  Bancada bancada(LayoutKind::Text);
+  std::string descricao = "linha 1";
+  for (int i = 2; i <= 20; ++i) descricao += "\nlinha " + std::to_string(i);
+  detalhe_ = CriarDetalhe({Entrada("1102", 10, "1.1")});
+  cfop_ = CriarCFOP({{"1102", descricao}});
+  LivroTeste& livro = bancada.Livro();
+  livro.cdsDetalhe = detalhe_.get();
+  livro.cdsCFOP = cfop_.get();
+  livro.ixCFOP_DESCRCFOP = 1;
+  livro.FControleBorda = true;  // as the previous table left it
+  const auto trace = bancada.Imprimir([](LivroTeste& l) { l.ImprimirMovimento("A"); });
+
+  std::vector<std::string> linhas;
+  int paginas = 0;
+  for (const Impresso& i : trace) {
+    if (i.Section == 1) ++paginas;
+    if (i.Section == 10 && !i.Param("pDescrCFOP").empty()) linhas.push_back(i.Param("pDescrCFOP"));
+    if (i.Param("pDescrCFOP") == "linha 20") break;
+  }
+  ASSERT_EQ(linhas.size(), 20u) << "every row of the item holds its own line";
+  EXPECT_EQ(linhas.front(), "linha 1");
+  EXPECT_EQ(linhas.back(), "linha 20");
+  EXPECT_GE(paginas, 2) << "the item runs over a page end";
+  std::size_t vazias = 0;
+  for (const Impresso& i : trace)
+    if (i.Section == 10 && i.Param("pDescrCFOP").empty()) ++vazias;
+  EXPECT_EQ(vazias, 1u) << "only the blank row after the origin group";
+}
+
 }  // namespace
 }  // namespace movement_test

@@ -82,6 +82,7 @@ TEST_F(ResumoTest, SeparatorsOnlyBetweenAValueLineAndTheNextTitle) {
       {{Valor(3, "3", "c", 3), Titulo("Débitos")}, {14, 15, 13, 15}}};
   for (const Caso& c : casos) {
     Bancada bancada(LayoutKind::Graphic, true);
+    bancada.Livro().RepParam("pTipoMovimento", "S A Í D A S");
     const auto trace = Imprimir(bancada, c.Linhas);
     EXPECT_EQ(Secoes(trace), c.Secoes);
     ASSERT_FALSE(trace.empty());

@@ -75,6 +75,28 @@ TEST(TextGrid, NeutralisesControlCharactersAndBadBytes) {
   EXPECT_EQ(SplitCharacters("\xC3"), (std::vector<std::string>{"\xEF\xBF\xBD"}));
   EXPECT_EQ(SplitCharacters("e\xCC\x81x"), (std::vector<std::string>{"e\xCC\x81", "x"}));
   EXPECT_EQ(SplitCharacters("S A Í"), (std::vector<std::string>{"S", " ", "A", " ", "Í"}));
+  // A mark joins whatever came before it, a replaced character too; a leading one stands alone.
+  EXPECT_EQ(SplitCharacters("\t\xCC\x81"
+                            "a"),
+            (std::vector<std::string>{" \xCC\x81", "a"}));
+  EXPECT_EQ(SplitCharacters("\xCC\x81"
+                            "a"),
+            (std::vector<std::string>{"\xCC\x81", "a"}));
+  const std::string manyMarks = "e\xCC\x81\xCC\x82\xCC\x83\xCC\x84";
+  EXPECT_EQ(SplitCharacters("x" + manyMarks + "y"),
+            (std::vector<std::string>{"x", manyMarks, "y"}));
+}
+
+TEST(TextGrid, KeepsCharactersOfAnyLengthInTheirCell) {
+  const std::string manyMarks = "e\xCC\x81\xCC\x82\xCC\x83\xCC\x84";  // 9 bytes, one cell
+  TkPage page = TextPage(10, 2);
+  page.Texts.push_back(Text(0, 0, 10, "x" + manyMarks + manyMarks + "y", 1));
+  page.Texts.push_back(Text(0, 1, 10, "a" + manyMarks + "b"));
+  page.Shapes.push_back(Shape(TkShapeKind::HorizontalLine, 1, 1, 1, 1));
+  EXPECT_EQ(Joined(TextPageLines(page)),
+            "      x" + manyMarks + manyMarks + "y\na" + manyMarks + "b\n");
+  page.Texts.pop_back();
+  EXPECT_EQ(Joined(TextPageLines(page)), "      x" + manyMarks + manyMarks + "y\n -\n");
 }
 
 TEST(TextOutput, WritesPagesSeparatedByFormFeeds) {

@@ -277,5 +277,66 @@ TEST(DebitosVencidos, AfterTheIcmsBlockTheRoomTestIsMadeAgain) {
   EXPECT_EQ(printed[second - 1], 1) << "the debits title opens the next page";
 }
 
+struct CasoRegua {
+  const char* name;
+  int bloco;  // 0 ICMS to collect, 1 overdue debits, 2 observations
+};
+
+class ReguaGrafica : public ::testing::TestWithParam<CasoRegua> {};
+
+// The vertical rule of the frame is hidden on every section of the block and shown again after.
+TEST_P(ReguaGrafica, HiddenWhileTheBlockPrintsAndShownAfter) {
+  Bancada b(LayoutKind::Graphic);
+  b.SetParcelas({{1, Dt(2020, 2, 20), 10, 1}});
+  b.SetDebitos({{5, 10}});
+  b.Providers().OnRun(livro_test::kProvObs, [](livro_test::FixtureProvider& p) {
+    p.DataSet("kClientDataSet").AppendRecord({"Observação"});
+  });
+  TkpqShape& regua = b.Relatorio().ShapeByName("etiLinhaVerticalResumo");
+  b.Relatorio().LabelByName("etiTexto").Alignment = 2;
+  std::vector<bool> visivel;
+  b.Relatorio().OnAfterSection = [&](TObject* sender, int section) {
+    if (section != 1) visivel.push_back(regua.Visible);
+    b.Livro().DoAfterSection(sender, section);
+  };
+  const int bloco = GetParam().bloco;
+  b.Imprimir([&](LivroBlocos& l) {
+    if (bloco == 0) l.ImprimirICMSARecolher();
+    if (bloco == 1) l.ImprimirDebitosVencidos();
+    if (bloco == 2) l.ImprimirObservacoes();
+  });
+  ASSERT_GE(visivel.size(), 3u);
+  for (std::size_t i = 0; i < visivel.size(); ++i) EXPECT_FALSE(visivel[i]) << i;
+  EXPECT_TRUE(regua.Visible);
+  // Only the observations align the text column; the framed value blocks leave it as it is.
+  EXPECT_EQ(b.Relatorio().LabelByName("etiTexto").Alignment, bloco == 2 ? 0 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, ReguaGrafica,
+                         ::testing::Values(CasoRegua{"IcmsARecolher", 0},
+                                           CasoRegua{"DebitosVencidos", 1},
+                                           CasoRegua{"Observacoes", 2}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(AjustarEtiquetasResumo, WidthVisibilityAndEmptyRowParameters) {
+  struct Caso {
+    bool duasColunas;
+    double largura;
+  };
+  for (const Caso& c : {Caso{true, 144}, Caso{false, 750}, Caso{true, 144}}) {
+    Bancada b(LayoutKind::Graphic);
+    TkrwReport& r = b.Relatorio();
+    r.LabelByName("etiValor1").Visible = !c.duasColunas;
+    r.LabelByName("etiValor2").Visible = !c.duasColunas;
+    for (const char* p : {"pTexto", "pValor1", "pValor2"}) b.Livro().RepParam(p, "resto");
+    b.Livro().AjustarEtiquetasResumo(c.duasColunas);
+    EXPECT_EQ(r.LabelByName("etiTexto").Width, c.largura);
+    EXPECT_EQ(r.LabelByName("etiValor1").Visible, c.duasColunas);
+    EXPECT_EQ(r.LabelByName("etiValor2").Visible, c.duasColunas);
+    for (const char* p : {"pTexto", "pValor1", "pValor2"})
+      EXPECT_EQ(b.Livro().RepParam(p), "") << p;
+  }
+}
+
 }  // namespace
 }  // namespace summaries_test

@@ -2,6 +2,7 @@
 // page.
 #include <gtest/gtest.h>
 
+#include "host/db/database.h"
 #include "summaries_bench.h"
 
 namespace summaries_test {
@@ -102,6 +103,10 @@ TEST(EstadosLaco, NoStatesPrintNothingButBothProvidersRun) {
   EXPECT_TRUE(lines.empty());
   EXPECT_EQ(b.Providers().RunsOf(livro_test::kProvSubstTrib).size(), 1u);
   EXPECT_EQ(b.Providers().RunsOf(livro_test::kProvDifalFCP).size(), 1u);
+  const auto& runs = b.Providers().Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].ClassName, livro_test::kProvSubstTrib) << "substitution first";
+  EXPECT_EQ(runs[1].ClassName, livro_test::kProvDifalFCP);
 }
 
 TEST(DifalFCP, GroupRowsAreSkippedWithoutAGapInTheNumbering) {
@@ -184,6 +189,67 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoLinhaUF{"LastLineOfThePage", false, {13, 14, 15, 17}},
                       CasoLinhaUF{"PageEndAlreadySet", true, {13, 14}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+struct CasoBlocosUF {
+  const char* name;
+  int tipoCabecalho;  // as the blocks before left it
+  bool substituicao, difal;
+  std::vector<int> esperado;  // sections after the opening line, page headers left out
+  int tipoDepois;
+};
+
+class BlocosUF : public ::testing::TestWithParam<CasoBlocosUF> {};
+
+// Both providers list SC; each holds a row for it only when the case says so.
+TEST_P(BlocosUF, SeparatorsAndTheHeadingAfterThePageHeaderOfTheState) {
+  const CasoBlocosUF& caso = GetParam();
+  Bancada b(LayoutKind::Graphic);
+  std::vector<Linha> st, difal;
+  if (caso.substituicao) st.push_back({"SC", 0, "ST a recolher", 20});
+  if (caso.difal) difal.push_back({"SC", 2, "DIFAL devido", 30});
+  SetSubstTrib(b, {"SC"}, st);
+  SetDifal(b, {"SC"}, difal);
+  b.Livro().FTipoCabecalho = 0;
+  const auto lines = b.Imprimir([&](LivroBlocos& l) {
+    l.Relatorio().RepPrintSection(17);  // the page the observations left open
+    l.FTipoCabecalho = caso.tipoCabecalho;
+    l.ImprimirSubstTribDifal();
+  });
+  std::vector<int> printed;
+  for (int s : Sections(lines))
+    if (s != 1) printed.push_back(s);
+  ASSERT_FALSE(printed.empty());
+  printed.erase(printed.begin());
+  EXPECT_EQ(printed, caso.esperado);
+  EXPECT_EQ(b.Livro().FTipoCabecalho, caso.tipoDepois);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Estados, BlocosUF,
+    ::testing::Values(
+        CasoBlocosUF{
+            "BothBlocksEachClosedBySection15", 0, true, true, {15, 13, 14, 15, 13, 14, 15}, 0},
+        CasoBlocosUF{"SubstitutionSetsNoHeading", 2, true, false, {15, 13, 14, 15}, 0},
+        CasoBlocosUF{
+            "DifalKeepsTheHeadingOfTheObservations", 2, false, true, {15, 19, 13, 14, 15}, 2}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The state table is read once and kept until the print run clears it at the start of a pass.
+TEST(EstadosTitulos, StateTableIsReadOnceAPass) {
+  Bancada b(LayoutKind::Graphic);
+  const std::string outro = "I C M S  -   " + kST + "   O U T R O S   E S T A D O S  -  ";
+  EXPECT_EQ(b.Livro().MontarTituloUF("SC", 13), outro + "SANTA CATARINA");
+  const TkClientDataSet* tabela = b.Livro().curEstado.get();
+  ASSERT_NE(tabela, nullptr);
+  kDMSQLDataSet().Database().ExecScript(
+      "update ESTADO set NOMEESTADO = 'SC NOVO' where SIGLAESTADO = 'SC';");
+  EXPECT_EQ(b.Livro().MontarTituloUF("SC", 13), outro + "SANTA CATARINA");
+  EXPECT_EQ(b.Livro().MontarTituloUF("PR", 77),
+            "I C M S  -   " + kDifal + "   O U T R O S   E S T A D O S  -  PARANA");
+  EXPECT_EQ(b.Livro().curEstado.get(), tabela);
+  b.Livro().curEstado.reset();  // as the next pass starts
+  EXPECT_EQ(b.Livro().MontarTituloUF("SC", 13), outro + "SC NOVO");
+}
 
 }  // namespace
 }  // namespace summaries_test
