@@ -109,21 +109,24 @@ INSTANTIATE_TEST_SUITE_P(Descricao, DescricaoTabela,
                                            CasoDescricao{"EmptyDescriptionIsOneSpace", "", {" "}}),
                          [](const auto& caso) { return std::string(caso.param.Nome); });
 
-/// Prints blank rows until the room test fails: the next row is at the foot of the page.
-void EncherPagina(TkrwReport& relatorio) {
-  while (relatorio.CodeCanPrintSection(18)) relatorio.RepPrintSection(10);
-}
-
-TEST(PeRodape, RowBeforeAPageEndInTheTextLayoutIsBlank) {
-  Bancada bancada(LayoutKind::Text);
-  const auto trace = bancada.Imprimir([](LivroTeste& l) {
-    EncherPagina(l.Relatorio());
+/// An item "1.102" with account "2.1.3" printed at the foot of a full page (not the table's first
+/// item); `item` is its position in the returned trace, which has at least three lines before it.
+std::vector<Impresso> ItemNoRodape(LayoutKind kind, std::size_t& item) {
+  Bancada bancada(kind);
+  auto trace = bancada.Imprimir([](LivroTeste& l) {
+    livro_test::FillUntilNoRoomFor18(l.Relatorio());
     l.FControleBorda = true;
     l.RepParam("pContaCtb", "2.1.3");
     l.ImprimirLinhaCFOP("1.102", "Compra", kValores);
   });
-  std::size_t item = 0;
+  item = 0;
   while (item < trace.size() && trace[item].Param("pCodigoCFOP") != "1.102") ++item;
+  return trace;
+}
+
+TEST(PeRodape, RowBeforeAPageEndInTheTextLayoutIsBlank) {
+  std::size_t item = 0;
+  const auto trace = ItemNoRodape(LayoutKind::Text, item);
   ASSERT_LT(item, trace.size());
   ASSERT_GE(item, 3u);
   EXPECT_EQ(trace[item - 2].Section, 1);
@@ -163,15 +166,8 @@ TEST(PeRodape, ItemReachingTheFootAfterItsFirstRowGoesOnAfterABlankRow) {
 }
 
 TEST(PeRodape, GraphicItemThatNoLongerFitsGetsTheClosingLineAndMovesOn) {
-  Bancada bancada(LayoutKind::Graphic);
-  const auto trace = bancada.Imprimir([](LivroTeste& l) {
-    EncherPagina(l.Relatorio());
-    l.FControleBorda = true;
-    l.RepParam("pContaCtb", "2.1.3");
-    l.ImprimirLinhaCFOP("1.102", "Compra", kValores);
-  });
   std::size_t item = 0;
-  while (item < trace.size() && trace[item].Param("pCodigoCFOP") != "1.102") ++item;
+  const auto trace = ItemNoRodape(LayoutKind::Graphic, item);
   ASSERT_LT(item, trace.size());
   ASSERT_GE(item, 3u);
   EXPECT_EQ(trace[item - 3].Section, 11);
@@ -184,7 +180,7 @@ TEST(PeRodape, GraphicItemThatNoLongerFitsGetsTheClosingLineAndMovesOn) {
 TEST(PeRodape, FirstItemOfATableIsNotPrecededByTheFootTest) {
   Bancada bancada(LayoutKind::Text);
   const auto linhas = Linhas(bancada.Imprimir([](LivroTeste& l) {
-    EncherPagina(l.Relatorio());
+    livro_test::FillUntilNoRoomFor18(l.Relatorio());
     l.FControleBorda = false;
     l.ImprimirLinhaCFOP("1.102", "Compra", kValores);
   }));

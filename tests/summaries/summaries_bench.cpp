@@ -75,8 +75,4 @@ void Bancada::SetDebitos(const std::vector<std::pair<double, double>>& rows) {
   for (const auto& [dia, valor] : rows) fator_->AppendRecord({dia, valor});
 }
 
-void Bancada::FillUntilNoRoomFor18() {
-  while (report_->CodeCanPrintSection(18)) report_->RepPrintSection(10);
-}
-
 }  // namespace summaries_test

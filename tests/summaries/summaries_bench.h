@@ -74,7 +74,7 @@ class Bancada {
   }
 
   /// Prints empty table rows until section 18 no longer fits on the page.
-  void FillUntilNoRoomFor18();
+  void FillUntilNoRoomFor18() { livro_test::FillUntilNoRoomFor18(*report_); }
 
  private:
   livro_test::TestDatabase db_;

@@ -95,6 +95,10 @@ std::string TestLayoutJson(LayoutKind kind) {
                      fmt::arg("section11", section11));
 }
 
+void FillUntilNoRoomFor18(TkrwReport& report) {
+  while (report.CodeCanPrintSection(18)) report.RepPrintSection(10);
+}
+
 std::unique_ptr<TkrwReport> MakeTestReport(LayoutKind kind) {
   return std::make_unique<TkrwReport>(TkpqLayout::LoadJson(TestLayoutJson(kind)));
 }

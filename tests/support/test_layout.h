@@ -19,4 +19,8 @@ std::string TestLayoutJson(LayoutKind kind);
 /// A report engine over that layout.
 std::unique_ptr<TkrwReport> MakeTestReport(LayoutKind kind);
 
+/// Prints empty table rows (section 10) until section 18 no longer fits: the next row is at the
+/// foot of the page.
+void FillUntilNoRoomFor18(TkrwReport& report);
+
 }  // namespace livro_test
