@@ -32,6 +32,10 @@ void AddPrintOptions(CLI::App& print, PrintOptions& o) {
   print.add_option("--fiscal-year-end", o.fiscalYearEnd, "end of the financial year (terms)");
   print.add_option("--param", o.params, "NAME=VALUE: any report parameter, as text (repeatable)");
   print.add_option("-o,--output", o.output, "output file: .pdf, .png (one per page) or .txt");
+  print
+      .add_option("--encoding", o.encoding,
+                  "code page of the .txt output: utf-8 (default), cp850 or iso-8859-1")
+      ->check(CLI::IsMember({"utf-8", "cp850", "iso-8859-1"}, CLI::ignore_case));
   print.add_option("--trace", o.trace, "write the trace of printed sections (JSON lines)");
   print.add_option("--module", o.module,
                    "the report module library (default: found beside the "

@@ -35,6 +35,10 @@ void CheckOutput(const PrintOptions& options, TkLayoutMode mode) {
     if (kind == TkOutputKind::Text && mode == TkLayoutMode::Graphic) {
       throw UsageError("--output: the graphic layout prints to .pdf or .png, not to .txt");
     }
+    if (kind != TkOutputKind::Text &&
+        TextEncodingByName(options.encoding) != TkTextEncoding::Utf8) {
+      throw UsageError("--encoding: a codificação vale só para a saída em texto (.txt)");
+    }
   } catch (const Exception& e) {
     throw UsageError("--output: " + e.Message());
   }
@@ -101,7 +105,9 @@ int RunPrint(const PrintOptions& options) {
     }
   }
 
-  std::unique_ptr<TkOutput> output = CreateOutput(options.output, mode);
+  TkOutputOptions outputOptions;
+  outputOptions.TextEncoding = TextEncodingByName(options.encoding).value_or(TkTextEncoding::Utf8);
+  std::unique_ptr<TkOutput> output = CreateOutput(options.output, mode, outputOptions);
   report.SetSink(output.get());
   std::optional<TkTempFile> traceFile;
   std::ofstream trace;

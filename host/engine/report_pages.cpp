@@ -179,11 +179,19 @@ double TkrwReport::Impl::StretchWidth(const TkPrintSource& source, const TkpqSec
   const TkpqLayout& layout = *source.Layout;
   double width =
       std::min(label.Width, layout.PageWidth - layout.MarginLeft - layout.MarginRight - label.Left);
+  const auto onItsLines = [&](double top, double height) {
+    return top < label.Top + label.Height && label.Top < top + height;
+  };
   for (const auto& other : section.Labels) {
-    const bool sameLines =
-        other->Top < label.Top + label.Height && label.Top < other->Top + other->Height;
-    if (other.get() != &label && other->Visible && sameLines && other->Left > label.Left) {
+    if (other.get() != &label && other->Visible && other->Left > label.Left &&
+        onItsLines(other->Top, other->Height)) {
       width = std::min(width, other->Left - label.Left);
+    }
+  }
+  for (const auto& rule : section.Shapes) {
+    if (rule->Visible && rule->Kind == TkShapeKind::VerticalLine && rule->Left > label.Left &&
+        onItsLines(rule->Top, std::max(rule->Height, section.Height - rule->Top))) {
+      width = std::min(width, rule->Left - label.Left);
     }
   }
   return std::max(width, 1.0);
