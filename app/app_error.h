@@ -4,7 +4,13 @@
 #include <stdexcept>
 #include <string>
 
-enum ExitStatus { kExitPrinted = 0, kExitRunFailed = 1, kExitUsage = 2, kExitCancelled = 3 };
+enum ExitStatus {
+  kExitPrinted = 0,
+  kExitRunFailed = 1,
+  kExitUsage = 2,
+  kExitCancelled = 3,
+  kExitNothingPrinted = 4,  // the run printed no page: no output file
+};
 
 /// An error that ends the program with its own exit status; its message is shown as it stands.
 class AppError : public std::runtime_error {

@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr const char* kNenhumaPagina = "Nenhuma página foi impressa.";
+
 TkOutputKind OutputKind(const PrintOptions& options) {
   try {
     return OutputKindForPath(options.output);
@@ -138,6 +140,10 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   int status = kExitPrinted;
   if (WasCancelled(report)) {
     status = kExitCancelled;
+  } else if (output->PageCount() == 0) {
+    // No book to hand over: the output is dropped, not left as an empty file.
+    std::fprintf(stderr, "livro-icms: %s\n", kNenhumaPagina);
+    status = kExitNothingPrinted;
   } else {
     output->Finish();
   }

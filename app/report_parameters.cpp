@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/app_error.h"
+#include "host/base/strings.h"
 
 namespace {
 
@@ -52,6 +53,14 @@ constexpr ParameterDefinition kParameters[] = {
     {"pValor1", "", true, nullptr},
     {"pValor2", "", true, nullptr},
 };
+
+/// Parameters the run reads as dates: given as dd/mm/yyyy or yyyy-mm-dd, like --from and --to.
+bool IsDateParameter(const std::string& name) {
+  for (const char* date : {"pDataInicial", "pDataFinal", "pDataEncExercSocial"}) {
+    if (SameText(name, date)) return true;
+  }
+  return false;
+}
 
 class FormApplier {
  public:
@@ -113,8 +122,11 @@ std::vector<std::string> ApplyOptions(const PrintOptions& options, TkLayoutMode 
     if (eq == std::string::npos || eq == 0) {
       throw UsageError("--param: '" + assignment + "' não está na forma NOME=VALOR");
     }
-    applier.Set("--param " + assignment.substr(0, eq), assignment.substr(0, eq),
-                assignment.substr(eq + 1));
+    const std::string name = assignment.substr(0, eq);
+    const std::string option = "--param " + name;
+    std::string value = assignment.substr(eq + 1);
+    if (IsDateParameter(name)) value = NormalizeDateOption(option, value);
+    applier.Set(option, name, value);
   }
   return applier.TakeNotes();
 }
