@@ -1,13 +1,14 @@
-// The numbering command: shows the stored books and sheets of an establishment, deletes them from
-// a period on after confirmation.
-#include "app/numbering_command.h"
-
+// `livro-icms numbering show|reset`: shows the stored books and sheets of an establishment's book,
+// deletes them from a period on after confirmation.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "app/app_error.h"
+#include "app/command.h"
 #include "app/establishment_list.h"
 #include "app/options.h"
 #include "app/terminal_ui.h"
@@ -18,6 +19,13 @@
 #include "host/fiscal/book_control_store.h"
 
 namespace {
+
+struct NumberingOptions {
+  std::string database;       // --db
+  std::string establishment;  // --establishment EMP:EST
+  std::string from;           // --from (reset)
+  bool yes = false;           // --yes (reset)
+};
 
 constexpr int kTipoLivro = 6;
 constexpr const char* kPerguntaApagar =
@@ -71,7 +79,7 @@ class NumberingScope {
  private:
   static TkDatabase Open(const std::string& path) {
     if (!std::filesystem::is_regular_file(path)) {
-      throw UsageError("--db: there is no database file " + path);
+      throw UsageError("--db: o arquivo de banco de dados " + path + " não existe");
     }
     return TkDatabase::OpenFile(path);
   }
@@ -165,29 +173,30 @@ int Reset(const NumberingOptions& o) {
 
 }  // namespace
 
-void SetupNumberingCommand(CLI::App& app, NumberingCommand& command) {
-  NumberingOptions& o = command.Options;
-  command.Numbering = app.add_subcommand(
-      "numbering", "show or reset the stored book numbering of an establishment");
-  command.Numbering->require_subcommand(1);
-  command.Show =
-      command.Numbering->add_subcommand("show", "the stored books and sheets per period");
-  command.Reset = command.Numbering->add_subcommand(
-      "reset", "delete the stored numbering from a period on (the next run renumbers from there)");
-  for (CLI::App* sub : {command.Show, command.Reset}) {
-    sub->add_option("--db", o.database, "SQLite database file")->required();
-    sub->add_option("--establishment", o.establishment, "EMP:EST of the book")->required();
+TkCommand SetupNumberingCommand(CLI::App& app) {
+  auto o = std::make_shared<NumberingOptions>();
+  CLI::App* cli = app.add_subcommand(
+      "numbering", "mostra ou apaga a numeração gravada do livro de um estabelecimento");
+  cli->require_subcommand(1);
+  CLI::App* show = cli->add_subcommand("show", "os livros e folhas gravados de cada período");
+  CLI::App* reset = cli->add_subcommand(
+      "reset",
+      "apaga a numeração gravada a partir de um período (a próxima impressão numera de novo)");
+  for (CLI::App* sub : {show, reset}) {
+    sub->group("Comandos");
+    sub->get_help_ptr()->group("Opções");
+    sub->add_option("--db", o->database, "banco de dados SQLite")->type_name("ARQUIVO")->required();
+    sub->add_option("--establishment", o->establishment,
+                    "o estabelecimento, códigos da empresa e do estabelecimento")
+        ->type_name("EMP:EST")
+        ->required();
   }
-  command.Reset
-      ->add_option("--from", o.from,
-                   "first date: the period holding it and every later one (dd/mm/yyyy or "
-                   "yyyy-mm-dd)")
+  reset
+      ->add_option("--from", o->from,
+                   "o período que contém esta data e todos os seguintes (dd/mm/aaaa ou "
+                   "aaaa-mm-dd)")
+      ->type_name("DATA")
       ->required();
-  command.Reset->add_flag("-y,--yes", o.yes, "answer the confirmation with Sim");
-}
-
-int RunNumbering(const NumberingCommand& command) {
-  if (*command.Show) return Show(command.Options);
-  if (*command.Reset) return Reset(command.Options);
-  throw UsageError("numbering: show or reset");
+  reset->add_flag("-y,--yes", o->yes, "responde Sim à confirmação");
+  return {cli, [o, show] { return show->parsed() ? Show(*o) : Reset(*o); }};
 }
