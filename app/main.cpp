@@ -33,6 +33,10 @@ void AddPrintOptions(CLI::App& print, PrintOptions& o) {
   print.add_option("--param", o.params, "NAME=VALUE: any report parameter, as text (repeatable)");
   print.add_option("-o,--output", o.output, "output file: .pdf, .png (one per page) or .txt");
   print.add_option("--trace", o.trace, "write the trace of printed sections (JSON lines)");
+  print
+      .add_option("--lock-timeout", o.lockTimeoutSeconds,
+                  "seconds to wait for another run that is writing to the database (default 60)")
+      ->check(CLI::Range(0, 86400));
   print.add_option("--module", o.module,
                    "the report module library (default: found beside the "
                    "program, or LIVRO_ICMS_MODULE)");

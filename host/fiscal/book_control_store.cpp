@@ -1,7 +1,7 @@
 // TkBookControlStore: the queries over CONTROLELIVRO, CONTROLELIVROPERIODO and PERIODOAPURADOFIS.
 #include "host/fiscal/book_control_store.h"
 
-#include "host/fiscal/db_transaction.h"
+#include "host/db/transaction.h"
 
 namespace {
 
@@ -80,6 +80,12 @@ TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime da
                                          TDateTime dataFinal) {
   TkBookScopeData data;
   const std::vector<TVariant> keyValues = KeyValues(key);
+  // A run that stores the numbering holds the write lock from before its first read.
+  if (db_.InWriteTransaction()) {
+    db_.LockRowsForUpdate(
+        "CONTROLELIVRO",
+        TSqlExpr("CODIGOEMPRESA = ? and CODIGOESTAB = ? and TIPOLIVRO = ?", keyValues));
+  }
 
   TkClientDataSet& settings = Run(settingsQuery_, kSqlSettings, keyValues);
   settings.First();
@@ -119,7 +125,7 @@ TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime da
 void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
                                const std::vector<TkBookPeriodRow>& periods, bool comTermos) {
   if (implantations.empty() && periods.empty()) return;
-  TkDatabaseTransaction transaction(db_);
+  TkDatabaseTransaction transaction(db_, TkTransactionKind::Write);
   std::unique_ptr<TkClientDataSet> insertImplantation;
   std::unique_ptr<TkClientDataSet> insertPeriod;
   for (const TkBookScopeKey& key : implantations) {
