@@ -34,6 +34,18 @@ constexpr const char* kSqlInsertPeriod =
     "(:CodigoEmpresa, :CodigoEstab, :TipoLivro, :DataInicial, :DataFinal, :NumLivroInicial, "
     ":FolhaInicial, :NumLivro, :FolhaFinal, :ComTermos) returning CODIGOESTAB";
 
+// A stored period of the scope that holds a sheet of the range :LivroIni/:FolhaIni ..
+// :LivroFim/:FolhaFim (pairs compared as book, then sheet).
+constexpr const char* kSqlSheetsTaken =
+    "select DATAINICIAL, DATAFINAL from CONTROLELIVROPERIODO where CODIGOEMPRESA = :CodigoEmpresa "
+    "and CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro and "
+    "(coalesce(NUMLIVROINICIAL, NUMLIVRO), FOLHAINICIAL) <= (:LivroFim, :FolhaFim) and "
+    "(NUMLIVRO, FOLHAFINAL) >= (:LivroIni, :FolhaIni) limit 1";
+
+std::string SheetText(const TkLivroFolha& sheet) {
+  return "livro " + std::to_string(sheet.Livro) + ", folha " + std::to_string(sheet.Folha);
+}
+
 std::vector<TVariant> KeyValues(const TkBookScopeKey& key) {
   return {key.CodigoEmpresa, key.CodigoEstab, key.TipoLivro};
 }
@@ -128,11 +140,29 @@ void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
   TkDatabaseTransaction transaction(db_, TkTransactionKind::Write);
   std::unique_ptr<TkClientDataSet> insertImplantation;
   std::unique_ptr<TkClientDataSet> insertPeriod;
+  std::unique_ptr<TkClientDataSet> sheetsTaken;
   for (const TkBookScopeKey& key : implantations) {
     Run(insertImplantation, kSqlInsertImplantation, KeyValues(key));
   }
   const std::string termos = comTermos ? "1" : "0";
   for (const TkBookPeriodRow& row : periods) {
+    // A sheet is numbered once: a period stored since this run read the numbering (or stored
+    // for later dates) may already hold the sheets this one was given.
+    TkClientDataSet& taken =
+        Run(sheetsTaken, kSqlSheetsTaken,
+            {row.Key.CodigoEmpresa, row.Key.CodigoEstab, row.Key.TipoLivro, row.Period.Fim.Livro,
+             row.Period.Fim.Folha, row.Period.Inicio.Livro, row.Period.Inicio.Folha});
+    taken.First();
+    if (!taken.IsEmpty()) {
+      throw Exception(
+          "A numeração do período " + DateToStr(row.Period.DataInicial) + " a " +
+          DateToStr(row.Period.DataFinal) + " da empresa " + std::to_string(row.Key.CodigoEmpresa) +
+          ", estabelecimento " + std::to_string(row.Key.CodigoEstab) + " (" +
+          SheetText(row.Period.Inicio) + " a " + SheetText(row.Period.Fim) +
+          ") usa folhas já gravadas para o período " + taken.FieldByName("DATAINICIAL").AsString() +
+          " a " + taken.FieldByName("DATAFINAL").AsString() +
+          ". Nada foi gravado; imprima antes os períodos anteriores ou corrija a numeração.");
+    }
     Run(insertPeriod, kSqlInsertPeriod,
         {row.Key.CodigoEmpresa, row.Key.CodigoEstab, row.Key.TipoLivro,
          TVariant::Date(row.Period.DataInicial), TVariant::Date(row.Period.DataFinal),
@@ -142,5 +172,6 @@ void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
   // Statements are finished before the transaction ends.
   insertImplantation.reset();
   insertPeriod.reset();
+  sheetsTaken.reset();
   transaction.Commit();
 }

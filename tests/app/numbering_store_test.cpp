@@ -90,14 +90,33 @@ class NumberingStore : public ::testing::Test {
   std::string db_;
 };
 
-TEST_F(NumberingStore, TwoRunsAtOnceOnLaterRangesNeverShareASheet) {
+constexpr const char* kSheetsTaken = "usa folhas já gravadas para o período";
+
+// Whichever run takes the lock first stores; the other continues after it (January-June first)
+// or is refused because the sheets it would give January-June are July's.
+TEST_F(NumberingStore, TwoRunsAtOnceOnTwoRangesNeverShareASheet) {
   const std::vector<CliResult> runs =
       RunCliTogether({Storing("01/01/2020", "30/06/2020", "first.pdf"),
                       Storing("01/07/2020", "31/12/2020", "second.pdf")});
-  for (const CliResult& r : runs) EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(runs[1].status, 0) << runs[1].err;
+  if (runs[0].status != 0) {
+    EXPECT_EQ(runs[0].status, 1);
+    EXPECT_NE(runs[0].err.find(kSheetsTaken), std::string::npos) << runs[0].err;
+    EXPECT_FALSE(fs::exists(Path("first.pdf")));
+  }
   const std::vector<StoredPeriod> stored = ReadNumbering(db_);
-  EXPECT_GT(stored.size(), 20u);
+  EXPECT_GE(stored.size(), 20u);  // July-December alone stores 20 periods
   EXPECT_EQ(SharedSheets(stored), "");
+}
+
+TEST_F(NumberingStore, AnEarlierRangeAfterALaterOneIsStoredIsRefused) {
+  ASSERT_EQ(RunCli(Storing("01/07/2020", "31/12/2020", "second.pdf")).status, 0);
+  const std::string before = DumpDatabase(db_);
+  const CliResult r = RunCli(Storing("01/01/2020", "30/06/2020", "first.pdf"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(kSheetsTaken), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(Path("first.pdf")));
+  EXPECT_TRUE(DumpDatabase(db_) == before) << "the database changed";
 }
 
 TEST_F(NumberingStore, TwoRunsAtOnceOnOneRangeStoreItOnce) {
