@@ -24,6 +24,7 @@ struct PrintOptions {
   std::string encoding = "utf-8";             // --encoding utf-8|cp850|iso-8859-1 (text output)
   std::optional<std::string> trace;           // --trace
   std::optional<std::string> module;          // --module (the report module library)
+  int lockTimeoutSeconds = 60;                // --lock-timeout: wait for another run's lock
 };
 
 /// A date option (dd/mm/yyyy or yyyy-mm-dd) as dd/mm/yyyy; raises UsageError otherwise.
