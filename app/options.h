@@ -21,6 +21,7 @@ struct PrintOptions {
   std::optional<std::string> fiscalYearEnd;   // --fiscal-year-end
   std::vector<std::string> params;            // --param NAME=VALUE
   std::string output = "livro.pdf";           // -o, --output
+  bool split = false;                         // --split: one file per establishment
   std::optional<std::string> trace;           // --trace
   std::optional<std::string> module;          // --module (the report module library)
 };

@@ -7,11 +7,13 @@
 #include <optional>
 
 #include "app/app_error.h"
+#include "app/book_output.h"
 #include "app/establishment_list.h"
 #include "app/module_library.h"
 #include "app/report_parameters.h"
 #include "app/sample_database.h"
 #include "app/terminal_ui.h"
+#include "host/base/version.h"
 #include "host/db/database.h"
 #include "host/engine/report.h"
 #include "host/render/output.h"
@@ -113,8 +115,12 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
     }
   }
 
-  std::unique_ptr<TkOutput> output = CreateOutput(options.output, mode);
-  report.SetSink(output.get());
+  const std::string creator = std::string("livro-icms ") + HostVersion() + " (" +
+                              reportClass.ClassName() + " " + reportClass.Versao() + ")";
+  std::unique_ptr<TkOutput> output = OpenBookOutput(options, mode, *establishments, creator);
+  TkBookTally tally(*output);
+  report.SetSink(&tally);
+  report.SetBookStructure(BookStructure());
   std::optional<TkTempFile> traceFile;
   std::ofstream trace;
   if (options.trace) {
@@ -125,6 +131,7 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   }
 
   TerminalUI ui(options.yes, stdin, stderr, !flags.Quiet);
+  ui.FollowRun(&report, &tally);
   {
     HostUIScope uiScope(ui);
     try {
@@ -146,6 +153,9 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
     status = kExitNothingPrinted;
   } else {
     output->Finish();
+    if (!flags.Quiet) {
+      std::fprintf(stderr, "livro-icms: %s\n", ClosingLine(tally, output->Files()).c_str());
+    }
   }
   report.SetTrace(nullptr);
   if (traceFile) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "host/engine/page_marks.h"
 #include "host/engine/report.h"
 
 /// What prints on a page: the main report (section 1 is its page header) or a sub-report.
@@ -43,6 +44,7 @@ struct TkrwReport::Impl {
   int Pass = 1;
   int PageIndex = 0;           // 1-based index of the open (or last) page in the pass's output
   std::optional<TkPage> Page;  // the open page's drawing, in drawing passes with a sink
+  std::optional<TkPageMarker> Marker;  // marks the drawn pages, when the book's structure is set
 
  private:
   /// Makes sure a page of `source` is open on which `section` goes.

@@ -46,6 +46,7 @@ void TkrwReport::Impl::StartPass(int pass) {
   PageIndex = 0;
   Owner.pageCount_ = 0;
   Owner.pageEnd_ = false;
+  if (Marker) Marker->StartPass();
 }
 
 bool TkrwReport::Impl::CanPrint(const TkPrintSource& source, double height) const {
@@ -209,6 +210,10 @@ void TkrwReport::Impl::Emit(const TkPrintSource& source, const TkpqSection& sect
       drawn.Height = shape->Height;
       drawn.LineWidth = shape->LineWidth;
       Page->Shapes.push_back(drawn);
+    }
+    if (Marker) {
+      Marker->Section(&source == &Main, section.Number, HeaderPhase, *source.Params,
+                      Owner.establishments_, *Page);
     }
   }
   if (Owner.trace_ != nullptr) Trace(source, section);

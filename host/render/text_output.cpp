@@ -29,6 +29,8 @@ class TkTextOutput final : public TkOutput {
     file_.Write(out);
   }
 
+  void Complete() override { file_.Close(); }
+
   void Finish() override {
     if (Finished()) return;
     file_.Commit();
