@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Sanitized builds keep their leak report's suppression count off standard error.
+constexpr const char* kQuietSanitizer = "LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\"";
 constexpr const char* kSampleRun = "print --from 01/01/2020 --to 31/03/2020 --terms ";
 
 using Codes = std::pair<int, int>;
@@ -262,19 +264,20 @@ TEST_F(OfficeOutputs, PdfCarriesMetadataAndPageLabels) {
 }
 
 TEST_F(OfficeOutputs, QuietLeavesOnlyErrors) {
-  const CliResult quiet =
-      RunCli("print --from 01/01/2020 --to 31/01/2020 --quiet -o " + Path("q.pdf"));
+  const CliResult quiet = RunCli(
+      "print --from 01/01/2020 --to 31/01/2020 --quiet -o " + Path("q.pdf"), kQuietSanitizer);
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.err, "");
-  const CliResult failed =
-      RunCli("print --from 31/01/2020 --to 01/01/2020 --quiet -o " + Path("q.pdf"));
+  const CliResult failed = RunCli(
+      "print --from 31/01/2020 --to 01/01/2020 --quiet -o " + Path("q.pdf"), kQuietSanitizer);
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.err, "livro-icms: A data inicial deve ser menor que a data final!\n");
 }
 
 TEST_F(OfficeOutputs, EveryRunEndsWithOneClosingLine) {
   const CliResult r =
-      RunCli("print --from 01/01/2020 --to 31/01/2020 --establishment 1:2 -o " + Path("c.pdf"));
+      RunCli("print --from 01/01/2020 --to 31/01/2020 --establishment 1:2 -o " + Path("c.pdf"),
+             kQuietSanitizer);
   ASSERT_EQ(r.status, 0) << r.err;
   const int pages = PdfPages(Path("c.pdf"));
   EXPECT_EQ(r.err, "livro-icms: " + std::to_string(pages) +
