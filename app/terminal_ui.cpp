@@ -85,6 +85,7 @@ void TerminalUI::ShowMessage(const std::string& text) {
 void TerminalUI::ShowProgress(int done, int total) {
   done_ = done;
   total_ = total;
+  doneDrawing_ = report_ == nullptr || report_->IsDrawNormal();
   DrawProgress();
 }
 
@@ -101,15 +102,18 @@ void TerminalUI::FollowRun(const TkrwReport* report, TkBookTally* tally) {
 void TerminalUI::DrawProgress() {
   if (!showProgress_ || isatty(fileno(err_)) == 0 || total_ <= 0) return;
   lastDrawn_ = std::chrono::steady_clock::now();
-  const int filled = kProgressWidth * std::clamp(done_, 0, total_) / total_;
+  // The count of the pass before does not carry into the next one.
+  const bool drawing = report_ == nullptr || report_->IsDrawNormal();
+  const int done = drawing == doneDrawing_ ? std::clamp(done_, 0, total_) : 0;
+  const int filled = kProgressWidth * done / total_;
   std::string what;
   if (report_ != nullptr) {
-    if (!report_->IsDrawNormal()) twoPasses_ = true;
+    if (!drawing) twoPasses_ = true;
     if (twoPasses_) {
       what = report_->IsDrawNormal() ? "2ª passagem — " : "1ª passagem (contagem de folhas) — ";
     }
   }
-  what += fmt::format("estabelecimento {}/{}", done_, total_);
+  what += fmt::format("estabelecimento {}/{}", std::min(done + 1, total_), total_);
   if (report_ != nullptr) what += " — página " + FormatThousands(report_->PageCount());
   if (what.front() == 'e') what.front() = 'E';
   std::fprintf(err_, "\r[%s%s] %s\x1b[K", std::string(static_cast<size_t>(filled), '#').c_str(),

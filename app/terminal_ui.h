@@ -21,7 +21,8 @@ class TerminalUI final : public TkHostUI {
   int MessageDlg(const std::string& text, TMsgDlgType type,
                  const std::vector<std::string>& captions) override;
   void ShowMessage(const std::string& text) override;
-  /// "[####    ] 2ª passagem — estabelecimento 3/40 — página 1.234" on a terminal.
+  /// "[####    ] 2ª passagem — estabelecimento 3/40 — página 1.234" on a terminal: the
+  /// establishment being printed and the pages of the pass so far.
   void ShowProgress(int done, int total) override;
   /// The run whose pass and pages the progress names; `tally` calls back on every drawn page.
   void FollowRun(const TkrwReport* report, TkBookTally* tally);
@@ -37,6 +38,7 @@ class TerminalUI final : public TkHostUI {
   bool progressShown_ = false;
   const TkrwReport* report_ = nullptr;
   bool twoPasses_ = false;
+  bool doneDrawing_ = true;  // whether done_ was counted in a drawing pass
   int done_ = 0, total_ = 0;
   std::chrono::steady_clock::time_point lastDrawn_{};
   void DrawProgress();
