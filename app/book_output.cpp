@@ -87,9 +87,7 @@ TkBookStructure BookStructure() {
 
 std::unique_ptr<TkOutput> OpenBookOutput(const PrintOptions& options, TkLayoutMode mode,
                                          TkClientDataSet& establishments,
-                                         const std::string& creator) {
-  TkOutputOptions outputOptions;
-  outputOptions.Info.Creator = creator;
+                                         TkOutputOptions outputOptions) {
   outputOptions.Info.Subject = "Período " + NormalizeDateOption("--from", options.from) + " a " +
                                NormalizeDateOption("--to", options.to);
   auto names = std::make_shared<BookNames>(establishments);

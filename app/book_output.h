@@ -16,11 +16,12 @@
 /// Report parameters and establishment-list fields that name the parts of the book.
 TkBookStructure BookStructure();
 
-/// Opens the output of `options` (-o, --split) for pages of `mode`. `establishments` is the
-/// run's list (read for names; left on its first row); `creator` names the program and module.
+/// Opens the output of `options` (-o, --split) for pages of `mode`, with `outputOptions` and the
+/// PDF title, author and subject of what each file holds. `establishments` is the run's list
+/// (read for names; left on its first row).
 std::unique_ptr<TkOutput> OpenBookOutput(const PrintOptions& options, TkLayoutMode mode,
                                          TkClientDataSet& establishments,
-                                         const std::string& creator);
+                                         TkOutputOptions outputOptions);
 
 /// Passes drawn pages on to the output and counts what they hold, for the closing line and the
 /// progress.

@@ -40,9 +40,12 @@ TkLayoutMode ChooseMode(const PrintOptions& options, TkOutputKind kind) {
   throw UsageError("--layout: '" + *options.layout + "' não é graphic nem text");
 }
 
-void CheckOutput(TkOutputKind kind, TkLayoutMode mode) {
+void CheckOutput(const PrintOptions& options, TkOutputKind kind, TkLayoutMode mode) {
   if (kind == TkOutputKind::Text && mode == TkLayoutMode::Graphic) {
     throw UsageError("--output: o layout gráfico imprime em .pdf ou .png, não em .txt");
+  }
+  if (kind != TkOutputKind::Text && TextEncodingByName(options.encoding) != TkTextEncoding::Utf8) {
+    throw UsageError("--encoding: a codificação vale só para a saída em texto (.txt)");
   }
 }
 
@@ -106,7 +109,7 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   CheckPrintOptions(options);
   const TkOutputKind kind = OutputKind(options);
   const TkLayoutMode mode = ChooseMode(options, kind);
-  CheckOutput(kind, mode);
+  CheckOutput(options, kind, mode);
   TkDatabase db = OpenDatabase(options);
   DatabaseScope dbScope(db);
   std::unique_ptr<TkClientDataSet> establishments = BuildEstablishmentList(options.establishments);
@@ -126,7 +129,10 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
 
   const std::string creator = std::string("livro-icms ") + HostVersion() + " (" +
                               reportClass.ClassName() + " " + reportClass.Versao() + ")";
-  std::unique_ptr<TkOutput> output = OpenBookOutput(options, mode, *establishments, creator);
+  TkOutputOptions outputOptions;
+  outputOptions.TextEncoding = TextEncodingByName(options.encoding).value_or(TkTextEncoding::Utf8);
+  outputOptions.Info.Creator = creator;
+  std::unique_ptr<TkOutput> output = OpenBookOutput(options, mode, *establishments, outputOptions);
   TkBookTally tally(*output);
   report.SetSink(&tally);
   report.SetBookStructure(BookStructure());

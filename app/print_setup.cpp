@@ -60,6 +60,11 @@ void AddOptions(CLI::App& print, PrintOptions& o) {
   print.add_flag("--split", o.split,
                  "um arquivo por estabelecimento, com seus termos e numeração, ao lado da saída: "
                  "livro-0001-0002.pdf (empresa e estabelecimento)");
+  print
+      .add_option("--encoding", o.encoding,
+                  "página de código da saída .txt: utf-8 (padrão), cp850 ou iso-8859-1")
+      ->type_name("CODIFICAÇÃO")
+      ->check(CLI::IsMember({"utf-8", "cp850", "iso-8859-1"}, CLI::ignore_case));
   print.add_option("--trace", o.trace, "grava o rastro das seções impressas (JSON, uma por linha)")
       ->type_name("ARQUIVO");
   print

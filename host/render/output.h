@@ -7,6 +7,7 @@
 
 #include "host/engine/layout.h"
 #include "host/engine/page.h"
+#include "host/render/text_encoding.h"
 
 /// Page coordinates are absolute on the page: points from the top-left corner for graphic pages,
 /// 0-based columns and lines for text pages. A text's box is (X, Y, Width, Height); it is aligned
@@ -23,6 +24,8 @@ struct TkOutputOptions {
   double PngResolution = 96;
   /// Metadata of a PDF. A PDF also gets an outline from the pages' marks and page labels.
   TkDocumentInfo Info;
+  /// Code page of text output.
+  TkTextEncoding TextEncoding = TkTextEncoding::Utf8;
 };
 
 /// A file output. Pages stream to disk as they arrive (nothing is kept per page); everything is

@@ -38,8 +38,8 @@ TEST(SplitOutput, RoutesPagesAndRenamesEveryFileAtTheEnd) {
   for (const std::string& name : dir.Entries()) EXPECT_EQ(name.front(), '.');
   split->Finish();
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"l-0001-0001.txt", "l-0001-0002.txt"}));
-  EXPECT_EQ(ReadFile(dir.File("l-0001-0001.txt")), "A1\n\fA2\n");
-  EXPECT_EQ(ReadFile(dir.File("l-0001-0002.txt")), "B1\n");
+  EXPECT_EQ(ReadFile(dir.File("l-0001-0001.txt")), "A1\n\fA2\n\f");
+  EXPECT_EQ(ReadFile(dir.File("l-0001-0002.txt")), "B1\n\f");
   EXPECT_EQ(split->PageCount(), 3);
   EXPECT_EQ(split->Files(),
             (std::vector<std::string>{dir.File("l-0001-0001.txt"), dir.File("l-0001-0002.txt")}));
