@@ -143,6 +143,16 @@ TEST_F(OfficeOutputs, SplitGivesEachEstablishmentItsPagesOfTheSingleBook) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(fs::exists(Path(name)));
     EXPECT_EQ(PdfPages(Path(name)), pages);
+    // Its outline holds its own establishment alone, opening on its first page.
+    const std::vector<OutlineItem> outline = ReadOutline(Path(name));
+    ASSERT_FALSE(outline.empty());
+    EXPECT_EQ(outline.front().page, 1);
+    const std::string tag =
+        "(" + std::to_string(codes.first) + ":" + std::to_string(codes.second) + ")";
+    int tops = 0;
+    for (const OutlineItem& item : outline) tops += item.depth == 0;
+    EXPECT_EQ(tops, 1);
+    EXPECT_NE(outline.front().title.find(tag), std::string::npos) << outline.front().title;
     joinedText += Shell("pdftotext -layout '" + Path(name) + "' -");
   }
   // Page for page, the files hold the text of the single book.
