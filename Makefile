@@ -20,10 +20,10 @@ deps:
 	fi
 
 build/CMakeCache.txt: | deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLIVRO_WERROR=ON $(LAUNCHER)
 
 build-asan/CMakeCache.txt: | deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLIVRO_SANITIZE=ON $(LAUNCHER)
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLIVRO_SANITIZE=ON -DLIVRO_WERROR=ON $(LAUNCHER)
 
 build: deps build/CMakeCache.txt
 	cmake --build build -j $(JOBS)

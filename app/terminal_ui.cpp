@@ -70,8 +70,9 @@ void TerminalUI::ShowMessage(const std::string& text) {
 void TerminalUI::ShowProgress(int done, int total) {
   if (isatty(fileno(err_)) == 0 || total <= 0) return;
   const int filled = kProgressWidth * std::clamp(done, 0, total) / total;
-  std::fprintf(err_, "\r[%s%s] %d/%d", std::string(filled, '#').c_str(),
-               std::string(kProgressWidth - filled, ' ').c_str(), done, total);
+  const auto cells = [](int n) { return static_cast<std::size_t>(n); };
+  std::fprintf(err_, "\r[%s%s] %d/%d", std::string(cells(filled), '#').c_str(),
+               std::string(cells(kProgressWidth - filled), ' ').c_str(), done, total);
   std::fflush(err_);
   progressShown_ = true;
 }

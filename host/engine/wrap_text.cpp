@@ -27,7 +27,8 @@ bool IsContinuationByte(char c) {
 
 std::size_t CodePoints(std::string_view text) {
   std::size_t count = 0;
-  for (char c : text) count += IsContinuationByte(c) ? 0 : 1;
+  for (char c : text)
+    if (!IsContinuationByte(c)) ++count;
   return count;
 }
 

@@ -118,9 +118,9 @@ void AjustarCFOPcom7para4(TkClientDataSet& cfops) {
       rows.push_back(std::move(row));
       continue;
     }
-    row[codeIndex] = codeField.DataType() == TFieldType::ftInteger
-                         ? TVariant(static_cast<int>(StrToIntDef(cut, 0)))
-                         : TVariant(cut);
+    row[static_cast<std::size_t>(codeIndex)] = codeField.DataType() == TFieldType::ftInteger
+                                                   ? TVariant(static_cast<int>(StrToIntDef(cut, 0)))
+                                                   : TVariant(cut);
     const bool isExact = code.size() == cut.size();
     auto found = rowOfCode.find(cut);
     if (found == rowOfCode.end()) {

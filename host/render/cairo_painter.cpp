@@ -271,7 +271,8 @@ struct TkCairoPainter::Impl {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (lines[i].empty()) continue;
       pango_layout_set_text(l, lines[i].c_str(), static_cast<int>(lines[i].size()));
-      ShowLayout(cr, l, kTextPageMargin, kTextPageMargin + kTextPageLineHeight * i, false);
+      ShowLayout(cr, l, kTextPageMargin,
+                 kTextPageMargin + kTextPageLineHeight * static_cast<double>(i), false);
     }
   }
 };

@@ -1,5 +1,6 @@
 // The page without figures: a diagonal of asterisks crossing a spaced-out caption, for a period
 // without movement or a back page left blank.
+#include <algorithm>
 #include <string>
 
 #include "host/base/strings.h"
@@ -21,7 +22,7 @@ const char* const kLegendaSemMovimento = "P E R Í O D O    S E M    M O V I M E
 const char* const kLegendaEmBranco = "            E M     B R A N C O            ";
 
 std::string LinhaDiagonal(int espacos) {
-  return std::string(espacos, ' ') + "**";
+  return std::string(static_cast<std::size_t>(std::max(espacos, 0)), ' ') + "**";
 }
 
 }  // namespace

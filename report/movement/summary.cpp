@@ -1,4 +1,5 @@
 // The summary of values of an assessment: titled groups of numbered value lines.
+#include <algorithm>
 #include <string>
 
 #include "host/base/exception.h"
@@ -83,7 +84,8 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirResumo() {
     } else {
       const std::string seqTexto = seq.AsString();
       const int espacos = kLarguraSeq - Utf8Length(seqTexto);
-      RepParam("pTexto", seqTexto + "." + std::string(espacos > 0 ? espacos : 0, ' ') +
+      RepParam("pTexto", seqTexto + "." +
+                             std::string(static_cast<std::size_t>(std::max(espacos, 0)), ' ') +
                              RemoverSinalDescricao(resumo.Fields(ixDescricao).AsString()));
       const int codigo = resumo.Fields(ixCodigo).AsInteger();
       const double valor = resumo.Fields(ixValor).AsFloat();
