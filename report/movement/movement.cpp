@@ -5,15 +5,10 @@
 #include "host/db/database.h"
 #include "host/fiscal/formatting.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
+#include "report/sections.h"
 
 namespace {
 
-constexpr int kSecaoLinha = 10;
-constexpr int kSecaoFechamentoGrafico = 11;
-constexpr int kSecaoFechamentoTexto = 15;
-constexpr int kModeloGrafico = 1;
-constexpr int kModeloTexto = 2;
-constexpr int kCabecalhoMovimento = 1;
 constexpr std::size_t kDigitosCFOP = 4;
 
 /// The origin digit of a CFOP code: its first character as an integer. Anything else fails as the
@@ -129,7 +124,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirMovimento(const std::string& ori
   if (TemTotal(totalGeral)) ImprimirLinhaCFOP("***", "Total Geral", totalGeral);
 
   if (FModeloImpressao == kModeloGrafico && !rel.GetCSLIsPageEnd())
-    rel.RepPrintSection(kSecaoFechamentoGrafico);
+    rel.RepPrintSection(kSecaoFechamentoTabela);
   else if (FModeloImpressao == kModeloTexto && !rel.GetCSLIsPageEnd())
-    rel.RepPrintSection(kSecaoFechamentoTexto);
+    rel.RepPrintSection(kSecaoSeparador);
 }
