@@ -137,15 +137,19 @@ TEST(LayoutLoader, LoadFileNamesTheFile) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(LayoutLoader, LayoutDirectoryIsASettingWithADefault) {
-  const std::string fallback = LayoutDirectory();
-  EXPECT_EQ(std::filesystem::path(fallback).filename(), "layouts");
+TEST(LayoutLoader, LayoutDirectoryIsASettingWithoutAFallback) {
+  const std::string testSetting = LayoutDirectory();  // made by the tests' main
   SetLayoutDirectory("/tmp/meus-layouts");
   EXPECT_EQ(LayoutDirectory(), "/tmp/meus-layouts");
+  // Nothing set: no guess (the source tree or the library's folder), a clear error.
   SetLayoutDirectory("");
-  EXPECT_EQ(LayoutDirectory(), fallback);
-  // Not installed: the build tree's library falls back to the source tree.
-  EXPECT_EQ(fallback, std::string(LIVRO_SOURCE_DIR) + "/layouts");
+  try {
+    LayoutDirectory();
+    ADD_FAILURE() << "a layout folder was guessed";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "A pasta dos layouts do relatório não foi definida.");
+  }
+  SetLayoutDirectory(testSetting);
 }
 
 }  // namespace
