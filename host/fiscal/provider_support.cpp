@@ -3,11 +3,11 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <cmath>
 #include <memory>
 
 #include "host/base/exception.h"
+#include "host/base/numbers.h"
 #include "host/base/strings.h"
 #include "host/db/database.h"
 
@@ -17,18 +17,6 @@ namespace {
                                 const std::string& value, const char* expected) {
   throw Exception(fmt::format("{}: o parâmetro {} deve conter {}; recebeu '{}'", className, name,
                               expected, value));
-}
-
-bool ParseInteger(const std::string& text, std::int64_t& result) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, result);
-  return ec == std::errc() && ptr == end && !text.empty();
-}
-
-bool ParseFloat(const std::string& text, double& result) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, result);
-  return ec == std::errc() && ptr == end && !text.empty();
 }
 
 [[noreturn]] void RaiseBadValue(const TVariant& value, int column, const char* expected) {
@@ -59,7 +47,7 @@ TVariant Convert(const TVariant& value, TFieldType type, int column) {
         return TVariant(static_cast<std::int64_t>(v));
       }
       std::int64_t parsed = 0;
-      if (value.GetKind() == Kind::Text && ParseInteger(Trim(value.AsString()), parsed))
+      if (value.GetKind() == Kind::Text && TryStrToInt64(value.AsString(), parsed))
         return TVariant(parsed);
       RaiseBadValue(value, column, "inteiro");
     }
@@ -67,7 +55,7 @@ TVariant Convert(const TVariant& value, TFieldType type, int column) {
       if (value.GetKind() == Kind::Float) return value;
       if (value.GetKind() == Kind::Integer) return TVariant(static_cast<double>(value.AsInteger()));
       double parsed = 0;
-      if (value.GetKind() == Kind::Text && ParseFloat(Trim(value.AsString()), parsed))
+      if (value.GetKind() == Kind::Text && TryStrToFloat(value.AsString(), parsed))
         return TVariant(parsed);
       RaiseBadValue(value, column, "numérico");
     }
@@ -90,7 +78,7 @@ int ReadIntegerParam(TkDMPowerParam& provider, const std::string& className,
                      const std::string& name) {
   const std::string text = Trim(provider.Param(name).Value());
   std::int64_t value = 0;
-  if (!ParseInteger(text, value) || value < INT32_MIN || value > INT32_MAX)
+  if (!TryStrToInt64(text, value) || value < INT32_MIN || value > INT32_MAX)
     RaiseBadParam(className, name, text, "um número inteiro");
   return static_cast<int>(value);
 }
@@ -107,8 +95,7 @@ TDateTime ReadDateParam(TkDMPowerParam& provider, const std::string& className,
 bool ReadSwitchParam(TkDMPowerParam& provider, const std::string& className,
                      const std::string& name) {
   const std::string text = Trim(provider.Param(name).Value());
-  if (text == "1") return true;
-  if (text == "0") return false;
+  if (const std::optional<bool> on = ReadSwitch(text)) return *on;
   RaiseBadParam(className, name, text, "\"0\" ou \"1\"");
 }
 

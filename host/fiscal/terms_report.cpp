@@ -6,6 +6,7 @@
 #include "host/base/date_time.h"
 #include "host/base/exception.h"
 #include "host/base/format_float.h"
+#include "host/base/numbers.h"
 #include "host/base/strings.h"
 #include "host/db/database.h"
 #include "host/engine/layout.h"
@@ -44,7 +45,10 @@ int IntParam(const TkpqPowerParam& params, const char* name, const char* what) {
 }
 
 bool FlagParam(const TkpqPowerParam& params, const char* name) {
-  return Trim(params.GetValues(name)) == "1";
+  const std::string text = params.GetValues(name);
+  if (const std::optional<bool> on = ReadSwitch(text)) return *on;
+  throw Exception(std::string("Termo de abertura/encerramento: ") + name +
+                  " deve ser \"0\" ou \"1\" (recebeu '" + Trim(text) + "').");
 }
 
 /// The single row of a lookup, or Exception `missing` when there is none.
