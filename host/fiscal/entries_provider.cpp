@@ -6,6 +6,7 @@
 #include <array>
 
 #include "host/base/exception.h"
+#include "host/fiscal/fiscal_error.h"
 #include "host/fiscal/provider_support.h"
 
 namespace {
@@ -92,10 +93,11 @@ void TkFisDPListarLctoFisFisco::Executar() {
   for (const SwitchParam& sw : kSwitches) {
     const bool on = ReadSwitchParam(*this, kClassName, sw.Name);
     if (!sw.Supported && on)
-      throw Exception(fmt::format("{}: a opção {} = \"1\" não é suportada", kClassName, sw.Name));
+      throw EFiscalError(
+          fmt::format("{}: a opção {} = \"1\" não é suportada", kClassName, sw.Name));
   }
   if (!ReadSwitchParam(*this, kClassName, "pTotalCFOP"))
-    throw Exception(fmt::format(
+    throw EFiscalError(fmt::format(
         "{}: somente a listagem totalizada por CFOP (pTotalCFOP = \"1\") é suportada", kClassName));
   const bool listarICMS = ReadSwitchParam(*this, kClassName, "pListarICMS");
   // An origin that is switched off binds a value no row has.

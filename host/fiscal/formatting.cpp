@@ -10,6 +10,7 @@
 
 #include "host/base/exception.h"
 #include "host/base/strings.h"
+#include "host/fiscal/fiscal_error.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ void AjustarCFOPcom7para4(TkClientDataSet& cfops) {
 
 std::string CriarTextoItemEmpresa(TkClientDataSet& establishments, bool withName) {
   if (establishments.IsEmpty()) {
-    throw Exception("A lista de estabelecimentos está vazia.");
+    throw EFiscalError("A lista de estabelecimentos está vazia.");
   }
   std::string text = "Empresa " + establishments.FieldByName("CodigoEmpresa").AsString() +
                      " - Estabelecimento " + establishments.FieldByName("CodigoEstab").AsString();

@@ -10,18 +10,19 @@
 #include "host/base/numbers.h"
 #include "host/base/strings.h"
 #include "host/db/database.h"
+#include "host/fiscal/fiscal_error.h"
 
 namespace {
 
 [[noreturn]] void RaiseBadParam(const std::string& className, const std::string& name,
                                 const std::string& value, const char* expected) {
-  throw Exception(fmt::format("{}: o parâmetro {} deve conter {}; recebeu '{}'", className, name,
-                              expected, value));
+  throw EFiscalError(fmt::format("{}: o parâmetro {} deve conter {}; recebeu '{}'", className, name,
+                                 expected, value));
 }
 
 [[noreturn]] void RaiseBadValue(const TVariant& value, int column, const char* expected) {
-  throw Exception(fmt::format("Valor '{}' da coluna {} da consulta não é {}", value.AsString(),
-                              column + 1, expected));
+  throw EFiscalError(fmt::format("Valor '{}' da coluna {} da consulta não é {}", value.AsString(),
+                                 column + 1, expected));
 }
 
 TVariant Convert(const TVariant& value, TFieldType type, int column) {
@@ -107,8 +108,9 @@ TkProviderScope ReadScope(TkDMPowerParam& provider, const std::string& className
   scope.DataInicial = ReadDateParam(provider, className, firstDateParam);
   scope.DataFinal = ReadDateParam(provider, className, lastDateParam);
   if (scope.DataInicial > scope.DataFinal)
-    throw Exception(fmt::format("{}: a data inicial ({}) é posterior à data final ({})", className,
-                                DateToStr(scope.DataInicial), DateToStr(scope.DataFinal)));
+    throw EFiscalError(fmt::format("{}: a data inicial ({}) é posterior à data final ({})",
+                                   className, DateToStr(scope.DataInicial),
+                                   DateToStr(scope.DataFinal)));
   return scope;
 }
 
@@ -122,8 +124,8 @@ std::vector<std::vector<TVariant>> QueryRows(const std::string& sql,
   std::unique_ptr<TkClientDataSet> result = ExecutarSQL(TSqlExpr(sql), values, true, false);
   const int columns = static_cast<int>(types.size());
   if (result->FieldCount() < columns)
-    throw Exception(fmt::format("A consulta devolveu {} colunas; eram esperadas {}",
-                                result->FieldCount(), columns));
+    throw EFiscalError(fmt::format("A consulta devolveu {} colunas; eram esperadas {}",
+                                   result->FieldCount(), columns));
   std::vector<std::vector<TVariant>> rows;
   rows.reserve(static_cast<std::size_t>(result->RecordCount()));
   for (result->First(); !result->Eof(); result->Next()) {

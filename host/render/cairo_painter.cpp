@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/base/exception.h"
+#include "host/render/render_error.h"
 #include "host/render/text_grid.h"
 
 namespace {
@@ -142,7 +143,7 @@ struct TkCairoPainter::Impl {
   unsigned long contextFontOptions = 0;
 
   Impl() {
-    if (!fontMap || !context || !layout) throw Exception("Não foi possível iniciar o pango");
+    if (!fontMap || !context || !layout) throw ERenderError("Não foi possível iniciar o pango");
     std::unique_ptr<cairo_font_options_t, FontOptionsDeleter> options{cairo_font_options_create()};
     // Unhinted metrics: text measures the same in PDF, PNG and the engine's line breaking.
     cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
@@ -205,7 +206,7 @@ struct TkCairoPainter::Impl {
       layoutAges.pop_back();
     }
     std::unique_ptr<PangoLayout, LayoutDeleter> made{pango_layout_new(context.get())};
-    if (!made) throw Exception("Não foi possível iniciar o pango");
+    if (!made) throw ERenderError("Não foi possível iniciar o pango");
     PangoLayout* l = made.get();
     pango_layout_set_text(l, clean.c_str(), static_cast<int>(clean.size()));
     pango_layout_set_font_description(l, font);
