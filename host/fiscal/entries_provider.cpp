@@ -7,6 +7,7 @@
 
 #include "host/base/exception.h"
 #include "host/fiscal/fiscal_error.h"
+#include "host/fiscal/formatting.h"
 #include "host/fiscal/provider_support.h"
 
 namespace {
@@ -56,9 +57,9 @@ const std::string kCodesSql = fmt::format(
     "WITH USADOS AS (SELECT DISTINCT L.CODIGOCFOP FROM LCTOFIS L WHERE {}) "
     "SELECT C.CODIGOCFOP, C.DESCRCFOP FROM CFOP C "
     "WHERE C.CODIGOCFOP IN (SELECT CODIGOCFOP FROM USADOS) "
-    "OR C.CODIGOCFOP IN (SELECT SUBSTR(CODIGOCFOP, 1, 4) FROM USADOS) "
+    "OR C.CODIGOCFOP IN (SELECT SUBSTR(CODIGOCFOP, 1, {}) FROM USADOS) "
     "ORDER BY C.CODIGOCFOP",
-    kPeriodFilter);
+    kPeriodFilter, kDigitosCFOP);
 
 // Positions of the ICMS columns in a totals row.
 constexpr std::array<std::size_t, 4> kIcmsColumns{3, 4, 5, 6};

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::size_t kDigitosCFOP = 4;
-
 /// The origin digit of a CFOP code: its first character as an integer. Anything else fails as the
 /// platform's integer conversion does.
 int DigitoOrigem(const std::string& codigo) {
@@ -95,11 +93,11 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirMovimento(const std::string& ori
     SomarTotais(totalCFOP, registro);
     SomarTotais(totalGeral, registro);
 
-    const std::string codigo = codigoRegistro.substr(0, kDigitosCFOP);
+    const std::string codigo = CortarCFOP(codigoRegistro);
     const std::string conta = detalhe.Fields(ixDET_CONTACTB).AsString();
 
     detalhe.Next();
-    const std::string proximo = detalhe.Fields(ixDET_CODIGOCFOP).AsString().substr(0, kDigitosCFOP);
+    const std::string proximo = CortarCFOP(detalhe.Fields(ixDET_CODIGOCFOP).AsString());
     const bool fim = detalhe.Eof();
 
     if (fim || proximo != codigo) {
