@@ -8,6 +8,7 @@
 
 #include "engine_fixture.h"
 #include "host/base/exception.h"
+#include "support/expect_throw.h"
 
 namespace {
 
@@ -143,12 +144,8 @@ TEST(LayoutLoader, LayoutDirectoryIsASettingWithoutAFallback) {
   EXPECT_EQ(LayoutDirectory(), "/tmp/meus-layouts");
   // Nothing set: no guess (the source tree or the library's folder), a clear error.
   SetLayoutDirectory("");
-  try {
-    LayoutDirectory();
-    ADD_FAILURE() << "a layout folder was guessed";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "A pasta dos layouts do relatório não foi definida.");
-  }
+  EXPECT_THROW_MSG(LayoutDirectory(), Exception,
+                   "A pasta dos layouts do relatório não foi definida.");
   SetLayoutDirectory(testSetting);
 }
 
