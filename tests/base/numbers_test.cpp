@@ -30,7 +30,9 @@ TEST(Numbers, IntegersTakeASignAndIgnoreSurroundingBlanks) {
     std::int64_t value = -1;
     const bool ok = TryStrToInt64(c.text, value);
     EXPECT_EQ(ok, c.value.has_value()) << "'" << c.text << "'";
-    if (ok && c.value) EXPECT_EQ(value, *c.value) << "'" << c.text << "'";
+    if (ok && c.value) {
+      EXPECT_EQ(value, *c.value) << "'" << c.text << "'";
+    }
   }
 }
 
@@ -52,7 +54,9 @@ TEST(Numbers, DecimalsTakeTheSettingsSeparatorOrAPoint) {
     double value = -1;
     const bool ok = TryStrToFloat(c.text, value, fs);
     EXPECT_EQ(ok, c.value.has_value()) << "'" << c.text << "' " << c.separator;
-    if (ok && c.value) EXPECT_DOUBLE_EQ(value, *c.value) << "'" << c.text << "'";
+    if (ok && c.value) {
+      EXPECT_DOUBLE_EQ(value, *c.value) << "'" << c.text << "'";
+    }
   }
 }
 
