@@ -33,8 +33,6 @@ const std::string kOverdueSql = fmt::format(
     "FROM DEBITOVENCIDO WHERE {} ORDER BY DATAINICIAL, DIAVENCIMENTO",
     kPeriodsFilter);
 
-constexpr const char* kSummaryIndex = "CLASSIF;Codigo";
-
 }  // namespace
 
 TkFisDPGerarICMSRSSimples::TkFisDPGerarICMSRSSimples()
@@ -67,7 +65,6 @@ std::unique_ptr<TkClientDataSetMem> TkFisDPGerarICMSRSSimples::NewSummaryDataSet
   dataset->AddField("Seq", TFieldType::ftString, "Seq.");
   dataset->AddField(valueField, TFieldType::ftFloat, "Valor");
   dataset->CreateDataSet();
-  dataset->SetIndexFieldNames(kSummaryIndex);
   return dataset;
 }
 
@@ -94,8 +91,9 @@ void TkFisDPGerarICMSRSSimples::Executar() {
   auto toCollect = QueryRows(kToCollectSql, values, FieldTypes(cdsICMS_));
   auto overdue = QueryRows(kOverdueSql, values, FieldTypes(cdsFator_));
 
-  // Per-period lines keep their period order.
-  RefillDataSet(target, std::move(summaryRows), detalhar ? "" : kSummaryIndex);
+  // In the queries' order (by class and code; per-period lines by period first): the reader sets
+  // its own index.
+  RefillDataSet(target, std::move(summaryRows), {});
   RefillDataSet(cdsICMS_, std::move(toCollect), {});
   RefillDataSet(cdsFator_, std::move(overdue), {});
   if (summary) cdsDados_ = std::move(summary);

@@ -8,6 +8,7 @@
 #include "host/base/exception.h"
 #include "host/render/cairo_painter.h"
 #include "host/render/output_kinds.h"
+#include "host/render/render_error.h"
 #include "host/render/temp_file.h"
 
 namespace {
@@ -79,12 +80,12 @@ class TkPdfOutput final : public TkOutput {
 
   // Raises the first failure of the surface (a write error carries the file's message).
   void Check() {
-    if (!writeError_.empty()) throw Exception(writeError_);
+    if (!writeError_.empty()) throw ERenderError(writeError_);
     cairo_status_t status = cairo_surface_status(surface_.get());
     if (status == CAIRO_STATUS_SUCCESS && cr_) status = cairo_status(cr_.get());
     if (status != CAIRO_STATUS_SUCCESS)
-      throw Exception("Erro ao gerar o PDF '" + file_.FinalPath() +
-                      "': " + cairo_status_to_string(status));
+      throw ERenderError("Erro ao gerar o PDF '" + file_.FinalPath() +
+                         "': " + cairo_status_to_string(status));
   }
 
   TkTempFile file_;

@@ -11,6 +11,7 @@
 #include "host/base/exception.h"
 #include "host/base/strings.h"
 #include "host/base/unicode_text.h"
+#include "host/render/render_error.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ class TkIconv {
 /// Code point of every upper byte of CP850, from the C library's converter.
 std::map<std::uint32_t, char> LoadCp850() {
   const TkIconv converter("UTF-32LE", "CP850");
-  if (!converter.Valid()) throw Exception("A codificação cp850 não está disponível neste sistema.");
+  if (!converter.Valid())
+    throw ERenderError("A codificação cp850 não está disponível neste sistema.");
   std::map<std::uint32_t, char> table;
   for (std::uint32_t byte = kAsciiEnd; byte < kLatin1End; ++byte) {
     char in = static_cast<char>(byte);
@@ -134,9 +136,9 @@ std::string EncodeText(const std::string& text, TkTextEncoding encoding) {
         continue;
       }
     }
-    throw Exception(fmt::format("O caractere \"{}\" (U+{:04X}) não existe na codificação {}.",
-                                composed.substr(start, pos - start), codePoint,
-                                TextEncodingName(encoding)));
+    throw ERenderError(fmt::format("O caractere \"{}\" (U+{:04X}) não existe na codificação {}.",
+                                   composed.substr(start, pos - start), codePoint,
+                                   TextEncodingName(encoding)));
   }
   return out;
 }

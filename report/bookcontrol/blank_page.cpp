@@ -5,11 +5,10 @@
 
 #include "host/base/strings.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
+#include "report/sections.h"
 
 namespace {
 
-constexpr int kSecaoTexto = 12;
-constexpr int kSecaoFechamento = 17;
 constexpr int kLinhasDiagonal = 24;
 constexpr int kPassoDiagonal = 3;  // spaces added on each line of the diagonal
 constexpr int kFolgaLegenda = 15;  // the lower diagonal starts this far beyond the caption
@@ -31,7 +30,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirPaginaEmBranco(bool emBranco) {
   TkrwReport& rel = Relatorio();
   TkpqPowerParam& params = rel.GetParams();
   params.SetValues("pTexto", "");
-  FTipoCabecalho = 1;
+  FTipoCabecalho = kCabecalhoMovimento;
 
   for (int i = 1; i <= kLinhasDiagonal; ++i) {
     params.SetValues("pTexto", LinhaDiagonal(kPassoDiagonal * i));
@@ -58,7 +57,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirPaginaEmBranco(bool emBranco) {
     params.SetValues("pTexto", LinhaDiagonal(kPassoDiagonal * (i + n)));
     if (rel.CodeCanPrintSection(kSecaoTexto)) rel.RepPrintSection(kSecaoTexto);
   }
-  if (FModeloImpressao == 1 && rel.CodeCanPrintSection(kSecaoFechamento)) {
+  if (FModeloImpressao == kModeloGrafico && rel.CodeCanPrintSection(kSecaoFechamento)) {
     rel.RepPrintSection(kSecaoFechamento);
   }
 }

@@ -6,16 +6,10 @@
 #include "host/base/format_float.h"
 #include "host/base/strings.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
+#include "report/sections.h"
 
 namespace {
 
-constexpr int kSecaoTitulo = 13;
-constexpr int kSecaoValor = 14;
-constexpr int kSecaoSeparador = 15;
-constexpr int kSecaoEspacoRodape = 18;
-constexpr int kSecaoCabecalhoResumo = 19;
-constexpr int kModeloGrafico = 1;
-constexpr int kSemCabecalho = 0;
 constexpr int kCodigoQuantidade = 1416;
 constexpr int kCodigoTipoEstabelecimento = 1401;
 // The description of a value line begins after "Seq", the point and the spaces up to this width.
