@@ -35,7 +35,7 @@ class TkPdfOutput final : public TkOutput {
   }
 
   void AddPage(const TkPage& page) override {
-    if (completed_) throw Exception("Saída já concluída: não aceita mais páginas");
+    if (completed_) throw ERenderError("Saída já concluída: não aceita mais páginas");
     BeginPage(page);
     const TkPaperSize paper = TkCairoPainter::PaperSize(page);
     if (!surface_) {

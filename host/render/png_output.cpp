@@ -50,7 +50,7 @@ class TkPngOutput final : public TkOutput {
   }
 
   void AddPage(const TkPage& page) override {
-    if (completed_) throw Exception("Saída já concluída: não aceita mais páginas");
+    if (completed_) throw ERenderError("Saída já concluída: não aceita mais páginas");
     BeginPage(page);
     TkTempFile file(PngPageFileName(path_, PageCount()));
     const TkPaperSize paper = TkCairoPainter::PaperSize(page);
