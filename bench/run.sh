@@ -4,16 +4,21 @@
 # layouts, with and without terms; shows seconds, pages/s and peak memory of each run, then the
 # ratios two passes / one pass and each N / the first N.
 #
-# Usage: bench/run.sh [N...]      (environment: JOBS for the build, default 3; BENCH_DIR for the
-#                                  databases and outputs, default a temporary folder, removed)
+# Usage: bench/run.sh [N...]   Environment: JOBS for the build (default 3); BUILD=folder to time the
+#   program of a build folder already built instead of `make build-release`; BENCH_DIR for the
+#   databases and outputs (default: a temporary folder, removed at the end).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 scales=("$@")
 [ ${#scales[@]} -gt 0 ] || scales=(200 400)
 
-make -C "$root" --no-print-directory JOBS="${JOBS:-3}" build-release >/dev/null
-program="$root/build-release/bin/livro-icms"
+if [ -n "${BUILD:-}" ]; then
+  program="$root/$BUILD/bin/livro-icms"  # a build folder already built, e.g. BUILD=build
+else
+  make -C "$root" --no-print-directory JOBS="${JOBS:-3}" build-release >/dev/null
+  program="$root/build-release/bin/livro-icms"
+fi
 [ -x /usr/bin/time ] || { echo "bench/run.sh: falta /usr/bin/time (make deps)" >&2; exit 1; }
 
 if [ -n "${BENCH_DIR:-}" ]; then

@@ -51,7 +51,11 @@ std::string Dump(const std::string& path) {
   std::size_t start = 0;
   for (std::size_t end; (end = tables.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string table = tables.substr(start, end - start);
-    dump += "-- " + table + "\n" + Rows(db.get(), "select * from " + table + " order by 1, 2, 3");
+    const int columns =
+        std::stoi(Rows(db.get(), "select count(*) from pragma_table_info('" + table + "')"));
+    std::string order = "1";
+    for (int c = 2; c <= columns; ++c) order += ", " + std::to_string(c);
+    dump += "-- " + table + "\n" + Rows(db.get(), "select * from " + table + " order by " + order);
   }
   return dump;
 }
@@ -124,6 +128,8 @@ TEST_F(ScaledSample, RefusesABadCountAndAnExistingFile) {
   for (const char* count : {"0", "-3", "many"}) {
     const CliResult r = RunCli(std::string("sample-db --scale ") + count + " " + Path("x.db"));
     EXPECT_EQ(r.status, 2) << count;
+    EXPECT_EQ(r.err, std::string("livro-icms: --scale: '") + count +
+                         "' não é um número de estabelecimentos (de 1 a 100.000)\n");
     EXPECT_FALSE(fs::exists(Path("x.db"))) << count;
   }
   ASSERT_EQ(RunCli("sample-db " + Path("x.db")).status, 0);
