@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "host/base/c_handles.h"
 #include "host/base/exception.h"
 #include "host/render/cairo_painter.h"
 #include "host/render/output_kinds.h"
@@ -14,13 +15,6 @@
 namespace {
 
 constexpr double kA4LandscapeWidth = 842, kA4LandscapeHeight = 595;
-
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const noexcept { cairo_surface_destroy(s); }
-};
-struct ContextDeleter {
-  void operator()(cairo_t* c) const noexcept { cairo_destroy(c); }
-};
 
 class TkPdfOutput final : public TkOutput {
  public:
@@ -90,8 +84,8 @@ class TkPdfOutput final : public TkOutput {
 
   TkTempFile file_;
   TkCairoPainter painter_;
-  std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface_;
-  std::unique_ptr<cairo_t, ContextDeleter> cr_;
+  TkCPtr<cairo_surface_t> surface_;
+  TkCPtr<cairo_t> cr_;
   std::string writeError_;
   bool discarding_ = false;
 };
