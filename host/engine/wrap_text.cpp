@@ -36,8 +36,8 @@ bool IsCombiningMarkAt(std::string_view text, std::size_t i) {
 std::size_t CellCount(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (IsContinuationByte(text[i]) || (i > 0 && IsCombiningMarkAt(text, i))) continue;
-    ++count;
+    if (IsContinuationByte(text[i])) continue;
+    if (i == 0 || !IsCombiningMarkAt(text, i)) ++count;
   }
   return count;
 }

@@ -33,6 +33,8 @@ const std::string kOverdueSql = fmt::format(
     "FROM DEBITOVENCIDO WHERE {} ORDER BY DATAINICIAL, DIAVENCIMENTO",
     kPeriodsFilter);
 
+constexpr const char* kSummaryIndex = "CLASSIF;Codigo";
+
 }  // namespace
 
 TkFisDPGerarICMSRSSimples::TkFisDPGerarICMSRSSimples()
@@ -65,6 +67,7 @@ std::unique_ptr<TkClientDataSetMem> TkFisDPGerarICMSRSSimples::NewSummaryDataSet
   dataset->AddField("Seq", TFieldType::ftString, "Seq.");
   dataset->AddField(valueField, TFieldType::ftFloat, "Valor");
   dataset->CreateDataSet();
+  dataset->SetIndexFieldNames(kSummaryIndex);
   return dataset;
 }
 
@@ -91,9 +94,8 @@ void TkFisDPGerarICMSRSSimples::Executar() {
   auto toCollect = QueryRows(kToCollectSql, values, FieldTypes(cdsICMS_));
   auto overdue = QueryRows(kOverdueSql, values, FieldTypes(cdsFator_));
 
-  // In the queries' order (by class and code; per-period lines by period first): the reader sets
-  // its own index.
-  RefillDataSet(target, std::move(summaryRows), {});
+  // Per-period lines keep their period order.
+  RefillDataSet(target, std::move(summaryRows), detalhar ? "" : kSummaryIndex);
   RefillDataSet(cdsICMS_, std::move(toCollect), {});
   RefillDataSet(cdsFator_, std::move(overdue), {});
   if (summary) cdsDados_ = std::move(summary);

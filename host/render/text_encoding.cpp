@@ -48,8 +48,8 @@ std::map<std::uint32_t, char> LoadCp850() {
     std::size_t inLeft = 1, outLeft = out.size();
     if (iconv(converter.Get(), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
       continue;
-    const std::uint32_t codePoint =
-        out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<std::uint32_t>(out[3]) << 24);
+    const auto at = [&out](std::size_t i) { return static_cast<std::uint32_t>(out[i]); };
+    const std::uint32_t codePoint = at(0) | (at(1) << 8) | (at(2) << 16) | (at(3) << 24);
     table.emplace(codePoint, static_cast<char>(byte));
   }
   return table;
