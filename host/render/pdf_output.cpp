@@ -4,11 +4,13 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "host/base/c_handles.h"
 #include "host/base/exception.h"
 #include "host/render/cairo_painter.h"
 #include "host/render/output_kinds.h"
+#include "host/render/pdf_outline.h"
 #include "host/render/render_error.h"
 #include "host/render/temp_file.h"
 
@@ -18,7 +20,7 @@ constexpr double kA4LandscapeWidth = 842, kA4LandscapeHeight = 595;
 
 class TkPdfOutput final : public TkOutput {
  public:
-  explicit TkPdfOutput(const std::string& path) : file_(path) {}
+  TkPdfOutput(const std::string& path, TkDocumentInfo info) : file_(path), info_(std::move(info)) {}
 
   ~TkPdfOutput() override {
     discarding_ = true;  // what cairo flushes while being destroyed goes nowhere
@@ -27,6 +29,7 @@ class TkPdfOutput final : public TkOutput {
   }
 
   void AddPage(const TkPage& page) override {
+    if (completed_) throw ERenderError("Saída já concluída: não aceita mais páginas");
     BeginPage(page);
     const TkPaperSize paper = TkCairoPainter::PaperSize(page);
     if (!surface_) {
@@ -34,18 +37,27 @@ class TkPdfOutput final : public TkOutput {
     } else {
       cairo_pdf_surface_set_size(surface_.get(), paper.Width, paper.Height);
     }
+    outline_.Add(surface_.get(), page.Marks, PageCount());
+    if (!page.Label.empty()) cairo_pdf_surface_set_page_label(surface_.get(), page.Label.c_str());
     painter_.Paint(cr_.get(), page);
     cairo_show_page(cr_.get());
     Check();
   }
 
-  void Finish() override {
-    if (Finished()) return;
+  void Complete() override {
+    if (completed_) return;
     if (!surface_) Open(kA4LandscapeWidth, kA4LandscapeHeight);
     cr_.reset();
     cairo_surface_finish(surface_.get());
     Check();
     surface_.reset();
+    file_.Close();
+    completed_ = true;
+  }
+
+  void Finish() override {
+    if (Finished()) return;
+    Complete();
     file_.Commit();
     MarkFinished();
   }
@@ -67,9 +79,16 @@ class TkPdfOutput final : public TkOutput {
 
   void Open(double width, double height) {
     surface_.reset(cairo_pdf_surface_create_for_stream(&WriteChunk, this, width, height));
-    cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_CREATOR, "livro-icms");
+    SetMetadata(CAIRO_PDF_METADATA_TITLE, info_.Title);
+    SetMetadata(CAIRO_PDF_METADATA_AUTHOR, info_.Author);
+    SetMetadata(CAIRO_PDF_METADATA_SUBJECT, info_.Subject);
+    SetMetadata(CAIRO_PDF_METADATA_CREATOR, info_.Creator.empty() ? "livro-icms" : info_.Creator);
     cr_.reset(cairo_create(surface_.get()));
     Check();
+  }
+
+  void SetMetadata(cairo_pdf_metadata_t field, const std::string& value) {
+    if (!value.empty()) cairo_pdf_surface_set_metadata(surface_.get(), field, value.c_str());
   }
 
   // Raises the first failure of the surface (a write error carries the file's message).
@@ -83,15 +102,18 @@ class TkPdfOutput final : public TkOutput {
   }
 
   TkTempFile file_;
+  TkDocumentInfo info_;
+  TkPdfOutline outline_;
   TkCairoPainter painter_;
   TkCPtr<cairo_surface_t> surface_;
   TkCPtr<cairo_t> cr_;
   std::string writeError_;
   bool discarding_ = false;
+  bool completed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<TkOutput> CreatePdfOutput(const std::string& path) {
-  return std::make_unique<TkPdfOutput>(path);
+std::unique_ptr<TkOutput> CreatePdfOutput(const std::string& path, const TkDocumentInfo& info) {
+  return std::make_unique<TkPdfOutput>(path, info);
 }
