@@ -88,26 +88,49 @@ bool WasCancelled(const TkrwReport& report) {
   return false;
 }
 
-// The run's messages on standard error; --quiet keeps only the cancellation.
-void PrintMessages(const TkrwReport& report, const TkUiFlags& flags) {
-  for (const TkMensagem& m : report.Mensagens()) {
-    if (flags.Quiet && m.Kind != tmNota) continue;
-    std::fprintf(stderr, "livro-icms: %s\n", m.Text.c_str());
-  }
+void SayMessages(const TkrwReport& report, const PrintMessageSink& say) {
+  for (const TkMensagem& m : report.Mensagens()) say(m.Text, m.Kind == tmNota);
 }
+
+// Passes the dialogs on to the run's UI and adds the pages printed so far to each progress step.
+class PagesUI final : public TkHostUI {
+ public:
+  PagesUI(TkHostUI& inner, const TkOutput& output, const PrintPagesSink& pages)
+      : inner_(inner), output_(output), pages_(pages) {}
+  int MessageDlg(const std::string& text, TMsgDlgType type,
+                 const std::vector<std::string>& captions) override {
+    return inner_.MessageDlg(text, type, captions);
+  }
+  void ShowMessage(const std::string& text) override { inner_.ShowMessage(text); }
+  void ShowProgress(int done, int total) override {
+    inner_.ShowProgress(done, total);
+    if (pages_) pages_(output_.PageCount());
+  }
+
+ private:
+  TkHostUI& inner_;
+  const TkOutput& output_;
+  const PrintPagesSink& pages_;
+};
+
+}  // namespace
 
 std::string LayoutFile(TkLayoutMode mode) {
   return LayoutDirectory() +
          (mode == TkLayoutMode::Graphic ? "/livro_grafico.json" : "/livro_texto.json");
 }
 
-}  // namespace
-
-int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
-  CheckPrintOptions(options);
+TkLayoutMode PrintLayoutMode(const PrintOptions& options) {
   const TkOutputKind kind = OutputKind(options);
   const TkLayoutMode mode = ChooseMode(options, kind);
   CheckOutput(options, kind, mode);
+  return mode;
+}
+
+PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const PrintMessageSink& say,
+                          const PrintPagesSink& pages) {
+  CheckPrintOptions(options);
+  const TkLayoutMode mode = PrintLayoutMode(options);
   TkDatabase db = OpenDatabase(options);
   DatabaseScope dbScope(db);
   std::unique_ptr<TkClientDataSet> establishments = BuildEstablishmentList(options.establishments);
@@ -121,7 +144,7 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   {
     std::unique_ptr<TkrwBaseDll> form = reportClass.Create(report);
     for (const std::string& note : ApplyOptions(options, mode, report.GetParams(), *form)) {
-      if (!flags.Quiet) std::fprintf(stderr, "livro-icms: %s\n", note.c_str());
+      say(note, false);
     }
   }
 
@@ -144,29 +167,27 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   std::optional<TkDatabaseTransaction> numbering;
   if (options.updateNumbering) numbering.emplace(db, TkTransactionKind::Write);
 
-  TerminalUI ui(options.yes, stdin, stderr, !flags.Quiet);
+  PagesUI runUI(ui, *output, pages);
   {
-    HostUIScope uiScope(ui);
+    HostUIScope uiScope(runUI);
     try {
       module.Imprimir(report.Handle());
     } catch (const std::exception&) {
-      ui.FinishProgress();
-      PrintMessages(report, flags);
+      SayMessages(report, say);
       throw;
     }
   }
-  ui.FinishProgress();
-  PrintMessages(report, flags);
-  int status = kExitPrinted;
+  SayMessages(report, say);
+  PrintOutcome outcome{kExitPrinted, output->PageCount(), {}};
   if (WasCancelled(report)) {
-    status = kExitCancelled;
+    outcome.status = kExitCancelled;
   } else if (output->PageCount() == 0) {
     // No book to hand over: the output is dropped, not left as an empty file.
-    std::fprintf(stderr, "livro-icms: %s\n", kNenhumaPagina);
-    status = kExitNothingPrinted;
+    say(kNenhumaPagina, true);
+    outcome.status = kExitNothingPrinted;
   }
   report.SetTrace(nullptr);
-  if (status != kExitPrinted) return status;  // no book, no trace, nothing stored
+  if (outcome.status != kExitPrinted) return outcome;  // no book, no trace, nothing stored
 
   // The book (and its trace) is complete on disk before the numbering is committed; when the
   // commit fails the book is removed again, so a run has both or neither.
@@ -185,5 +206,23 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
                       "\nA numeração não foi gravada e o livro impresso foi removido.");
     }
   }
-  return status;
+  outcome.files = output->Files();
+  return outcome;
+}
+
+int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
+  TerminalUI ui(options.yes, stdin, stderr, !flags.Quiet);
+  const PrintMessageSink say = [&ui, &flags](const std::string& text, bool essential) {
+    ui.FinishProgress();
+    if (flags.Quiet && !essential) return;
+    std::fprintf(stderr, "livro-icms: %s\n", text.c_str());
+  };
+  try {
+    const PrintOutcome outcome = ExecutePrint(options, ui, say, {});
+    ui.FinishProgress();
+    return outcome.status;
+  } catch (...) {
+    ui.FinishProgress();
+    throw;
+  }
 }
