@@ -7,11 +7,14 @@
 #include <optional>
 
 #include "app/app_error.h"
+#include "app/book_output.h"
 #include "app/establishment_list.h"
+#include "app/install_layout.h"
 #include "app/module_library.h"
 #include "app/report_parameters.h"
 #include "app/sample_database.h"
 #include "app/terminal_ui.h"
+#include "host/base/version.h"
 #include "host/db/database.h"
 #include "host/db/transaction.h"
 #include "host/engine/report.h"
@@ -88,30 +91,10 @@ bool WasCancelled(const TkrwReport& report) {
   return false;
 }
 
+// The run's messages, the cancellation marked essential.
 void SayMessages(const TkrwReport& report, const PrintMessageSink& say) {
   for (const TkMensagem& m : report.Mensagens()) say(m.Text, m.Kind == tmNota);
 }
-
-// Passes the dialogs on to the run's UI and adds the pages printed so far to each progress step.
-class PagesUI final : public TkHostUI {
- public:
-  PagesUI(TkHostUI& inner, const TkOutput& output, const PrintPagesSink& pages)
-      : inner_(inner), output_(output), pages_(pages) {}
-  int MessageDlg(const std::string& text, TMsgDlgType type,
-                 const std::vector<std::string>& captions) override {
-    return inner_.MessageDlg(text, type, captions);
-  }
-  void ShowMessage(const std::string& text) override { inner_.ShowMessage(text); }
-  void ShowProgress(int done, int total) override {
-    inner_.ShowProgress(done, total);
-    if (pages_) pages_(output_.PageCount());
-  }
-
- private:
-  TkHostUI& inner_;
-  const TkOutput& output_;
-  const PrintPagesSink& pages_;
-};
 
 }  // namespace
 
@@ -127,8 +110,7 @@ TkLayoutMode PrintLayoutMode(const PrintOptions& options) {
   return mode;
 }
 
-PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const PrintMessageSink& say,
-                          const PrintPagesSink& pages) {
+PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const PrintHooks& hooks) {
   CheckPrintOptions(options);
   const TkLayoutMode mode = PrintLayoutMode(options);
   TkDatabase db = OpenDatabase(options);
@@ -138,20 +120,26 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
   const ModuleLibrary module(options.module ? *options.module : FindModuleLibrary());
   const TkrwBaseDllClass& reportClass = module.ClassDll();
 
+  SetLayoutDirectory(LayoutsDirectory().string());  // the terms sub-report reads it too
   TkrwReport report(TkpqLayout::LoadFile(LayoutFile(mode)));
   report.SetEstablishmentList(establishments.get());
   DeclareReportParameters(report.GetParams());
   {
     std::unique_ptr<TkrwBaseDll> form = reportClass.Create(report);
     for (const std::string& note : ApplyOptions(options, mode, report.GetParams(), *form)) {
-      say(note, false);
+      hooks.say(note, false);
     }
   }
 
+  const std::string creator = std::string("livro-icms ") + HostVersion() + " (" +
+                              reportClass.ClassName() + " " + reportClass.Versao() + ")";
   TkOutputOptions outputOptions;
   outputOptions.TextEncoding = TextEncodingByName(options.encoding).value_or(TkTextEncoding::Utf8);
-  std::unique_ptr<TkOutput> output = CreateOutput(options.output, mode, outputOptions);
-  report.SetSink(output.get());
+  outputOptions.Info.Creator = creator;
+  std::unique_ptr<TkOutput> output = OpenBookOutput(options, mode, *establishments, outputOptions);
+  TkBookTally tally(*output);
+  report.SetSink(&tally);
+  report.SetBookStructure(BookStructure());
   std::optional<TkTempFile> traceFile;
   std::ofstream trace;
   if (options.trace) {
@@ -167,23 +155,24 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
   std::optional<TkDatabaseTransaction> numbering;
   if (options.updateNumbering) numbering.emplace(db, TkTransactionKind::Write);
 
-  PagesUI runUI(ui, *output, pages);
+  if (hooks.follow) hooks.follow(report, tally);
   {
-    HostUIScope uiScope(runUI);
+    HostUIScope uiScope(ui);
     try {
       module.Imprimir(report.Handle());
     } catch (const std::exception&) {
-      SayMessages(report, say);
+      SayMessages(report, hooks.say);
       throw;
     }
   }
-  SayMessages(report, say);
-  PrintOutcome outcome{kExitPrinted, output->PageCount(), {}};
+  SayMessages(report, hooks.say);
+  PrintOutcome outcome;
+  outcome.pageCount = output->PageCount();
   if (WasCancelled(report)) {
     outcome.status = kExitCancelled;
   } else if (output->PageCount() == 0) {
     // No book to hand over: the output is dropped, not left as an empty file.
-    say(kNenhumaPagina, true);
+    hooks.say(kNenhumaPagina, true);
     outcome.status = kExitNothingPrinted;
   }
   report.SetTrace(nullptr);
@@ -207,19 +196,27 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
     }
   }
   outcome.files = output->Files();
+  outcome.closingLine = ClosingLine(tally, outcome.files);
   return outcome;
 }
 
 int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   TerminalUI ui(options.yes, stdin, stderr, !flags.Quiet);
-  const PrintMessageSink say = [&ui, &flags](const std::string& text, bool essential) {
+  PrintHooks hooks;
+  hooks.say = [&ui, &flags](const std::string& text, bool essential) {
     ui.FinishProgress();
     if (flags.Quiet && !essential) return;
     std::fprintf(stderr, "livro-icms: %s\n", text.c_str());
   };
+  hooks.follow = [&ui](const TkrwReport& report, TkBookTally& tally) {
+    ui.FollowRun(&report, &tally);
+  };
   try {
-    const PrintOutcome outcome = ExecutePrint(options, ui, say, {});
+    const PrintOutcome outcome = ExecutePrint(options, ui, hooks);
     ui.FinishProgress();
+    if (outcome.status == kExitPrinted && !flags.Quiet) {
+      std::fprintf(stderr, "livro-icms: %s\n", outcome.closingLine.c_str());
+    }
     return outcome.status;
   } catch (...) {
     ui.FinishProgress();

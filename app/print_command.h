@@ -11,16 +11,25 @@
 #include "host/engine/host_ui.h"
 #include "host/engine/layout.h"
 
-/// Where a run's messages go; `essential` ones (the cancellation, no page printed) are shown
-/// even under --quiet.
+class TkrwReport;
+class TkBookTally;
+
+/// What a run tells its caller besides the UI's dialogs.
+struct PrintHooks {
+  /// The run's messages; `essential` ones (the cancellation, no page printed) are shown even
+  /// under --quiet.
+  std::function<void(const std::string& text, bool essential)> say;
+  /// Called once before the module prints, with the run's report and its page tally (may be
+  /// empty).
+  std::function<void(const TkrwReport& report, TkBookTally& tally)> follow;
+};
 using PrintMessageSink = std::function<void(const std::string& text, bool essential)>;
-/// Told the pages printed so far at each progress step of the run (may be empty).
-using PrintPagesSink = std::function<void(int pages)>;
 
 struct PrintOutcome {
   int status = 0;                  // the exit status: kExitPrinted, kExitCancelled, ...
   int pageCount = 0;               // pages the run printed
   std::vector<std::string> files;  // the finished output files (none unless printed)
+  std::string closingLine;         // what was printed, in one line (only when printed)
 };
 
 /// The layout file of a mode, from the layout directory.
@@ -31,8 +40,7 @@ TkLayoutMode PrintLayoutMode(const PrintOptions& options);
 
 /// Runs the print with `ui` answering its dialogs and showing progress. Bad usage raises
 /// UsageError; an error of the run passes through after its messages were said.
-PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const PrintMessageSink& say,
-                          const PrintPagesSink& pages);
+PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const PrintHooks& hooks);
 
 /// Runs the print on the terminal; returns the exit status (0 printed, 1 the run raised, 3
 /// cancelled, 4 no page printed). Bad usage raises UsageError.

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "app/app_error.h"
 #include "app/command.h"
 #include "app/exit_status.h"
+#include "app/install_layout.h"
 #include "app/module_library.h"
 #include "app/web/access_token.h"
 #include "app/web/web_server.h"
@@ -27,9 +29,8 @@ struct ServeOptions {
   std::optional<std::string> module;  // --module
 };
 
-// The page's files sit beside the layouts: "<share>/livro-icms/web" or the source tree's "web".
 std::string WebFolder() {
-  return (std::filesystem::path(LayoutDirectory()).parent_path() / "web").string();
+  return WebDirectory().string();
 }
 
 // A private folder for the prints and previews of this server, removed when it stops.
@@ -75,6 +76,7 @@ int RunServe(const ServeOptions& o) {
   if (!std::filesystem::is_regular_file(WebFolder() + "/index.html")) {
     throw AppError(kExitRunFailed, "os arquivos da página não estão em " + WebFolder());
   }
+  SetLayoutDirectory(LayoutsDirectory().string());  // the form and the runs read the layouts
   const sigset_t stopSignals = BlockStopSignals();
   WorkFolder work;
   WebServerSettings settings;
@@ -85,16 +87,17 @@ int RunServe(const ServeOptions& o) {
   settings.token = NewAccessToken();
   WebServer server(settings);
   const int port = server.Bind(o.port);
-  std::printf("livro-icms: abra http://127.0.0.1:%d/?t=%s no navegador (Ctrl-C encerra)\n", port,
-              settings.token.c_str());
-  std::fflush(stdout);
-
   std::atomic<bool> ended = false;
   std::atomic<bool> served = true;
   std::thread listener([&server, &served, &ended] {
     served = server.Listen();
     ended = true;
   });
+  while (!server.IsRunning() && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::printf("livro-icms: abra http://127.0.0.1:%d/?t=%s no navegador (Ctrl-C encerra)\n", port,
+              settings.token.c_str());
+  std::fflush(stdout);
+
   constexpr long kWaitNanoseconds = 200'000'000;
   while (!ended) {
     const timespec wait{0, kWaitNanoseconds};

@@ -36,8 +36,9 @@ nlohmann::json Preview::Render(PrintOptions options) {
   options.trace.reset();
   std::vector<std::string> messages;
   SilentUI ui;
-  const PrintOutcome outcome = ExecutePrint(
-      options, ui, [&messages](const std::string& text, bool) { messages.push_back(text); }, {});
+  PrintHooks hooks;
+  hooks.say = [&messages](const std::string& text, bool) { messages.push_back(text); };
+  const PrintOutcome outcome = ExecutePrint(options, ui, hooks);
   std::lock_guard<std::mutex> lock(mutex_);
   files_ = outcome.files;
   const char* state = outcome.status == kExitPrinted     ? "done"

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/app_error.h"
+#include "app/book_output.h"
 #include "app/print_command.h"
 #include "host/engine/host_ui.h"
 
@@ -84,24 +85,28 @@ bool PrintJob::Start(const PrintOptions& options) {
 void PrintJob::Run(PrintOptions options) {
   RunSlotHold hold(slot_);
   PageUI ui(*this);
-  const PrintMessageSink say = [this](const std::string& text, bool) {
+  PrintHooks hooks;
+  hooks.say = [this](const std::string& text, bool) {
     std::lock_guard<std::mutex> lock(mutex_);
     messages_.push_back(text);
   };
-  const PrintPagesSink pages = [this](int n) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pages_ = n;
+  hooks.follow = [this](const TkrwReport&, TkBookTally& tally) {
+    tally.OnPage = [this, &tally] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pages_ = tally.Pages();
+    };
   };
   std::error_code ec;
   std::filesystem::remove(options.output, ec);
   try {
-    const PrintOutcome outcome = ExecutePrint(options, ui, say, pages);
+    const PrintOutcome outcome = ExecutePrint(options, ui, hooks);
     std::lock_guard<std::mutex> lock(mutex_);
     pageCount_ = outcome.pageCount;
     pages_ = outcome.pageCount;
     if (outcome.status == kExitPrinted && !outcome.files.empty()) {
       state_ = "done";
       file_ = outcome.files.front();
+      messages_.push_back(outcome.closingLine);
     } else {
       state_ = outcome.status == kExitCancelled ? "cancelled" : "empty";
     }

@@ -154,6 +154,10 @@ bool WebServer::Listen() {
   return state_->server.listen_after_bind();
 }
 
+bool WebServer::IsRunning() const {
+  return state_->server.is_running();
+}
+
 void WebServer::Stop() {
   state_->server.stop();
   state_->job.Shutdown();

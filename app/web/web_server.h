@@ -24,6 +24,8 @@ class WebServer {
   int Bind(int port);
   /// Serves until Stop; false when serving failed.
   bool Listen();
+  /// Whether Listen is serving (Stop before that has no effect).
+  bool IsRunning() const;
   /// Stops serving (from any thread); a pending question of a print is answered with its last
   /// button and the print is waited for.
   void Stop();

@@ -35,12 +35,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{"UnknownCommand", "bogus",
                   "comando desconhecido: 'bogus'; os comandos são: print, sample-db, version, "
-                  "numbering, help"},
-        UsageCase{
-            "NoCommand", "",
-            "falta o comando; os comandos são: print, sample-db, version, numbering, help (veja "
-            "'livro-icms --help')"},
+                  "numbering, serve, help"},
+        UsageCase{"NoCommand", "",
+                  "falta o comando; os comandos são: print, sample-db, version, numbering, serve, "
+                  "help (veja "
+                  "'livro-icms --help')"},
         UsageCase{"UnknownOption", std::string(kRange) + "--bogus",
+                  "opção desconhecida: --bogus (veja 'livro-icms print --help')"},
+        UsageCase{"UnknownOptionBeforeTheRange", "print --bogus",
                   "opção desconhecida: --bogus (veja 'livro-icms print --help')"},
         UsageCase{"MissingRange", "print",
                   "falta --from, que é obrigatório (veja 'livro-icms print --help')"},
@@ -126,6 +128,27 @@ TEST(SampleDb, RefusesAnExistingFileUnlessForced) {
   EXPECT_EQ(forced.status, 0) << forced.err;
   EXPECT_EQ(ReadFile(file.string()).rfind("SQLite format 3", 0), 0u);
   fs::remove(file);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Verbose, SqlTextOnlyWithVerbose) {
+  const fs::path empty =
+      fs::temp_directory_path() / ("livro-empty-" + std::to_string(getpid()) + ".db");
+  { std::ofstream create(empty); }
+  const std::string args = std::string(kRange) + "--db " + empty.string() + " -o " +
+                           (fs::temp_directory_path() / "livro-empty.pdf").string();
+  const CliResult plain = RunCli(args);
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.err.find("ESTAB"), std::string::npos) << plain.err;
+  EXPECT_EQ(plain.err.find("SQL:"), std::string::npos) << plain.err;
+  EXPECT_EQ(plain.err.find("select"), std::string::npos) << plain.err;
+  const CliResult verbose = RunCli(args + " --verbose");
+  EXPECT_EQ(verbose.status, 1);
+  EXPECT_NE(verbose.err.find("SQL: select"), std::string::npos) << verbose.err;
+  fs::remove(empty);
 }
 
 }  // namespace
