@@ -95,7 +95,6 @@ async function refreshForm() {
   }
   showEditors(r.data.editors);
   showErrors(r.data.errors);
-  showList('notes', r.data.notes);
   document.body.dataset.formState = String(ticket);
   return r.data;
 }
@@ -276,13 +275,14 @@ async function preview() {
 }
 
 function formatDateInput(input) {
-  input.addEventListener('input', () => {
+  input.addEventListener('input', (event) => {
+    if (event.inputType && !event.inputType.startsWith('insert')) return;  // erasing: as typed
     const digits = input.value.replace(/\D/g, '').slice(0, 8);
     if (/^\d{4}-/.test(input.value)) return;  // aaaa-mm-dd as typed
     let text = digits.slice(0, 2);
     if (digits.length > 2) text += '/' + digits.slice(2, 4);
     if (digits.length > 4) text += '/' + digits.slice(4);
-    if (input.value !== text && input.value.length >= text.length) input.value = text;
+    if (input.value !== text) input.value = text;
   });
 }
 
