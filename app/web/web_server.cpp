@@ -92,6 +92,7 @@ WebServer::WebServer(const WebServerSettings& settings)
   httplib::Server& server = state_->server;
   const std::string token = settings.token;
   server.set_payload_max_length(kMaxUploadBytes);
+  server.set_keep_alive_timeout(1);  // Ctrl-C waits for idle browser connections no longer
   server.set_pre_routing_handler([token](const httplib::Request& req, httplib::Response& res) {
     if (HasToken(req, token)) {
       if (req.has_param("t")) {
