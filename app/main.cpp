@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/app_error.h"
+#include "app/import_command.h"
 #include "app/module_library.h"
 #include "app/options.h"
 #include "app/print_command.h"
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
   CLI::App* sample = app.add_subcommand("sample-db", "write the sample database to FILE");
   sample->add_option("FILE", sampleFile, "database file to write")->required();
 
+  ImportOptions importOptions;
+  CLI::App* importEfd = SetupImportCommand(app, importOptions);
+
   std::string versionModule;
   CLI::App* version = app.add_subcommand("version", "show the module's and the host's versions");
   version->add_option("--module", versionModule, "the report module library");
@@ -65,6 +69,7 @@ int main(int argc, char** argv) {
 
   try {
     if (*print) return RunPrint(printOptions);
+    if (*importEfd) return RunImport(importOptions);
     if (*sample) {
       WriteSampleDatabase(sampleFile);
       return kExitPrinted;
