@@ -88,9 +88,9 @@ TkEfdFileResult TkEfdFileImport::Run(const TkEfdProgress& progress) {
 bool TkEfdFileImport::CheckFieldCount(const TkEfdLine& line, TkEfdFieldReader& f,
                                       std::size_t minimum) {
   if (line.FieldCount() >= minimum) return true;
-  f.Error(line.FieldCount(), "REG",
-          fmt::format("leiaute desconhecido: {} campos, o registro tem ao menos {}",
-                      line.FieldCount(), minimum));
+  messages_.Error(TkEfdPlace{path_, f.Place(1, "").Line, std::string(line.Reg()), "", 0},
+                  fmt::format("leiaute desconhecido: {} campos, o registro tem ao menos {}",
+                              line.FieldCount(), minimum));
   return false;
 }
 
@@ -341,6 +341,8 @@ void TkEfdFileImport::OpenDocument(TkEfdFieldReader& f, std::size_t codSit, std:
   parent_.Extemporaneo = IsLate(situacao);
   if (!f.OptionalDate(dtEntrada.Position, dtEntrada.Name, parent_.Data))
     parent_.Data = f.Date(dtDoc, "DT_DOC");
+  // A late document of an earlier month is recorded in this file's period.
+  if (parent_.Extemporaneo && parent_.Data != 0 && parent_.Data < inicio_) parent_.Data = inicio_;
   parent_.Uf = UfOfParticipant(f, codPart);
 }
 
