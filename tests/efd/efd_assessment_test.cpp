@@ -1,7 +1,7 @@
 // The summary of values from E110/E111 and the ICMS to collect from E116/E250.
-#include <gtest/gtest.h>
-
 #include "host/efd/efd_assessment.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -22,10 +22,10 @@ TEST(EfdAssessment, OneLinePerFieldWithTheBooksCodesAndSums) {
     int codigo;
     const char* seq;
     std::int64_t valor;
-  } expected[] = {{1101, "1", 1000}, {1102, "2", 30},  {1103, "3", 30},  {1104, "4", 1060},
-                  {1201, "5", 400},  {1202, "6", 90},  {1203, "7", 60},  {1204, "8", 550},
-                  {1205, "9", 70},   {1206, "10", 620}, {1301, "11", 0}, {1302, "12", 5},
-                  {1303, "13", 7},   {1304, "14", 0},  {1401, "15", 99900}};
+  } expected[] = {{1101, "1", 1000}, {1102, "2", 30},   {1103, "3", 30},    {1104, "4", 1060},
+                  {1201, "5", 400},  {1202, "6", 90},   {1203, "7", 60},    {1204, "8", 550},
+                  {1205, "9", 70},   {1206, "10", 620}, {1301, "11", 0},    {1302, "12", 5},
+                  {1303, "13", 7},   {1304, "14", 0},   {1401, "15", 99900}};
   for (const auto& e : expected) {
     const TkEfdSummaryLine* l = Find(lines, e.codigo);
     ASSERT_NE(l, nullptr) << e.codigo;
@@ -45,9 +45,9 @@ TEST(EfdAssessment, OneLinePerFieldWithTheBooksCodesAndSums) {
 TEST(EfdAssessment, AdjustmentsAndSpecialDebitsFollowTheirGroup) {
   TkEfdPeriod p;
   p.E110[15] = 1700;
-  p.Ajustes = {{"RS000001", "OUTRO DÉBITO", 2500}, {"RS020003", "CRÉDITO PRESUMIDO", 1500},
+  p.Ajustes = {{"RS000001", "OUTRO DÉBITO", 2500},    {"RS020003", "CRÉDITO PRESUMIDO", 1500},
                {"RS000001", "OUTRO DÉBITO (2)", 100}, {"RS000009", "", 7},
-               {"RS050005", "EXTEMPORÂNEO", 1700}, {"RSX00001", "malformado", 1}};
+               {"RS050005", "EXTEMPORÂNEO", 1700},    {"RSX00001", "malformado", 1}};
   const auto lines = BuildSummary(p);
   const TkEfdSummaryLine* outro = Find(lines, 11020001);
   ASSERT_NE(outro, nullptr);

@@ -1,7 +1,7 @@
 // The columns "Isentas ou Não Tributadas" and "Outras" by CST, and the balance of every row.
-#include <gtest/gtest.h>
-
 #include "host/efd/efd_column_rule.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

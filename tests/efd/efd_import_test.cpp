@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/database_dump.h"
 #include "host/efd/efd_importer.h"
 #include "host/fiscal/db_transaction.h"
+#include "support/database_dump.h"
 
 namespace fs = std::filesystem;
 
@@ -148,8 +148,9 @@ TEST_F(EfdImport, FiscalPrinterCouponsUtilityBillsAndFreight) {
 
 TEST_F(EfdImport, DifalAndFcpAreSharedOverTheNotesRowsByValue) {
   ASSERT_EQ(Import({"difal.txt"}).ErrorCount(), 0u);
-  EXPECT_EQ(Rows("select VALORCONTABIL, VALORDIFAL, VALORFCP, SIGLAESTADO from LCTOFIS order by ID"),
-            (std::vector<std::string>{"750|45|15|SP", "250|15|5|SP"}));
+  EXPECT_EQ(
+      Rows("select VALORCONTABIL, VALORDIFAL, VALORFCP, SIGLAESTADO from LCTOFIS order by ID"),
+      (std::vector<std::string>{"750|45|15|SP", "250|15|5|SP"}));
 }
 
 TEST_F(EfdImport, AdjustmentsInstalmentsAndSubstitution) {
@@ -170,10 +171,10 @@ TEST_F(EfdImport, AdjustmentsInstalmentsAndSubstitution) {
                 "3|13020004|12.1|RS040004 - DEDUÇÃO PROGRAMA|5",
                 "3|13050005|13.1.1|RS050005 - DÉBITO EXTEMPORÂNEO|17",
             }));
-  EXPECT_EQ(Rows("select ORDEM, DATAVENCIMENTO, VALORPROPRIO, VALORST from ICMSRECOLHER "
-                 "order by ORDEM"),
-            (std::vector<std::string>{"1|12/02/2024|100|34", "2|12/03/2024|85|0",
-                                      "3|12/02/2024|17|0"}));
+  EXPECT_EQ(
+      Rows("select ORDEM, DATAVENCIMENTO, VALORPROPRIO, VALORST from ICMSRECOLHER "
+           "order by ORDEM"),
+      (std::vector<std::string>{"1|12/02/2024|100|34", "2|12/03/2024|85|0", "3|12/02/2024|17|0"}));
   // The late note is outside E110's total debits: the check finds no difference.
   EXPECT_EQ(m.WarningCount(), 0u) << ::testing::PrintToString(m.WarningLines());
 }
@@ -220,14 +221,18 @@ TEST_F(EfdImport, RefusedFilesNameTheErrorAndLeaveTheDatabaseAsItWas) {
   ASSERT_EQ(Import({"plain_month.txt"}).ErrorCount(), 0u);
   const std::string before = Dump();
   const RefusalCase cases[] = {
-      {"truncated.txt", "truncated.txt, linha 14: o arquivo termina sem o registro 9999 "
-                        "(arquivo truncado)"},
-      {"wrong_9999.txt", "wrong_9999.txt, linha 47, registro 9999, campo QTD_LIN (2): o arquivo "
-                         "informa 99 linhas e tem 47 (arquivo truncado ou alterado)"},
-      {"bad_date.txt", "bad_date.txt, linha 14, registro C100, campo DT_E_S (11): data "
-                       "\"32012024\" inválida (esperado ddmmaaaa)"},
-      {"unknown_layout.txt", "unknown_layout.txt, linha 15, registro C190: leiaute "
-                             "desconhecido: 5 campos, o registro tem ao menos 11"},
+      {"truncated.txt",
+       "truncated.txt, linha 14: o arquivo termina sem o registro 9999 "
+       "(arquivo truncado)"},
+      {"wrong_9999.txt",
+       "wrong_9999.txt, linha 47, registro 9999, campo QTD_LIN (2): o arquivo "
+       "informa 99 linhas e tem 47 (arquivo truncado ou alterado)"},
+      {"bad_date.txt",
+       "bad_date.txt, linha 14, registro C100, campo DT_E_S (11): data "
+       "\"32012024\" inválida (esperado ddmmaaaa)"},
+      {"unknown_layout.txt",
+       "unknown_layout.txt, linha 15, registro C190: leiaute "
+       "desconhecido: 5 campos, o registro tem ao menos 11"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.file);

@@ -1,9 +1,10 @@
 // Amounts, dates, text decoding and line splitting of EFD files.
+#include "host/efd/efd_values.h"
+
 #include <gtest/gtest.h>
 
 #include "host/efd/efd_line_reader.h"
 #include "host/efd/efd_text.h"
-#include "host/efd/efd_values.h"
 
 namespace {
 
@@ -15,11 +16,13 @@ struct AmountCase {
 
 TEST(EfdValues, AmountsWithADecimalCommaOrNone) {
   const AmountCase cases[] = {
-      {"0", true, 0},          {"0,00", true, 0},        {"19250", true, 1925000},
-      {"1234,56", true, 123456}, {"0,5", true, 50},      {"12,345", true, 1235},
-      {"12,344", true, 1234},  {"", false, 0},           {"1.234,56", false, 0},
-      {"-5,00", false, 0},     {"12,", false, 0},        {",50", false, 0},
-      {"1,2a", false, 0},      {"12.50", false, 0},
+      {"0", true, 0},           {"0,00", true, 0},
+      {"19250", true, 1925000}, {"1234,56", true, 123456},
+      {"0,5", true, 50},        {"12,345", true, 1235},
+      {"12,344", true, 1234},   {"", false, 0},
+      {"1.234,56", false, 0},   {"-5,00", false, 0},
+      {"12,", false, 0},        {",50", false, 0},
+      {"1,2a", false, 0},       {"12.50", false, 0},
   };
   for (const AmountCase& c : cases) {
     std::int64_t cents = -1;
@@ -46,9 +49,9 @@ TEST(EfdValues, CentsFormattedForMessages) {
 
 TEST(EfdText, Utf8IsToldFromLatin1) {
   EXPECT_TRUE(IsValidUtf8("AÇÃO são"));
-  EXPECT_FALSE(IsValidUtf8("A\xC7\xC3O"));      // ISO-8859-1 "AÇÃO"
-  EXPECT_FALSE(IsValidUtf8("\xC0\x80"));         // overlong
-  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));     // surrogate
+  EXPECT_FALSE(IsValidUtf8("A\xC7\xC3O"));    // ISO-8859-1 "AÇÃO"
+  EXPECT_FALSE(IsValidUtf8("\xC0\x80"));      // overlong
+  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // surrogate
   std::string out;
   AppendLatin1AsUtf8("A\xC7\xC3O \x80 \x93x\x94", out);
   EXPECT_EQ(out, "AÇÃO € “x”");
