@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "app/app_error.h"
 #include "app/options.h"
@@ -87,22 +88,24 @@ void PrintLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-CLI::App* SetupImportCommand(CLI::App& app, ImportOptions& o) {
+TkCommand SetupImportEfdCommand(CLI::App& app, TkUiFlags& flags) {
+  auto o = std::make_shared<ImportOptions>();
   CLI::App* cmd = app.add_subcommand("import-efd", "importa arquivos da EFD ICMS/IPI");
-  cmd->add_option("--db", o.database, "arquivo do banco de dados (criado quando não existe)")
+  cmd->add_option("--db", o->database, "arquivo do banco de dados (criado quando não existe)")
       ->required();
-  cmd->add_option("FILE", o.files, "arquivos da EFD (uma pasta: todos os .txt dela)")->required();
-  cmd->add_option("--reduction-column", o.reductionColumn,
+  cmd->add_option("ARQUIVO", o->files, "arquivos da EFD (uma pasta: todos os .txt dela)")
+      ->required();
+  cmd->add_option("--reduction-column", o->reductionColumn,
                   "coluna da redução da base: isentas (padrão) ou outras")
       ->check(CLI::IsMember({"isentas", "outras"}));
-  cmd->add_option("--regime", o.regime,
+  cmd->add_option("--regime", o->regime,
                   "regime de apuração (OPCAOICMSRS) de um estabelecimento novo");
-  cmd->add_option("--regime-from", o.regimeFrom, "início desse regime (padrão: o do arquivo)");
-  cmd->add_flag("--verbose", o.verbose, "lista os registros não lidos");
-  return cmd;
+  cmd->add_option("--regime-from", o->regimeFrom, "início desse regime (padrão: o do arquivo)");
+  AddUiFlags(*cmd, flags);
+  return {cmd, [o, &flags] { return RunImport(*o, flags); }};
 }
 
-int RunImport(const ImportOptions& options) {
+int RunImport(const ImportOptions& options, const TkUiFlags& flags) {
   const TkEfdImportSettings settings = Settings(options);
   const std::vector<std::string> files = ExpandFiles(options.files);
   const TkEfdReferenceTables tables = TkEfdReferenceTables::Load(EfdDataDirectory());
@@ -115,7 +118,7 @@ int RunImport(const ImportOptions& options) {
   TkEfdStore::UpgradeSchema(db);
 
   TkEfdMessages messages;
-  TerminalUI ui(true, stdin, stderr);
+  TerminalUI ui(true, stdin, stderr, !flags.Quiet);
   std::vector<TkEfdFileResult> results;
   {
     TkDatabaseTransaction transaction(db);
@@ -129,22 +132,22 @@ int RunImport(const ImportOptions& options) {
       ui.FinishProgress();
     }
     if (messages.ErrorCount() > 0) {
-      PrintLines(messages.WarningLines());
-      std::fprintf(stderr, "livro-icms: importação recusada; o banco de dados não foi alterado\n");
-      PrintLines(messages.ErrorLines());
-      return kExitRunFailed;
+      if (!flags.Quiet) PrintLines(messages.WarningLines());
+      std::string text = "importação recusada; o banco de dados não foi alterado";
+      for (const std::string& line : messages.ErrorLines()) text += "\n" + line;
+      throw AppError(kExitRunFailed, text);
     }
     transaction.Commit();
   }
   guard.Keep();
-  PrintLines(messages.WarningLines());
+  if (!flags.Quiet) PrintLines(messages.WarningLines());
   for (std::size_t i = 0; i < results.size(); ++i) {
     for (const TkEfdMonthSummary& m : results[i].Meses) {
       std::printf("%s (%d:%d) %02d/%d: %ld lançamentos, valor contábil %s\n",
                   m.Estabelecimento.c_str(), m.Key.Empresa, m.Key.Estab, MonthOf(m.Inicio),
                   YearOf(m.Inicio), m.Linhas, FormatCents(m.Contabil).c_str());
     }
-    if (options.verbose && !results[i].Ignorados.empty()) {
+    if (flags.Verbose && !results[i].Ignorados.empty()) {
       std::string list;
       for (const auto& [reg, count] : results[i].Ignorados)
         list += fmt::format("{}{} ({})", list.empty() ? "" : ", ", reg, count);

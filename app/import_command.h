@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/command.h"
+
 struct ImportOptions {
   std::string database;                     // --db
   std::vector<std::string> files;           // FILE... (a folder: its .txt files in date order)
@@ -14,7 +16,8 @@ struct ImportOptions {
   bool verbose = false;                     // --verbose
 };
 
-/// Declares the subcommand and its options on `app`.
-CLI::App* SetupImportCommand(CLI::App& app, ImportOptions& options);
-/// Runs it; returns the exit status (0 imported, 1 refused). Raises UsageError for bad usage.
-int RunImport(const ImportOptions& options);
+/// Adds `import-efd` to `app` (with --quiet and --verbose bound to `flags`).
+TkCommand SetupImportEfdCommand(CLI::App& app, TkUiFlags& flags);
+/// Runs it: 0 when imported; raises AppError (exit 1) when a file is refused, UsageError for bad
+/// usage. --verbose lists the records not read; --quiet leaves the warnings out.
+int RunImport(const ImportOptions& options, const TkUiFlags& flags);
