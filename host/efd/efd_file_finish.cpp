@@ -140,10 +140,10 @@ void TkEfdFileImport::Finish(TkEfdFileResult& result) {
     p.Debitos += day.Debitos;
     p.Creditos += day.Creditos;
   }
+  if (!Writing()) return;
   if (foraDosPeriodos > 0)
     messages_.Warning(fmt::format("{}: {} lançamentos com data fora dos períodos do E100", path_,
                                   foraDosPeriodos));
-  if (!Writing()) return;
 
   std::vector<int> obsSeq(periodos_.size(), 0);
   for (const auto& [codigo, data] : obsUsadas_) {
