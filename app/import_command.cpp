@@ -16,7 +16,6 @@
 #include "host/base/date_time.h"
 #include "host/db/database.h"
 #include "host/efd/efd_importer.h"
-#include "host/efd/efd_store.h"
 #include "host/efd/efd_values.h"
 #include "host/fiscal/db_transaction.h"
 
@@ -115,7 +114,6 @@ int RunImport(const ImportOptions& options, const TkUiFlags& flags) {
   CreatedFileGuard guard(options.database, !existed);
   TkDatabase db = TkDatabase::OpenFile(options.database);
   db.ExecScript(SchemaScript());
-  TkEfdStore::UpgradeSchema(db);
 
   TkEfdMessages messages;
   TerminalUI ui(true, stdin, stderr, !flags.Quiet);

@@ -41,12 +41,16 @@ constexpr const char* kSqlInsertRegime =
     "REGIMEAPURACAO, TIPOESTABELECIMENTO) values (:Empresa, :Estab, :Data, '1', :Regime, 1) "
     "returning CODIGOESTAB";
 constexpr const char* kSqlFindAccountant =
-    "select CODIGOCONT from CONTADOR where CPF = :Cpf order by CODIGOCONT";
+    "select C.CODIGOCONT from CONTADORCPF F join CONTADOR C on C.CODIGOCONT = F.CODIGOCONT "
+    "where F.CPF = :Cpf";
 constexpr const char* kSqlNextAccountant =
     "select coalesce(max(CODIGOCONT), 0) + 1 as PROXIMO from CONTADOR";
 constexpr const char* kSqlInsertAccountant =
-    "insert into CONTADOR (CODIGOCONT, NOMECONT, CRC, CPF) values (:Codigo, :Nome, :Crc, :Cpf) "
+    "insert into CONTADOR (CODIGOCONT, NOMECONT, CRC) values (:Codigo, :Nome, :Crc) "
     "returning CODIGOCONT";
+constexpr const char* kSqlInsertAccountantCpf =
+    "insert into CONTADORCPF (CPF, CODIGOCONT) values (:Cpf, :Codigo) "
+    "on conflict (CPF) do update set CODIGOCONT = excluded.CODIGOCONT returning CODIGOCONT";
 constexpr const char* kSqlUpdateAccountant =
     "update CONTADOR set NOMECONT = :Nome, CRC = :Crc where CODIGOCONT = :Codigo "
     "returning CODIGOCONT";
@@ -115,14 +119,6 @@ TkEfdStore::TkEfdStore(TkDatabase& db) : db_(db) {}
 
 TkEfdStore::~TkEfdStore() = default;
 
-void TkEfdStore::UpgradeSchema(TkDatabase& db) {
-  try {
-    ExecutarSQL("select CPF from CONTADOR where 1 = 0", {}, true, false, -1, {}, &db, true);
-  } catch (const Exception&) {
-    db.ExecScript("ALTER TABLE CONTADOR ADD COLUMN CPF TEXT");
-  }
-}
-
 TkClientDataSet& TkEfdStore::Run(const char* sql, const std::vector<TVariant>& values,
                                  int maxRows) {
   std::unique_ptr<TkClientDataSet>& query = queries_[sql];
@@ -181,7 +177,8 @@ void TkEfdStore::SaveAccountant(const std::string& cpf, const std::string& nome,
     return;
   }
   const int codigo = NextCode(kSqlNextAccountant, {});
-  Run(kSqlInsertAccountant, {codigo, nome, TextOrNull(crc), cpf});
+  Run(kSqlInsertAccountant, {codigo, nome, TextOrNull(crc)});
+  Run(kSqlInsertAccountantCpf, {cpf, codigo});
 }
 
 void TkEfdStore::ClearRange(const TkEfdEstabKey& key, TDateTime first, TDateTime last) {

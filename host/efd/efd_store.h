@@ -16,14 +16,11 @@ class TkEfdStore {
   TkEfdStore(const TkEfdStore&) = delete;
   TkEfdStore& operator=(const TkEfdStore&) = delete;
 
-  /// Adds what an older database lacks (CONTADOR.CPF); run outside a transaction.
-  static void UpgradeSchema(TkDatabase& db);
-
   /// The establishment of the CNPJ (or CPF); a new one gets the next codes, grouped into the
   /// company of its CNPJ root. Existing ones take what the file carries and keep the rest.
   TkEfdEstabKey SaveEstablishment(const TkEfdEstabData& data, bool& created);
   void AddRegime(const TkEfdEstabKey& key, int regime, TDateTime from);
-  /// The accountant of the CPF (a new one gets the next code).
+  /// The accountant of the CPF (CONTADORCPF); a new one gets the next code.
   void SaveAccountant(const std::string& cpf, const std::string& nome, const std::string& crc);
   /// Removes what an import of the range writes: entries dated in it, and the periods starting
   /// in it with their summary, ICMS to collect and observations.

@@ -95,7 +95,7 @@ TEST_F(EfdImport, PlainMonthFillsEstablishmentEntriesSummaryAndObservations) {
                  "ENDERECO, MUNICIPIO from ESTAB"),
             std::vector<std::string>{"1|1|11222333000181|0960001234|RS|RUA DOS ANDRADAS, 1234 "
                                      "SALA 2 - CENTRO HISTÓRICO|PORTO ALEGRE"});
-  EXPECT_EQ(Rows("select NOMECONT, CRC, CPF from CONTADOR"),
+  EXPECT_EQ(Rows("select NOMECONT, CRC, CPF from CONTADOR join CONTADORCPF using (CODIGOCONT)"),
             std::vector<std::string>{"ANA PAULA CONTADORA|RS-012345/O-2|12345678909"});
   EXPECT_EQ(Rows("select TIPOIMPOSTO, DATAINICIAL, DATAFINAL from PERIODOAPURADOFIS"),
             std::vector<std::string>{"1|01/01/2024|31/01/2024"});
