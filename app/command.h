@@ -24,3 +24,4 @@ void AddUiFlags(CLI::App& command, TkUiFlags& flags);
 TkCommand SetupPrintCommand(CLI::App& app, TkUiFlags& flags);
 TkCommand SetupSampleDbCommand(CLI::App& app);
 TkCommand SetupVersionCommand(CLI::App& app);
+TkCommand SetupNumberingCommand(CLI::App& app);

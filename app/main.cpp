@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
   std::vector<TkCommand> commands;
   commands.push_back(SetupPrintCommand(app, flags));
   commands.push_back(SetupSampleDbCommand(app));
-  commands.push_back(SetupImportEfdCommand(app, flags));
   commands.push_back(SetupVersionCommand(app));
+  commands.push_back(SetupNumberingCommand(app));
+  commands.push_back(SetupImportEfdCommand(app, flags));
   CLI::App* help = app.add_subcommand("help", "mostra esta ajuda");
   for (const TkCommand& command : commands) {
     command.Cli->group("Comandos");
