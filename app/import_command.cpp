@@ -17,7 +17,7 @@
 #include "host/db/database.h"
 #include "host/efd/efd_importer.h"
 #include "host/efd/efd_values.h"
-#include "host/fiscal/db_transaction.h"
+#include "host/db/transaction.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "host/efd/efd_importer.h"
 #include "host/efd/efd_values.h"
-#include "host/fiscal/db_transaction.h"
+#include "host/db/transaction.h"
 
 namespace fs = std::filesystem;
 

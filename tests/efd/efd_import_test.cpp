@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "host/efd/efd_importer.h"
-#include "host/fiscal/db_transaction.h"
+#include "host/db/transaction.h"
 #include "support/database_dump.h"
 
 namespace fs = std::filesystem;
