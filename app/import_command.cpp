@@ -15,9 +15,10 @@
 #include "app/terminal_ui.h"
 #include "host/base/date_time.h"
 #include "host/db/database.h"
-#include "host/efd/efd_importer.h"
-#include "host/efd/efd_values.h"
 #include "host/db/transaction.h"
+#include "host/efd/efd_importer.h"
+#include "host/efd/efd_store.h"
+#include "host/efd/efd_values.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ int RunImport(const ImportOptions& options, const TkUiFlags& flags) {
   CreatedFileGuard guard(options.database, !existed);
   TkDatabase db = TkDatabase::OpenFile(options.database);
   db.ExecScript(SchemaScript());
+  TkEfdStore::PrepareConnection(db);
 
   TkEfdMessages messages;
   TerminalUI ui(true, stdin, stderr, !flags.Quiet);

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "host/efd/efd_importer.h"
-#include "host/efd/efd_values.h"
 #include "host/db/transaction.h"
+#include "host/efd/efd_importer.h"
+#include "host/efd/efd_store.h"
+#include "host/efd/efd_values.h"
 
 namespace fs = std::filesystem;
 
@@ -54,9 +55,9 @@ void WriteFile(const std::string& path, long analytic) {
        "A|1|");
   line("0001", "0|");
   line("0005", "CARGA|90000000|RUA A|1||CENTRO|||||");
-  line("0150", "P1|FORNECEDOR|1058|11111111000191||||4314902||RUA|1|||");
-  line("0150", "P2|CLIENTE SC|1058|22222222000191||||4205407||RUA|2|||");
-  line("0150", "P3|CLIENTE SP|1058|33333333000191||||3550308||RUA|3|||");
+  line("0150", "P1|FORNECEDOR|1058|11111111000191|||4314902||RUA|1|||");
+  line("0150", "P2|CLIENTE SC|1058|22222222000191|||4205407||RUA|2|||");
+  line("0150", "P3|CLIENTE SP|1058|33333333000191|||3550308||RUA|3|||");
   close("0990");
   line("C001", "0|");
   std::int64_t debitos = 0;
@@ -89,16 +90,12 @@ void WriteFile(const std::string& path, long analytic) {
                    Plain(saldo) + "|0|0|");
   close("E990");
   line("9001", "0|");
-  counts["9900"] = 0;
-  counts["9990"] = 1;
-  counts["9999"] = 1;
-  counts["9900"] = static_cast<long>(counts.size());
-  for (const auto& [reg, count] : counts) {
-    if (reg == "9990" || reg == "9999" || reg == "9001" || reg == "9900") continue;
-    line("9900", reg + "|" + std::to_string(count) + "|");
-  }
-  for (const char* reg : {"9001", "9900", "9990", "9999"})
-    line("9900", std::string(reg) + "|" + std::to_string(counts[reg]) + "|");
+  std::map<std::string, long> stated = counts;  // the 9900 lines change `counts` as they go
+  stated["9990"] = 1;
+  stated["9999"] = 1;
+  stated["9900"] = 0;
+  stated["9900"] = static_cast<long>(stated.size());
+  for (const auto& [reg, count] : stated) line("9900", reg + "|" + std::to_string(count) + "|");
   line("9990", std::to_string(blocks['9'] + 2) + "|");
   line("9999", std::to_string(lines + 1) + "|");
   std::printf("file: %s, %ld lines, %.1f MB, debits %s, credits %s\n", path.c_str(), lines,
@@ -136,6 +133,7 @@ int main(int argc, char** argv) {
   const TkEfdReferenceTables tables = TkEfdReferenceTables::Load(EfdDataDirectory());
   TkDatabase db = TkDatabase::OpenFile(dbPath);
   db.ExecScript(Schema());
+  TkEfdStore::PrepareConnection(db);
   TkEfdMessages messages;
   TkEfdImportSettings settings;
   const long startKb = ResidentKb();

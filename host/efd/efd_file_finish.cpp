@@ -122,6 +122,7 @@ void TkEfdFileImport::CheckTotals(const TkEfdPeriod& p) {
 
 void TkEfdFileImport::Finish(TkEfdFileResult& result) {
   FlushPending();
+  if (Writing()) store_.FlushLancamentos();
   if (!temAbertura_) return;
   if (periodos_.empty())
     messages_.Error({path_, 0, "E100", "", 0}, "o arquivo não tem período de apuração (E100)");

@@ -76,12 +76,26 @@ constexpr const char* kSqlDeleteObservations =
 constexpr const char* kSqlNextLancamento =
     "select coalesce(max(ID), 0) + 1 as PROXIMO from LCTOFIS "
     "where CODIGOEMPRESA = :Empresa and CODIGOESTAB = :Estab";
-constexpr const char* kSqlInsertLancamento =
+constexpr const char* kSqlInsertLancamentoHead =
     "insert into LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, "
     "VALORCONTABIL, BASEICMS, VALORICMS, ISENTASICMS, OUTRASICMS, SIGLAESTADO, BASEICMSST, "
-    "VALORICMSST, VALORDIFAL, VALORFCP) values (:Empresa, :Estab, :Id, :Data, :Origem, :Cfop, "
-    ":Contabil, :Base, :Icms, :Isentas, :Outras, :UF, :BaseST, :IcmsST, :Difal, :Fcp) "
-    "returning ID";
+    "VALORICMSST, VALORDIFAL, VALORFCP) values ";
+constexpr const char* kSqlInsertLancamentoRow =
+    "(:Empresa, :Estab, :Id, :Data, :Origem, :Cfop, :Contabil, :Base, :Icms, :Isentas, :Outras, "
+    ":UF, :BaseST, :IcmsST, :Difal, :Fcp)";
+constexpr const char* kSqlInsertLancamentoTail = " returning ID";
+// Entries go in statements of this many rows (and one of the rest at the end).
+constexpr std::size_t kLancamentosPorInsert = 64;
+
+std::string InsertLancamentos(std::size_t rows) {
+  std::string sql = kSqlInsertLancamentoHead;
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (i > 0) sql += ", ";
+    sql += kSqlInsertLancamentoRow;
+  }
+  return sql + kSqlInsertLancamentoTail;
+}
+
 constexpr const char* kSqlInsertPeriod =
     "insert into PERIODOAPURADOFIS (CODIGOEMPRESA, CODIGOESTAB, TIPOIMPOSTO, DATAINICIAL, "
     "DATAFINAL) values (:Empresa, :Estab, :Tipo, :Ini, :Fim) returning CODIGOESTAB";
@@ -118,6 +132,14 @@ TVariant Date(TDateTime d) {
 TkEfdStore::TkEfdStore(TkDatabase& db) : db_(db) {}
 
 TkEfdStore::~TkEfdStore() = default;
+
+void TkEfdStore::PrepareConnection(TkDatabase& db) {
+  try {
+    db.ExecScript("PRAGMA cache_size = -32768");
+  } catch (const Exception&) {
+    // Not SQLite: the back end keeps its own cache settings.
+  }
+}
 
 TkClientDataSet& TkEfdStore::Run(const char* sql, const std::vector<TVariant>& values,
                                  int maxRows) {
@@ -182,6 +204,7 @@ void TkEfdStore::SaveAccountant(const std::string& cpf, const std::string& nome,
 }
 
 void TkEfdStore::ClearRange(const TkEfdEstabKey& key, TDateTime first, TDateTime last) {
+  FlushLancamentos();
   const std::vector<TVariant> range{key.Empresa, key.Estab, Date(first), Date(last)};
   Run(kSqlDeleteLancamentos, range, 1);
   Run(kSqlDeleteSummary, range, 1);
@@ -191,15 +214,42 @@ void TkEfdStore::ClearRange(const TkEfdEstabKey& key, TDateTime first, TDateTime
 }
 
 int TkEfdStore::NextLancamentoId(const TkEfdEstabKey& key) {
+  FlushLancamentos();
   return NextCode(kSqlNextLancamento, {key.Empresa, key.Estab});
 }
 
 void TkEfdStore::InsertLancamento(const TkEfdEstabKey& key, int id, const TkEfdLancamento& r) {
-  Run(kSqlInsertLancamento,
-      {key.Empresa, key.Estab, id, Date(r.Data), std::string(1, r.Origem), r.Cfop,
-       CentsToReal(r.Contabil), CentsToReal(r.Base), CentsToReal(r.Icms), CentsToReal(r.Isentas),
-       CentsToReal(r.Outras), TextOrNull(r.Uf), CentsToReal(r.BaseSt), CentsToReal(r.IcmsSt),
-       CentsToReal(r.Difal), CentsToReal(r.Fcp)});
+  const TVariant values[] = {key.Empresa,
+                             key.Estab,
+                             id,
+                             Date(r.Data),
+                             std::string(1, r.Origem),
+                             r.Cfop,
+                             CentsToReal(r.Contabil),
+                             CentsToReal(r.Base),
+                             CentsToReal(r.Icms),
+                             CentsToReal(r.Isentas),
+                             CentsToReal(r.Outras),
+                             TextOrNull(r.Uf),
+                             CentsToReal(r.BaseSt),
+                             CentsToReal(r.IcmsSt),
+                             CentsToReal(r.Difal),
+                             CentsToReal(r.Fcp)};
+  pendingValues_.insert(pendingValues_.end(), std::begin(values), std::end(values));
+  if (++pendingRows_ == kLancamentosPorInsert) FlushLancamentos();
+}
+
+void TkEfdStore::FlushLancamentos() {
+  if (pendingRows_ == 0) return;
+  if (pendingRows_ == kLancamentosPorInsert) {
+    if (batchSql_.empty()) batchSql_ = InsertLancamentos(kLancamentosPorInsert);
+    Run(batchSql_.c_str(), pendingValues_, 1);
+  } else {
+    const std::string sql = InsertLancamentos(pendingRows_);
+    ExecutarSQL(sql, pendingValues_, true, false, 1, {}, &db_, true);
+  }
+  pendingValues_.clear();
+  pendingRows_ = 0;
 }
 
 void TkEfdStore::InsertPeriod(const TkEfdEstabKey& key, TDateTime first, TDateTime last) {

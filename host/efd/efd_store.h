@@ -16,6 +16,10 @@ class TkEfdStore {
   TkEfdStore(const TkEfdStore&) = delete;
   TkEfdStore& operator=(const TkEfdStore&) = delete;
 
+  /// Gives the connection a larger page cache for a bulk import (bounded: 32 MiB); a back end
+  /// without the setting ignores it.
+  static void PrepareConnection(TkDatabase& db);
+
   /// The establishment of the CNPJ (or CPF); a new one gets the next codes, grouped into the
   /// company of its CNPJ root. Existing ones take what the file carries and keep the rest.
   TkEfdEstabKey SaveEstablishment(const TkEfdEstabData& data, bool& created);
@@ -26,7 +30,9 @@ class TkEfdStore {
   /// in it with their summary, ICMS to collect and observations.
   void ClearRange(const TkEfdEstabKey& key, TDateTime first, TDateTime last);
   int NextLancamentoId(const TkEfdEstabKey& key);
+  /// Adds an entry; entries are written in batches (all of them by FlushLancamentos).
   void InsertLancamento(const TkEfdEstabKey& key, int id, const TkEfdLancamento& row);
+  void FlushLancamentos();
   void InsertPeriod(const TkEfdEstabKey& key, TDateTime first, TDateTime last);
   void InsertSummaryLine(const TkEfdEstabKey& key, TDateTime first, TDateTime last,
                          const TkEfdSummaryLine& line);
@@ -45,4 +51,7 @@ class TkEfdStore {
 
   TkDatabase& db_;
   std::map<const char*, std::unique_ptr<TkClientDataSet>> queries_;
+  std::string batchSql_;
+  std::vector<TVariant> pendingValues_;
+  std::size_t pendingRows_ = 0;
 };
