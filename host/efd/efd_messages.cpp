@@ -5,12 +5,6 @@
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text = "Importação recusada:";
-  for (const std::string& line : lines) text += "\n" + line;
-  return text;
-}
-
 std::vector<std::string> WithRest(std::vector<std::string> lines, std::size_t total,
                                   const char* noun) {
   if (total > lines.size())
@@ -19,11 +13,6 @@ std::vector<std::string> WithRest(std::vector<std::string> lines, std::size_t to
 }
 
 }  // namespace
-
-EEfdImportError::EEfdImportError(std::vector<std::string> errors)
-    : Exception(Joined(errors)), errors_(std::move(errors)) {}
-
-EEfdImportError::~EEfdImportError() = default;
 
 std::string TkEfdMessages::Format(const TkEfdPlace& place, const std::string& text) {
   std::string where = place.File;
@@ -54,8 +43,4 @@ std::vector<std::string> TkEfdMessages::ErrorLines() const {
 
 std::vector<std::string> TkEfdMessages::WarningLines() const {
   return WithRest(warnings_, warningCount_, "avisos");
-}
-
-void TkEfdMessages::ThrowIfErrors() const {
-  if (errorCount_ > 0) throw EEfdImportError(ErrorLines());
 }

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "host/base/exception.h"
 
 /// Where a message points: the file, its line and record, and the field (name and position).
 struct TkEfdPlace {
@@ -14,17 +13,6 @@ struct TkEfdPlace {
   std::string Reg;
   std::string Field;  // empty when the message is about the whole line or file
   std::size_t Position = 0;
-};
-
-/// The errors that refused a run, in the order found.
-class EEfdImportError : public Exception {
- public:
-  explicit EEfdImportError(std::vector<std::string> errors);
-  ~EEfdImportError() override;
-  const std::vector<std::string>& Errors() const { return errors_; }
-
- private:
-  std::vector<std::string> errors_;
 };
 
 /// Collects the messages of a run: the first kMaxShown of each kind in full, then a count.
@@ -44,8 +32,6 @@ class TkEfdMessages {
   /// The errors shown, with "... e mais N erros" when some were left out.
   std::vector<std::string> ErrorLines() const;
   std::vector<std::string> WarningLines() const;
-  /// Raises EEfdImportError when there is an error.
-  void ThrowIfErrors() const;
 
  private:
   std::vector<std::string> errors_;
