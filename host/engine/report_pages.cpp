@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "host/base/exception.h"
 #include "host/engine/report_impl.h"
@@ -48,6 +49,7 @@ void TkrwReport::Impl::StartPass(int pass) {
   PageIndex = 0;
   Owner.pageCount_ = 0;
   Owner.pageEnd_ = false;
+  if (Marker) Marker->StartPass();
 }
 
 bool TkrwReport::Impl::CanPrint(const TkPrintSource& source, double height) const {
@@ -222,7 +224,7 @@ TkLaidSection TkrwReport::Impl::LayOut(const TkPrintSource& source,
                                        const TkpqSection& section) const {
   const TkpqLayout& layout = *source.Layout;
   TkLaidSection laid;
-  laid.Height = HeightNow(source, section);
+  laid.Height = section.Height;
   const auto add = [&](const TkpqLabel& label, std::string text, double y, double width) {
     TkPageText drawn;
     drawn.X = layout.MarginLeft + label.Left;
@@ -246,6 +248,7 @@ TkLaidSection TkrwReport::Impl::LayOut(const TkPrintSource& source,
       add(*label, std::move(line), y, width);
       y += label->Height;
     }
+    laid.Height = std::max(laid.Height, y);  // as HeightNow counts it
   }
   const double growth = laid.Height - section.Height;
   for (const auto& shape : section.Shapes) {
@@ -263,13 +266,17 @@ TkLaidSection TkrwReport::Impl::LayOut(const TkPrintSource& source,
 }
 
 void TkrwReport::Impl::Emit(const TkPrintSource& source, const TkpqSection& section) {
-  const double height = HeightNow(source, section);
+  // Laid out only when drawn; the first pass needs the height alone.
+  std::optional<TkLaidSection> laid;
+  if (Page) laid = LayOut(source, section);
+  const double height = laid ? laid->Height : HeightNow(source, section);
   const double body = source.Layout->BodyHeight();
   if (!HeaderPhase && height > section.Height && Used + height > body + kFitTolerance) {
     EmitAcrossPages(source, section);
     return;
   }
-  if (Page) AddSlice(LayOut(source, section), 0, height, source.Layout->MarginTop + Used, *Page);
+  if (laid) AddSlice(*laid, 0, height, source.Layout->MarginTop + Used, *Page);
+  MarkPage(source, section);
   if (Owner.trace_ != nullptr) Trace(source, section);
   Used += height;
   if (!HeaderPhase) {
@@ -295,6 +302,7 @@ void TkrwReport::Impl::EmitAcrossPages(const TkPrintSource& source, const TkpqSe
     const bool rest = from + room + kFitTolerance >= laid.Height || room <= kFitTolerance;
     const double to = rest ? laid.Height : SliceEnd(laid, from, room);
     if (Page) AddSlice(laid, from, to, source.Layout->MarginTop + Used - from, *Page);
+    if (from == 0) MarkPage(source, section);  // where the section begins
     Used += to - from;
     BodyStarted = true;
     LastBody = &section;
@@ -312,5 +320,12 @@ void TkrwReport::Impl::OpenNextPage(const TkPrintSource& source) {
     } else {
       ClosePage();
     }
+  }
+}
+
+void TkrwReport::Impl::MarkPage(const TkPrintSource& source, const TkpqSection& section) {
+  if (Marker && Page) {
+    Marker->Section(&source == &Main, section.Number, HeaderPhase, *source.Params,
+                    Owner.establishments_, *Page);
   }
 }
