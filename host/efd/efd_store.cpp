@@ -33,7 +33,8 @@ constexpr const char* kSqlInsertEstab =
     "INSCRESTAD, SIGLAESTADO, ENDERECO, MUNICIPIO) values (:Empresa, :Estab, :Nome, :Tipo, "
     ":Inscr, :IE, :UF, :Endereco, :Municipio) returning CODIGOESTAB";
 constexpr const char* kSqlUpdateEstab =
-    "update ESTAB set NOMEESTAB = :Nome, INSCRESTAD = :IE, SIGLAESTADO = :UF, "
+    "update ESTAB set NOMEESTAB = :Nome, INSCRESTAD = coalesce(:IE, INSCRESTAD), SIGLAESTADO = "
+    ":UF, "
     "ENDERECO = coalesce(:Endereco, ENDERECO), MUNICIPIO = coalesce(:Municipio, MUNICIPIO) "
     "where CODIGOEMPRESA = :Empresa and CODIGOESTAB = :Estab returning CODIGOESTAB";
 constexpr const char* kSqlInsertRegime =
