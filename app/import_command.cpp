@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/app_error.h"
+#include "app/install_layout.h"
 #include "app/options.h"
 #include "app/sample_database.h"
 #include "app/terminal_ui.h"
@@ -108,7 +109,7 @@ TkCommand SetupImportEfdCommand(CLI::App& app, TkUiFlags& flags) {
 int RunImport(const ImportOptions& options, const TkUiFlags& flags) {
   const TkEfdImportSettings settings = Settings(options);
   const std::vector<std::string> files = ExpandFiles(options.files);
-  const TkEfdReferenceTables tables = TkEfdReferenceTables::Load(EfdDataDirectory());
+  const TkEfdReferenceTables tables = TkEfdReferenceTables::Load(DataTablesDirectory().string());
 
   std::error_code ec;
   const bool existed = fs::exists(options.database, ec);

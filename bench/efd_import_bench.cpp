@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   const std::string dbPath = (dir / "livro.db").string();
   WriteFile(file, analytic);
 
-  const TkEfdReferenceTables tables = TkEfdReferenceTables::Load(EfdDataDirectory());
+  const TkEfdReferenceTables tables = TkEfdReferenceTables::Load(LIVRO_SOURCE_DIR "/data");
   TkDatabase db = TkDatabase::OpenFile(dbPath);
   db.ExecScript(Schema());
   TkEfdStore::PrepareConnection(db);

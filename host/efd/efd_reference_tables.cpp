@@ -1,20 +1,12 @@
 // Loading the shipped tables and the fixed table of Brazilian states.
 #include "host/efd/efd_reference_tables.h"
 
-#include <dlfcn.h>
-
 #include <array>
-#include <filesystem>
 #include <fstream>
-#include <mutex>
 
 #include "host/base/exception.h"
 
 namespace {
-
-std::mutex gDataDirMutex;
-std::string gDataDir;
-const char gAnchor = 0;
 
 constexpr const char* kMunicipiosFile = "municipios_rs.tsv";
 constexpr const char* kCfopFile = "cfop.tsv";
@@ -56,20 +48,6 @@ constexpr std::array<TkUf, 27> kUfs = {{
     {"53", "DF", "DISTRITO FEDERAL"},
 }};
 
-std::string DefaultDataDirectory() {
-  Dl_info info{};
-  if (dladdr(&gAnchor, &info) != 0 && info.dli_fname != nullptr) {
-    std::error_code ec;
-    const std::filesystem::path lib = std::filesystem::canonical(info.dli_fname, ec);
-    if (!ec) {
-      const std::filesystem::path installed =
-          lib.parent_path().parent_path() / LIVRO_SHARE_SUBDIR / "data";
-      if (std::filesystem::is_directory(installed, ec)) return installed.string();
-    }
-  }
-  return std::string(LIVRO_SOURCE_DIR) + "/data";
-}
-
 std::unordered_map<std::string, std::string> ReadTable(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw Exception("Tabela não encontrada: " + path);
@@ -91,19 +69,6 @@ std::unordered_map<std::string, std::string> ReadTable(const std::string& path) 
 }
 
 }  // namespace
-
-std::string EfdDataDirectory() {
-  {
-    std::lock_guard<std::mutex> lock(gDataDirMutex);
-    if (!gDataDir.empty()) return gDataDir;
-  }
-  return DefaultDataDirectory();
-}
-
-void SetEfdDataDirectory(const std::string& dir) {
-  std::lock_guard<std::mutex> lock(gDataDirMutex);
-  gDataDir = dir;
-}
 
 TkEfdReferenceTables TkEfdReferenceTables::Load(const std::string& dir) {
   TkEfdReferenceTables tables;

@@ -6,11 +6,6 @@
 #include <string_view>
 #include <unordered_map>
 
-/// The folder of the shipped tables: a setting, else "<share>/data" beside the installed host
-/// library, else the source tree's "data".
-std::string EfdDataDirectory();
-void SetEfdDataDirectory(const std::string& dir);
-
 /// The two tables read from their files ("code<TAB>text" lines; "#" lines are comments).
 class TkEfdReferenceTables {
  public:

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/efd/efd_importer.h"
 #include "host/db/transaction.h"
+#include "host/efd/efd_importer.h"
 #include "support/database_dump.h"
 
 namespace fs = std::filesystem;
@@ -81,7 +81,7 @@ class EfdImport : public ::testing::Test {
     return dump;
   }
 
-  TkEfdReferenceTables tables_ = TkEfdReferenceTables::Load(EfdDataDirectory());
+  TkEfdReferenceTables tables_ = TkEfdReferenceTables::Load(LIVRO_SOURCE_DIR "/data");
   std::string path_;
   std::unique_ptr<TkDatabase> db_;
 };
