@@ -24,3 +24,7 @@ fs::path LayoutsDirectory() {
 fs::path DataTablesDirectory() {
   return ProgramDirectory().parent_path() / LIVRO_DATADIR / "data";
 }
+
+fs::path WebDirectory() {
+  return ProgramDirectory().parent_path() / LIVRO_DATADIR / "web";
+}

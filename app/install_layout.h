@@ -12,3 +12,5 @@ std::filesystem::path PrivateLibraryDirectory();
 std::filesystem::path LayoutsDirectory();
 /// <prefix>/share/livro-icms/data beside the program's bin/: the tables the EFD import ships.
 std::filesystem::path DataTablesDirectory();
+/// <prefix>/share/livro-icms/web beside the program's bin/: the local web page's files.
+std::filesystem::path WebDirectory();
