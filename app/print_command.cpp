@@ -8,7 +8,9 @@
 
 #include "app/app_error.h"
 #include "app/establishment_list.h"
+#include "app/interrupt.h"
 #include "app/module_library.h"
+#include "app/output_paths.h"
 #include "app/report_parameters.h"
 #include "app/sample_database.h"
 #include "app/terminal_ui.h"
@@ -55,6 +57,15 @@ TkDatabase OpenDatabase(const PrintOptions& options) {
   TkDatabase db = TkDatabase::OpenFile(*options.database);
   db.SetBusyTimeout(options.lockTimeoutSeconds * 1000);
   return db;
+}
+
+// The files the run reads and writes, for the check that no output overwrites another file.
+std::vector<TkRunPath> RunPaths(const PrintOptions& options, TkOutputKind kind) {
+  std::vector<TkRunPath> paths;
+  if (options.database) paths.push_back({"--db", *options.database, false, true});
+  paths.push_back({"--output", options.output, kind == TkOutputKind::Png, false});
+  if (options.trace) paths.push_back({"--trace", *options.trace, false, false});
+  return paths;
 }
 
 // Removes the files of a finished output (their store in the database failed).
@@ -108,6 +119,8 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   const TkOutputKind kind = OutputKind(options);
   const TkLayoutMode mode = ChooseMode(options, kind);
   CheckOutput(options, kind, mode);
+  CheckRunPaths(RunPaths(options, kind));
+  InstallInterruptHandlers();
   TkDatabase db = OpenDatabase(options);
   DatabaseScope dbScope(db);
   std::unique_ptr<TkClientDataSet> establishments = BuildEstablishmentList(options.establishments);
@@ -169,7 +182,9 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   if (status != kExitPrinted) return status;  // no book, no trace, nothing stored
 
   // The book (and its trace) is complete on disk before the numbering is committed; when the
-  // commit fails the book is removed again, so a run has both or neither.
+  // commit fails the book is removed again, so a run has both or neither. A signal waits for
+  // the end of this step.
+  const TkInterruptsHeld held;
   output->Finish();
   if (traceFile) {
     trace.close();

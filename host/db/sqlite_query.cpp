@@ -237,6 +237,11 @@ std::string TkSqliteQuery::ColumnName(int column) const {
   return name != nullptr ? name : "COLUMN" + std::to_string(column + 1);
 }
 
+std::string TkSqliteQuery::ColumnTable(int column) const {
+  const char* table = sqlite3_column_table_name(stmt_.get(), column);
+  return table != nullptr ? table : "";
+}
+
 TFieldType TkSqliteQuery::DeclaredType(int column) const {
   const char* decl = sqlite3_column_decltype(stmt_.get(), column);
   if (decl == nullptr) return TFieldType::ftUnknown;

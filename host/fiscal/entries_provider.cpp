@@ -6,6 +6,7 @@
 #include <array>
 
 #include "host/base/exception.h"
+#include "host/db/stored_values.h"
 #include "host/fiscal/provider_support.h"
 
 namespace {
@@ -108,6 +109,8 @@ void TkFisDPListarLctoFisFisco::Executar() {
                                      SqlDate(IncDay(scope.DataFinal)),
                                      entrada,
                                      saida};
+  // The sums run in SQL, where a text would count as its numeric prefix: the rows are checked.
+  CheckStoredValues("LCTOFIS", "L", kPeriodFilter, values, ScopeText(scope));
   auto totals = QueryRows(kTotalsSql, values, FieldTypes(cdsTotalCFOP_));
   if (!listarICMS) {
     for (auto& row : totals)
