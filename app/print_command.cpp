@@ -15,6 +15,7 @@
 #include "app/sample_database.h"
 #include "app/terminal_ui.h"
 #include "host/db/database.h"
+#include "host/db/db_activity.h"
 #include "host/db/transaction.h"
 #include "host/engine/report.h"
 #include "host/render/output.h"
@@ -123,7 +124,12 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   InstallInterruptHandlers();
   TkDatabase db = OpenDatabase(options);
   DatabaseScope dbScope(db);
-  std::unique_ptr<TkClientDataSet> establishments = BuildEstablishmentList(options.establishments);
+  const TkDbActivity reading("ler o banco de dados " + db.Name());
+  std::unique_ptr<TkClientDataSet> establishments;
+  {
+    const TkDbActivity listing("ler os estabelecimentos (ESTAB) do banco de dados " + db.Name());
+    establishments = BuildEstablishmentList(options.establishments);
+  }
 
   const ModuleLibrary module(options.module ? *options.module : FindModuleLibrary());
   const TkrwBaseDllClass& reportClass = module.ClassDll();
