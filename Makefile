@@ -1,5 +1,5 @@
 # Entry points: make test (build and run every test, normal and sanitized), make demo (print the sample book).
-PACKAGES := g++ cmake make pkg-config ccache libsqlite3-dev libcairo2-dev libpango1.0-dev \
+PACKAGES := g++ cmake make pkg-config ccache libsqlite3-dev libcairo2-dev libpango1.0-dev libfontconfig-dev \
             nlohmann-json3-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-dejavu-core poppler-utils clang-14 libclang-rt-14-dev
 JOBS ?= $(shell nproc)

@@ -1,9 +1,11 @@
 // Font descriptions and context options shared by text measurement and the painters.
 #include "host/engine/font_setup.h"
 
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -17,6 +19,32 @@ struct TkFontOptionsFree {
     cairo_font_options_destroy(options);
   }
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeakChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLeakChecked = true;
+#else
+constexpr bool kLeakChecked = false;
+#endif
+#else
+constexpr bool kLeakChecked = false;
+#endif
+
+// Fontconfig keeps its configuration and font caches for the life of the process; a build that
+// checks leaks releases them at exit, so a graphic run ends with nothing left allocated.
+extern "C" void ReleaseFontCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
+void ReleaseFontCachesAtExit() {
+  if constexpr (kLeakChecked) {
+    static const bool registered = std::atexit(&ReleaseFontCaches) == 0;
+    (void)registered;
+  }
+}
 
 }  // namespace
 
@@ -38,6 +66,7 @@ TkFontDescriptionPtr MakeFontDescription(const TkpqFont& font) {
 }
 
 void ConfigureTextContext(PangoContext* context) {
+  ReleaseFontCachesAtExit();
   pango_cairo_context_set_resolution(context, kPointsDpi);
   std::unique_ptr<cairo_font_options_t, TkFontOptionsFree> options(cairo_font_options_create());
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
