@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/app_error.h"
+#include "app/book_output.h"
 #include "app/establishment_list.h"
 #include "app/interrupt.h"
 #include "app/module_library.h"
@@ -14,6 +15,7 @@
 #include "app/report_parameters.h"
 #include "app/sample_database.h"
 #include "app/terminal_ui.h"
+#include "host/base/version.h"
 #include "host/db/database.h"
 #include "host/db/db_activity.h"
 #include "host/db/transaction.h"
@@ -60,12 +62,27 @@ TkDatabase OpenDatabase(const PrintOptions& options) {
   return db;
 }
 
-// The files the run reads and writes, for the check that no output overwrites another file.
-std::vector<TkRunPath> RunPaths(const PrintOptions& options, TkOutputKind kind) {
+// The files the run reads and writes, for the check that no output overwrites another file;
+// with --split, the file of each establishment of `establishments` (when given) in place of -o.
+std::vector<TkRunPath> RunPaths(const PrintOptions& options, TkOutputKind kind,
+                                TkClientDataSet* establishments) {
+  const bool png = kind == TkOutputKind::Png;
   std::vector<TkRunPath> paths;
   if (options.database) paths.push_back({"--db", *options.database, false, true});
-  paths.push_back({"--output", options.output, kind == TkOutputKind::Png, false});
   if (options.trace) paths.push_back({"--trace", *options.trace, false, false});
+  if (!options.split) {
+    paths.push_back({"--output", options.output, png, false});
+  } else if (establishments != nullptr) {
+    for (establishments->First(); !establishments->Eof(); establishments->Next()) {
+      const auto company = establishments->FieldByName("CodigoEmpresa").AsInteger();
+      const auto establishment = establishments->FieldByName("CodigoEstab").AsInteger();
+      paths.push_back({"--split",
+                       SplitFileName(options.output, static_cast<int>(company),
+                                     static_cast<int>(establishment)),
+                       png, false});
+    }
+    establishments->First();
+  }
   return paths;
 }
 
@@ -120,7 +137,7 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   const TkOutputKind kind = OutputKind(options);
   const TkLayoutMode mode = ChooseMode(options, kind);
   CheckOutput(options, kind, mode);
-  CheckRunPaths(RunPaths(options, kind));
+  CheckRunPaths(RunPaths(options, kind, nullptr));
   InstallInterruptHandlers();
   TkDatabase db = OpenDatabase(options);
   DatabaseScope dbScope(db);
@@ -130,6 +147,7 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
     const TkDbActivity listing("ler os estabelecimentos (ESTAB) do banco de dados " + db.Name());
     establishments = BuildEstablishmentList(options.establishments);
   }
+  if (options.split) CheckRunPaths(RunPaths(options, kind, establishments.get()));
 
   const ModuleLibrary module(options.module ? *options.module : FindModuleLibrary());
   const TkrwBaseDllClass& reportClass = module.ClassDll();
@@ -144,10 +162,15 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
     }
   }
 
+  const std::string creator = std::string("livro-icms ") + HostVersion() + " (" +
+                              reportClass.ClassName() + " " + reportClass.Versao() + ")";
   TkOutputOptions outputOptions;
   outputOptions.TextEncoding = TextEncodingByName(options.encoding).value_or(TkTextEncoding::Utf8);
-  std::unique_ptr<TkOutput> output = CreateOutput(options.output, mode, outputOptions);
-  report.SetSink(output.get());
+  outputOptions.Info.Creator = creator;
+  std::unique_ptr<TkOutput> output = OpenBookOutput(options, mode, *establishments, outputOptions);
+  TkBookTally tally(*output);
+  report.SetSink(&tally);
+  report.SetBookStructure(BookStructure());
   std::optional<TkTempFile> traceFile;
   std::ofstream trace;
   if (options.trace) {
@@ -164,6 +187,7 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   if (options.updateNumbering) numbering.emplace(db, TkTransactionKind::Write);
 
   TerminalUI ui(options.yes, stdin, stderr, !flags.Quiet);
+  ui.FollowRun(&report, &tally);
   {
     HostUIScope uiScope(ui);
     try {
@@ -205,6 +229,9 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
       throw Exception(std::string(e.what()) +
                       "\nA numeração não foi gravada e o livro impresso foi removido.");
     }
+  }
+  if (!flags.Quiet) {
+    std::fprintf(stderr, "livro-icms: %s\n", ClosingLine(tally, output->Files()).c_str());
   }
   return status;
 }
