@@ -140,6 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    kSameAsDb,
                    {"link.pdf"}},
+        SafetyCase{"SplitFileIsTheDatabase",
+                   Spoiled("s-0001-0001.pdf", std::string::npos, {}),
+                   "print --db {dir}/s-0001-0001.pdf --from 01/01/2020 --to 31/01/2020 --split "
+                   "-o {dir}/s.pdf",
+                   2,
+                   kSameAsDb,
+                   {"s-0001-0001.pdf"}},
         SafetyCase{"TraceIsTheJournalOfTheDatabase",
                    {},
                    kStore + "--trace {db}-journal -o {dir}/a.pdf",
