@@ -296,3 +296,25 @@ TEST_F(OfficeOutputs, EveryRunEndsWithOneClosingLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a terminal (a pseudo-terminal through script(1)) the progress names the pass, the
+// establishment and the page; --quiet keeps it off.
+TEST(Progress, NamesWhatItCountsOnATerminal) {
+  const std::string run = std::string(LIVRO_BINARY_DIR "/bin/livro-icms ") + kSampleRun;
+  const std::string shown =
+      Shell("script -qec '" + run + " -o " +
+            (fs::temp_directory_path() / "livro-progress.pdf").string() + "' /dev/null </dev/null");
+  EXPECT_NE(shown.find("1ª passagem (contagem de folhas) — estabelecimento "), std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("2ª passagem — estabelecimento "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" — página "), std::string::npos) << shown;
+  const std::string quiet =
+      Shell("script -qec '" + run + " --quiet -o " +
+            (fs::temp_directory_path() / "livro-progress.pdf").string() + "' /dev/null </dev/null");
+  EXPECT_EQ(quiet.find("passagem"), std::string::npos) << quiet;
+  fs::remove(fs::temp_directory_path() / "livro-progress.pdf");
+}
+
+}  // namespace
