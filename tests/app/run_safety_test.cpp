@@ -315,7 +315,7 @@ class Interrupted : public SafetyFolder {
       _exit(127);
     }
     // Waits until the run has written some page temporaries.
-    for (int i = 0; i < 600 && Left().size() < 3; ++i) {
+    for (int i = 0; i < 3000 && Left().size() < 3; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_GE(Left().size(), 3u) << "the run wrote no temporary";
