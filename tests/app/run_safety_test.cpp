@@ -349,7 +349,7 @@ TEST_F(RunSafetyFolder, APngRunRemovesThePagesOfAnOlderLongerOne) {
   EXPECT_LT(left.size(), longer);
   EXPECT_EQ(left.count("p-notes.png"), 1u);
   std::size_t pages = 0;
-  for (const std::string& name : left) pages += name.rfind("p-0", 0) == 0 ? 1 : 0;
+  for (const std::string& name : left) pages += name.rfind("p-0", 0) == 0 ? 1u : 0u;
   EXPECT_EQ(pages, left.size() - 1);
   EXPECT_EQ(left.count("p-" + std::string(3 - std::to_string(pages).size(), '0') +
                        std::to_string(pages) + ".png"),
