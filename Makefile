@@ -1,7 +1,7 @@
 # Entry points: make deps (install the build packages, apt-get), make test (build and run every
 # test, normal and sanitized), make demo (print the sample book), make install (PREFIX, DESTDIR) and
 # make package (the .deb): these two build without the tests and never install packages.
-PACKAGES := g++ cmake make pkg-config ccache libsqlite3-dev libcairo2-dev libpango1.0-dev libfontconfig-dev \
+PACKAGES := g++ cmake make pkg-config ccache libsqlite3-dev libcairo2-dev libpango1.0-dev \
             nlohmann-json3-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-dejavu-core poppler-utils qpdf dpkg-dev file clang-14 libclang-rt-14-dev
 JOBS ?= $(shell nproc)

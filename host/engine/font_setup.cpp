@@ -1,11 +1,11 @@
 // Font descriptions and context options shared by text measurement and the painters.
 #include "host/engine/font_setup.h"
 
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "host/base/c_handles.h"
 
 namespace {
 
@@ -14,43 +14,7 @@ constexpr const char* kDefaultFontFamily = "DejaVu Sans";
 constexpr double kPointsDpi = 72.0;
 constexpr double kSmallestFontSize = 1.0;
 
-struct TkFontOptionsFree {
-  void operator()(cairo_font_options_t* options) const noexcept {
-    cairo_font_options_destroy(options);
-  }
-};
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLeakChecked = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kLeakChecked = true;
-#else
-constexpr bool kLeakChecked = false;
-#endif
-#else
-constexpr bool kLeakChecked = false;
-#endif
-
-// Fontconfig keeps its configuration and font caches for the life of the process; a build that
-// checks leaks releases them at exit, so a graphic run ends with nothing left allocated.
-extern "C" void ReleaseFontCaches() {
-  cairo_debug_reset_static_data();
-  FcFini();
-}
-
-void ReleaseFontCachesAtExit() {
-  if constexpr (kLeakChecked) {
-    static const bool registered = std::atexit(&ReleaseFontCaches) == 0;
-    (void)registered;
-  }
-}
-
 }  // namespace
-
-void TkFontDescriptionFree::operator()(PangoFontDescription* font) const noexcept {
-  pango_font_description_free(font);
-}
 
 TkFontDescriptionPtr MakeFontDescription(const TkpqFont& font) {
   TkFontDescriptionPtr description(pango_font_description_new());
@@ -66,9 +30,8 @@ TkFontDescriptionPtr MakeFontDescription(const TkpqFont& font) {
 }
 
 void ConfigureTextContext(PangoContext* context) {
-  ReleaseFontCachesAtExit();
   pango_cairo_context_set_resolution(context, kPointsDpi);
-  std::unique_ptr<cairo_font_options_t, TkFontOptionsFree> options(cairo_font_options_create());
+  TkCPtr<cairo_font_options_t> options(cairo_font_options_create());
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
   pango_cairo_context_set_font_options(context, options.get());

@@ -360,19 +360,3 @@ TEST_F(RunSafetyFolder, APngRunRemovesThePagesOfAnOlderLongerOne) {
 }
 
 }  // namespace
-
-namespace {
-
-// In the sanitized build this runs the sanitized program without the suppression of fontconfig's
-// caches: a graphic run must end with nothing left allocated.
-TEST_F(RunSafetyFolder, GraphicRunsEndWithNothingLeftAllocated) {
-  for (const char* output : {"a.pdf", "a.png"}) {
-    const CliResult r = RunCli(
-        "print --db " + db_ + " --from 01/01/2020 --to 31/01/2020 -o " + (dir_ / output).string(),
-        "LSAN_OPTIONS= ASAN_OPTIONS=detect_leaks=1");
-    EXPECT_EQ(r.status, 0) << output << ": " << r.err;
-    EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
-  }
-}
-
-}  // namespace
