@@ -4,11 +4,11 @@
 PACKAGES := g++ cmake make pkg-config ccache libsqlite3-dev libcairo2-dev libpango1.0-dev \
             nlohmann-json3-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-dejavu-core poppler-utils qpdf dpkg-dev file libcpp-httplib-dev chromium \
-            chromium-driver python3-selenium time
+            chromium-driver python3-selenium time clang-14 libclang-rt-14-dev
 JOBS ?= $(shell nproc)
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
 
-.PHONY: all deps build build-asan build-release test test-normal test-asan demo bench install \
+.PHONY: all deps build build-asan build-release build-fuzz test test-normal test-asan test-fuzz demo bench install \
         package clean
 
 all: build
@@ -29,11 +29,22 @@ build/CMakeCache.txt: | deps
 build-asan/CMakeCache.txt: | deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLIVRO_SANITIZE=ON -DLIVRO_WERROR=ON $(LAUNCHER)
 
+# Fuzz targets: clang's libFuzzer; each runs FUZZ_SECONDS on its corpus in tests/fuzz/corpus/.
+FUZZ_TARGETS := $(patsubst tests/fuzz/%.cpp,%,$(wildcard tests/fuzz/*_fuzz.cpp))
+FUZZ_SECONDS ?= 20
+
+build-fuzz/CMakeCache.txt: | deps
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DLIVRO_FUZZ=ON $(LAUNCHER)
+
 build: deps build/CMakeCache.txt
 	cmake --build build -j $(JOBS)
 
 build-asan: deps build-asan/CMakeCache.txt
 	cmake --build build-asan -j $(JOBS)
+
+build-fuzz: deps build-fuzz/CMakeCache.txt
+	cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 
 test-normal: build
 	cd build && ctest --output-on-failure -j $(JOBS)
@@ -42,7 +53,10 @@ test-asan: build-asan
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-test: test-normal test-asan
+test-fuzz: build-fuzz
+	tests/fuzz/run_fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+test: test-normal test-asan test-fuzz
 
 demo: build
 	bash app/demo.sh build out
@@ -64,4 +78,4 @@ package: build-release
 	cd build-release && cpack
 
 clean:
-	rm -rf build build-asan build-release out
+	rm -rf build build-asan build-release build-fuzz out

@@ -10,12 +10,15 @@
 #include "app/book_output.h"
 #include "app/establishment_list.h"
 #include "app/install_layout.h"
+#include "app/interrupt.h"
 #include "app/module_library.h"
+#include "app/output_paths.h"
 #include "app/report_parameters.h"
 #include "app/sample_database.h"
 #include "app/terminal_ui.h"
 #include "host/base/version.h"
 #include "host/db/database.h"
+#include "host/db/db_activity.h"
 #include "host/db/transaction.h"
 #include "host/engine/report.h"
 #include "host/render/output.h"
@@ -58,6 +61,30 @@ TkDatabase OpenDatabase(const PrintOptions& options) {
   TkDatabase db = TkDatabase::OpenFile(*options.database);
   db.SetBusyTimeout(options.lockTimeoutSeconds * 1000);
   return db;
+}
+
+// The files the run reads and writes, for the check that no output overwrites another file;
+// with --split, the file of each establishment of `establishments` (when given) in place of -o.
+std::vector<TkRunPath> RunPaths(const PrintOptions& options, TkOutputKind kind,
+                                TkClientDataSet* establishments) {
+  const bool png = kind == TkOutputKind::Png;
+  std::vector<TkRunPath> paths;
+  if (options.database) paths.push_back({"--db", *options.database, false, true});
+  if (options.trace) paths.push_back({"--trace", *options.trace, false, false});
+  if (!options.split) {
+    paths.push_back({"--output", options.output, png, false});
+  } else if (establishments != nullptr) {
+    for (establishments->First(); !establishments->Eof(); establishments->Next()) {
+      const auto company = establishments->FieldByName("CodigoEmpresa").AsInteger();
+      const auto establishment = establishments->FieldByName("CodigoEstab").AsInteger();
+      paths.push_back({"--split",
+                       SplitFileName(options.output, static_cast<int>(company),
+                                     static_cast<int>(establishment)),
+                       png, false});
+    }
+    establishments->First();
+  }
+  return paths;
 }
 
 // Removes the files of a finished output (their store in the database failed).
@@ -113,9 +140,17 @@ TkLayoutMode PrintLayoutMode(const PrintOptions& options) {
 PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const PrintHooks& hooks) {
   CheckPrintOptions(options);
   const TkLayoutMode mode = PrintLayoutMode(options);
+  const TkOutputKind kind = OutputKind(options);
+  CheckRunPaths(RunPaths(options, kind, nullptr));
   TkDatabase db = OpenDatabase(options);
   DatabaseScope dbScope(db);
-  std::unique_ptr<TkClientDataSet> establishments = BuildEstablishmentList(options.establishments);
+  const TkDbActivity reading("ler o banco de dados " + db.Name());
+  std::unique_ptr<TkClientDataSet> establishments;
+  {
+    const TkDbActivity listing("ler os estabelecimentos (ESTAB) do banco de dados " + db.Name());
+    establishments = BuildEstablishmentList(options.establishments);
+  }
+  if (options.split) CheckRunPaths(RunPaths(options, kind, establishments.get()));
 
   const ModuleLibrary module(options.module ? *options.module : FindModuleLibrary());
   const TkrwBaseDllClass& reportClass = module.ClassDll();
@@ -179,7 +214,9 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
   if (outcome.status != kExitPrinted) return outcome;  // no book, no trace, nothing stored
 
   // The book (and its trace) is complete on disk before the numbering is committed; when the
-  // commit fails the book is removed again, so a run has both or neither.
+  // commit fails the book is removed again, so a run has both or neither. A signal waits for
+  // the end of this step.
+  const TkInterruptsHeld held;
   output->Finish();
   if (traceFile) {
     trace.close();
@@ -201,6 +238,7 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
 }
 
 int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
+  InstallInterruptHandlers();
   TerminalUI ui(options.yes, stdin, stderr, !flags.Quiet);
   PrintHooks hooks;
   hooks.say = [&ui, &flags](const std::string& text, bool essential) {

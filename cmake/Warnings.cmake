@@ -11,6 +11,12 @@ target_compile_options(project_options INTERFACE -Wall -Wextra -Wpedantic -Wshad
 if(LIVRO_WERROR)
   target_compile_options(project_options INTERFACE -Werror)
 endif()
+option(LIVRO_FUZZ "Build the fuzz targets (clang: libFuzzer, with AddressSanitizer and UBSan)" OFF)
+if(LIVRO_FUZZ)
+  target_compile_options(project_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                                                    -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+endif()
 if(LIVRO_SANITIZE)
   target_compile_options(project_options INTERFACE -fsanitize=address,undefined
                                                     -fno-omit-frame-pointer -fno-sanitize-recover=all)

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/base/date_time.h"
 #include "host/base/string_list.h"
@@ -128,6 +129,9 @@ class TkFisORLivroApuracaoICMSRSSimples : public TkrwBaseDll {
   std::unique_ptr<TkDMPowerParam> FDMDifalFCP;
   std::unique_ptr<TkDMPowerParam> FDMFisco;
   std::unique_ptr<TkDMControleLivro> FDMControleLivro;
+  /// Establishments (their message prefixes) whose default numbering the store adds; told to the
+  /// user once it is written.
+  std::vector<std::string> FImplantacoesAdicionadas;
   TDateTime FPeriodoTermoIni = 0;
   TDateTime FPeriodoTermoFim = 0;
   TDateTime FPeriodoInicialTermo = 0;

@@ -7,6 +7,7 @@
 
 #include "host/base/strings.h"
 #include "host/data/value_order.h"
+#include "host/db/db_activity.h"
 #include "host/db/sqlite_query.h"
 
 namespace {
@@ -46,7 +47,8 @@ TkDatabase TkDatabase::OpenFile(const std::string& path) {
   TkDatabase db(raw, path);
   if (rc != SQLITE_OK) {
     const std::string message = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-    throw EDatabaseError(rc, "Cannot open database '" + path + "': " + message, {});
+    throw EDatabaseError(rc, "Não foi possível abrir o banco de dados '" + path + "': " + message,
+                         {});
   }
   sqlite3_extended_result_codes(raw, 1);
   db.SetBusyTimeout(kDefaultBusyTimeoutMs);
@@ -67,12 +69,14 @@ void TkDatabase::ExecScript(const std::string& sql) {
     const int rc = sqlite3_prepare_v2(db_.get(), tail, static_cast<int>(end - tail), &raw, &next);
     const std::string text(tail, next != nullptr ? next : end);
     TkStatementPtr stmt(raw);
-    if (rc != SQLITE_OK) throw EDatabaseError(rc, sqlite3_errmsg(db_.get()), Trim(text));
+    if (rc != SQLITE_OK)
+      throw EDatabaseError(rc, DatabaseErrorText(rc, sqlite3_errmsg(db_.get())), Trim(text));
     tail = next;
     if (!stmt) continue;  // blanks or a comment
     int step = SQLITE_ROW;
     while (step == SQLITE_ROW) step = sqlite3_step(stmt.get());
-    if (step != SQLITE_DONE) throw EDatabaseError(step, sqlite3_errmsg(db_.get()), Trim(text));
+    if (step != SQLITE_DONE)
+      throw EDatabaseError(step, DatabaseErrorText(step, sqlite3_errmsg(db_.get())), Trim(text));
   }
 }
 

@@ -5,8 +5,26 @@
 #include "host/base/strings.h"
 #include "host/db/database.h"
 #include "host/db/sqlite_query.h"
+#include "host/db/stored_values.h"
 
 namespace {
+
+// Refuses stored values that would become wrong numbers or dates (see CheckStoredValue).
+void CheckRows(const TkSqliteQuery& query, const std::vector<std::vector<TVariant>>& rows,
+               const std::vector<TFieldType>& types) {
+  for (std::size_t c = 0; c < types.size(); ++c) {
+    if (types[c] != TFieldType::ftFloat && types[c] != TFieldType::ftInteger &&
+        types[c] != TFieldType::ftDate) {
+      continue;
+    }
+    for (const auto& row : rows) {
+      const TVariant& value = row[c];
+      if (value.IsNull() || value.GetKind() == TVariant::Kind::Integer) continue;
+      const int column = static_cast<int>(c);
+      CheckStoredValue(value, types[c], query.ColumnTable(column), query.ColumnName(column));
+    }
+  }
+}
 
 // Keeps the prepared statement of a dataset so that RefreshSQL re-runs it with new values.
 class TkSqliteQuerySource : public TkQuerySource {
@@ -16,7 +34,11 @@ class TkSqliteQuerySource : public TkQuerySource {
   ~TkSqliteQuerySource() override = default;
 
   void Reload(TkClientDataSet& target, const std::vector<TVariant>& values) override {
-    target.LoadRows(query_->Run(values, maxRows_));
+    auto rows = query_->Run(values, maxRows_);
+    std::vector<TFieldType> types;
+    for (int c = 0; c < target.FieldCount(); ++c) types.push_back(target.Fields(c).DataType());
+    CheckRows(*query_, rows, types);
+    target.LoadRows(std::move(rows));
   }
 
  private:
@@ -43,6 +65,7 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
 
   auto dataset = std::make_unique<TkClientDataSet>();
   std::set<std::string> names;
+  std::vector<TFieldType> types;
   for (int c = 0; c < query->ColumnCount(); ++c) {
     const std::string base = query->ColumnName(c);
     std::string name = base;
@@ -50,8 +73,10 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
       name = base + "_" + std::to_string(suffix);
     }
     names.insert(UpperCase(name));
-    dataset->AddField(name, typed ? ColumnFieldType(*query, c, rows) : TFieldType::ftString);
+    types.push_back(typed ? ColumnFieldType(*query, c, rows) : TFieldType::ftString);
+    dataset->AddField(name, types.back());
   }
+  CheckRows(*query, rows, types);
   dataset->LoadRows(std::move(rows));
   if (keepForRefresh) {
     dataset->SetQuerySource(std::make_unique<TkSqliteQuerySource>(std::move(query), maxRows));

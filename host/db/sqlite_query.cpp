@@ -8,6 +8,7 @@
 #include "host/base/exception.h"
 #include "host/base/strings.h"
 #include "host/base/unicode_text.h"
+#include "host/db/db_activity.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TkSqliteQuery::TkSqliteQuery(sqlite3* db, const TSqlExpr& sql)
   const int rc = sqlite3_prepare_v2(db_, parsed.Text.c_str(), static_cast<int>(parsed.Text.size()),
                                     &raw, &tail);
   stmt_.reset(raw);
-  if (rc != SQLITE_OK) throw EDatabaseError(rc, sqlite3_errmsg(db_), sql_);
+  if (rc != SQLITE_OK) throw EDatabaseError(rc, DatabaseErrorText(rc, sqlite3_errmsg(db_)), sql_);
   if (!stmt_) throw Exception("The statement is empty");
   if (tail != nullptr && !OnlyBlanksAndComments(tail)) {
     throw Exception("A query holds one statement only\nSQL: " + sql_);
@@ -174,7 +175,7 @@ void TkSqliteQuery::Bind(int position, const TVariant& value) {
       break;
     }
   }
-  if (rc != SQLITE_OK) throw EDatabaseError(rc, sqlite3_errmsg(db_), sql_);
+  if (rc != SQLITE_OK) throw EDatabaseError(rc, DatabaseErrorText(rc, sqlite3_errmsg(db_)), sql_);
 }
 
 std::vector<std::vector<TVariant>> TkSqliteQuery::Run(const std::vector<TVariant>& named,
@@ -200,7 +201,7 @@ std::vector<std::vector<TVariant>> TkSqliteQuery::Run(const std::vector<TVariant
     if (rc != SQLITE_ROW) {
       const std::string message = sqlite3_errmsg(db_);
       sqlite3_reset(stmt_.get());
-      throw EDatabaseError(rc, message, sql_);
+      throw EDatabaseError(rc, DatabaseErrorText(rc, message), sql_);
     }
     std::vector<TVariant> row;
     row.reserve(static_cast<std::size_t>(columns));
@@ -237,6 +238,11 @@ int TkSqliteQuery::ColumnCount() const {
 std::string TkSqliteQuery::ColumnName(int column) const {
   const char* name = sqlite3_column_name(stmt_.get(), column);
   return name != nullptr ? name : "COLUMN" + std::to_string(column + 1);
+}
+
+std::string TkSqliteQuery::ColumnTable(int column) const {
+  const char* table = sqlite3_column_table_name(stmt_.get(), column);
+  return table != nullptr ? table : "";
 }
 
 TFieldType TkSqliteQuery::DeclaredType(int column) const {

@@ -28,6 +28,8 @@ class TkSqliteQuery {
   void SetPositional(std::vector<TVariant> values);
   int ColumnCount() const;
   std::string ColumnName(int column) const;
+  /// The table a column is read from ("" for an expression).
+  std::string ColumnTable(int column) const;
   /// The field type the column's declared type gives; ftUnknown for an expression column.
   TFieldType DeclaredType(int column) const;
   const std::string& Sql() const { return sql_; }

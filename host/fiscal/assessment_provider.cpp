@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "host/base/strings.h"
+#include "host/db/db_activity.h"
+#include "host/db/stored_values.h"
 #include "host/fiscal/provider_support.h"
 
 namespace {
@@ -89,6 +91,10 @@ void TkFisDPGerarICMSRSSimples::Executar() {
     summary = NewSummaryDataSet(valueField);
   TkClientDataSetMem& target = summary ? *summary : *cdsDados_;
 
+  const TkDbActivity activity("ler a apuração (APURACAOICMS, ICMSRECOLHER, DEBITOVENCIDO) da " +
+                              ScopeText(scope));
+  // The sums run in SQL, where a text would count as its numeric prefix: the rows are checked.
+  CheckStoredValues("APURACAOICMS", "A", kPeriodsFilter, values, ScopeText(scope));
   auto summaryRows =
       QueryRows(detalhar ? kSummaryDetailSql : kSummarySql, values, FieldTypes(target));
   auto toCollect = QueryRows(kToCollectSql, values, FieldTypes(cdsICMS_));

@@ -3,6 +3,7 @@
 
 #include "host/base/exception.h"
 #include "host/base/strings.h"
+#include "host/db/db_activity.h"
 #include "host/db/transaction.h"
 #include "host/fiscal/fiscal_error.h"
 
@@ -157,6 +158,10 @@ int TkBookControlStore::DeleteFrom(const TkBookScopeKey& key, TDateTime from) {
 TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime dataInicial,
                                          TDateTime dataFinal) {
   TkBookScopeData data;
+  const TkDbActivity activity(
+      "ler a numeração dos livros (CONTROLELIVRO, CONTROLELIVROPERIODO) "
+      "da empresa " +
+      std::to_string(key.CodigoEmpresa) + ", estabelecimento " + std::to_string(key.CodigoEstab));
   // A run that stores the numbering holds the write lock from before its first read.
   if (db_.InWriteTransaction()) {
     db_.LockRowsForUpdate(
@@ -188,6 +193,8 @@ TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime da
 void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
                                const std::vector<TkBookPeriodRow>& periods, bool comTermos) {
   if (implantations.empty() && periods.empty()) return;
+  const TkDbActivity activity(
+      "gravar a numeração dos livros (CONTROLELIVRO, CONTROLELIVROPERIODO)");
   TkDatabaseTransaction transaction(db_, TkTransactionKind::Write);
   std::unique_ptr<TkClientDataSet> insertImplantation;
   std::unique_ptr<TkClientDataSet> insertPeriod;

@@ -6,6 +6,8 @@
 #include <array>
 
 #include "host/base/exception.h"
+#include "host/db/db_activity.h"
+#include "host/db/stored_values.h"
 #include "host/fiscal/fiscal_error.h"
 #include "host/fiscal/formatting.h"
 #include "host/fiscal/provider_support.h"
@@ -111,6 +113,9 @@ void TkFisDPListarLctoFisFisco::Executar() {
                                      SqlDate(IncDay(scope.DataFinal)),
                                      entrada,
                                      saida};
+  const TkDbActivity activity("ler os lançamentos (LCTOFIS) da " + ScopeText(scope));
+  // The sums run in SQL, where a text would count as its numeric prefix: the rows are checked.
+  CheckStoredValues("LCTOFIS", "L", kPeriodFilter, values, ScopeText(scope));
   auto totals = QueryRows(kTotalsSql, values, FieldTypes(cdsTotalCFOP_));
   if (!listarICMS) {
     for (auto& row : totals)

@@ -1,6 +1,7 @@
 // Observations provider: one query over CONTROLELIVROOBS.
 #include "host/fiscal/observations_provider.h"
 
+#include "host/db/db_activity.h"
 #include "host/fiscal/provider_support.h"
 
 namespace {
@@ -30,6 +31,8 @@ TkGemDPListarControleLivroObs::~TkGemDPListarControleLivroObs() = default;
 void TkGemDPListarControleLivroObs::Executar() {
   const TkProviderScope scope = ReadScope(*this, kClassName, "pDataInicial", "pDataFinal");
   const int tipoLivro = ReadIntegerParam(*this, kClassName, "pTipoLivro");
+  const TkDbActivity activity("ler as observações do livro (CONTROLELIVROOBS) da " +
+                              ScopeText(scope));
   auto rows = QueryRows(kObservationsSql,
                         {scope.CodigoEmpresa, scope.CodigoEstab, tipoLivro,
                          SqlDate(IncDay(scope.DataFinal)), SqlDate(scope.DataInicial)},

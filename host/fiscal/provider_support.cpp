@@ -154,3 +154,9 @@ void RefillDataSet(TkClientDataSet& dataset, std::vector<std::vector<TVariant>> 
   dataset.LoadRows(std::move(rows));
   dataset.First();
 }
+
+std::string ScopeText(const TkProviderScope& scope) {
+  return "empresa " + std::to_string(scope.CodigoEmpresa) + ", estabelecimento " +
+         std::to_string(scope.CodigoEstab) + ", período " + DateToStr(scope.DataInicial) + " a " +
+         DateToStr(scope.DataFinal);
+}

@@ -18,6 +18,9 @@ struct TkProviderScope {
   TDateTime DataFinal = 0;
 };
 
+/// "empresa 1, estabelecimento 2, período 01/01/2020 a 31/01/2020", for messages.
+std::string ScopeText(const TkProviderScope& scope);
+
 /// The integer text of parameter `name`; raises Exception naming the provider and the parameter
 /// when it is not an integer.
 int ReadIntegerParam(TkDMPowerParam& provider, const std::string& className,

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "host/base/strings.h"
+#include "host/db/db_activity.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ TObject* TkStateFiguresProvider::GetPropertyValue(const std::string& name) {
 std::vector<std::vector<TVariant>> TkStateFiguresProvider::QuerySumsByState(
     const TkProviderScope& scope, const std::string& sumColumns, int sumCount,
     const std::string& nonZeroTest) {
+  const TkDbActivity activity("ler os lançamentos por estado (LCTOFIS) da " + ScopeText(scope));
   std::vector<TFieldType> types{TFieldType::ftString};
   types.insert(types.end(), static_cast<std::size_t>(sumCount), TFieldType::ftFloat);
   return QueryRows(fmt::format(kSumsByStateSql, sumColumns, nonZeroTest),

@@ -1,8 +1,10 @@
 // PNG output: one image per page, drawn, written and released before the next page.
 #include <cairo.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,30 @@ namespace {
 
 constexpr double kPointsPerInch = 72;
 constexpr double kMinResolution = 10, kMaxResolution = 1200;
+
+// Removes the pages an earlier, longer run left under the same name ("x-013.png" and on, after
+// a run of 12 pages), so the folder holds this book's pages only.
+void RemoveStalePages(const std::string& path, std::size_t pageCount) {
+  namespace fs = std::filesystem;
+  const fs::path base(path);
+  const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path(".");
+  const std::string prefix = base.stem().string() + "-";
+  const std::string ext = base.extension().string();
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= prefix.size() + ext.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - ext.size(), ext.size(), ext) != 0) {
+      continue;
+    }
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - ext.size());
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    const bool pageName =
+        digits.size() >= 3 && error == std::errc() && end == digits.data() + digits.size();
+    if (pageName && number > pageCount && entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
+  }
+}
 
 struct PngSink {
   TkTempFile* file;
@@ -83,6 +109,7 @@ class TkPngOutput final : public TkOutput {
         throw;
       }
     }
+    RemoveStalePages(path_, pages_.size());
     MarkFinished();
   }
 

@@ -2,6 +2,8 @@
 #include "host/render/temp_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +43,54 @@ int SyncPath(const std::string& path, int flags) {
 
 }  // namespace
 
+// The temporaries that exist, in a list a signal handler walks. It is changed only with the
+// signals that end a run held back, so the handler never sees it half changed.
+struct TkPendingTemp {
+  std::string Path;
+  TkPendingTemp* Prev = nullptr;
+  TkPendingTemp* Next = nullptr;
+};
+
+namespace {
+
+TkPendingTemp* gPending = nullptr;
+
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+}  // namespace
+
+void TkTempFile::Forget() noexcept {
+  if (!pending_) return;
+  {
+    SignalsHeld held;
+    TkPendingTemp* p = pending_.get();
+    if (p->Prev != nullptr) p->Prev->Next = p->Next;
+    if (p->Next != nullptr) p->Next->Prev = p->Prev;
+    if (gPending == p) gPending = p->Next;
+  }
+  pending_.reset();
+}
+
+void RemoveTempFilesOnSignal() noexcept {
+  for (const TkPendingTemp* p = gPending; p != nullptr; p = p->Next) {
+    ::unlink(p->Path.c_str());
+  }
+}
+
 TkTempFile::TkTempFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
   const auto [folder, name] = SplitPath(finalPath_);
   if (name.empty()) throw ERenderError("Nome de arquivo de saída inválido: '" + finalPath_ + "'");
@@ -50,6 +100,15 @@ TkTempFile::TkTempFile(std::string finalPath) : finalPath_(std::move(finalPath))
   const int fd = ::mkstemp(buffer.data());
   if (fd < 0) Fail("criar", errno);
   tempPath_.assign(buffer.data());
+  {
+    pending_ = std::make_unique<TkPendingTemp>();
+    pending_->Path = tempPath_;
+    TkPendingTemp* entry = pending_.get();
+    SignalsHeld held;
+    entry->Next = gPending;
+    if (gPending != nullptr) gPending->Prev = entry;
+    gPending = entry;
+  }
   ::fchmod(fd, DefaultFileMode());
   file_.reset(::fdopen(fd, "wb"));
   if (!file_) {
@@ -67,6 +126,7 @@ TkTempFile::~TkTempFile() {
 TkTempFile::TkTempFile(TkTempFile&& other) noexcept
     : finalPath_(std::move(other.finalPath_)),
       tempPath_(std::move(other.tempPath_)),
+      pending_(std::move(other.pending_)),
       file_(std::move(other.file_)),
       committed_(other.committed_) {
   other.tempPath_.clear();
@@ -78,6 +138,7 @@ TkTempFile& TkTempFile::operator=(TkTempFile&& other) noexcept {
     Discard();
     finalPath_ = std::move(other.finalPath_);
     tempPath_ = std::move(other.tempPath_);
+    pending_ = std::move(other.pending_);
     file_ = std::move(other.file_);
     committed_ = other.committed_;
     other.tempPath_.clear();
@@ -110,6 +171,7 @@ void TkTempFile::Commit(bool syncFolder) {
   }
   if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) Fail("renomear", errno);
   committed_ = true;
+  Forget();
   if (syncFolder) {
     const std::string folder = SplitPath(finalPath_).first;
     if (const int error = SyncPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
@@ -128,5 +190,6 @@ void TkTempFile::Fail(const std::string& action, int error) const {
 void TkTempFile::Discard() noexcept {
   file_.reset();
   if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+  Forget();
   tempPath_.clear();
 }

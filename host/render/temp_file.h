@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+struct TkPendingTemp;
+
 /// Writes to a hidden temporary file in the folder of `finalPath`. `Commit` renames it to
 /// `finalPath`; destroyed uncommitted, it removes the temporary, so no half-written file is left.
 class TkTempFile {
@@ -34,11 +36,17 @@ class TkTempFile {
   struct FileCloser {
     void operator()(std::FILE* f) const noexcept { std::fclose(f); }
   };
+  void Forget() noexcept;
   [[noreturn]] void Fail(const std::string& action, int error) const;
   void Discard() noexcept;
 
   std::string finalPath_;
   std::string tempPath_;
+  std::unique_ptr<TkPendingTemp> pending_;  // its entry in the list a signal handler removes
   std::unique_ptr<std::FILE, FileCloser> file_;
   bool committed_ = false;
 };
+
+/// Removes every temporary file not yet committed or discarded. Safe in a signal handler (it only
+/// reads a list kept with the signals held back and calls unlink); the program must end after it.
+void RemoveTempFilesOnSignal() noexcept;

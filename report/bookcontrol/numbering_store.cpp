@@ -8,15 +8,19 @@ void TkFisORLivroApuracaoICMSRSSimples::AvisarNumeracaoLivro() {
   Relatorio().MsgMensagem(
       tmAviso,
       prefixo + " : Não foi encontrada a implantação da numeração das páginas para este livro.");
-  if (FAtualizarControleLivro) {
-    Relatorio().MsgMensagem(tmAviso, prefixo +
-                                         " : Adicionada implantação da numeração das páginas "
-                                         "para este livro (valores padrão).");
-  }
+  if (FAtualizarControleLivro) FImplantacoesAdicionadas.push_back(prefixo);
 }
 
 void TkFisORLivroApuracaoICMSRSSimples::GravarNumeracaoLivro() {
   if (!FAtualizarControleLivro) return;
   if (FImprimirTermos && !FSegundaPassagem) return;  // a two-pass run stores after its second pass
   FDMControleLivro->InserirPeriodoBanco(FImprimirTermos);
+  // Said only once the rows are written.
+  for (const std::string& prefixo : FImplantacoesAdicionadas) {
+    Relatorio().MsgMensagem(
+        tmAviso, prefixo +
+                     " : Adicionada implantação da numeração das páginas para este livro (valores "
+                     "padrão).");
+  }
+  FImplantacoesAdicionadas.clear();
 }

@@ -1,4 +1,6 @@
 // Amounts of the entries and exits table: the accumulators and the line parameters of a row.
+#include <cmath>
+
 #include "report/livro_apuracao_icms_rs_simples.h"
 #include "report/movement/line_params.h"
 
@@ -20,9 +22,11 @@ void TkFisORLivroApuracaoICMSRSSimples::SomarTotais(TTotaisCFOP& destino,
 }
 
 bool TkFisORLivroApuracaoICMSRSSimples::TemTotal(TTotaisCFOP totais) {
-  const double soma = totais.ValorContabil + totais.BaseCalculo + totais.ValorImposto +
-                      totais.Isentas + totais.Outras;
-  return soma > 0;
+  // A total is printed when any of its amounts shows at two decimals (returns make negative
+  // totals, and amounts that cancel still belong to printed items); only all-zero is left out.
+  auto shows = [](double amount) { return std::round(amount * 100) != 0; };
+  return shows(totais.ValorContabil) || shows(totais.BaseCalculo) || shows(totais.ValorImposto) ||
+         shows(totais.Isentas) || shows(totais.Outras);
 }
 
 void TkFisORLivroApuracaoICMSRSSimples::LimparParametrosLinha() {

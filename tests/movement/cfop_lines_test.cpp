@@ -32,13 +32,16 @@ struct CasoTotal {
   bool Esperado;
 };
 
-TEST(TotaisCFOP, TemTotalOnlyAboveZero) {
+// A total is left out only when all five amounts are zero at two decimals.
+TEST(TotaisCFOP, TemTotalWhenAnyAmountIsNotZero) {
   BancadaMovimento bancada(LayoutKind::Text);
-  const CasoTotal casos[] = {{{10, -10, 0, 0, 0}, false},
+  const CasoTotal casos[] = {{{10, -10, 0, 0, 0}, true},
                              {{0.01, 0, 0, 0, 0}, true},
                              {{0, 0, 0, 0, 0}, false},
-                             {{0, 0, 0, 0, -0.01}, false},
-                             {{-5, 0, 0, 0, 6}, true}};
+                             {{0, 0, 0, 0, -0.01}, true},
+                             {{-5, 0, 0, 0, 6}, true},
+                             {{-1500, -1500, -270, 0, 0}, true},
+                             {{0.1 + 0.2 - 0.3, 0, -0.0, 0.004, 0}, false}};
   for (const CasoTotal& c : casos)
     EXPECT_EQ(bancada.Livro().TemTotal(c.Totais), c.Esperado)
         << c.Totais.ValorContabil << " " << c.Totais.BaseCalculo << " " << c.Totais.Outras;

@@ -1,0 +1,22 @@
+// Ending a run on SIGINT, SIGTERM or SIGHUP: temporary outputs removed, exit 128 + the signal.
+#pragma once
+
+#include <csignal>
+
+/// Installs the handlers (once): on one of the three signals the temporary files not yet given
+/// their names are removed and the program exits with 128 + the signal's number (130, 143, 129).
+/// Nothing is stored: an open database transaction ends with the process and is rolled back.
+void InstallInterruptHandlers();
+
+/// Holds the three signals back while it lives; one that arrives meanwhile acts when it ends.
+/// Guards the step from "book on disk" to "numbering committed", which must not be cut in two.
+class TkInterruptsHeld {
+ public:
+  TkInterruptsHeld();
+  ~TkInterruptsHeld();
+  TkInterruptsHeld(const TkInterruptsHeld&) = delete;
+  TkInterruptsHeld& operator=(const TkInterruptsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};

@@ -1,0 +1,21 @@
+// What the program is doing with the database, named by the database errors raised meanwhile.
+#pragma once
+
+#include <string>
+
+/// While it lives, a database error names `what` ("ler os lançamentos (LCTOFIS) da empresa 1,
+/// estabelecimento 2, período 01/01/2020 a 31/01/2020"); the innermost one counts.
+class TkDbActivity {
+ public:
+  explicit TkDbActivity(std::string what);
+  ~TkDbActivity();
+  TkDbActivity(const TkDbActivity&) = delete;
+  TkDbActivity& operator=(const TkDbActivity&) = delete;
+
+  /// The innermost activity ("" when none).
+  static std::string Current();
+};
+
+/// The Portuguese text of a database error: what the program was doing, what SQLite's result
+/// `code` means for the user, and SQLite's own `message` in parentheses.
+std::string DatabaseErrorText(int code, const std::string& message);

@@ -1,0 +1,147 @@
+// Checks of stored values: one value as it is read, and the rows an SQL sum reads.
+#include "host/db/stored_values.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "host/base/date_time.h"
+#include "host/base/exception.h"
+#include "host/base/strings.h"
+#include "host/db/database.h"
+
+namespace {
+
+constexpr const char* kNotANumber = "não é um número";
+constexpr const char* kOutOfRange = "está fora do limite de ±999.999.999.999,99";
+constexpr const char* kNotADate = "não é uma data válida (aaaa-mm-dd)";
+
+[[noreturn]] void Refuse(const std::string& table, const std::string& column,
+                         const std::string& value, const char* reason) {
+  const std::string where =
+      table.empty() ? "coluna " + column : "tabela " + table + ", coluna " + column;
+  throw Exception("Valor inválido no banco de dados (" + where + "): " + value + " " + reason +
+                  ". Corrija o valor gravado e imprima de novo.");
+}
+
+std::string Quoted(const std::string& text) {
+  return "'" + text + "'";
+}
+
+bool IsStrictIsoDate(const std::string& text) {
+  TDateTime date = 0;
+  return text.size() == 10 && TryISOToDate(text, date);
+}
+
+enum class ColumnKind { Other, Number, Integer, Date };
+
+ColumnKind KindOfDeclared(const std::string& declared) {
+  const std::string type = UpperCase(declared);
+  auto has = [&](const char* part) { return type.find(part) != std::string::npos; };
+  if (has("DATE")) return ColumnKind::Date;
+  if (has("INT")) return ColumnKind::Integer;
+  if (has("REAL") || has("FLOA") || has("DOUB") || has("NUMERIC") || has("DECIMAL")) {
+    return ColumnKind::Number;
+  }
+  return ColumnKind::Other;
+}
+
+// The parts of the query that finds a bad value: which column, its value quoted, why, and the
+// test that a row holds one ("" when the table has no column to check).
+struct TGuardSql {
+  std::string Column, Value, Reason, AnyBad;
+};
+
+TGuardSql BuildGuardSql(TkDatabase& db, const std::string& table, const std::string& alias) {
+  std::unique_ptr<TkClientDataSet> columns =
+      ExecutarSQL(TSqlExpr("select NAME, TYPE from pragma_table_info(?)", {TVariant(table)}), {},
+                  true, false, -1, {}, &db, true);
+  TGuardSql sql;
+  for (columns->First(); !columns->Eof(); columns->Next()) {
+    const std::string name = columns->Fields(0).AsString();
+    const std::string c = alias + "." + QuoteIdentifier(UpperCase(name));
+    std::vector<std::pair<std::string, const char*>> tests;  // condition, reason
+    switch (KindOfDeclared(columns->Fields(1).AsString())) {
+      case ColumnKind::Number:
+        tests = {{"typeof(" + c + ") not in ('integer', 'real', 'null')", kNotANumber},
+                 {"abs(" + c + ") > 999999999999.99", kOutOfRange}};
+        break;
+      case ColumnKind::Integer:
+        tests = {{"typeof(" + c + ") not in ('integer', 'null')", "não é um número inteiro"}};
+        break;
+      case ColumnKind::Date:
+        tests = {{c + " is not null and (typeof(" + c + ") <> 'text' or date(" + c + ") is not " +
+                      c + ")",
+                  kNotADate}};
+        break;
+      case ColumnKind::Other:
+        break;
+    }
+    for (const auto& [test, reason] : tests) {
+      sql.Column += " when " + test + " then '" + UpperCase(name) + "'";
+      sql.Value += " when " + test + " then quote(" + c + ")";
+      sql.Reason += " when " + test + " then '" + reason + "'";
+      sql.AnyBad += (sql.AnyBad.empty() ? "(" : " or (") + test + ")";
+    }
+  }
+  return sql;
+}
+
+const TGuardSql& GuardSql(TkDatabase& db, const std::string& table, const std::string& alias) {
+  static std::map<std::tuple<const TkDatabase*, std::string, std::string>, TGuardSql> cache;
+  const auto key = std::make_tuple(&db, table, alias);
+  auto found = cache.find(key);
+  if (found == cache.end()) found = cache.emplace(key, BuildGuardSql(db, table, alias)).first;
+  return found->second;
+}
+
+}  // namespace
+
+void CheckStoredValue(const TVariant& value, TFieldType type, const std::string& table,
+                      const std::string& column) {
+  if (value.IsNull()) return;
+  switch (type) {
+    case TFieldType::ftFloat:
+    case TFieldType::ftInteger:
+      if (value.GetKind() == TVariant::Kind::Text) {
+        if (Trim(value.AsString()).empty()) return;  // a blank reads as null
+        Refuse(table, column, Quoted(value.AsString()), kNotANumber);
+      }
+      if (value.GetKind() == TVariant::Kind::Float) {
+        const double d = value.AsFloat();
+        if (!std::isfinite(d) || std::fabs(d) > kMaxStoredAmount) {
+          Refuse(table, column, fmt::format("{:g}", d), kOutOfRange);
+        }
+      }
+      return;
+    case TFieldType::ftDate:
+      if (value.GetKind() == TVariant::Kind::Text && !Trim(value.AsString()).empty() &&
+          !IsStrictIsoDate(value.AsString())) {
+        Refuse(table, column, Quoted(value.AsString()), kNotADate);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void CheckStoredValues(const std::string& table, const std::string& alias, const std::string& where,
+                       const std::vector<TVariant>& values, const std::string& context) {
+  TkDatabase& db = kDMSQLDataSet().Database();
+  const TGuardSql& guard = GuardSql(db, table, alias);
+  if (guard.AnyBad.empty()) return;
+  const std::string sql = "select case" + guard.Column + " end as COLUNA, case" + guard.Value +
+                          " end as VALOR, case" + guard.Reason + " end as MOTIVO from " +
+                          QuoteIdentifier(table) + " " + alias + " where (" + where + ") and (" +
+                          guard.AnyBad + ") limit 1";
+  std::unique_ptr<TkClientDataSet> bad =
+      ExecutarSQL(TSqlExpr(sql), values, true, false, 1, {}, &db, false);
+  bad->First();
+  if (bad->IsEmpty()) return;
+  throw Exception("Valor inválido no banco de dados (tabela " + table + ", coluna " +
+                  bad->Fields(0).AsString() + ", " + context + "): " + bad->Fields(1).AsString() +
+                  " " + bad->Fields(2).AsString() + ". Corrija o valor gravado e imprima de novo.");
+}

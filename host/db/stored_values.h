@@ -1,0 +1,25 @@
+// Values read from the database checked before they become numbers or dates of the book.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/base/variant.h"
+
+/// The largest amount the book prints (999.999.999.999,99); stored amounts beyond it are refused.
+constexpr double kMaxStoredAmount = 999999999999.99;
+
+/// Checks a value read from a column of field type `type`: a number column holds a number (not a
+/// text), a float is finite and within ±kMaxStoredAmount, a date column holds a valid
+/// yyyy-mm-dd text. Raises Exception naming the table and column. Other types pass.
+void CheckStoredValue(const TVariant& value, TFieldType type, const std::string& table,
+                      const std::string& column);
+
+/// Looks for a bad value in the rows of `table` (with `alias`) matching `where`, whose named
+/// parameters take `values` in order, on the default connection; raises Exception naming the
+/// first one found, its column and `context` ("empresa 1, estabelecimento 2, período …"). For
+/// the rows the book sums in SQL, where a text would count as its numeric prefix and an invalid
+/// date as text inside the range. Columns are checked by their declared type (as
+/// CheckStoredValue does).
+void CheckStoredValues(const std::string& table, const std::string& alias, const std::string& where,
+                       const std::vector<TVariant>& values, const std::string& context);

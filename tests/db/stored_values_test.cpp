@@ -1,0 +1,83 @@
+// Stored values refused before they become numbers or dates: one value, and the rows a sum reads.
+#include "host/db/stored_values.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "host/base/exception.h"
+#include "host/db/database.h"
+#include "support/test_database.h"
+
+namespace {
+
+struct ValueCase {
+  const char* name;
+  TVariant value;
+  TFieldType type;
+  const char* refusal;  // nullptr: accepted
+};
+
+class StoredValue : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(StoredValue, IsAcceptedOrRefusedWithItsReason) {
+  const ValueCase& c = GetParam();
+  if (c.refusal == nullptr) {
+    EXPECT_NO_THROW(CheckStoredValue(c.value, c.type, "LCTOFIS", "VALORCONTABIL"));
+    return;
+  }
+  try {
+    CheckStoredValue(c.value, c.type, "LCTOFIS", "VALORCONTABIL");
+    FAIL() << "accepted";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find(c.refusal), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("tabela LCTOFIS, coluna VALORCONTABIL"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StoredValue,
+    ::testing::Values(
+        ValueCase{"Amount", TVariant(1234.56), TFieldType::ftFloat, nullptr},
+        ValueCase{"LargestAmount", TVariant(-999999999999.99), TFieldType::ftFloat, nullptr},
+        ValueCase{"Null", TVariant(), TFieldType::ftFloat, nullptr},
+        ValueCase{"BrazilianText", TVariant(std::string("1.234,56")), TFieldType::ftFloat,
+                  "não é um número"},
+        ValueCase{"TextInAnInteger", TVariant(std::string("12a")), TFieldType::ftInteger,
+                  "não é um número"},
+        ValueCase{"Huge", TVariant(1e300), TFieldType::ftFloat, "fora do limite"},
+        ValueCase{"JustAboveTheLimit", TVariant(1000000000000.0), TFieldType::ftFloat,
+                  "fora do limite"},
+        ValueCase{"Infinite", TVariant(std::numeric_limits<double>::infinity()),
+                  TFieldType::ftFloat, "fora do limite"},
+        ValueCase{"Date", TVariant(std::string("2020-02-29")), TFieldType::ftDate, nullptr},
+        ValueCase{"DayThirtyTwo", TVariant(std::string("2020-01-32")), TFieldType::ftDate,
+                  "não é uma data válida"},
+        ValueCase{"FebruaryThirtieth", TVariant(std::string("2021-02-29")), TFieldType::ftDate,
+                  "não é uma data válida"},
+        ValueCase{"BrazilianDate", TVariant(std::string("31/01/2020")), TFieldType::ftDate,
+                  "não é uma data válida"}),
+    [](const ::testing::TestParamInfo<ValueCase>& p) { return std::string(p.param.name); });
+
+TEST(StoredValues, TheRowsOfASumAreCheckedInsideTheirRangeOnly) {
+  livro_test::TestDatabase db;
+  db.Exec(
+      "insert into LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, "
+      "VALORCONTABIL) values (1, 1, 1, '2020-01-10', 'A', '1102', 10), "
+      "(1, 1, 2, '2020-02-10', 'A', '1102', '1.234,56'), (1, 2, 3, '2020-01-32', 'A', '1102', 5)");
+  const std::string where = "L.CODIGOEMPRESA = :E and L.CODIGOESTAB = :S";
+  EXPECT_NO_THROW(CheckStoredValues("LCTOFIS", "L", where + " and L.DATALCTOFIS < '2020-02-01'",
+                                    {1, 1}, "janeiro"));
+  try {
+    CheckStoredValues("LCTOFIS", "L", where, {1, 1}, "empresa 1, estabelecimento 1");
+    FAIL() << "accepted";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(),
+              "Valor inválido no banco de dados (tabela LCTOFIS, coluna VALORCONTABIL, empresa 1, "
+              "estabelecimento 1): '1.234,56' não é um número. Corrija o valor gravado e imprima "
+              "de novo.");
+  }
+  EXPECT_THROW(CheckStoredValues("LCTOFIS", "L", where, {1, 2}, "estabelecimento 2"), Exception);
+}
+
+}  // namespace
