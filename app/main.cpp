@@ -4,16 +4,20 @@
 #include <exception>
 
 #include "app/app_error.h"
+#include "app/init_db_command.h"
 #include "app/module_library.h"
 #include "app/options.h"
 #include "app/print_command.h"
 #include "app/sample_database.h"
+#include "app/server_database.h"
 #include "host/base/version.h"
 
 namespace {
 
 void AddPrintOptions(CLI::App& print, PrintOptions& o) {
-  print.add_option("--db", o.database, "SQLite database file (default: the built-in sample)");
+  print.add_option(
+      "--db", o.database,
+      "SQLite database file or PostgreSQL URI/conninfo (default: the built-in sample)");
   print.add_option("--establishment", o.establishments,
                    "EMP:EST to print (repeatable; default: every establishment)");
   print.add_option("--from", o.from, "first date of the range (dd/mm/yyyy or yyyy-mm-dd)")
@@ -50,7 +54,11 @@ int main(int argc, char** argv) {
 
   std::string sampleFile;
   CLI::App* sample = app.add_subcommand("sample-db", "write the sample database to FILE");
-  sample->add_option("FILE", sampleFile, "database file to write")->required();
+  sample->add_option("FILE", sampleFile, "database file to write (or a server: see init-db)")
+      ->required();
+
+  std::string initTarget;
+  CLI::App* initDb = AddInitDbCommand(app, initTarget);
 
   std::string versionModule;
   CLI::App* version = app.add_subcommand("version", "show the module's and the host's versions");
@@ -66,7 +74,11 @@ int main(int argc, char** argv) {
   try {
     if (*print) return RunPrint(printOptions);
     if (*sample) {
-      WriteSampleDatabase(sampleFile);
+      RunSampleDb(sampleFile);
+      return kExitPrinted;
+    }
+    if (*initDb) {
+      InitDatabase(initTarget);
       return kExitPrinted;
     }
     if (*version) {

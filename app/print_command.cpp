@@ -42,6 +42,7 @@ void CheckOutput(const PrintOptions& options, TkLayoutMode mode) {
 
 TkDatabase OpenDatabase(const PrintOptions& options) {
   if (!options.database) return OpenSampleDatabase();
+  if (IsServerTarget(*options.database)) return TkDatabase::OpenPostgres(*options.database);
   if (!std::filesystem::is_regular_file(*options.database)) {
     throw UsageError("--db: there is no database file " + *options.database);
   }
