@@ -5,7 +5,12 @@ PACKAGES := g++ cmake make pkg-config ccache libsqlite3-dev libcairo2-dev libpan
 JOBS ?= $(shell nproc)
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
 
-.PHONY: all deps build build-asan test test-normal test-asan demo bench install clean
+# The tests run against a throw-away PostgreSQL cluster of their own as well as SQLite; the script
+# stops and removes it whatever the outcome, and fails when it cannot start one.
+PG_CLUSTER := bash tests/postgres/pg_cluster.sh
+PG_TESTS := "^(db|app)$$"
+
+.PHONY: all deps build build-asan test test-normal test-asan test-postgres demo bench install clean
 
 all: build
 
@@ -32,11 +37,15 @@ build-asan: deps build-asan/CMakeCache.txt
 	cmake --build build-asan -j $(JOBS)
 
 test-normal: build
-	cd build && ctest --output-on-failure -j $(JOBS)
+	$(PG_CLUSTER) sh -c 'cd build && LIVRO_REQUIRE_PG=1 ctest --output-on-failure -j $(JOBS)'
 
 test-asan: build-asan
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	$(PG_CLUSTER) sh -c 'cd build-asan && LIVRO_REQUIRE_PG=1 ASAN_OPTIONS=detect_leaks=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)'
+
+# The database-layer and end-to-end tests on PostgreSQL (and SQLite), for developers.
+test-postgres: build
+	$(PG_CLUSTER) sh -c 'cd build && LIVRO_REQUIRE_PG=1 ctest --output-on-failure -j $(JOBS) -R $(PG_TESTS)'
 
 test: test-normal test-asan
 
