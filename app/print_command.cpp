@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr const char* kNenhumaPagina = "Nenhuma página foi impressa.";
+
 TkLayoutMode ChooseMode(const PrintOptions& options) {
   if (!options.layout) {
     const TkOutputKind kind = OutputKindForPath(options.output);
@@ -131,6 +133,10 @@ int RunPrint(const PrintOptions& options) {
     for (const TkMensagem& m : report.Mensagens()) std::fprintf(stderr, "%s\n", m.Text.c_str());
     if (WasCancelled(report)) {
       status = kExitCancelled;
+    } else if (output->PageCount() == 0) {
+      // No book to hand over: the output is dropped, not left as an empty file.
+      std::fprintf(stderr, "%s\n", kNenhumaPagina);
+      status = kExitNothingPrinted;
     } else {
       output->Finish();
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/app_error.h"
+#include "host/base/strings.h"
 
 namespace {
 
@@ -33,6 +34,14 @@ constexpr ParameterDefinition kParameters[] = {
     {"pValor", "", true},           {"pValor1", "", true},
     {"pValor2", "", true},
 };
+
+/// Parameters the run reads as dates: given as dd/mm/yyyy or yyyy-mm-dd, like --from and --to.
+bool IsDateParameter(const std::string& name) {
+  for (const char* date : {"pDataInicial", "pDataFinal", "pDataEncExercSocial"}) {
+    if (SameText(name, date)) return true;
+  }
+  return false;
+}
 
 class FormApplier {
  public:
@@ -95,8 +104,11 @@ std::vector<std::string> ApplyOptions(const PrintOptions& options, TkLayoutMode 
     if (eq == std::string::npos || eq == 0) {
       throw UsageError("--param: '" + assignment + "' is not NAME=VALUE");
     }
-    applier.Set("--param " + assignment.substr(0, eq), assignment.substr(0, eq),
-                assignment.substr(eq + 1));
+    const std::string name = assignment.substr(0, eq);
+    const std::string option = "--param " + name;
+    std::string value = assignment.substr(eq + 1);
+    if (IsDateParameter(name)) value = NormalizeDateOption(option, value);
+    applier.Set(option, name, value);
   }
   return applier.TakeNotes();
 }

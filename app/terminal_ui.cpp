@@ -51,7 +51,16 @@ int TerminalUI::MessageDlg(const std::string& text, TMsgDlgType,
     std::fprintf(err_, "%s %s\n", text.c_str(), captions.empty() ? "" : captions[0].c_str());
     return 0;
   }
-  if (!interactive_) return std::max(last, 0);
+  if (!interactive_) {
+    // Nobody can answer: say so, and how to answer without a terminal.
+    std::fprintf(err_,
+                 "%s\nNão há terminal para responder a esta pergunta: a resposta é \"%s\". Para "
+                 "responder \"%s\", use a opção --yes.\n",
+                 text.c_str(),
+                 captions.empty() ? "" : captions[static_cast<size_t>(std::max(last, 0))].c_str(),
+                 captions.empty() ? "" : captions[0].c_str());
+    return std::max(last, 0);
+  }
   std::string choices;
   for (const std::string& caption : captions) choices += (choices.empty() ? "" : "/") + caption;
   for (;;) {
