@@ -1,6 +1,7 @@
 // The database layer on both back ends: the same schema, queries, types, values and errors on an
 // in-memory SQLite database and on a PostgreSQL database of the test cluster.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <optional>
@@ -305,13 +306,12 @@ TEST(PostgresFaults, LoginFailuresSayWhyAndNeverShowThePassword) {
   LIVRO_NEED_POSTGRES();
   PostgresTestDatabase pg;
   const std::string secret = RandomSecret();
-  PostgresTestDatabase::Admin(
-      "DROP ROLE IF EXISTS livro_senha; CREATE ROLE livro_senha LOGIN "
-      "PASSWORD '" +
-      secret + "'");
+  const std::string role = "livro_senha_db_" + std::to_string(getpid());
+  PostgresTestDatabase::Admin("DROP ROLE IF EXISTS " + role + "; CREATE ROLE " + role +
+                              " LOGIN IN ROLE livro_senhas PASSWORD '" + secret + "'");
   const std::string wrong = RandomSecret();
-  const std::string base = pg.Conninfo() + " user=livro_senha";
-  // The right password from the text connects; from PGPASSWORD too (libpq reads it).
+  const std::string base = pg.Conninfo() + " user=" + role;
+  // The right password in the text connects.
   EXPECT_EQ(ConnectError(base + " password=" + secret), "connected");
   const std::string badPassword = ConnectError(base + " password=" + wrong);
   EXPECT_EQ(badPassword.rfind("28P01 Senha ou usuário recusados", 0), 0u) << badPassword;
@@ -322,7 +322,7 @@ TEST(PostgresFaults, LoginFailuresSayWhyAndNeverShowThePassword) {
       ConnectError("host=/nonexistent-livro-dir dbname=x password=" + wrong);
   EXPECT_EQ(noServer.rfind("08001 Não foi possível conectar", 0), 0u) << noServer;
   EXPECT_EQ(noServer.find(wrong), std::string::npos) << noServer;
-  PostgresTestDatabase::Admin("DROP ROLE livro_senha");
+  PostgresTestDatabase::Admin("DROP ROLE " + role);
 }
 
 TEST(PostgresFaults, ALostConnectionMidRunRaisesAClearError) {

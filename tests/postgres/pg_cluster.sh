@@ -42,9 +42,10 @@ trap 'exit 130' INT TERM
 [ "$owner" = "$(id -un)" ] || chown "$owner" "$dir"
 as_owner "$bindir/initdb" -D "$data" -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 \
   >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
-# Password logins for the test role livro_senha; everyone else of this private cluster is trusted.
+# Password logins for the members of livro_senhas (the tests' own roles); everyone else of this
+# private cluster is trusted.
 {
-  echo "local all livro_senha scram-sha-256"
+  echo "local all +livro_senhas scram-sha-256"
   echo "local all all trust"
 } >"$data/pg_hba.conf"
 started=1
@@ -56,6 +57,8 @@ if ! as_owner "$bindir/pg_ctl" -D "$data" -w -t 60 -l "$dir/server.log" \
 fi
 
 export LIVRO_TEST_PG="host=$dir port=5432 dbname=postgres user=postgres"
+"$bindir/psql" -X -q -v ON_ERROR_STOP=1 "$LIVRO_TEST_PG" -c "CREATE ROLE livro_senhas NOLOGIN" \
+  >/dev/null
 set +e
 "$@"
 status=$?
