@@ -1,24 +1,21 @@
-// init-db: the schema in a new SQLite file or a server database; sample-db to either.
-#include "app/init_db_command.h"
+// `livro-icms init-db TARGET`: the schema in a new SQLite file or a PostgreSQL database.
+#include <memory>
+#include <string>
 
-#include "app/sample_database.h"
+#include "app/app_error.h"
+#include "app/command.h"
 #include "app/server_database.h"
 
-CLI::App* AddInitDbCommand(CLI::App& app, std::string& target) {
-  CLI::App* command = app.add_subcommand(
-      "init-db", "cria as tabelas no banco de dados (arquivo SQLite ou servidor PostgreSQL)");
-  command
-      ->add_option("TARGET", target,
-                   "arquivo SQLite, URI postgresql://usuario@servidor/banco ou texto de conexão "
-                   "\"host=... dbname=...\"")
+TkCommand SetupInitDbCommand(CLI::App& app) {
+  auto target = std::make_shared<std::string>();
+  CLI::App* cli = app.add_subcommand(
+      "init-db", "cria as tabelas do livro no banco de dados (arquivo SQLite ou PostgreSQL)");
+  cli->add_option("BANCO", *target,
+                  "arquivo SQLite, URI postgresql://usuario@servidor/banco ou texto de conexão "
+                  "\"host=... dbname=...\" (senha pela URI, PGPASSWORD ou ~/.pgpass)")
       ->required();
-  return command;
-}
-
-void RunSampleDb(const std::string& target) {
-  if (IsServerTarget(target)) {
-    WriteSampleToServer(target);
-  } else {
-    WriteSampleDatabase(target);
-  }
+  return {cli, [target] {
+            InitDatabase(*target);
+            return static_cast<int>(kExitPrinted);
+          }};
 }

@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "A data inicial deve ser menor que a data final!"},
         FailureCase{"UnknownEstablishment", "--from 01/01/2020 --to 31/01/2020 --establishment 9:9",
                     2, "9:9"},
-        FailureCase{"NotADate", "--from 32/01/2020 --to 31/01/2020", 2, "is not a date"},
+        FailureCase{"NotADate", "--from 32/01/2020 --to 31/01/2020", 2, "não é uma data"},
         FailureCase{"BadState", "--from 01/01/2020 --to 31/01/2020 --state X1", 1, "X1"},
         FailureCase{"NoConfirmationWithoutTerminal",
                     "--from 01/01/2020 --to 31/01/2020 --update-numbering", 3,
@@ -176,13 +176,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "A data inicial deve ser menor que a data final!"},
         FailureCase{"NotADateInAParameter",
                     "--from 01/01/2020 --to 31/01/2020 --param pDataFinal=2020-13-01", 2,
-                    "--param pDataFinal: '2020-13-01' is not a date"}),
+                    "--param pDataFinal: '2020-13-01' não é uma data"}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
 TEST_F(AppEndToEnd, OptionForADisabledParameterIsReportedAndIgnored) {
   const CliResult r = RunCli(Common() + "--accountant-code 7 -o " + Path("livro.pdf"));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("--accountant-code ignored"), std::string::npos) << r.err;
+  EXPECT_NE(
+      r.err.find("livro-icms: --accountant-code ignorada: exige --terms e --accountant-signs"),
+      std::string::npos)
+      << r.err;
 }
 
 TEST_F(AppEndToEnd, UpdateNumberingWithYesStoresTheBook) {
