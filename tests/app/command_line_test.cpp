@@ -35,9 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{
             "UnknownCommand", "bogus",
-            "comando desconhecido: 'bogus'; os comandos são: print, sample-db, version, help"},
+            "comando desconhecido: 'bogus'; os comandos são: print, sample-db, init-db, version, help"},
         UsageCase{"NoCommand", "",
-                  "falta o comando; os comandos são: print, sample-db, version, help (veja "
+                  "falta o comando; os comandos são: print, sample-db, init-db, version, help (veja "
                   "'livro-icms --help')"},
         UsageCase{"UnknownOption", std::string(kRange) + "--bogus",
                   "opção desconhecida: --bogus (veja 'livro-icms print --help')"},
