@@ -33,12 +33,13 @@ TEST_P(UsageErrors, ExitTwoWithThePortugueseMessage) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, UsageErrors,
     ::testing::Values(
+        UsageCase{"UnknownCommand", "bogus",
+                  "comando desconhecido: 'bogus'; os comandos são: print, sample-db, init-db, "
+                  "version, numbering, help"},
         UsageCase{
-            "UnknownCommand", "bogus",
-            "comando desconhecido: 'bogus'; os comandos são: print, sample-db, init-db, version, help"},
-        UsageCase{"NoCommand", "",
-                  "falta o comando; os comandos são: print, sample-db, init-db, version, help (veja "
-                  "'livro-icms --help')"},
+            "NoCommand", "",
+            "falta o comando; os comandos são: print, sample-db, init-db, version, numbering, help "
+            "(veja 'livro-icms --help')"},
         UsageCase{"UnknownOption", std::string(kRange) + "--bogus",
                   "opção desconhecida: --bogus (veja 'livro-icms print --help')"},
         UsageCase{"MissingRange", "print",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -44,9 +45,9 @@ class PostgresEndToEnd : public ::testing::Test {
   void SetUp() override {
     LIVRO_NEED_POSTGRES();
     pg_.emplace();
-    dir_ = fs::temp_directory_path() /
-           ("livro-pg-e2e-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    dir_ = fs::temp_directory_path() / ("livro-pg-e2e-" + std::to_string(getpid()) + "-" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     sqlite_ = Path("fixture.db");
