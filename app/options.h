@@ -23,6 +23,7 @@ struct PrintOptions {
   std::string output = "livro.pdf";           // -o, --output
   std::optional<std::string> trace;           // --trace
   std::optional<std::string> module;          // --module (the report module library)
+  int lockTimeoutSeconds = 60;                // --lock-timeout: wait for another run's lock
 };
 
 /// A date option (dd/mm/yyyy or yyyy-mm-dd) as dd/mm/yyyy; raises UsageError otherwise.

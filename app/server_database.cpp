@@ -4,7 +4,7 @@
 #include "app/embedded_scripts.h"
 #include "app/sample_database.h"
 #include "host/db/copy_table.h"
-#include "host/fiscal/db_transaction.h"
+#include "host/db/transaction.h"
 
 namespace {
 

@@ -37,8 +37,10 @@ struct TkDatabase::QueryCache {
   std::unordered_map<std::string, std::unique_ptr<TkPreparedQuery>> Queries;
 };
 
-TkDatabase::TkDatabase(std::unique_ptr<TkConnection> connection)
-    : connection_(std::move(connection)), queries_(std::make_unique<QueryCache>()) {}
+TkDatabase::TkDatabase(std::unique_ptr<TkConnection> connection, std::string name)
+    : name_(std::move(name)),
+      connection_(std::move(connection)),
+      queries_(std::make_unique<QueryCache>()) {}
 TkDatabase::TkDatabase(TkDatabase&&) noexcept = default;
 TkDatabase& TkDatabase::operator=(TkDatabase&&) noexcept = default;
 TkDatabase::~TkDatabase() = default;
@@ -48,7 +50,9 @@ TkDatabase TkDatabase::Open(const std::string& target) {
 }
 
 TkDatabase TkDatabase::OpenFile(const std::string& path) {
-  return TkDatabase(std::make_unique<TkSqliteConnection>(path));
+  TkDatabase db(std::make_unique<TkSqliteConnection>(path), path);
+  db.SetBusyTimeout(kDefaultBusyTimeoutMs);
+  return db;
 }
 
 TkDatabase TkDatabase::OpenMemory() {
@@ -56,7 +60,9 @@ TkDatabase TkDatabase::OpenMemory() {
 }
 
 TkDatabase TkDatabase::OpenPostgres(const std::string& conninfo) {
-  return TkDatabase(std::make_unique<TkPgConnection>(conninfo));
+  TkDatabase db(std::make_unique<TkPgConnection>(conninfo), RedactedTarget(conninfo));
+  db.SetBusyTimeout(kDefaultBusyTimeoutMs);
+  return db;
 }
 
 TkConnection& TkDatabase::Connection() const {
@@ -74,6 +80,43 @@ TkDbBackend TkDatabase::Backend() const {
 
 void TkDatabase::ExecScript(const std::string& sql) {
   Connection().ExecScript(sql);
+}
+
+void TkDatabase::SetBusyTimeout(int milliseconds) {
+  busyTimeoutMs_ = milliseconds < 0 ? 0 : milliseconds;
+  Connection().SetLockTimeout(busyTimeoutMs_);
+}
+
+void TkDatabase::BeginTransaction(TkTransactionKind kind) {
+  Connection().Begin(kind, name_, busyTimeoutMs_);
+}
+
+void TkDatabase::CommitTransaction() {
+  Connection().Commit(name_);
+}
+
+void TkDatabase::RollbackTransaction() {
+  if (InTransaction()) Connection().Rollback();
+}
+
+bool TkDatabase::InTransaction() const {
+  return connection_ && connection_->InTransaction();
+}
+
+bool TkDatabase::InWriteTransaction() const {
+  return connection_ && connection_->InWriteTransaction();
+}
+
+std::string TkDatabase::NewSavepointName() {
+  return "livro_sp" + std::to_string(++savepoints_);
+}
+
+void TkDatabase::LockRowsForUpdate(const std::string& table, const TSqlExpr& condition) {
+  if (!InWriteTransaction()) {
+    throw Exception("Rows of " + table + " are locked inside a write transaction only (" +
+                    condition.Text + ")");
+  }
+  Connection().LockRows(table, condition, name_, busyTimeoutMs_);
 }
 
 std::unique_ptr<TkPreparedQuery> TkDatabase::TakeQuery(const TSqlExpr& sql) {

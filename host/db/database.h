@@ -15,6 +15,15 @@ struct TSqlExpr;
 
 enum class TkDbBackend { Sqlite, Postgres };
 
+/// What a transaction may do. A Write transaction takes the database's write lock when it begins
+/// (SQLite: BEGIN IMMEDIATE), so two runs that store never read and write the same numbering at
+/// once: the second waits up to the busy timeout for the first to end. On PostgreSQL the lock is
+/// taken on the rows the run stores for (LockRowsForUpdate).
+enum class TkTransactionKind { Read, Write };
+
+/// How long a statement waits for a lock another connection holds, by default (milliseconds).
+constexpr int kDefaultBusyTimeoutMs = 60000;
+
 /// A database error: the back end's own code and message, and the statement that failed.
 class EDatabaseError : public Exception {
  public:
@@ -58,6 +67,30 @@ class TkDatabase {
   sqlite3* Handle() const;
   /// The back end; raises Exception after a move.
   TkDbBackend Backend() const;
+  /// What the database was opened from, for messages: the file (":memory:" for one in memory) or
+  /// the server's URI/conninfo without its password.
+  const std::string& Name() const { return name_; }
+
+  /// How long a statement waits for a lock held by another connection before it fails.
+  void SetBusyTimeout(int milliseconds);
+  int BusyTimeout() const { return busyTimeoutMs_; }
+
+  /// Transactions (use TkDatabaseTransaction rather than these). Begin raises EDatabaseError when
+  /// the lock is not granted within the busy timeout, or the database cannot be written.
+  void BeginTransaction(TkTransactionKind kind);
+  void CommitTransaction();
+  void RollbackTransaction();
+  bool InTransaction() const;
+  /// A write transaction is open (it holds the write lock).
+  bool InWriteTransaction() const;
+  /// A name for a new savepoint of the open transaction.
+  std::string NewSavepointName();
+  /// Locks the rows of `table` matching `condition` against other writers until the open write
+  /// transaction ends (raises Exception when none is open). SQLite's write transaction already
+  /// locks the whole database, so there is nothing more to take; PostgreSQL locks the rows
+  /// (select ... for update) and, for rows not there yet, the key they would have, so that two
+  /// runs storing for the same book never work at once.
+  void LockRowsForUpdate(const std::string& table, const TSqlExpr& condition);
 
   /// A query of `sql` to run, owned by the caller: the one kept by KeepQuery for the same text
   /// (given the values of `sql`), else prepared now.
@@ -67,8 +100,11 @@ class TkDatabase {
 
  private:
   struct QueryCache;
-  explicit TkDatabase(std::unique_ptr<TkConnection> connection);
+  TkDatabase(std::unique_ptr<TkConnection> connection, std::string name);
   TkConnection& Connection() const;  // raises Exception after a move
+  std::string name_;
+  int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
+  int savepoints_ = 0;
   std::unique_ptr<TkConnection> connection_;
   // Declared after connection_, so its statements are finished before the connection closes.
   std::unique_ptr<QueryCache> queries_;

@@ -5,6 +5,7 @@
 
 #include "host/base/strings.h"
 #include "host/db/pg_query.h"
+#include "host/db/prepared_query.h"
 #include "host/db/sql_parameters.h"
 
 namespace {
@@ -116,6 +117,71 @@ TkPgConnection::~TkPgConnection() = default;
 void TkPgConnection::ExecScript(const std::string& sql) {
   if (OnlyBlanksAndComments(sql)) return;
   session_->check(PQexec(session_->Conn.get(), sql.c_str()), Trim(sql));
+}
+
+void TkPgConnection::SetLockTimeout(int milliseconds) {
+  ExecScript("SET lock_timeout = " + std::to_string(milliseconds > 0 ? milliseconds : 1));
+}
+
+void TkPgConnection::Begin(TkTransactionKind kind, const std::string&, int) {
+  ExecScript("BEGIN");
+  write_ = kind == TkTransactionKind::Write;
+}
+
+void TkPgConnection::Commit(const std::string& name) {
+  PGconn* conn = session_->Conn.get();
+  write_ = false;
+  // The server ends a transaction that had a failed statement with ROLLBACK, also on COMMIT.
+  if (PQtransactionStatus(conn) == PQTRANS_INERROR) {
+    PQclear(PQexec(conn, "ROLLBACK"));
+    throw EDatabaseError("25P02",
+                         "A gravação no banco de dados " + name +
+                             " foi desfeita: um comando da transação falhou; nada foi gravado",
+                         {});
+  }
+  const TkPgResultPtr result = session_->check(PQexec(conn, "COMMIT"), "COMMIT");
+  if (std::string(PQcmdStatus(result.get())) != "COMMIT") {
+    throw EDatabaseError(
+        "25P02", "O servidor desfez a gravação no banco de dados " + name + "; nada foi gravado",
+        {});
+  }
+}
+
+void TkPgConnection::Rollback() {
+  write_ = false;
+  ExecScript("ROLLBACK");
+}
+
+bool TkPgConnection::InTransaction() const {
+  const PGTransactionStatusType state = PQtransactionStatus(session_->Conn.get());
+  return state == PQTRANS_INTRANS || state == PQTRANS_INERROR || state == PQTRANS_ACTIVE;
+}
+
+bool TkPgConnection::InWriteTransaction() const {
+  return write_ && InTransaction();
+}
+
+void TkPgConnection::LockRows(const std::string& table, const TSqlExpr& condition,
+                              const std::string& name, int timeoutMs) {
+  std::string key = table;
+  for (const TVariant& value : condition.Values) key += "|" + value.AsString();
+  try {
+    Prepare(TSqlExpr("select pg_advisory_xact_lock(hashtextextended(?, 0))", {TVariant(key)}))
+        ->Run({}, -1);
+    Prepare(TSqlExpr("select 1 from " + QuoteIdentifier(table) + " where " + condition.Text +
+                         " for update",
+                     condition.Values))
+        ->Run({}, -1);
+  } catch (const EDatabaseError& e) {
+    if (e.SqlState() != "55P03") throw;
+    throw EDatabaseError(e.SqlState(),
+                         "O livro está em uso no banco de dados " + name +
+                             " por outra impressão que grava a numeração; " +
+                             std::to_string(timeoutMs / 1000) +
+                             " s de espera se passaram sem que ela terminasse. Tente de novo "
+                             "quando terminar.",
+                         {});
+  }
 }
 
 std::unique_ptr<TkPreparedQuery> TkPgConnection::Prepare(const TSqlExpr& sql) {

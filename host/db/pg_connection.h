@@ -37,7 +37,19 @@ class TkPgConnection : public TkConnection {
   void ExecScript(const std::string& sql) override;
   std::unique_ptr<TkPreparedQuery> Prepare(const TSqlExpr& sql) override;
   TkDbBackend Backend() const override { return TkDbBackend::Postgres; }
+  /// The server's lock_timeout (a wait of 0 is one millisecond there: 0 would wait for ever).
+  void SetLockTimeout(int milliseconds) override;
+  void Begin(TkTransactionKind kind, const std::string& name, int timeoutMs) override;
+  void Commit(const std::string& name) override;
+  void Rollback() override;
+  bool InTransaction() const override;
+  bool InWriteTransaction() const override;
+  /// select ... for update on the rows, and a transaction lock on the key of `table` and the
+  /// condition's values, which also holds when the rows are not there yet.
+  void LockRows(const std::string& table, const TSqlExpr& condition, const std::string& name,
+                int timeoutMs) override;
 
  private:
   std::shared_ptr<TkPgSession> session_;
+  bool write_ = false;  // the open transaction is a write transaction
 };

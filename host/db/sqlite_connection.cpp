@@ -20,7 +20,6 @@ TkSqliteConnection::TkSqliteConnection(const std::string& path) {
     throw EDatabaseError(rc, "Cannot open database '" + path + "': " + message, {});
   }
   sqlite3_extended_result_codes(raw, 1);
-  sqlite3_busy_timeout(raw, 5000);
 }
 
 TkSqliteConnection::~TkSqliteConnection() = default;
@@ -45,6 +44,58 @@ void TkSqliteConnection::ExecScript(const std::string& sql) {
     while (step == SQLITE_ROW) step = sqlite3_step(stmt.get());
     check(step == SQLITE_DONE ? SQLITE_OK : step, Trim(text));
   }
+}
+
+void TkSqliteConnection::SetLockTimeout(int milliseconds) {
+  sqlite3_busy_timeout(db_.get(), milliseconds);
+}
+
+void TkSqliteConnection::Begin(TkTransactionKind kind, const std::string& name, int timeoutMs) {
+  const char* sql = kind == TkTransactionKind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED";
+  const int rc = sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return;
+  const int primary = rc & 0xff;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+    throw EDatabaseError(
+        rc,
+        "O banco de dados '" + name + "' está em uso por outro programa que grava nele; " +
+            std::to_string(timeoutMs / 1000) +
+            " s de espera se passaram sem que ele terminasse. Tente de novo quando terminar.",
+        {});
+  }
+  if (primary == SQLITE_READONLY) {
+    throw EDatabaseError(rc,
+                         "O banco de dados '" + name +
+                             "' só pode ser lido (arquivo ou pasta sem permissão de gravação); "
+                             "nada pode ser gravado nele.",
+                         {});
+  }
+  throw EDatabaseError(rc,
+                       "Não foi possível iniciar uma transação no banco de dados '" + name +
+                           "': " + sqlite3_errmsg(db_.get()),
+                       {});
+}
+
+void TkSqliteConnection::Commit(const std::string& name) {
+  const int rc = sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    throw EDatabaseError(rc,
+                         "Não foi possível concluir a gravação no banco de dados '" + name +
+                             "': " + sqlite3_errmsg(db_.get()),
+                         {});
+  }
+}
+
+void TkSqliteConnection::Rollback() {
+  check(sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr), "ROLLBACK");
+}
+
+bool TkSqliteConnection::InTransaction() const {
+  return sqlite3_get_autocommit(db_.get()) == 0;
+}
+
+bool TkSqliteConnection::InWriteTransaction() const {
+  return sqlite3_txn_state(db_.get(), "main") == SQLITE_TXN_WRITE;
 }
 
 std::unique_ptr<TkPreparedQuery> TkSqliteConnection::Prepare(const TSqlExpr& sql) {

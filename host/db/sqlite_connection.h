@@ -16,6 +16,14 @@ class TkSqliteConnection : public TkConnection {
   std::unique_ptr<TkPreparedQuery> Prepare(const TSqlExpr& sql) override;
   TkDbBackend Backend() const override { return TkDbBackend::Sqlite; }
   sqlite3* SqliteHandle() const override { return db_.get(); }
+  void SetLockTimeout(int milliseconds) override;
+  void Begin(TkTransactionKind kind, const std::string& name, int timeoutMs) override;
+  void Commit(const std::string& name) override;
+  void Rollback() override;
+  bool InTransaction() const override;
+  bool InWriteTransaction() const override;
+  /// Nothing: the write transaction already holds the whole database.
+  void LockRows(const std::string&, const TSqlExpr&, const std::string&, int) override {}
 
  private:
   struct Closer {

@@ -3,7 +3,7 @@
 
 #include "host/base/exception.h"
 #include "host/base/strings.h"
-#include "host/fiscal/db_transaction.h"
+#include "host/db/transaction.h"
 
 namespace {
 
@@ -40,6 +40,18 @@ constexpr const char* kSqlInsertPeriod =
     "DATAFINAL, NUMLIVROINICIAL, FOLHAINICIAL, NUMLIVRO, FOLHAFINAL, COMTERMOS) values "
     "(:CodigoEmpresa, :CodigoEstab, :TipoLivro, :DataInicial, :DataFinal, :NumLivroInicial, "
     ":FolhaInicial, :NumLivro, :FolhaFinal, :ComTermos) returning CODIGOESTAB";
+
+// A stored period of the scope that holds a sheet of the range :LivroIni/:FolhaIni ..
+// :LivroFim/:FolhaFim (pairs compared as book, then sheet).
+constexpr const char* kSqlSheetsTaken =
+    "select DATAINICIAL, DATAFINAL from CONTROLELIVROPERIODO where CODIGOEMPRESA = :CodigoEmpresa "
+    "and CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro and "
+    "(coalesce(NUMLIVROINICIAL, NUMLIVRO), FOLHAINICIAL) <= (:LivroFim, :FolhaFim) and "
+    "(NUMLIVRO, FOLHAFINAL) >= (:LivroIni, :FolhaIni) limit 1";
+
+std::string SheetText(const TkLivroFolha& sheet) {
+  return "livro " + std::to_string(sheet.Livro) + ", folha " + std::to_string(sheet.Folha);
+}
 
 std::vector<TVariant> KeyValues(const TkBookScopeKey& key) {
   return {key.CodigoEmpresa, key.CodigoEstab, key.TipoLivro};
@@ -144,6 +156,12 @@ int TkBookControlStore::DeleteFrom(const TkBookScopeKey& key, TDateTime from) {
 TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime dataInicial,
                                          TDateTime dataFinal) {
   TkBookScopeData data;
+  // A run that stores the numbering holds the write lock from before its first read.
+  if (db_.InWriteTransaction()) {
+    db_.LockRowsForUpdate(
+        "CONTROLELIVRO",
+        TSqlExpr("CODIGOEMPRESA = ? and CODIGOESTAB = ? and TIPOLIVRO = ?", KeyValues(key)));
+  }
   std::optional<TkBookSettings> settings = Settings(key);
   data.ExisteImplantacao = settings.has_value();
   if (settings) data.Settings = std::move(*settings);
@@ -169,14 +187,32 @@ TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime da
 void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
                                const std::vector<TkBookPeriodRow>& periods, bool comTermos) {
   if (implantations.empty() && periods.empty()) return;
-  TkDatabaseTransaction transaction(db_);
+  TkDatabaseTransaction transaction(db_, TkTransactionKind::Write);
   std::unique_ptr<TkClientDataSet> insertImplantation;
   std::unique_ptr<TkClientDataSet> insertPeriod;
+  std::unique_ptr<TkClientDataSet> sheetsTaken;
   for (const TkBookScopeKey& key : implantations) {
     Run(insertImplantation, kSqlInsertImplantation, KeyValues(key));
   }
   const std::string termos = comTermos ? "1" : "0";
   for (const TkBookPeriodRow& row : periods) {
+    // A sheet is numbered once: a period stored since this run read the numbering (or stored
+    // for later dates) may already hold the sheets this one was given.
+    TkClientDataSet& taken =
+        Run(sheetsTaken, kSqlSheetsTaken,
+            {row.Key.CodigoEmpresa, row.Key.CodigoEstab, row.Key.TipoLivro, row.Period.Fim.Livro,
+             row.Period.Fim.Folha, row.Period.Inicio.Livro, row.Period.Inicio.Folha});
+    taken.First();
+    if (!taken.IsEmpty()) {
+      throw Exception(
+          "A numeração do período " + DateToStr(row.Period.DataInicial) + " a " +
+          DateToStr(row.Period.DataFinal) + " da empresa " + std::to_string(row.Key.CodigoEmpresa) +
+          ", estabelecimento " + std::to_string(row.Key.CodigoEstab) + " (" +
+          SheetText(row.Period.Inicio) + " a " + SheetText(row.Period.Fim) +
+          ") usa folhas já gravadas para o período " + taken.FieldByName("DATAINICIAL").AsString() +
+          " a " + taken.FieldByName("DATAFINAL").AsString() +
+          ". Nada foi gravado; imprima antes os períodos anteriores ou corrija a numeração.");
+    }
     Run(insertPeriod, kSqlInsertPeriod,
         {row.Key.CodigoEmpresa, row.Key.CodigoEstab, row.Key.TipoLivro,
          TVariant::Date(row.Period.DataInicial), TVariant::Date(row.Period.DataFinal),
@@ -186,5 +222,6 @@ void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
   // Statements are finished before the transaction ends.
   insertImplantation.reset();
   insertPeriod.reset();
+  sheetsTaken.reset();
   transaction.Commit();
 }

@@ -12,6 +12,8 @@
 #include "cli_runner.h"
 #include "e2e_fixture.h"
 #include "host/db/database.h"
+#include "host/db/transaction.h"
+#include "stored_numbering.h"
 #include "support/postgres_database.h"
 
 namespace fs = std::filesystem;
@@ -125,6 +127,64 @@ TEST_F(PostgresEndToEnd, SampleGivesTheSameBookAsTheBuiltInOne) {
   EXPECT_EQ(again.status, 1);
   EXPECT_NE(again.err.find("já tem dados"), std::string::npos) << again.err;
   EXPECT_EQ(Dump(Server(), "select COUNT(*) from LCTOFIS"), before);
+}
+
+// Two-pass runs (terms) that store the numbering: they store after their second pass, a wide
+// window for a race.
+std::string Storing(const std::string& target, const std::string& range,
+                    const std::string& output) {
+  return "print --db " + Quoted(target) + " " + range + " --terms --update-numbering --yes -o " +
+         output;
+}
+
+constexpr const char* kFirstHalf = "--from 01/01/2020 --to 30/06/2020";
+constexpr const char* kSecondHalf = "--from 01/07/2020 --to 31/12/2020";
+constexpr const char* kSheetsTaken = "usa folhas já gravadas para o período";
+
+// Two processes at once on one server database: whichever locks the books first stores; the other
+// continues after it, or is refused when the sheets it would give are already stored; never two
+// periods on one sheet.
+TEST_F(PostgresEndToEnd, TwoRunsAtOnceNeverNumberASheetTwice) {
+  const CliResult written = RunCli("sample-db " + Quoted(Server()));
+  ASSERT_EQ(written.status, 0) << written.err;
+  const std::vector<CliResult> halves =
+      RunCliTogether({Storing(Server(), kFirstHalf, Path("first.pdf")),
+                      Storing(Server(), kSecondHalf, Path("second.pdf"))});
+  EXPECT_EQ(halves[1].status, 0) << halves[1].err;
+  if (halves[0].status != 0) {
+    EXPECT_EQ(halves[0].status, 1);
+    EXPECT_NE(halves[0].err.find(kSheetsTaken), std::string::npos) << halves[0].err;
+    EXPECT_FALSE(fs::exists(Path("first.pdf")));
+  }
+  std::vector<StoredPeriod> stored = ReadNumbering(Server());
+  EXPECT_GE(stored.size(), 20u);  // July-December alone stores 20 periods
+  EXPECT_EQ(SharedSheets(stored), "");
+
+  // The same range twice at once: stored once, both runs print.
+  TkDatabase::OpenPostgres(Server()).ExecScript("DELETE FROM CONTROLELIVROPERIODO");
+  const std::vector<CliResult> same = RunCliTogether(
+      {Storing(Server(), kFirstHalf, Path("a.pdf")), Storing(Server(), kFirstHalf, Path("b.pdf"))});
+  for (const CliResult& r : same) EXPECT_EQ(r.status, 0) << r.err;
+  stored = ReadNumbering(Server());
+  EXPECT_FALSE(stored.empty());
+  EXPECT_EQ(SharedSheets(stored), "");
+}
+
+TEST_F(PostgresEndToEnd, ARunThatCannotLockTheBookInTimeStoresNothing) {
+  const CliResult written = RunCli("sample-db " + Quoted(Server()));
+  ASSERT_EQ(written.status, 0) << written.err;
+  TkDatabase other = TkDatabase::OpenPostgres(Server());
+  TkDatabaseTransaction lock(other, TkTransactionKind::Write);
+  other.LockRowsForUpdate(
+      "CONTROLELIVRO",
+      TSqlExpr("CODIGOEMPRESA = ? and CODIGOESTAB = ? and TIPOLIVRO = ?", {1, 1, 6}));
+  const CliResult r =
+      RunCli(Storing(Server(), "--from 01/01/2020 --to 31/01/2020", Path("livro.pdf")) +
+             " --lock-timeout 1");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("está em uso"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(Path("livro.pdf")));
+  EXPECT_EQ(Dump(Server(), kStoredNumbering), "");
 }
 
 std::string RandomSecret() {

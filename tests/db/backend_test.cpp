@@ -10,7 +10,7 @@
 
 #include "host/base/exception.h"
 #include "host/db/database.h"
-#include "host/fiscal/db_transaction.h"
+#include "host/db/transaction.h"
 #include "support/postgres_database.h"
 
 namespace {

@@ -36,8 +36,13 @@ cleanup() {
   fi
   rm -rf "$dir"
 }
+child=""
+stop_child() {
+  if [ -n "$child" ]; then kill -TERM "$child" 2>/dev/null || true; wait "$child" 2>/dev/null || true; fi
+}
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'stop_child; exit 130' INT
+trap 'stop_child; exit 143' TERM HUP
 
 [ "$owner" = "$(id -un)" ] || chown "$owner" "$dir"
 as_owner "$bindir/initdb" -D "$data" -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 \
@@ -59,8 +64,12 @@ fi
 export LIVRO_TEST_PG="host=$dir port=5432 dbname=postgres user=postgres"
 "$bindir/psql" -X -q -v ON_ERROR_STOP=1 "$LIVRO_TEST_PG" -c "CREATE ROLE livro_senhas NOLOGIN" \
   >/dev/null
+# In the background, so that a signal to this script stops the command and the cluster at once.
 set +e
-"$@"
+"$@" &
+child=$!
+wait "$child"
 status=$?
+child=""
 set -e
 exit $status
