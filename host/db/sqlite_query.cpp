@@ -5,6 +5,7 @@
 
 #include "host/base/exception.h"
 #include "host/base/strings.h"
+#include "host/base/unicode_text.h"
 
 void TkStatementFinalizer::operator()(sqlite3_stmt* stmt) const noexcept {
   sqlite3_finalize(stmt);
@@ -92,8 +93,9 @@ std::vector<std::vector<TVariant>> TkSqliteQuery::Execute(
         default: {
           const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), c));
           const int size = sqlite3_column_bytes(stmt_.get(), c);
-          row.emplace_back(
-              std::string(text != nullptr ? text : "", static_cast<std::size_t>(size)));
+          // Texts are printed and measured composed, however they were stored.
+          row.emplace_back(NormalizeNfc(
+              std::string_view(text != nullptr ? text : "", static_cast<std::size_t>(size))));
         }
       }
     }
