@@ -10,7 +10,8 @@ LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 PG_CLUSTER := bash tests/postgres/pg_cluster.sh
 PG_TESTS := "^(db|app)$$"
 
-.PHONY: all deps build build-asan test test-normal test-asan test-postgres demo bench install clean
+.PHONY: all deps build build-asan test test-normal test-asan test-postgres demo bench \
+        bench-postgres install clean
 
 all: build
 
@@ -55,6 +56,11 @@ demo: build
 bench: build
 	cmake --build build -j $(JOBS) --target $$(cd bench && ls *_bench.cpp | sed 's/\.cpp$$//')
 	for b in $$(cd bench && ls *_bench.cpp | sed 's/\.cpp$$//'); do ./build/bin/$$b; done
+
+# The year of 200 establishments from SQLite and from PostgreSQL (a throw-away cluster).
+bench-postgres: build
+	cmake --build build -j $(JOBS) --target backend_bench
+	$(PG_CLUSTER) ./build/bin/backend_bench 200
 
 install: build
 	cmake --install build --prefix $(or $(PREFIX),/usr/local)
