@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
       const char* Args;
       const char* Extension;
     };
-    for (const Kind& kind : {Kind{"text", "", ".txt"}, Kind{"pdf", "", ".pdf"}}) {
+    for (const Kind& kind : {Kind{"text", "", ".txt"}, Kind{"pdf-terms", "--terms", ".pdf"}}) {
       double best[2] = {1e300, 1e300};
       const std::string targets[2] = {sqlitePath, server};
       for (int r = 0; r < runs; ++r) {
