@@ -13,7 +13,7 @@ PG_CLUSTER := bash tests/postgres/pg_cluster.sh
 PG_TESTS := "^(db|app)$$"
 
 .PHONY: all deps build build-asan build-release test test-normal test-asan test-postgres demo bench \
-        install package clean
+        bench-postgres install package clean
 
 all: build
 
@@ -58,6 +58,11 @@ demo: build
 bench: build
 	cmake --build build -j $(JOBS) --target $$(cd bench && ls *_bench.cpp | sed 's/\.cpp$$//')
 	for b in $$(cd bench && ls *_bench.cpp | sed 's/\.cpp$$//'); do ./build/bin/$$b; done
+
+# The year of 200 establishments from SQLite and from PostgreSQL (a throw-away cluster).
+bench-postgres: build
+	cmake --build build -j $(JOBS) --target backend_bench
+	$(PG_CLUSTER) ./build/bin/backend_bench 200
 
 # The shipped program: optimized, without tests, stripped on install.
 build-release:

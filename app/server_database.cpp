@@ -1,6 +1,9 @@
 // init-db and the sample on a server: the schema scripts and a copy of the in-memory sample.
 #include "app/server_database.h"
 
+#include <filesystem>
+
+#include "app/app_error.h"
 #include "app/embedded_scripts.h"
 #include "app/sample_database.h"
 #include "host/db/copy_table.h"
@@ -27,6 +30,13 @@ bool HoldsRows(TkDatabase& db, const std::string& table) {
 }
 
 }  // namespace
+
+TkDatabase OpenDbOption(const std::string& text) {
+  if (!IsServerTarget(text) && !std::filesystem::is_regular_file(text)) {
+    throw UsageError("--db: o arquivo de banco de dados " + text + " não existe");
+  }
+  return TkDatabase::Open(text);
+}
 
 const std::string& PostgresSchemaScript() {
   static const std::string script(kEmbeddedPostgresSchemaSql);

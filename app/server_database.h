@@ -6,6 +6,9 @@
 
 #include "host/db/database.h"
 
+/// The database a `--db` text names: a server (URI or conninfo) or an SQLite file that exists
+/// (raises UsageError otherwise).
+TkDatabase OpenDbOption(const std::string& text);
 /// The PostgreSQL part of the schema (host/fiscal/schema_postgres.sql).
 const std::string& PostgresSchemaScript();
 /// Creates the tables (and, on PostgreSQL, the functions the queries need) in one transaction;

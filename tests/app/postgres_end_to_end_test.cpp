@@ -114,6 +114,13 @@ TEST_F(PostgresEndToEnd, FixtureGivesTheSameBookAndNumbering) {
   EXPECT_EQ(Dump(Server(), kStoredNumbering), stored);
   // A reprint of the stored month reads the numbering each stored.
   ExpectSameBook(sqlite_, range + "--terms", ".txt");
+  // The numbering command reads it back from either in the same words.
+  const CliResult fromFile = RunCli("numbering show --db " + sqlite_ + " --establishment 1:2");
+  const CliResult fromServer =
+      RunCli("numbering show --db " + Quoted(Server()) + " --establishment 1:2");
+  EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+  EXPECT_NE(fromFile.out.find("01/01/2020 a 31/01/2020"), std::string::npos) << fromFile.out;
+  EXPECT_EQ(fromServer.out, fromFile.out) << fromServer.err;
 }
 
 TEST_F(PostgresEndToEnd, SampleGivesTheSameBookAsTheBuiltInOne) {
