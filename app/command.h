@@ -26,3 +26,4 @@ TkCommand SetupSampleDbCommand(CLI::App& app);
 TkCommand SetupInitDbCommand(CLI::App& app);
 TkCommand SetupVersionCommand(CLI::App& app);
 TkCommand SetupNumberingCommand(CLI::App& app);
+TkCommand SetupServeCommand(CLI::App& app);
