@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   std::vector<TkCommand> commands;
   commands.push_back(SetupPrintCommand(app, flags));
   commands.push_back(SetupSampleDbCommand(app));
+  commands.push_back(SetupInitDbCommand(app));
   commands.push_back(SetupVersionCommand(app));
   commands.push_back(SetupNumberingCommand(app));
   commands.push_back(SetupServeCommand(app));

@@ -4,13 +4,13 @@
 #include "host/base/exception.h"
 #include "host/base/strings.h"
 #include "host/db/database.h"
-#include "host/db/sqlite_query.h"
+#include "host/db/prepared_query.h"
 #include "host/db/stored_values.h"
 
 namespace {
 
 // Refuses stored values that would become wrong numbers or dates (see CheckStoredValue).
-void CheckRows(const TkSqliteQuery& query, const std::vector<std::vector<TVariant>>& rows,
+void CheckRows(const TkPreparedQuery& query, const std::vector<std::vector<TVariant>>& rows,
                const std::vector<TFieldType>& types) {
   for (std::size_t c = 0; c < types.size(); ++c) {
     if (types[c] != TFieldType::ftFloat && types[c] != TFieldType::ftInteger &&
@@ -27,11 +27,11 @@ void CheckRows(const TkSqliteQuery& query, const std::vector<std::vector<TVarian
 }
 
 // Keeps the prepared statement of a dataset so that RefreshSQL re-runs it with new values.
-class TkSqliteQuerySource : public TkQuerySource {
+class TkPreparedQuerySource : public TkQuerySource {
  public:
-  TkSqliteQuerySource(std::unique_ptr<TkSqliteQuery> query, int maxRows)
+  TkPreparedQuerySource(std::unique_ptr<TkPreparedQuery> query, int maxRows)
       : query_(std::move(query)), maxRows_(maxRows) {}
-  ~TkSqliteQuerySource() override = default;
+  ~TkPreparedQuerySource() override = default;
 
   void Reload(TkClientDataSet& target, const std::vector<TVariant>& values) override {
     auto rows = query_->Run(values, maxRows_);
@@ -42,7 +42,7 @@ class TkSqliteQuerySource : public TkQuerySource {
   }
 
  private:
-  std::unique_ptr<TkSqliteQuery> query_;
+  std::unique_ptr<TkPreparedQuery> query_;
   int maxRows_;
 };
 
@@ -57,7 +57,7 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
   if (!connectionName.empty())
     throw Exception("Unknown database connection '" + connectionName + "'");
   TkDatabase& db = connection != nullptr ? *connection : kDMSQLDataSet().Database();
-  std::unique_ptr<TkSqliteQuery> query = db.TakeQuery(sql);
+  std::unique_ptr<TkPreparedQuery> query = db.TakeQuery(sql);
   if (query->ColumnCount() == 0) {
     throw Exception("The statement returns no columns\nSQL: " + sql.Text);
   }
@@ -79,7 +79,7 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
   CheckRows(*query, rows, types);
   dataset->LoadRows(std::move(rows));
   if (keepForRefresh) {
-    dataset->SetQuerySource(std::make_unique<TkSqliteQuerySource>(std::move(query), maxRows));
+    dataset->SetQuerySource(std::make_unique<TkPreparedQuerySource>(std::move(query), maxRows));
   } else {
     db.KeepQuery(std::move(query));
   }

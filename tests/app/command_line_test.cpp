@@ -34,11 +34,11 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, UsageErrors,
     ::testing::Values(
         UsageCase{"UnknownCommand", "bogus",
-                  "comando desconhecido: 'bogus'; os comandos são: print, sample-db, version, "
-                  "numbering, serve, import-efd, help"},
+                  "comando desconhecido: 'bogus'; os comandos são: print, sample-db, init-db, "
+                  "version, numbering, serve, import-efd, help"},
         UsageCase{"NoCommand", "",
-                  "falta o comando; os comandos são: print, sample-db, version, numbering, serve, "
-                  "import-efd, help (veja 'livro-icms --help')"},
+                  "falta o comando; os comandos são: print, sample-db, init-db, version, numbering, "
+                  "serve, import-efd, help (veja 'livro-icms --help')"},
         UsageCase{"UnknownOption", std::string(kRange) + "--bogus",
                   "opção desconhecida: --bogus (veja 'livro-icms print --help')"},
         UsageCase{"UnknownOptionBeforeTheRange", "print --bogus",
