@@ -131,6 +131,9 @@ void CheckStoredValue(const TVariant& value, TFieldType type, const std::string&
 void CheckStoredValues(const std::string& table, const std::string& alias, const std::string& where,
                        const std::vector<TVariant>& values, const std::string& context) {
   TkDatabase& db = kDMSQLDataSet().Database();
+  // The guard reads SQLite's declared types and storage classes; a PostgreSQL column holds only
+  // values of its own type, and the rows read are still checked one by one (CheckStoredValue).
+  if (db.Backend() != TkDbBackend::Sqlite) return;
   const TGuardSql& guard = GuardSql(db, table, alias);
   if (guard.AnyBad.empty()) return;
   const std::string sql = "select case" + guard.Column + " end as COLUNA, case" + guard.Value +
