@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/app_error.h"
+#include "app/check_command.h"
 #include "app/module_library.h"
 #include "app/options.h"
 #include "app/print_command.h"
@@ -36,6 +37,20 @@ void AddPrintOptions(CLI::App& print, PrintOptions& o) {
   print.add_option("--module", o.module,
                    "the report module library (default: found beside the "
                    "program, or LIVRO_ICMS_MODULE)");
+  print.add_flag("--no-check", o.noCheck,
+                 "não verifica o banco de dados antes de imprimir (para repetir a impressão "
+                 "de um banco já verificado)");
+}
+
+void AddCheckOptions(CLI::App& check, CheckOptions& o) {
+  check.add_option("--db", o.database,
+                   "banco de dados SQLite (padrão: o banco de exemplo embutido)");
+  check.add_option("--establishment", o.establishments,
+                   "EMP:EST a verificar (repetível; padrão: todos os estabelecimentos)");
+  check.add_option("--from", o.from,
+                   "início do intervalo: períodos que começam nele (dd/mm/aaaa ou aaaa-mm-dd)");
+  check.add_option("--to", o.to, "fim do intervalo (dd/mm/aaaa ou aaaa-mm-dd)");
+  check.add_option("--state", o.state, "o estado do livro (padrão RS)");
 }
 
 }  // namespace
@@ -47,6 +62,11 @@ int main(int argc, char** argv) {
   PrintOptions printOptions;
   CLI::App* print = app.add_subcommand("print", "print the book");
   AddPrintOptions(*print, printOptions);
+
+  CheckOptions checkOptions;
+  CLI::App* check = app.add_subcommand(
+      "check", "verifica o banco de dados para a impressão do livro (sai com 1 se houver erros)");
+  AddCheckOptions(*check, checkOptions);
 
   std::string sampleFile;
   CLI::App* sample = app.add_subcommand("sample-db", "write the sample database to FILE");
@@ -65,6 +85,7 @@ int main(int argc, char** argv) {
 
   try {
     if (*print) return RunPrint(printOptions);
+    if (*check) return RunCheck(checkOptions);
     if (*sample) {
       WriteSampleDatabase(sampleFile);
       return kExitPrinted;

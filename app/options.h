@@ -23,6 +23,7 @@ struct PrintOptions {
   std::string output = "livro.pdf";           // -o, --output
   std::optional<std::string> trace;           // --trace
   std::optional<std::string> module;          // --module (the report module library)
+  bool noCheck = false;                       // --no-check (skip the check of the database)
 };
 
 /// A date option (dd/mm/yyyy or yyyy-mm-dd) as dd/mm/yyyy; raises UsageError otherwise.

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/app_error.h"
+#include "app/check_command.h"
 #include "app/establishment_list.h"
 #include "app/module_library.h"
 #include "app/report_parameters.h"
@@ -84,6 +85,7 @@ int RunPrint(const PrintOptions& options) {
   const TkLayoutMode mode = ChooseMode(options);
   CheckOutput(options, mode);
   TkDatabase db = OpenDatabase(options);
+  if (!options.noCheck && !CheckBeforePrint(db, options, stderr)) return kExitRunFailed;
   DatabaseScope dbScope(db);
   std::unique_ptr<TkClientDataSet> establishments = BuildEstablishmentList(options.establishments);
 
