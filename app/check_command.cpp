@@ -47,8 +47,8 @@ void PrintLines(const TkCheckReport& report, std::FILE* to) {
 }  // namespace
 
 int RunCheck(const CheckOptions& options) {
-  const TkCheckScope scope = ScopeOf(options.establishments, options.from, options.to,
-                                     options.state);
+  const TkCheckScope scope =
+      ScopeOf(options.establishments, options.from, options.to, options.state);
   TkDatabase db = OpenCheckedDatabase(options);
   const TkCheckReport report = RunDatabaseCheck(db, scope);
   if (!options.establishments.empty() && !report.IsTableMissing("ESTAB")) {

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr const char* kSchemaScript =
-    "o script schema.sql (share/livro-icms/schema.sql na instalação, host/fiscal/schema.sql no "
+    "pelo script schema.sql (share/livro-icms/schema.sql na instalação, host/fiscal/schema.sql no "
     "código-fonte)";
 
 std::string KeyText(const TkCheckFinding& f) {
@@ -88,18 +88,17 @@ std::string DescribeFinding(const TkCheckFinding& f) {
   const std::string value = f.Column + " " + ValueText(f);
   switch (f.Kind) {
     case TkCheckKind::MissingTable:
-      return fmt::format("{}a tabela não existe no banco de dados; ela é criada por {}.", at,
+      return fmt::format("{}a tabela não existe no banco de dados; ela é criada {}.", at,
                          kSchemaScript);
     case TkCheckKind::MissingColumn:
-      return fmt::format("{}a coluna {} não existe; ela é criada por {}.", at, f.Column,
-                         kSchemaScript);
+      return fmt::format("{}a coluna {} não existe; ela é criada {}.", at, f.Column, kSchemaScript);
     case TkCheckKind::StateNotRegistered:
       return fmt::format("--state {}: não é a sigla de um estado cadastrado em ESTADO.",
                          ValueText(f));
     case TkCheckKind::StateWithoutRegimeTable:
       return fmt::format(
-          "--state {}: não existe no banco de dados a tabela de regime {} do estado; o esquema "
-          "cria só a do RS (OPCAOICMSRS).",
+          "--state \"{}\": não existe no banco de dados a tabela de regime {} do estado; o "
+          "esquema cria só a do RS (OPCAOICMSRS).",
           f.Value.value_or(""), f.Table);
     case TkCheckKind::InvalidDate:
       return fmt::format("{}{} não é uma data aaaa-mm-dd.", at, value);
@@ -117,7 +116,8 @@ std::string DescribeFinding(const TkCheckFinding& f) {
       return fmt::format("{}{} não tem 4 nem 7 dígitos.", at, value);
     case TkCheckKind::EntryWithoutEstablishment:
       return fmt::format("{}o estabelecimento {}:{} não existe em ESTAB.", at,
-                         f.Key.size() > 1 ? f.Key[0].Value : "", f.Key.size() > 1 ? f.Key[1].Value : "");
+                         f.Key.size() > 1 ? f.Key[0].Value : "",
+                         f.Key.size() > 1 ? f.Key[1].Value : "");
     case TkCheckKind::PeriodEndsBeforeStart:
       return fmt::format("{}{} é anterior a DATAINICIAL \"{}\".", at, value, Detail(f, 0));
     case TkCheckKind::PeriodsOverlap:
@@ -130,10 +130,10 @@ std::string DescribeFinding(const TkCheckFinding& f) {
     case TkCheckKind::EmptySheetCaption:
       return fmt::format("{}TEXTOFOLHA, o texto antes do número da folha, está vazio.", at);
     case TkCheckKind::NumberingOverlap:
-      return fmt::format(
-          "{}a numeração guardada ({}) usa folhas do período de {} ({}).", at,
-          Sheets(Detail(f, 0), Detail(f, 1), Detail(f, 2), Detail(f, 3)), Detail(f, 4),
-          Sheets(Detail(f, 5), Detail(f, 6), Detail(f, 7), Detail(f, 8)));
+      return fmt::format("{}a numeração guardada ({}) usa folhas do período de {} ({}).", at,
+                         Sheets(Detail(f, 0), Detail(f, 1), Detail(f, 2), Detail(f, 3)),
+                         Detail(f, 4),
+                         Sheets(Detail(f, 5), Detail(f, 6), Detail(f, 7), Detail(f, 8)));
     case TkCheckKind::CfopWithoutDescription:
       return fmt::format(
           "{}não há descrição para o código, usado em {}; suas linhas sairão sem descrição.", at,
@@ -174,8 +174,7 @@ std::string DescribeFinding(const TkCheckFinding& f) {
       const long long periods = CountOf(f, 1);
       return fmt::format("{}{} é anterior a {} do intervalo, {} {}.", at, value,
                          Plural(periods, "período", "períodos"),
-                         periods == 1 ? "que começa em" : "o primeiro começando em",
-                         Detail(f, 0));
+                         periods == 1 ? "que começa em" : "o primeiro começando em", Detail(f, 0));
     }
   }
   return at + f.Column;

@@ -34,10 +34,10 @@ std::optional<std::string> TextOrNone(const TVariant& value) {
 }  // namespace
 
 TSqlExpr ScopeRowsOf(const std::string& table, const TSqlExpr& condition) {
-  TSqlExpr rows(fmt::format(
-      "SELECT X.* FROM {} X JOIN SCOPE_ESTAB S "
-      "ON S.CODIGOEMPRESA = X.CODIGOEMPRESA AND S.CODIGOESTAB = X.CODIGOESTAB",
-      table));
+  TSqlExpr rows(
+      fmt::format("SELECT X.* FROM {} X JOIN SCOPE_ESTAB S "
+                  "ON S.CODIGOEMPRESA = X.CODIGOEMPRESA AND S.CODIGOESTAB = X.CODIGOESTAB",
+                  table));
   if (Trim(condition.Text).empty()) return rows;
   return rows + TSqlExpr(" WHERE ") + condition;
 }
@@ -46,8 +46,8 @@ std::vector<TkCheckGroup> RunCheckQuery(TkDatabase& db, const TkCheckScope& scop
                                         const TkCheckQuery& query) {
   const std::size_t keys = query.Key.size();
   const std::size_t details = static_cast<std::size_t>(query.Details);
-  const std::string relation = fmt::format("KIND{}, COLUNA, VALOR, TIPO{}", Columns("K", keys, false),
-                                           Columns("D", details, false));
+  const std::string relation = fmt::format("KIND{}, COLUNA, VALOR, TIPO{}",
+                                           Columns("K", keys, false), Columns("D", details, false));
   const TSqlExpr sql =
       ScopeCtes(scope, query.Entries) + query.Ctes +
       TSqlExpr(fmt::format(", F ({}) AS (", relation)) + query.Body +
@@ -55,8 +55,8 @@ std::vector<TkCheckGroup> RunCheckQuery(TkDatabase& db, const TkCheckScope& scop
           "), N AS (SELECT F.*, ROW_NUMBER() OVER (PARTITION BY KIND ORDER BY {}) AS RN, "
           "COUNT(*) OVER (PARTITION BY KIND) AS TOTAL FROM F) "
           "SELECT KIND{}, COLUNA, VALOR, TIPO{}, TOTAL FROM N WHERE RN <= {} ORDER BY KIND, RN",
-          FindingOrder(keys),
-          Columns("K", keys, true), Columns("D", details, true), kCheckListedPerKind));
+          FindingOrder(keys), Columns("K", keys, true), Columns("D", details, true),
+          kCheckListedPerKind));
 
   std::unique_ptr<TkClientDataSet> rows = ExecutarSQL(sql, {}, true, false, -1, {}, &db, false);
   std::vector<TkCheckGroup> groups;
@@ -75,8 +75,7 @@ std::vector<TkCheckGroup> RunCheckQuery(TkDatabase& db, const TkCheckScope& scop
     finding.Severity = SeverityOf(kind);
     finding.Table = query.Table;
     for (std::size_t k = 0; k < keys; ++k) {
-      finding.Key.push_back(
-          {query.Key[k], rows->CurrentValue(1 + static_cast<int>(k)).AsString()});
+      finding.Key.push_back({query.Key[k], rows->CurrentValue(1 + static_cast<int>(k)).AsString()});
     }
     finding.Column = rows->CurrentValue(columnOfColumn).AsString();
     finding.Value = TextOrNone(rows->CurrentValue(columnOfColumn + 1));

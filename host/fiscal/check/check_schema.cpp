@@ -84,8 +84,8 @@ std::vector<TkCheckFinding> FindMissingSchema(TkDatabase& db, const std::string&
   for (const TkCheckTable& table : TablesReadByPrint(state)) {
     const auto found = present.find(table.Name);
     if (found == present.end()) {
-      const bool otherRegime = !state.empty() && state != kSchemaState &&
-                               table.Name == RegimeTableName(state);
+      const bool otherRegime =
+          !state.empty() && state != kSchemaState && table.Name == RegimeTableName(state);
       findings.push_back(MissingFinding(
           otherRegime ? TkCheckKind::StateWithoutRegimeTable : TkCheckKind::MissingTable,
           table.Name, {}));

@@ -38,15 +38,16 @@ std::string ScopeToText(const TkCheckScope& scope) {
 
 TSqlExpr ScopeCtes(const TkCheckScope& scope, bool entries) {
   TSqlExpr sql = TSqlExpr("WITH ") + EstablishmentsCte(scope);
-  sql = sql + TSqlExpr(fmt::format(
-                  ", SCOPE_PERIODO AS (SELECT P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL, "
-                  "P.DATAFINAL FROM PERIODOAPURADOFIS P JOIN SCOPE_ESTAB S "
-                  "ON S.CODIGOEMPRESA = P.CODIGOEMPRESA AND S.CODIGOESTAB = P.CODIGOESTAB "
-                  "WHERE P.TIPOIMPOSTO = {} AND P.DATAINICIAL >= ? AND P.DATAINICIAL <= ? "
-                  "AND {} AND {})",
-                  kTipoImpostoICMS, CheckSqlIsDate("P.DATAINICIAL"),
-                  CheckSqlIsDate("P.DATAFINAL")),
-              {TVariant(ScopeFromText(scope)), TVariant(ScopeToText(scope))});
+  sql = sql +
+        TSqlExpr(
+            fmt::format(", SCOPE_PERIODO AS (SELECT P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL, "
+                        "P.DATAFINAL FROM PERIODOAPURADOFIS P JOIN SCOPE_ESTAB S "
+                        "ON S.CODIGOEMPRESA = P.CODIGOEMPRESA AND S.CODIGOESTAB = P.CODIGOESTAB "
+                        "WHERE P.TIPOIMPOSTO = {} AND P.DATAINICIAL >= ? AND P.DATAINICIAL <= ? "
+                        "AND {} AND {} AND P.DATAFINAL >= P.DATAINICIAL)",
+                        kTipoImpostoICMS, CheckSqlIsDate("P.DATAINICIAL"),
+                        CheckSqlIsDate("P.DATAFINAL")),
+            {TVariant(ScopeFromText(scope)), TVariant(ScopeToText(scope))});
   if (!entries) return sql;
   return sql + TSqlExpr(fmt::format(
                    ", SCOPE_LCTO AS (SELECT L.* FROM SCOPE_PERIODO P JOIN LCTOFIS L "

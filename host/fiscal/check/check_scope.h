@@ -22,8 +22,9 @@ struct TkCheckScope {
 /// The common table expressions of every check query, opening a WITH clause:
 /// SCOPE_ESTAB (CODIGOEMPRESA, CODIGOESTAB) the establishments; SCOPE_PERIODO (CODIGOEMPRESA,
 /// CODIGOESTAB, DATAINICIAL, DATAFINAL) their ICMS periods that start in the range, with valid
-/// dates; with `entries`, also SCOPE_LCTO: the LCTOFIS rows a print reads (dated inside a period
-/// of SCOPE_PERIODO) and the rows of the establishments whose date is not a valid date.
+/// dates, ending on or after their start; with `entries`, also SCOPE_LCTO: the LCTOFIS rows a print
+/// reads (dated inside a period of SCOPE_PERIODO) and the rows of the establishments whose date is
+/// not a valid date.
 TSqlExpr ScopeCtes(const TkCheckScope& scope, bool entries);
 
 /// The range bounds as stored dates (yyyy-mm-dd), the widest when not given.

@@ -10,9 +10,11 @@ std::string CheckSqlColumnsOfTables() {
 }
 
 std::string CheckSqlIsDate(const std::string& column) {
-  // date() with a modifier normalizes an impossible day ('2021-02-30' becomes '2021-03-02').
-  return fmt::format("(typeof({0}) = 'text' AND {0} >= '0001-01-01' AND date({0}, '+0 days') = {0})",
-                     column);
+  // date() with a modifier normalizes an impossible day ('2021-02-30' becomes '2021-03-02') and
+  // gives null for what is not a date; the whole expression is never null.
+  return fmt::format(
+      "(typeof({0}) = 'text' AND {0} >= '0001-01-01' AND COALESCE(date({0}, '+0 days'), '') = {0})",
+      column);
 }
 
 std::string CheckSqlIsNumber(const std::string& column) {

@@ -5,7 +5,8 @@
 
 /// A query listing every column of every table: rows (TABLE_NAME, COLUMN_NAME), upper case.
 std::string CheckSqlColumnsOfTables();
-/// True when `column` holds a valid yyyy-mm-dd date stored as text.
+/// True when `column` holds a valid yyyy-mm-dd date stored as text. Every expression here is
+/// true or false, never null, so that NOT of it is the opposite.
 std::string CheckSqlIsDate(const std::string& column);
 /// True when `column` holds a number (integer or floating point), not text.
 std::string CheckSqlIsNumber(const std::string& column);

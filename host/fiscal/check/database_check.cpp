@@ -32,8 +32,8 @@ TkCheckFinding StateNotRegistered(const std::string& state) {
 
 bool IsRegistered(TkDatabase& db, const std::string& state) {
   std::unique_ptr<TkClientDataSet> rows =
-      ExecutarSQL(TSqlExpr("SELECT COUNT(*) FROM ESTADO WHERE SIGLAESTADO = ?", {state}), {},
-                  true, false, -1, {}, &db, false);
+      ExecutarSQL(TSqlExpr("SELECT COUNT(*) FROM ESTADO WHERE SIGLAESTADO = ?", {state}), {}, true,
+                  false, -1, {}, &db, false);
   rows->First();
   return rows->CurrentValue(0).AsInteger() > 0;
 }
@@ -95,7 +95,8 @@ TkCheckReport RunDatabaseCheck(TkDatabase& db, const TkCheckScope& scope) {
 
   const bool withRegime = stateCode && incomplete.count(RegimeTableName(scope.State)) == 0;
   std::vector<TkCheckQuery> queries = ValueQueries(scope, withRegime);
-  for (TkCheckQuery& query : RelationQueries(scope, withRegime)) queries.push_back(std::move(query));
+  for (TkCheckQuery& query : RelationQueries(scope, withRegime))
+    queries.push_back(std::move(query));
   for (const TkCheckQuery& query : queries) {
     if (!ReadsOnly(query, incomplete)) continue;
     for (TkCheckGroup& group : RunCheckQuery(db, scope, query)) merger.Add(std::move(group));

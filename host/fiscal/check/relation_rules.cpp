@@ -41,18 +41,18 @@ TkCheckQuery EntriesWithoutEstablishment(const TkCheckScope& scope) {
       "(SELECT DISTINCT CODIGOEMPRESA, CODIGOESTAB FROM LCTOFIS) D WHERE NOT EXISTS "
       "(SELECT 1 FROM ESTAB E WHERE E.CODIGOEMPRESA = D.CODIGOEMPRESA "
       "AND E.CODIGOESTAB = D.CODIGOESTAB))");
-  q.Body = TSqlExpr(fmt::format("SELECT {}, L.CODIGOEMPRESA, L.CODIGOESTAB, L.ID, 'CODIGOESTAB', "
-                                "CAST(L.CODIGOESTAB AS TEXT), {} FROM ORFAOS O JOIN LCTOFIS L "
-                                "ON L.CODIGOEMPRESA = O.CODIGOEMPRESA "
-                                "AND L.CODIGOESTAB = O.CODIGOESTAB "
-                                "WHERE (CAST(? AS INTEGER) = 1 OR L.CODIGOEMPRESA IN "
-                                "(SELECT CODIGOEMPRESA FROM SCOPE_ESTAB)) "
-                                "AND (NOT {} OR (L.DATALCTOFIS >= ? AND L.DATALCTOFIS <= ?))",
-                                K(TkCheckKind::EntryWithoutEstablishment),
-                                CheckSqlStorageType("L.CODIGOESTAB"),
-                                CheckSqlIsDate("L.DATALCTOFIS")),
-                    {TVariant(scope.Establishments.empty() ? 1 : 0),
-                     Bound(ScopeFromText(scope)), Bound(ScopeToText(scope))});
+  q.Body =
+      TSqlExpr(fmt::format("SELECT {}, L.CODIGOEMPRESA, L.CODIGOESTAB, L.ID, 'CODIGOESTAB', "
+                           "CAST(L.CODIGOESTAB AS TEXT), {} FROM ORFAOS O JOIN LCTOFIS L "
+                           "ON L.CODIGOEMPRESA = O.CODIGOEMPRESA "
+                           "AND L.CODIGOESTAB = O.CODIGOESTAB "
+                           "WHERE (CAST(? AS INTEGER) = 1 OR L.CODIGOEMPRESA IN "
+                           "(SELECT CODIGOEMPRESA FROM SCOPE_ESTAB)) "
+                           "AND (NOT {} OR (L.DATALCTOFIS >= ? AND L.DATALCTOFIS <= ?))",
+                           K(TkCheckKind::EntryWithoutEstablishment),
+                           CheckSqlStorageType("L.CODIGOESTAB"), CheckSqlIsDate("L.DATALCTOFIS")),
+               {TVariant(scope.Establishments.empty() ? 1 : 0), Bound(ScopeFromText(scope)),
+                Bound(ScopeToText(scope))});
   return q;
 }
 
@@ -150,11 +150,11 @@ TkCheckQuery StateWithoutName() {
   q.Ctes = TSqlExpr(
       ", UFS AS (SELECT UPPER(TRIM(L.SIGLAESTADO)) AS UF, COUNT(*) AS N FROM SCOPE_LCTO L "
       "WHERE TRIM(COALESCE(L.SIGLAESTADO, '')) <> '' GROUP BY UPPER(TRIM(L.SIGLAESTADO)))");
-  q.Body = TSqlExpr(fmt::format(
-      "SELECT {}, U.UF, 'NOMEESTADO', CAST(E.NOMEESTADO AS TEXT), NULL, U.N FROM UFS U "
-      "LEFT JOIN ESTADO E ON E.SIGLAESTADO = U.UF "
-      "WHERE {}",
-      K(TkCheckKind::StateWithoutName), Blank("E.NOMEESTADO")));
+  q.Body = TSqlExpr(
+      fmt::format("SELECT {}, U.UF, 'NOMEESTADO', CAST(E.NOMEESTADO AS TEXT), NULL, U.N FROM UFS U "
+                  "LEFT JOIN ESTADO E ON E.SIGLAESTADO = U.UF "
+                  "WHERE {}",
+                  K(TkCheckKind::StateWithoutName), Blank("E.NOMEESTADO")));
   return q;
 }
 
@@ -166,13 +166,13 @@ TkCheckQuery EstablishmentWithoutRegime(const TkCheckScope& scope) {
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB"};
   q.Reads = {table};
   q.Details = 1;
-  q.Body = TSqlExpr(fmt::format("SELECT {}, S.CODIGOEMPRESA, S.CODIGOESTAB, NULL, NULL, NULL, "
-                                "'{}' FROM SCOPE_ESTAB S WHERE NOT EXISTS (SELECT 1 FROM {} O "
-                                "WHERE O.CODIGOEMPRESA = S.CODIGOEMPRESA "
-                                "AND O.CODIGOESTAB = S.CODIGOESTAB AND O.{} = '1')",
-                                K(TkCheckKind::EstablishmentWithoutRegime), table,
-                                QuoteIdentifier(table),
-                                QuoteIdentifier("APURAICMS" + scope.State)));
+  q.Body =
+      TSqlExpr(fmt::format("SELECT {}, S.CODIGOEMPRESA, S.CODIGOESTAB, NULL, NULL, NULL, "
+                           "'{}' FROM SCOPE_ESTAB S WHERE NOT EXISTS (SELECT 1 FROM {} O "
+                           "WHERE O.CODIGOEMPRESA = S.CODIGOEMPRESA "
+                           "AND O.CODIGOESTAB = S.CODIGOESTAB AND O.{} = '1')",
+                           K(TkCheckKind::EstablishmentWithoutRegime), table,
+                           QuoteIdentifier(table), QuoteIdentifier("APURAICMS" + scope.State)));
   return q;
 }
 
@@ -206,10 +206,11 @@ TkCheckQuery PeriodWithoutSummary() {
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL"};
   q.Reads = {"APURACAOICMS"};
   q.Details = 1;
-  q.Body = TSqlExpr(fmt::format("SELECT {}, P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL, NULL, "
-                                "NULL, NULL, P.DATAFINAL FROM SCOPE_PERIODO P WHERE NOT EXISTS "
-                                "(SELECT 1 FROM APURACAOICMS A WHERE {})",
-                                K(TkCheckKind::PeriodWithoutSummary), kSummaryOfPeriod));
+  q.Body =
+      TSqlExpr(fmt::format("SELECT {}, P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL, NULL, "
+                           "NULL, NULL, P.DATAFINAL FROM SCOPE_PERIODO P WHERE NOT EXISTS "
+                           "(SELECT 1 FROM APURACAOICMS A WHERE {})",
+                           K(TkCheckKind::PeriodWithoutSummary), kSummaryOfPeriod));
   return q;
 }
 
@@ -285,11 +286,16 @@ TkCheckQuery ActivityEndedBeforePeriod() {
 }  // namespace
 
 std::vector<TkCheckQuery> RelationQueries(const TkCheckScope& scope, bool withRegime) {
-  std::vector<TkCheckQuery> queries = {
-      EntriesWithoutEstablishment(scope), OverlappingPeriods(scope), OverlappingNumbering(),
-      CfopWithoutDescription(),           StateWithoutName(),        EstablishmentWithoutPeriod(scope),
-      PeriodWithoutSummary(),             SummaryAgainstEntries(),   ToCollectAgainstSummary(),
-      ActivityEndedBeforePeriod()};
+  std::vector<TkCheckQuery> queries = {EntriesWithoutEstablishment(scope),
+                                       OverlappingPeriods(scope),
+                                       OverlappingNumbering(),
+                                       CfopWithoutDescription(),
+                                       StateWithoutName(),
+                                       EstablishmentWithoutPeriod(scope),
+                                       PeriodWithoutSummary(),
+                                       SummaryAgainstEntries(),
+                                       ToCollectAgainstSummary(),
+                                       ActivityEndedBeforePeriod()};
   if (withRegime) queries.push_back(EstablishmentWithoutRegime(scope));
   return queries;
 }

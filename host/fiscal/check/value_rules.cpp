@@ -26,14 +26,16 @@ struct TkValueRule {
 
 TkValueRule DateRule(const std::string& column, bool nullable) {
   const std::string faulty = "NOT " + CheckSqlIsDate(column);
-  return {TkCheckKind::InvalidDate, column,
+  return {TkCheckKind::InvalidDate,
+          column,
           nullable ? fmt::format("({} IS NOT NULL AND {})", column, faulty) : faulty,
           {}};
 }
 
 TkValueRule IntegerRule(const std::string& column, bool nullable) {
   const std::string faulty = "NOT " + CheckSqlIsInteger(column);
-  return {TkCheckKind::CodeNotInteger, column,
+  return {TkCheckKind::CodeNotInteger,
+          column,
           nullable ? fmt::format("({} IS NOT NULL AND {})", column, faulty) : faulty,
           {}};
 }
@@ -42,13 +44,15 @@ TkValueRule IntegerRule(const std::string& column, bool nullable) {
 std::vector<TkValueRule> AmountRules(const std::vector<std::string>& columns) {
   std::vector<TkValueRule> rules;
   for (const std::string& column : columns) {
-    rules.push_back({TkCheckKind::AmountNotNumber, column,
+    rules.push_back({TkCheckKind::AmountNotNumber,
+                     column,
                      fmt::format("({} IS NOT NULL AND NOT {})", column, CheckSqlIsNumber(column)),
                      {}});
-    rules.push_back({TkCheckKind::AmountOutOfRange, column,
-                     fmt::format("({} AND ABS({}) > {})", CheckSqlIsNumber(column), column,
-                                 kLargestAmount),
-                     {}});
+    rules.push_back(
+        {TkCheckKind::AmountOutOfRange,
+         column,
+         fmt::format("({} AND ABS({}) > {})", CheckSqlIsNumber(column), column, kLargestAmount),
+         {}});
   }
   return rules;
 }
@@ -68,44 +72,43 @@ void Append(std::vector<TkValueRule>& to, const std::vector<TkValueRule>& rules)
 // Rows of a table keyed by period start: those of the scope's periods, and those whose start is
 // not a date (they could belong to any period).
 TSqlExpr PeriodRows(const std::string& table) {
-  return ScopeRowsOf(
-      table, TSqlExpr(fmt::format("NOT {} OR EXISTS (SELECT 1 FROM SCOPE_PERIODO P "
-                                  "WHERE P.CODIGOEMPRESA = X.CODIGOEMPRESA "
-                                  "AND P.CODIGOESTAB = X.CODIGOESTAB "
-                                  "AND X.DATAINICIAL >= P.DATAINICIAL "
-                                  "AND X.DATAINICIAL <= P.DATAFINAL)",
-                                  CheckSqlIsDate("X.DATAINICIAL"))));
+  return ScopeRowsOf(table, TSqlExpr(fmt::format("NOT {} OR EXISTS (SELECT 1 FROM SCOPE_PERIODO P "
+                                                 "WHERE P.CODIGOEMPRESA = X.CODIGOEMPRESA "
+                                                 "AND P.CODIGOESTAB = X.CODIGOESTAB "
+                                                 "AND X.DATAINICIAL >= P.DATAINICIAL "
+                                                 "AND X.DATAINICIAL <= P.DATAFINAL)",
+                                                 CheckSqlIsDate("X.DATAINICIAL"))));
 }
 
 TkTableRules EntriesRules() {
-  TkTableRules t{"LCTOFIS", {"CODIGOEMPRESA", "CODIGOESTAB", "ID"}, "SELECT * FROM SCOPE_LCTO",
-                 true, {}};
+  TkTableRules t{
+      "LCTOFIS", {"CODIGOEMPRESA", "CODIGOESTAB", "ID"}, "SELECT * FROM SCOPE_LCTO", true, {}};
   t.Rules.push_back(DateRule("DATALCTOFIS", false));
-  Append(t.Rules, AmountRules({"VALORCONTABIL", "BASEICMS", "VALORICMS", "ISENTASICMS",
-                               "OUTRASICMS", "BASEICMSST", "VALORICMSST", "VALORDIFAL",
-                               "VALORFCP"}));
-  t.Rules.push_back({TkCheckKind::InvalidOrigin, "ORIGEM",
-                     "(ORIGEM IS NULL OR ORIGEM NOT IN ('A', 'B'))",
-                     {}});
+  Append(t.Rules,
+         AmountRules({"VALORCONTABIL", "BASEICMS", "VALORICMS", "ISENTASICMS", "OUTRASICMS",
+                      "BASEICMSST", "VALORICMSST", "VALORDIFAL", "VALORFCP"}));
+  t.Rules.push_back(
+      {TkCheckKind::InvalidOrigin, "ORIGEM", "(ORIGEM IS NULL OR ORIGEM NOT IN ('A', 'B'))", {}});
   t.Rules.push_back(
       {TkCheckKind::InvalidCfop, "CODIGOCFOP", "NOT " + CheckSqlIsCfopCode("CODIGOCFOP"), {}});
   return t;
 }
 
 TkTableRules PeriodsRules(const TkCheckScope& scope) {
-  TkTableRules t{"PERIODOAPURADOFIS",
-                 {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOIMPOSTO", "DATAINICIAL"},
-                 ScopeRowsOf("PERIODOAPURADOFIS",
-                             TSqlExpr(fmt::format("NOT {} OR (X.DATAINICIAL >= ? AND "
-                                                  "X.DATAINICIAL <= ?)",
-                                                  CheckSqlIsDate("X.DATAINICIAL")),
-                                      {TVariant(ScopeFromText(scope)),
-                                       TVariant(ScopeToText(scope))})),
-                 false,
-                 {}};
+  TkTableRules t{
+      "PERIODOAPURADOFIS",
+      {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOIMPOSTO", "DATAINICIAL"},
+      ScopeRowsOf("PERIODOAPURADOFIS",
+                  TSqlExpr(fmt::format("NOT {} OR (X.DATAINICIAL >= ? AND "
+                                       "X.DATAINICIAL <= ?)",
+                                       CheckSqlIsDate("X.DATAINICIAL")),
+                           {TVariant(ScopeFromText(scope)), TVariant(ScopeToText(scope))})),
+      false,
+      {}};
   t.Rules = {DateRule("DATAINICIAL", false), DateRule("DATAFINAL", false),
              IntegerRule("TIPOIMPOSTO", false)};
-  t.Rules.push_back({TkCheckKind::PeriodEndsBeforeStart, "DATAFINAL",
+  t.Rules.push_back({TkCheckKind::PeriodEndsBeforeStart,
+                     "DATAFINAL",
                      fmt::format("({} AND {} AND DATAFINAL < DATAINICIAL)",
                                  CheckSqlIsDate("DATAINICIAL"), CheckSqlIsDate("DATAFINAL")),
                      {"DATAINICIAL"}});
@@ -177,13 +180,16 @@ TkTableRules BookSetupRules() {
                   IntegerRule("FOLHAINICIAL", false)}};
   const std::string integers =
       CheckSqlIsInteger("FOLHAINICIAL") + " AND " + CheckSqlIsInteger("FOLHAFINAL");
-  t.Rules.push_back({TkCheckKind::FirstSheetAfterLast, "FOLHAINICIAL",
+  t.Rules.push_back({TkCheckKind::FirstSheetAfterLast,
+                     "FOLHAINICIAL",
                      fmt::format("({} AND FOLHAINICIAL > FOLHAFINAL)", integers),
                      {"FOLHAFINAL"}});
-  t.Rules.push_back({TkCheckKind::LastSheetBelowOne, "FOLHAFINAL",
+  t.Rules.push_back({TkCheckKind::LastSheetBelowOne,
+                     "FOLHAFINAL",
                      fmt::format("({} AND FOLHAFINAL < 1)", CheckSqlIsInteger("FOLHAFINAL")),
                      {}});
-  t.Rules.push_back({TkCheckKind::EmptySheetCaption, "TEXTOFOLHA",
+  t.Rules.push_back({TkCheckKind::EmptySheetCaption,
+                     "TEXTOFOLHA",
                      "(TEXTOFOLHA IS NULL OR TRIM(CAST(TEXTOFOLHA AS TEXT)) = '')",
                      {}});
   return t;
@@ -200,12 +206,12 @@ TkTableRules StoredNumberingRules() {
 }
 
 TkTableRules ObservationRules() {
-  return {"CONTROLELIVROOBS",
-          {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOLIVRO", "DATAINICIAL", "SEQ"},
-          BookRows("CONTROLELIVROOBS"),
-          false,
-          {DateRule("DATAINICIAL", false), DateRule("DATAFINAL", false),
-           IntegerRule("SEQ", false)}};
+  return {
+      "CONTROLELIVROOBS",
+      {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOLIVRO", "DATAINICIAL", "SEQ"},
+      BookRows("CONTROLELIVROOBS"),
+      false,
+      {DateRule("DATAINICIAL", false), DateRule("DATAFINAL", false), IntegerRule("SEQ", false)}};
 }
 
 std::string SelectKey(const std::vector<std::string>& key) {
@@ -251,10 +257,10 @@ TkCheckQuery QueryOf(const TkTableRules& t) {
 }  // namespace
 
 std::vector<TkCheckQuery> ValueQueries(const TkCheckScope& scope, bool withRegime) {
-  std::vector<TkTableRules> tables = {EntriesRules(),      PeriodsRules(scope), SummaryRules(),
-                                      ToCollectRules(),    OverdueRules(),  EstablishmentRules(),
-                                      BookSetupRules(),    StoredNumberingRules(),
-                                      ObservationRules()};
+  std::vector<TkTableRules> tables = {
+      EntriesRules(),   PeriodsRules(scope),    SummaryRules(),
+      ToCollectRules(), OverdueRules(),         EstablishmentRules(),
+      BookSetupRules(), StoredNumberingRules(), ObservationRules()};
   if (withRegime) tables.push_back(RegimeRules(scope.State));
   std::vector<TkCheckQuery> queries;
   for (const TkTableRules& t : tables) queries.push_back(QueryOf(t));
