@@ -9,6 +9,7 @@
 
 #include "app/options.h"
 #include "host/db/database.h"
+#include "host/fiscal/check/check_finding.h"
 
 struct CheckOptions {
   std::optional<std::string> database;      // --db; none: the built-in sample database
@@ -22,6 +23,10 @@ struct CheckOptions {
 /// without errors (warnings allowed), 1 with errors. Bad usage raises UsageError.
 int RunCheck(const CheckOptions& options);
 
-/// The check of a print's scope: the findings go to `err`; false when there are errors, and
-/// then nothing may be printed or stored.
-bool CheckBeforePrint(TkDatabase& db, const PrintOptions& options, std::FILE* err);
+/// The check of a print's scope; none with --no-check.
+std::optional<TkCheckReport> CheckPrintScope(TkDatabase& db, const PrintOptions& options);
+/// A print stopped by the errors of its check: the findings (only the errors when `quiet`) and
+/// why nothing was printed go to `err`; returns the exit status.
+int RefusePrint(const TkCheckReport& report, bool quiet, std::FILE* err);
+/// The warnings of a print's check, told before the book prints.
+void WarnBeforePrint(const TkCheckReport& report, std::FILE* err);

@@ -17,7 +17,7 @@ template <class F>
 F Resolve(void* handle, const char* name, const std::string& path) {
   void* symbol = dlsym(handle, name);
   if (symbol == nullptr) {
-    throw std::runtime_error(path + ": the module does not export " + name);
+    throw std::runtime_error("o módulo de relatório " + path + " não exporta " + name);
   }
   return reinterpret_cast<F>(symbol);
 }
@@ -32,11 +32,15 @@ ModuleLibrary::ModuleLibrary(const std::string& path)
     : path_(path), handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
   if (!handle_) {
     const char* why = dlerror();
-    throw std::runtime_error("cannot load the report module " + path + ": " +
-                             (why != nullptr ? why : "unknown error"));
+    throw std::runtime_error("não foi possível carregar o módulo de relatório " + path + ": " +
+                             (why != nullptr ? why : "erro desconhecido"));
   }
   classDll_ = Resolve<TClassDllFunc>(handle_.get(), "ClassDll", path);
   imprimir_ = Resolve<TImprimirProc>(handle_.get(), "Imprimir", path);
+  reportClass_ = classDll_();
+  if (reportClass_ == nullptr) {
+    throw std::runtime_error("o módulo de relatório " + path + " não registrou nenhum relatório");
+  }
 }
 
 ModuleLibrary::~ModuleLibrary() = default;
@@ -54,6 +58,6 @@ std::string FindModuleLibrary() {
       if (fs::exists(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
     }
   }
-  throw std::runtime_error(std::string("the report module ") + kModuleFile +
-                           " was not found next to the executable (set LIVRO_ICMS_MODULE)");
+  throw std::runtime_error(std::string("o módulo de relatório ") + kModuleFile +
+                           " não foi encontrado junto ao programa (defina LIVRO_ICMS_MODULE)");
 }

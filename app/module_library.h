@@ -8,15 +8,16 @@
 
 class ModuleLibrary {
  public:
-  /// Loads the library at `path`; raises std::runtime_error with dlerror's text on failure.
+  /// Loads the library at `path` and reads its registered report class; raises
+  /// std::runtime_error when it cannot be loaded, lacks an entry point or registered no report.
   explicit ModuleLibrary(const std::string& path);
   ModuleLibrary(ModuleLibrary&&) noexcept = default;
   ModuleLibrary& operator=(ModuleLibrary&&) noexcept = default;
   ~ModuleLibrary();
 
   const std::string& Path() const { return path_; }
-  /// The registered report class (ClassDll); null when the library registered none.
-  const TkrwBaseDllClass* ClassDll() const { return classDll_(); }
+  /// The registered report class (what ClassDll answered at load time).
+  const TkrwBaseDllClass& ClassDll() const { return *reportClass_; }
   /// Prints the report of that handle (Imprimir); exceptions of the run pass through.
   void Imprimir(std::int32_t handle) const { imprimir_(handle); }
 
@@ -28,6 +29,7 @@ class ModuleLibrary {
   std::unique_ptr<void, Closer> handle_;
   TClassDllFunc classDll_ = nullptr;
   TImprimirProc imprimir_ = nullptr;
+  const TkrwBaseDllClass* reportClass_ = nullptr;
 };
 
 /// Where the module library is: the LIVRO_ICMS_MODULE setting, else next to the executable, else

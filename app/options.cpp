@@ -1,10 +1,10 @@
 // Checking and normalizing option values.
 #include "app/options.h"
 
+#include <regex>
+
 #include "app/app_error.h"
 #include "host/base/date_time.h"
-
-UsageError::~UsageError() = default;
 
 std::string NormalizeDateOption(const std::string& option, const std::string& text) {
   TDateTime date = 0;
@@ -12,7 +12,18 @@ std::string NormalizeDateOption(const std::string& option, const std::string& te
   constexpr TDateTime kNotADate = -1e9;
   date = StrToDateDef(text, kNotADate);
   if (date == kNotADate) {
-    throw UsageError(option + ": '" + text + "' is not a date (dd/mm/yyyy or yyyy-mm-dd)");
+    throw UsageError(option + ": '" + text + "' não é uma data (dd/mm/aaaa ou aaaa-mm-dd)");
   }
   return DateToStr(date);
+}
+
+void CheckPrintOptions(const PrintOptions& options) {
+  static const std::regex kCode(R"(^\d{1,9}$)");
+  if (options.accountantCode && !std::regex_match(*options.accountantCode, kCode)) {
+    throw UsageError("--accountant-code: '" + *options.accountantCode +
+                     "' não é um código de contador (só dígitos)");
+  }
+  if (options.terms && options.accountantSigns && !options.accountantCode) {
+    throw UsageError("--accountant-signs: informe com --accountant-code o contador que assina");
+  }
 }

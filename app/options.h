@@ -28,3 +28,8 @@ struct PrintOptions {
 
 /// A date option (dd/mm/yyyy or yyyy-mm-dd) as dd/mm/yyyy; raises UsageError otherwise.
 std::string NormalizeDateOption(const std::string& option, const std::string& text);
+
+/// Checks what the options say on their own (before the database is opened); raises UsageError:
+/// an accountant code that is not a number, the accountant's signature with terms but without a
+/// code.
+void CheckPrintOptions(const PrintOptions& options);

@@ -20,31 +20,34 @@
 
 namespace {
 
-TkLayoutMode ChooseMode(const PrintOptions& options) {
-  if (!options.layout) {
-    const TkOutputKind kind = OutputKindForPath(options.output);
-    return kind == TkOutputKind::Text ? TkLayoutMode::Text : TkLayoutMode::Graphic;
-  }
-  if (*options.layout == "graphic") return TkLayoutMode::Graphic;
-  if (*options.layout == "text") return TkLayoutMode::Text;
-  throw UsageError("--layout: '" + *options.layout + "' is neither graphic nor text");
-}
+constexpr const char* kNenhumaPagina = "Nenhuma página foi impressa.";
 
-void CheckOutput(const PrintOptions& options, TkLayoutMode mode) {
+TkOutputKind OutputKind(const PrintOptions& options) {
   try {
-    const TkOutputKind kind = OutputKindForPath(options.output);
-    if (kind == TkOutputKind::Text && mode == TkLayoutMode::Graphic) {
-      throw UsageError("--output: the graphic layout prints to .pdf or .png, not to .txt");
-    }
+    return OutputKindForPath(options.output);
   } catch (const Exception& e) {
     throw UsageError("--output: " + e.Message());
+  }
+}
+
+TkLayoutMode ChooseMode(const PrintOptions& options, TkOutputKind kind) {
+  if (!options.layout)
+    return kind == TkOutputKind::Text ? TkLayoutMode::Text : TkLayoutMode::Graphic;
+  if (*options.layout == "graphic") return TkLayoutMode::Graphic;
+  if (*options.layout == "text") return TkLayoutMode::Text;
+  throw UsageError("--layout: '" + *options.layout + "' não é graphic nem text");
+}
+
+void CheckOutput(TkOutputKind kind, TkLayoutMode mode) {
+  if (kind == TkOutputKind::Text && mode == TkLayoutMode::Graphic) {
+    throw UsageError("--output: o layout gráfico imprime em .pdf ou .png, não em .txt");
   }
 }
 
 TkDatabase OpenDatabase(const PrintOptions& options) {
   if (!options.database) return OpenSampleDatabase();
   if (!std::filesystem::is_regular_file(*options.database)) {
-    throw UsageError("--db: there is no database file " + *options.database);
+    throw UsageError("--db: o arquivo de banco de dados " + *options.database + " não existe");
   }
   return TkDatabase::OpenFile(*options.database);
 }
@@ -74,6 +77,14 @@ bool WasCancelled(const TkrwReport& report) {
   return false;
 }
 
+// The run's messages on standard error; --quiet keeps only the cancellation.
+void PrintMessages(const TkrwReport& report, const TkUiFlags& flags) {
+  for (const TkMensagem& m : report.Mensagens()) {
+    if (flags.Quiet && m.Kind != tmNota) continue;
+    std::fprintf(stderr, "livro-icms: %s\n", m.Text.c_str());
+  }
+}
+
 std::string LayoutFile(TkLayoutMode mode) {
   return LayoutDirectory() +
          (mode == TkLayoutMode::Graphic ? "/livro_grafico.json" : "/livro_texto.json");
@@ -81,27 +92,30 @@ std::string LayoutFile(TkLayoutMode mode) {
 
 }  // namespace
 
-int RunPrint(const PrintOptions& options) {
-  const TkLayoutMode mode = ChooseMode(options);
-  CheckOutput(options, mode);
+int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
+  CheckPrintOptions(options);
+  const TkOutputKind kind = OutputKind(options);
+  const TkLayoutMode mode = ChooseMode(options, kind);
+  CheckOutput(kind, mode);
   TkDatabase db = OpenDatabase(options);
-  if (!options.noCheck && !CheckBeforePrint(db, options, stderr)) return kExitRunFailed;
+  const std::optional<TkCheckReport> check = CheckPrintScope(db, options);
+  if (check && check->HasErrors()) return RefusePrint(*check, flags.Quiet, stderr);
   DatabaseScope dbScope(db);
   std::unique_ptr<TkClientDataSet> establishments = BuildEstablishmentList(options.establishments);
 
   const ModuleLibrary module(options.module ? *options.module : FindModuleLibrary());
-  const TkrwBaseDllClass* reportClass = module.ClassDll();
-  if (reportClass == nullptr) throw std::runtime_error(module.Path() + " registered no report");
+  const TkrwBaseDllClass& reportClass = module.ClassDll();
 
   TkrwReport report(TkpqLayout::LoadFile(LayoutFile(mode)));
   report.SetEstablishmentList(establishments.get());
   DeclareReportParameters(report.GetParams());
   {
-    std::unique_ptr<TkrwBaseDll> form = reportClass->Create(report);
+    std::unique_ptr<TkrwBaseDll> form = reportClass.Create(report);
     for (const std::string& note : ApplyOptions(options, mode, report.GetParams(), *form)) {
-      std::fprintf(stderr, "%s\n", note.c_str());
+      if (!flags.Quiet) std::fprintf(stderr, "livro-icms: %s\n", note.c_str());
     }
   }
+  if (check && !flags.Quiet) WarnBeforePrint(*check, stderr);
 
   std::unique_ptr<TkOutput> output = CreateOutput(options.output, mode);
   report.SetSink(output.get());
@@ -114,27 +128,28 @@ int RunPrint(const PrintOptions& options) {
     report.SetTrace(&trace);
   }
 
-  TerminalUI ui(options.yes, stdin, stderr);
-  int status = kExitPrinted;
+  TerminalUI ui(options.yes, stdin, stderr, !flags.Quiet);
   {
     HostUIScope uiScope(ui);
     try {
       module.Imprimir(report.Handle());
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
       ui.FinishProgress();
-      for (const TkMensagem& m : report.Mensagens()) std::fprintf(stderr, "%s\n", m.Text.c_str());
-      std::fprintf(stderr, "%s\n", e.what());
-      status = kExitRunFailed;
+      PrintMessages(report, flags);
+      throw;
     }
   }
-  if (status == kExitPrinted) {
-    ui.FinishProgress();
-    for (const TkMensagem& m : report.Mensagens()) std::fprintf(stderr, "%s\n", m.Text.c_str());
-    if (WasCancelled(report)) {
-      status = kExitCancelled;
-    } else {
-      output->Finish();
-    }
+  ui.FinishProgress();
+  PrintMessages(report, flags);
+  int status = kExitPrinted;
+  if (WasCancelled(report)) {
+    status = kExitCancelled;
+  } else if (output->PageCount() == 0) {
+    // No book to hand over: the output is dropped, not left as an empty file.
+    std::fprintf(stderr, "livro-icms: %s\n", kNenhumaPagina);
+    status = kExitNothingPrinted;
+  } else {
+    output->Finish();
   }
   report.SetTrace(nullptr);
   if (traceFile) {

@@ -1,9 +1,12 @@
 // Declaring the report parameters and applying the command-line options to them.
 #include "app/report_parameters.h"
 
+#include <fmt/format.h>
+
 #include <utility>
 
 #include "app/app_error.h"
+#include "host/base/strings.h"
 
 namespace {
 
@@ -11,28 +14,53 @@ struct ParameterDefinition {
   const char* name;
   const char* value;
   bool enabled;
+  const char* meaning;  // for the help of --param; null: filled by the module while printing
 };
 
 // Parameters the print run reads, then those the layouts print (filled by the module).
 constexpr ParameterDefinition kParameters[] = {
-    {"pDataInicial", "", true},     {"pDataFinal", "", true},
-    {"ReportFor", "1", true},       {"pEstado", "RS", true},
-    {"pImprimirTermos", "0", true}, {"pAtualizarControleLivro", "0", true},
-    {"pAssinCont", "0", false},     {"pCodigoCont", "", false},
-    {"pAssinSocio", "0", false},    {"pDataEncExercSocial", "", false},
-    {"pNomeEstab", "", true},       {"pInscrFed", "", true},
-    {"pInscrEstad", "", true},      {"pDataPeriodoIni", "", true},
-    {"pDataPeriodoFim", "", true},  {"pNumLivro", "", true},
-    {"pNumFolha", "", true},        {"pTipoMovimento", "", true},
-    {"pTipoOp", "", true},          {"pTipoImposto", "", true},
-    {"pContaCtb", "", true},        {"pCodigoCFOP", "", true},
-    {"pDescrCFOP", "", true},       {"pValorContabil", "", true},
-    {"pBaseCalculo", "", true},     {"pValorImposto", "", true},
-    {"pIsentas", "", true},         {"pOutras", "", true},
-    {"pTipoResumo", "", true},      {"pTexto", "", true},
-    {"pValor", "", true},           {"pValor1", "", true},
-    {"pValor2", "", true},
+    {"pDataInicial", "", true, "primeiro dia do intervalo, dd/mm/aaaa (--from)"},
+    {"pDataFinal", "", true, "último dia do intervalo, dd/mm/aaaa (--to)"},
+    {"ReportFor", "1", true, "layout: 1 gráfico, 2 texto (--layout)"},
+    {"pEstado", "RS", true, "a UF do livro (--state)"},
+    {"pImprimirTermos", "0", true, "1 imprime os termos de abertura e de encerramento (--terms)"},
+    {"pAtualizarControleLivro", "0", true, "1 grava a numeração alcançada (--update-numbering)"},
+    {"pAssinCont", "0", false, "1 o contador assina os termos (--accountant-signs)"},
+    {"pCodigoCont", "", false, "código do contador que assina (--accountant-code)"},
+    {"pAssinSocio", "0", false, "1 o sócio responsável assina os termos (--partner-signs)"},
+    {"pDataEncExercSocial", "", false, "fim do exercício social, dd/mm/aaaa (--fiscal-year-end)"},
+    {"pNomeEstab", "", true, nullptr},
+    {"pInscrFed", "", true, nullptr},
+    {"pInscrEstad", "", true, nullptr},
+    {"pDataPeriodoIni", "", true, nullptr},
+    {"pDataPeriodoFim", "", true, nullptr},
+    {"pNumLivro", "", true, nullptr},
+    {"pNumFolha", "", true, nullptr},
+    {"pTipoMovimento", "", true, nullptr},
+    {"pTipoOp", "", true, nullptr},
+    {"pTipoImposto", "", true, nullptr},
+    {"pContaCtb", "", true, nullptr},
+    {"pCodigoCFOP", "", true, nullptr},
+    {"pDescrCFOP", "", true, nullptr},
+    {"pValorContabil", "", true, nullptr},
+    {"pBaseCalculo", "", true, nullptr},
+    {"pValorImposto", "", true, nullptr},
+    {"pIsentas", "", true, nullptr},
+    {"pOutras", "", true, nullptr},
+    {"pTipoResumo", "", true, nullptr},
+    {"pTexto", "", true, nullptr},
+    {"pValor", "", true, nullptr},
+    {"pValor1", "", true, nullptr},
+    {"pValor2", "", true, nullptr},
 };
+
+/// Parameters the run reads as dates: given as dd/mm/yyyy or yyyy-mm-dd, like --from and --to.
+bool IsDateParameter(const std::string& name) {
+  for (const char* date : {"pDataInicial", "pDataFinal", "pDataEncExercSocial"}) {
+    if (SameText(name, date)) return true;
+  }
+  return false;
+}
 
 class FormApplier {
  public:
@@ -40,10 +68,9 @@ class FormApplier {
 
   void Set(const std::string& option, const std::string& name, const std::string& value) {
     TkpqParamItem* item = params_.FindParam(name);
-    if (item == nullptr) throw UsageError(option + ": there is no report parameter " + name);
+    if (item == nullptr) throw UsageError(option + ": o relatório não tem o parâmetro " + name);
     if (!item->Editor().Enabled()) {
-      notes_.push_back(option + " ignored: the parameter " + item->Name() +
-                       " is disabled in the parameter form (" + Needs(item->Name()) + ")");
+      notes_.push_back(option + " ignorada: " + Needs(item->Name()));
       return;
     }
     item->SetValue(value);
@@ -54,8 +81,8 @@ class FormApplier {
 
  private:
   static std::string Needs(const std::string& name) {
-    if (name == "pCodigoCont") return "it needs --terms and --accountant-signs";
-    return "it needs --terms";
+    if (name == "pCodigoCont") return "exige --terms e --accountant-signs";
+    return "exige --terms";
   }
 
   TkpqPowerParam& params_;
@@ -93,10 +120,23 @@ std::vector<std::string> ApplyOptions(const PrintOptions& options, TkLayoutMode 
   for (const std::string& assignment : options.params) {
     const auto eq = assignment.find('=');
     if (eq == std::string::npos || eq == 0) {
-      throw UsageError("--param: '" + assignment + "' is not NAME=VALUE");
+      throw UsageError("--param: '" + assignment + "' não está na forma NOME=VALOR");
     }
-    applier.Set("--param " + assignment.substr(0, eq), assignment.substr(0, eq),
-                assignment.substr(eq + 1));
+    const std::string name = assignment.substr(0, eq);
+    const std::string option = "--param " + name;
+    std::string value = assignment.substr(eq + 1);
+    if (IsDateParameter(name)) value = NormalizeDateOption(option, value);
+    applier.Set(option, name, value);
   }
   return applier.TakeNotes();
+}
+
+std::string ParameterHelp() {
+  std::string text = "\nParâmetros do relatório aceitos por --param NOME=VALOR:\n";
+  for (const ParameterDefinition& def : kParameters) {
+    if (def.meaning == nullptr) continue;
+    text += fmt::format("  {:<24}{}\n", def.name, def.meaning);
+  }
+  text += "  (os demais parâmetros são preenchidos pelo relatório durante a impressão)\n";
+  return text;
 }

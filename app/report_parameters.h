@@ -18,3 +18,6 @@ void DeclareReportParameters(TkpqPowerParam& params);
 /// An unknown --param name or a malformed one raises UsageError.
 std::vector<std::string> ApplyOptions(const PrintOptions& options, TkLayoutMode mode,
                                       TkpqPowerParam& params, TkrwBaseDll& form);
+
+/// The help text of --param: each parameter an option may set, with its meaning.
+std::string ParameterHelp();

@@ -9,8 +9,9 @@
 
 class TerminalUI final : public TkHostUI {
  public:
-  /// `assumeYes` answers every confirmation with its first button ("Sim").
-  TerminalUI(bool assumeYes, std::FILE* in, std::FILE* err);
+  /// `assumeYes` answers every confirmation with its first button ("Sim"); `showProgress` false
+  /// keeps the progress bar off (--quiet).
+  TerminalUI(bool assumeYes, std::FILE* in, std::FILE* err, bool showProgress = true);
   ~TerminalUI() override;
 
   int MessageDlg(const std::string& text, TMsgDlgType type,
@@ -25,5 +26,6 @@ class TerminalUI final : public TkHostUI {
   std::FILE* in_;
   std::FILE* err_;
   bool interactive_;
+  bool showProgress_;
   bool progressShown_ = false;
 };

@@ -182,8 +182,7 @@ int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& o
   kDMSQLDataSet().SetDatabase(&db);
   std::unique_ptr<TkClientDataSet> list = BuildEstablishmentList({});
   const ModuleLibrary module(FindModuleLibrary());
-  const TkrwBaseDllClass* reportClass = module.ClassDll();
-  if (reportClass == nullptr) throw std::runtime_error("the module registered no report");
+  const TkrwBaseDllClass* reportClass = &module.ClassDll();
 
   const std::string layout =
       LayoutDirectory() +

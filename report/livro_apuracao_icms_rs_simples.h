@@ -77,6 +77,8 @@ class TkFisORLivroApuracaoICMSRSSimples : public TkrwBaseDll {
   void ImprimirPaginaEmBranco(bool emBranco);
   /// Closes the establishment's book after its periods are done, unless it is already closed.
   void EncerrarLivroEstab();
+  /// The last numbered sheet is the book's last one (or past it).
+  bool LivroCheio();
   /// The book-control messages after an establishment (no numbering set up).
   void AvisarNumeracaoLivro();
   /// Stores the numbering reached, when asked and not in the first of two passes.

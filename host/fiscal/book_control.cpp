@@ -125,10 +125,13 @@ struct TkDMControleLivro::Impl {
         *previous, StartsNewBook(scope, previousPeriod, previousDay, period, day), settings);
   }
 
-  TkLivroFolha Next(TDateTime day) {
+  /// `verso`: the blank back of the last page, in that page's book.
+  TkLivroFolha Next(TDateTime day, bool verso) {
     ScopeState& scope = Scope();
     if (scope.LastPeriod && Holds(scope.Numbered[*scope.LastPeriod].Period, day)) {
-      return Hand(scope, *scope.LastPeriod, NextSheet(scope.Last, scope.Data.Settings), day);
+      const TkLivroFolha next = verso ? TkLivroFolha{scope.Last.Livro, scope.Last.Folha + 1}
+                                      : NextSheet(scope.Last, scope.Data.Settings);
+      return Hand(scope, *scope.LastPeriod, next, day);
     }
     NumberedPeriod period = PeriodOf(scope, day);
     // A period whose pages come back after another period's runs on with the current numbering.
@@ -214,7 +217,13 @@ std::string TkDMControleLivro::TextoFolha() {
 }
 
 void TkDMControleLivro::PegarLivroFolha(int& livro, int& folha, TDateTime date) {
-  const TkLivroFolha sheet = impl_->Next(std::floor(date));
+  const TkLivroFolha sheet = impl_->Next(std::floor(date), false);
+  livro = sheet.Livro;
+  folha = sheet.Folha;
+}
+
+void TkDMControleLivro::PegarLivroFolhaVerso(int& livro, int& folha, TDateTime date) {
+  const TkLivroFolha sheet = impl_->Next(std::floor(date), true);
   livro = sheet.Livro;
   folha = sheet.Folha;
 }

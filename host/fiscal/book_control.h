@@ -27,7 +27,8 @@
 ///   periods), the book breaks when P lies in a later book-month segment than X, a segment
 ///   running from the first day of a listed month to the day before the next listed month.
 /// - Every other page takes the next sheet of the same book; after the book's last sheet
-///   (FOLHAFINAL) it is sheet 1 of the next book.
+///   (FOLHAFINAL) it is sheet 1 of the next book, except the blank back of a page
+///   (PegarLivroFolhaVerso), which stays in its front's book.
 /// - The numbers passed in to PegarLivroFolha are not read: the module keeps each scope's numbering
 ///   itself, so a new module (the second pass of a run) hands out the same numbers again.
 /// - Settings and stored periods of a scope are read once, when the scope is first used.
@@ -55,6 +56,9 @@ class TkDMControleLivro : public TObject {
   std::string TextoFolha();
   /// Book and sheet of the next numbered page, for a page of the period ending `date`.
   void PegarLivroFolha(int& livro, int& folha, TDateTime date);
+  /// Like PegarLivroFolha for the blank back of the last page printed: the next sheet of the same
+  /// book, also past its last sheet (the back of a sheet belongs to the book of its front).
+  void PegarLivroFolhaVerso(int& livro, int& folha, TDateTime date);
   /// Stores the numbering reached for every scope of the run in one transaction: one
   /// CONTROLELIVROPERIODO row per new period numbered (stored periods are left as they are) and
   /// the default CONTROLELIVRO row of every scope used that had none. On error nothing is stored

@@ -15,7 +15,12 @@ constexpr int kAjusteModoTexto = 144;
 void TkFisORLivroApuracaoICMSRSSimples::DoBeforeSection(TObject*, int section) {
   if (section != kSecaoCabecalho) return;
   if (FDMControleLivro->GetImpressaoTodasPaginas() || FTotPagina % 2 == 0) {
-    FDMControleLivro->PegarLivroFolha(FLivAtual, FFolhaAtual, FPeriodoFinal);
+    // A blank back page belongs to the book of the page it pads, even when that book is full.
+    if (FPaginaEmBrancoPendente) {
+      FDMControleLivro->PegarLivroFolhaVerso(FLivAtual, FFolhaAtual, FPeriodoFinal);
+    } else {
+      FDMControleLivro->PegarLivroFolha(FLivAtual, FFolhaAtual, FPeriodoFinal);
+    }
     Relatorio().SetPageNo(FFolhaAtual);
     RepParam("pNumLivro", "Livro: " + FormatFloat("0000", FLivAtual));
     RepParam("pNumFolha", FDMControleLivro->TextoFolha() + ": " + FormatFloat("0000", FFolhaAtual));
@@ -38,18 +43,22 @@ void TkFisORLivroApuracaoICMSRSSimples::DoAfterSection(TObject*, int section) {
   }
 }
 
+bool TkFisORLivroApuracaoICMSRSSimples::LivroCheio() {
+  const int folhaFinal = FDMControleLivro->FolhaFinalLivro();
+  return folhaFinal > 0 && FFolhaAtual >= folhaFinal;
+}
+
 void TkFisORLivroApuracaoICMSRSSimples::DoAfterPage(TObject*) {
   if (!FImprimirTermos || FTermo) return;
   if (FPaginaEmBrancoPendente) {
     // The blank back page of this sheet still belongs to the book: it ends after that page.
-    if (FFolhaAtual == FDMControleLivro->FolhaFinalLivro()) FLivroCheioPendente = true;
+    if (LivroCheio()) FLivroCheioPendente = true;
     return;
   }
   if (cdsPeriodo != nullptr && cdsPeriodo->Eof()) {
     if (!FLivroAberto) return;
     ImprimirTermo(2, FLivAtual, FFolhaAtual + 1);
-  } else if (FLivroCheioPendente || FFolhaAtual == FDMControleLivro->FolhaFinalLivro() ||
-             FQuebrarLivro) {
+  } else if (FLivroCheioPendente || LivroCheio() || FQuebrarLivro) {
     if (FLivroAberto) ImprimirTermo(2, FLivAtual, FFolhaAtual + 1);
     if (FFimPeriodo) {
       // Between periods the next book opens with the next printed period, so that a book is not

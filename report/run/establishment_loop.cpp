@@ -108,13 +108,16 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirEstabelecimento() {
 
   const std::optional<TDateTime> inicioAtiv = DataAtividade(*fldDataInicioAtiv);
   const std::optional<TDateTime> fimAtiv = DataAtividade(*fldDataEncerAtiv);
-  bool primeiro = true;
   while (!cdsPeriodo->Eof()) {
     FPeriodoInicial = FMapPeriodo->DataInicial->AsDateTime();
-    if (primeiro && inicioAtiv && *inicioAtiv > FPeriodoInicial) FPeriodoInicial = *inicioAtiv;
-    primeiro = false;
+    if (inicioAtiv && *inicioAtiv > FPeriodoInicial) FPeriodoInicial = *inicioAtiv;
     FPeriodoFinal = FMapPeriodo->DataFinal->AsDateTime();
     if (fimAtiv && *fimAtiv < FPeriodoFinal) FPeriodoFinal = *fimAtiv;
+    // A period wholly outside the activity has nothing to print (the coverage note tells it).
+    if (FPeriodoInicial > FPeriodoFinal) {
+      cdsPeriodo->Next();
+      continue;
+    }
 
     const int regime = RegimeApuracaoNaData();
     if (regime != 1 && regime != 3) {

@@ -22,10 +22,13 @@ INSERT INTO CONTADOR VALUES (7, 'JOAO CONTADOR', 'RS-012345/O-1');
 INSERT INTO ESTADO VALUES ('RS', 'RIO GRANDE DO SUL', '1'), ('SC', 'SANTA CATARINA', '1');
 INSERT INTO ESTAB VALUES
   (1, 1, 'LOJA CENTRO', 1, '12345678000195', '0961234567', '2019-01-01', NULL, 'RS', 'RUA A, 1', 'PORTO ALEGRE'),
-  (1, 2, 'LOJA NORTE', 1, '12345678000276', '0967654321', '2019-01-01', NULL, 'RS', 'RUA B, 2', 'CANOAS');
+  (1, 2, 'LOJA NORTE', 1, '12345678000276', '0967654321', '2019-01-01', NULL, 'RS', 'RUA B, 2', 'CANOAS'),
+  (1, 3, 'LOJA FECHADA', 1, '12345678000357', '0961111111', '2019-01-01', '2019-12-31', 'RS', 'RUA C, 3', 'CANOAS');
 INSERT INTO PERIODOAPURADOFIS VALUES
-  (1, 1, 1, '2020-01-01', '2020-01-31'), (1, 2, 1, '2020-01-01', '2020-01-31');
-INSERT INTO OPCAOICMSRS VALUES (1, 1, '2019-01-01', '1', 1, 1), (1, 2, '2019-01-01', '1', 1, 2);
+  (1, 1, 1, '2020-01-01', '2020-01-31'), (1, 2, 1, '2020-01-01', '2020-01-31'),
+  (1, 3, 1, '2020-01-01', '2020-01-31');
+INSERT INTO OPCAOICMSRS VALUES (1, 1, '2019-01-01', '1', 1, 1), (1, 2, '2019-01-01', '1', 1, 2),
+  (1, 3, '2019-01-01', '1', 1, 1);
 INSERT INTO CFOP VALUES ('1102', 'Compra para comercializacao'), ('5102', 'Venda de mercadoria adquirida de terceiros'),
   ('6102', 'Venda de mercadoria para outro estado');
 INSERT INTO LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, CONTACTBLIVRO,
@@ -186,17 +189,34 @@ INSTANTIATE_TEST_SUITE_P(
                     "A data inicial deve ser menor que a data final!"},
         FailureCase{"UnknownEstablishment", "--from 01/01/2020 --to 31/01/2020 --establishment 9:9",
                     2, "9:9"},
-        FailureCase{"NotADate", "--from 32/01/2020 --to 31/01/2020", 2, "is not a date"},
+        FailureCase{"NotADate", "--from 32/01/2020 --to 31/01/2020", 2, "não é uma data"},
         FailureCase{"BadState", "--from 01/01/2020 --to 31/01/2020 --state X1", 1, "X1"},
         FailureCase{"NoConfirmationWithoutTerminal",
                     "--from 01/01/2020 --to 31/01/2020 --update-numbering", 3,
-                    "A impressão foi cancelada pelo usuário."}),
+                    "A impressão foi cancelada pelo usuário."},
+        FailureCase{"ConfirmationWithoutTerminalSaysHowToGiveIt",
+                    "--from 01/01/2020 --to 31/01/2020 --update-numbering", 3, "--yes"},
+        FailureCase{"NoPeriodInTheRange", "--from 01/01/2021 --to 31/12/2021", 4,
+                    "Nenhuma página foi impressa."},
+        FailureCase{"EveryPeriodAfterTheEndOfActivity",
+                    "--from 01/01/2020 --to 31/01/2020 --establishment 1:3", 4,
+                    "Nenhuma página foi impressa."},
+        // Read as a date, not as date zero: the range is reversed.
+        FailureCase{"IsoDateInAParameter",
+                    "--from 01/01/2020 --to 31/01/2020 --param pDataInicial=2020-02-01", 1,
+                    "A data inicial deve ser menor que a data final!"},
+        FailureCase{"NotADateInAParameter",
+                    "--from 01/01/2020 --to 31/01/2020 --param pDataFinal=2020-13-01", 2,
+                    "--param pDataFinal: '2020-13-01' não é uma data"}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
 TEST_F(AppEndToEnd, OptionForADisabledParameterIsReportedAndIgnored) {
   const CliResult r = RunCli(Common() + "--accountant-code 7 -o " + Path("livro.pdf"));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("--accountant-code ignored"), std::string::npos) << r.err;
+  EXPECT_NE(
+      r.err.find("livro-icms: --accountant-code ignorada: exige --terms e --accountant-signs"),
+      std::string::npos)
+      << r.err;
 }
 
 TEST_F(AppEndToEnd, UpdateNumberingWithYesStoresTheBook) {

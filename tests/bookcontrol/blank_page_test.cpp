@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"P1.1", "P2.1", "BRANCO"}},
                       PaddingCase{"OneSidedPrinting", false, false, "", {Mes(2023, 1)}, {"P1.1"}},
                       PaddingCase{
-                          "EveryPageNumbered", true, true, "", {Mes(2023, 1)}, {"P1.1", "BRANCO"}}),
+                          "EveryPageNumbered", true, true, "", {Mes(2023, 1)}, {"P1.1", "BRANCO1.2"}}),
     CaseName());
 
 }  // namespace

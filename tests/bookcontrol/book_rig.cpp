@@ -32,7 +32,9 @@ std::vector<std::string> Roteiro(const std::vector<livro_test::TraceLine>& lines
       }
     }
     if (line.Report == "main" && line.Section == 12 && line.Param("pTexto") == kLegendaEmBranco) {
-      tokens.back() = "BRANCO";
+      // A numbered blank page keeps its number: "BRANCO1.4".
+      const std::string& t = tokens.back();
+      tokens.back() = "BRANCO" + (t.rfind("P", 0) == 0 && t != "P-" ? t.substr(1) : std::string());
     }
   }
   return tokens;

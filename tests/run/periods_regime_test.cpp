@@ -193,6 +193,66 @@ INSTANTIATE_TEST_SUITE_P(
                      {{Dt(2024, 1, 1), Dt(2024, 1, 31)}, {Dt(2024, 3, 1), Dt(2024, 3, 31)}}}),
     CaseName());
 
+struct ActivityCase {
+  const char* Name;
+  std::optional<TDateTime> InicioAtiv;
+  std::optional<TDateTime> EncerAtiv;
+  std::vector<std::string> Printed;  // "first a last" of every printed period, in order
+  std::vector<std::pair<TDateTime, TDateTime>> Gaps;
+};
+
+class Activity : public ::testing::TestWithParam<ActivityCase> {};
+
+// Periods of January to April 2024; those wholly outside the activity print nothing.
+TEST_P(Activity, PrintsOnlyPeriodsInsideTheActivity) {
+  const ActivityCase& c = GetParam();
+  ReportHarness h;
+  EstablishmentRow row;
+  row.DataInicioAtiv = c.InicioAtiv;
+  row.DataEncerAtiv = c.EncerAtiv;
+  h.SetEstablishments({row});
+  h.Db.AddControleLivro(1, 1);
+  h.Db.AddOpcao(1, 1, Dt(2020, 1, 1), 1);
+  h.SetRange(Dt(2024, 1, 1), Dt(2024, 4, 30));
+  for (int m = 1; m <= 4; ++m)
+    h.Db.AddPeriodo(1, 1, Dt(2024, m, 1), IncDay(Dt(2024, m + 1, 1), -1));
+  h.Run();
+  std::vector<std::string> printed;
+  for (const TraceLine& l : OfSection(h.Trace(), 1)) {
+    const std::string p = l.Param("pDataPeriodoIni") + " a " + l.Param("pDataPeriodoFim");
+    if (printed.empty() || printed.back() != p) printed.push_back(p);
+  }
+  EXPECT_EQ(printed, c.Printed);
+  EXPECT_EQ(FiscoStarts(h).size(), c.Printed.size());
+  std::vector<std::string> expected;
+  for (const auto& [from, to] : c.Gaps) expected.push_back(NoAssessment(row, from, to));
+  EXPECT_EQ(h.Messages(1), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, Activity,
+    ::testing::Values(ActivityCase{"EndsInFebruary",
+                                   std::nullopt,
+                                   Dt(2024, 2, 10),
+                                   {"01/01/2024 a 31/01/2024", "01/02/2024 a 10/02/2024"},
+                                   {{Dt(2024, 2, 11), Dt(2024, 4, 30)}}},
+                      ActivityCase{"EndsOnTheLastDayOfJanuary",
+                                   std::nullopt,
+                                   Dt(2024, 1, 31),
+                                   {"01/01/2024 a 31/01/2024"},
+                                   {{Dt(2024, 2, 1), Dt(2024, 4, 30)}}},
+                      ActivityCase{"StartsInMarch",
+                                   Dt(2024, 3, 5),
+                                   std::nullopt,
+                                   {"05/03/2024 a 31/03/2024", "01/04/2024 a 30/04/2024"},
+                                   {}},
+                      ActivityCase{"StartsAndEndsInsideTheRange",
+                                   Dt(2024, 2, 1),
+                                   Dt(2024, 3, 15),
+                                   {"01/02/2024 a 29/02/2024", "01/03/2024 a 15/03/2024"},
+                                   {{Dt(2024, 3, 16), Dt(2024, 4, 30)}}}),
+    CaseName());
+
 TEST_F(PeriodRun, SkippedLastPeriodStillCountsAsCovered) {
   h.Db.Exec("delete from OPCAOICMSRS;");
   h.SetRange(Dt(2024, 1, 1), Dt(2024, 2, 29));

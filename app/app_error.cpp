@@ -1,0 +1,11 @@
+// The command line's error types.
+#include "app/app_error.h"
+
+AppError::AppError(int status, const std::string& message)
+    : std::runtime_error(message), status_(status) {}
+
+AppError::~AppError() = default;
+
+UsageError::UsageError(const std::string& message) : AppError(kExitUsage, message) {}
+
+UsageError::~UsageError() = default;
