@@ -34,6 +34,10 @@ TkCheckScope ScopeOf(const std::vector<std::string>& establishments,
   return scope;
 }
 
+bool IsInverted(const TkCheckScope& scope) {
+  return scope.From && scope.To && *scope.From > *scope.To;
+}
+
 TkDatabase OpenCheckedDatabase(const CheckOptions& options) {
   if (!options.database) return OpenSampleDatabase();
   if (!std::filesystem::is_regular_file(*options.database)) {
@@ -41,6 +45,15 @@ TkDatabase OpenCheckedDatabase(const CheckOptions& options) {
   }
   return TkDatabase::OpenFile(*options.database);
 }
+
+// Points the default connection at `db` while it lasts.
+class DefaultConnection {
+ public:
+  explicit DefaultConnection(TkDatabase& db) { kDMSQLDataSet().SetDatabase(&db); }
+  DefaultConnection(const DefaultConnection&) = delete;
+  DefaultConnection& operator=(const DefaultConnection&) = delete;
+  ~DefaultConnection() { kDMSQLDataSet().SetDatabase(nullptr); }
+};
 
 void PrintLines(const TkCheckReport& report, bool errorsOnly, std::FILE* to) {
   TkCheckReport shown;
@@ -82,18 +95,12 @@ void AddOptions(CLI::App& check, CheckOptions& o) {
 int RunCheck(const CheckOptions& options) {
   const TkCheckScope scope =
       ScopeOf(options.establishments, options.from, options.to, options.state);
+  if (IsInverted(scope)) throw UsageError("--from: a data inicial é posterior à data final (--to)");
   TkDatabase db = OpenCheckedDatabase(options);
   const TkCheckReport report = RunDatabaseCheck(db, scope);
   if (!options.establishments.empty() && !report.IsTableMissing("ESTAB")) {
-    TkDMSQLDataSet& sql = kDMSQLDataSet();
-    sql.SetDatabase(&db);
-    try {
-      BuildEstablishmentList(options.establishments);  // raises UsageError for an unknown one
-    } catch (...) {
-      sql.SetDatabase(nullptr);
-      throw;
-    }
-    sql.SetDatabase(nullptr);
+    const DefaultConnection connection(db);
+    BuildEstablishmentList(options.establishments);  // raises UsageError for an unknown one
   }
   PrintLines(report, false, stdout);
   std::printf("Verificação do banco de dados: %s.\n", DescribeCounts(report).c_str());

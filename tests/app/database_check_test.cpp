@@ -399,12 +399,27 @@ TEST_F(DatabaseCheck, NoCheckSkipsTheCheck) {
   EXPECT_TRUE(fs::exists(Path("livro.txt")));
 }
 
-TEST_F(DatabaseCheck, UnknownEstablishmentIsBadUsage) {
+TEST_F(DatabaseCheck, BadUsageExitsTwo) {
   MakeDatabase("");
-  const CliResult r = RunCli("check --db " + db_ + " --establishment 7:7");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("7:7"), std::string::npos) << r.err;
+  struct Usage {
+    std::string Options;
+    std::string Message;
+  };
+  const std::vector<Usage> cases = {
+      {"--db " + db_ + " --establishment 7:7", "7:7"},
+      {"--db " + db_ + " --establishment 7", "--establishment: '7'"},
+      {"--db " + db_ + " --from 31/12/2020 --to 01/01/2020",
+       "--from: a data inicial é posterior à data final (--to)"},
+      {"--db " + db_ + " --from 32/01/2020", "--from: '32/01/2020'"},
+      {"--db " + Path("nenhum.db"), "nenhum.db não existe"},
+  };
+  for (const Usage& c : cases) {
+    const CliResult r = RunCli("check " + c.Options);
+    EXPECT_EQ(r.status, 2) << c.Options;
+    EXPECT_EQ(r.out, "") << c.Options;
+    EXPECT_NE(r.err.find(c.Message), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(Path("nenhum.db")));
 }
 
 }  // namespace
