@@ -25,3 +25,4 @@ TkCommand SetupPrintCommand(CLI::App& app, TkUiFlags& flags);
 TkCommand SetupCheckCommand(CLI::App& app);
 TkCommand SetupSampleDbCommand(CLI::App& app);
 TkCommand SetupVersionCommand(CLI::App& app);
+TkCommand SetupNumberingCommand(CLI::App& app);

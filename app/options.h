@@ -24,6 +24,7 @@ struct PrintOptions {
   std::optional<std::string> trace;           // --trace
   std::optional<std::string> module;          // --module (the report module library)
   bool noCheck = false;                       // --no-check (skip the check of the database)
+  int lockTimeoutSeconds = 60;                // --lock-timeout: wait for another run's lock
 };
 
 /// A date option (dd/mm/yyyy or yyyy-mm-dd) as dd/mm/yyyy; raises UsageError otherwise.

@@ -14,6 +14,7 @@
 #include "app/sample_database.h"
 #include "app/terminal_ui.h"
 #include "host/db/database.h"
+#include "host/db/transaction.h"
 #include "host/engine/report.h"
 #include "host/render/output.h"
 #include "host/render/temp_file.h"
@@ -49,7 +50,15 @@ TkDatabase OpenDatabase(const PrintOptions& options) {
   if (!std::filesystem::is_regular_file(*options.database)) {
     throw UsageError("--db: o arquivo de banco de dados " + *options.database + " não existe");
   }
-  return TkDatabase::OpenFile(*options.database);
+  TkDatabase db = TkDatabase::OpenFile(*options.database);
+  db.SetBusyTimeout(options.lockTimeoutSeconds * 1000);
+  return db;
+}
+
+// Removes the files of a finished output (their store in the database failed).
+void RemoveFinishedFiles(const TkOutput& output, const std::optional<std::string>& trace) {
+  for (const std::string& file : output.Files()) std::remove(file.c_str());
+  if (trace) std::remove(trace->c_str());
 }
 
 // Installs a UI for the run and restores the previous one afterwards.
@@ -128,6 +137,12 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
     report.SetTrace(&trace);
   }
 
+  // A run that stores the numbering holds the write lock from before it reads the stored numbering
+  // until its book is on disk and the numbering committed: a second run waits for it, then
+  // continues from what this one stored.
+  std::optional<TkDatabaseTransaction> numbering;
+  if (options.updateNumbering) numbering.emplace(db, TkTransactionKind::Write);
+
   TerminalUI ui(options.yes, stdin, stderr, !flags.Quiet);
   {
     HostUIScope uiScope(ui);
@@ -148,13 +163,26 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
     // No book to hand over: the output is dropped, not left as an empty file.
     std::fprintf(stderr, "livro-icms: %s\n", kNenhumaPagina);
     status = kExitNothingPrinted;
-  } else {
-    output->Finish();
   }
   report.SetTrace(nullptr);
+  if (status != kExitPrinted) return status;  // no book, no trace, nothing stored
+
+  // The book (and its trace) is complete on disk before the numbering is committed; when the
+  // commit fails the book is removed again, so a run has both or neither.
+  output->Finish();
   if (traceFile) {
     trace.close();
+    if (trace.fail()) throw Exception("Não foi possível gravar o rastro '" + *options.trace + "'");
     traceFile->Commit();
+  }
+  if (numbering) {
+    try {
+      numbering->Commit();
+    } catch (const std::exception& e) {
+      RemoveFinishedFiles(*output, options.trace);
+      throw Exception(std::string(e.what()) +
+                      "\nA numeração não foi gravada e o livro impresso foi removido.");
+    }
   }
   return status;
 }

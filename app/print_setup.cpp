@@ -60,6 +60,11 @@ void AddOptions(CLI::App& print, PrintOptions& o) {
   print.add_option("--trace", o.trace, "grava o rastro das seções impressas (JSON, uma por linha)")
       ->type_name("ARQUIVO");
   print
+      .add_option("--lock-timeout", o.lockTimeoutSeconds,
+                  "segundos de espera por outra execução que grava no banco (padrão: 60)")
+      ->type_name("SEGUNDOS")
+      ->check(CLI::Range(0, 86400));
+  print
       .add_option("--module", o.module,
                   "a biblioteca do módulo de relatório (padrão: junto ao programa, ou "
                   "LIVRO_ICMS_MODULE)")

@@ -33,7 +33,8 @@ struct TkDatabase::QueryCache {
   std::unordered_map<std::string, std::unique_ptr<TkSqliteQuery>> Queries;
 };
 
-TkDatabase::TkDatabase(sqlite3* db) : db_(db), queries_(std::make_unique<QueryCache>()) {}
+TkDatabase::TkDatabase(sqlite3* db, std::string name)
+    : name_(std::move(name)), db_(db), queries_(std::make_unique<QueryCache>()) {}
 TkDatabase::TkDatabase(TkDatabase&&) noexcept = default;
 TkDatabase& TkDatabase::operator=(TkDatabase&&) noexcept = default;
 TkDatabase::~TkDatabase() = default;
@@ -42,13 +43,13 @@ TkDatabase TkDatabase::OpenFile(const std::string& path) {
   sqlite3* raw = nullptr;
   const int rc =
       sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  TkDatabase db(raw);
+  TkDatabase db(raw, path);
   if (rc != SQLITE_OK) {
     const std::string message = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
     throw EDatabaseError(rc, "Cannot open database '" + path + "': " + message, {});
   }
   sqlite3_extended_result_codes(raw, 1);
-  sqlite3_busy_timeout(raw, 5000);
+  db.SetBusyTimeout(kDefaultBusyTimeoutMs);
   return db;
 }
 
@@ -72,6 +73,72 @@ void TkDatabase::ExecScript(const std::string& sql) {
     int step = SQLITE_ROW;
     while (step == SQLITE_ROW) step = sqlite3_step(stmt.get());
     if (step != SQLITE_DONE) throw EDatabaseError(step, sqlite3_errmsg(db_.get()), Trim(text));
+  }
+}
+
+void TkDatabase::SetBusyTimeout(int milliseconds) {
+  busyTimeoutMs_ = milliseconds < 0 ? 0 : milliseconds;
+  sqlite3_busy_timeout(db_.get(), busyTimeoutMs_);
+}
+
+void TkDatabase::BeginTransaction(TkTransactionKind kind) {
+  const char* sql = kind == TkTransactionKind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED";
+  const int rc = sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return;
+  const int primary = rc & 0xff;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+    throw EDatabaseError(
+        rc,
+        "O banco de dados '" + name_ + "' está em uso por outro programa que grava nele; " +
+            std::to_string(busyTimeoutMs_ / 1000) +
+            " s de espera se passaram sem que ele terminasse. Tente de novo quando terminar.",
+        {});
+  }
+  if (primary == SQLITE_READONLY) {
+    throw EDatabaseError(rc,
+                         "O banco de dados '" + name_ +
+                             "' só pode ser lido (arquivo ou pasta sem permissão de gravação); "
+                             "nada pode ser gravado nele.",
+                         {});
+  }
+  throw EDatabaseError(rc,
+                       "Não foi possível iniciar uma transação no banco de dados '" + name_ +
+                           "': " + sqlite3_errmsg(db_.get()),
+                       {});
+}
+
+void TkDatabase::CommitTransaction() {
+  const int rc = sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    throw EDatabaseError(rc,
+                         "Não foi possível concluir a gravação no banco de dados '" + name_ +
+                             "': " + sqlite3_errmsg(db_.get()),
+                         {});
+  }
+}
+
+void TkDatabase::RollbackTransaction() {
+  if (!InTransaction()) return;
+  const int rc = sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) throw EDatabaseError(rc, sqlite3_errmsg(db_.get()), "ROLLBACK");
+}
+
+bool TkDatabase::InTransaction() const {
+  return db_ && sqlite3_get_autocommit(db_.get()) == 0;
+}
+
+bool TkDatabase::InWriteTransaction() const {
+  return db_ && sqlite3_txn_state(db_.get(), "main") == SQLITE_TXN_WRITE;
+}
+
+std::string TkDatabase::NewSavepointName() {
+  return "livro_sp" + std::to_string(++savepoints_);
+}
+
+void TkDatabase::LockRowsForUpdate(const std::string& table, const TSqlExpr& condition) {
+  if (!InWriteTransaction()) {
+    throw Exception("Rows of " + table + " are locked inside a write transaction only (" +
+                    condition.Text + ")");
   }
 }
 

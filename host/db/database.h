@@ -22,6 +22,14 @@ class EDatabaseError : public Exception {
   int code_;
 };
 
+/// What a transaction may do. A Write transaction takes the database's write lock when it begins
+/// (SQLite: BEGIN IMMEDIATE), so two runs that store never read and write the same numbering at
+/// once: the second waits up to the busy timeout for the first to end.
+enum class TkTransactionKind { Read, Write };
+
+/// How long a statement waits for a lock another connection holds, by default (milliseconds).
+constexpr int kDefaultBusyTimeoutMs = 60000;
+
 /// An open SQLite database (file or memory); move-only.
 class TkDatabase {
  public:
@@ -35,6 +43,28 @@ class TkDatabase {
   /// Runs a script of statements without parameters (schema, sample data).
   void ExecScript(const std::string& sql);
   sqlite3* Handle() const { return db_.get(); }
+  /// The file the database was opened from (":memory:" for one in memory).
+  const std::string& Name() const { return name_; }
+
+  /// How long a statement waits for a lock held by another connection before it fails.
+  void SetBusyTimeout(int milliseconds);
+  int BusyTimeout() const { return busyTimeoutMs_; }
+
+  /// Transactions (use TkDatabaseTransaction rather than these). Begin raises EDatabaseError when
+  /// the lock is not granted within the busy timeout, or the database cannot be written.
+  void BeginTransaction(TkTransactionKind kind);
+  void CommitTransaction();
+  void RollbackTransaction();
+  bool InTransaction() const;
+  /// A write transaction is open (it holds the write lock).
+  bool InWriteTransaction() const;
+  /// A name for a new savepoint of the open transaction.
+  std::string NewSavepointName();
+  /// Locks the rows of `table` matching `condition` against other writers until the open write
+  /// transaction ends (raises Exception when none is open). SQLite's write transaction already
+  /// locks the whole database, so there is nothing more to take; a server back end locks the rows
+  /// (select ... for update).
+  void LockRowsForUpdate(const std::string& table, const TSqlExpr& condition);
 
   /// A query of `sql` to run, owned by the caller: the one kept by KeepQuery for the same text
   /// (given the values of `sql`), else prepared now.
@@ -47,7 +77,10 @@ class TkDatabase {
     void operator()(sqlite3* db) const noexcept;
   };
   struct QueryCache;
-  explicit TkDatabase(sqlite3* db);
+  TkDatabase(sqlite3* db, std::string name);
+  std::string name_;
+  int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
+  int savepoints_ = 0;
   std::unique_ptr<sqlite3, Closer> db_;
   // Declared after db_, so its statements are finalized before the connection closes.
   std::unique_ptr<QueryCache> queries_;

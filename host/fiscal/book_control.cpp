@@ -6,6 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "host/base/exception.h"
+#include "host/base/format_float.h"
+#include "host/base/strings.h"
 #include "host/db/database.h"
 #include "host/fiscal/book_control_store.h"
 
@@ -14,8 +17,38 @@ namespace {
 /// A period numbered during this module's life.
 struct NumberedPeriod {
   TkBookPeriod Period;
-  bool Stored = false;  // already in CONTROLELIVROPERIODO: never written again
+  bool Stored = false;       // already in CONTROLELIVROPERIODO: never written again
+  TkLivroFolha StoredFim;    // stored: its last sheet as stored
+  int Folhas = 0;            // sheets handed out for it
+  bool PassouDoFim = false;  // stored: a sheet was asked for after its stored last one
 };
+
+NumberedPeriod Numbered(const TkBookPeriod& period, bool stored) {
+  NumberedPeriod numbered;
+  numbered.Period = period;
+  numbered.Stored = stored;
+  return numbered;
+}
+
+std::string Numero(int n) {
+  return FormatFloat("0000", n);
+}
+
+std::string Folha(const TkLivroFolha& s) {
+  return "livro " + Numero(s.Livro) + ", folha " + Numero(s.Folha);
+}
+
+std::string Periodo(const TkBookPeriod& p) {
+  return DateToStr(p.DataInicial) + " a " + DateToStr(p.DataFinal);
+}
+
+/// How to renumber the scope's book from `from` on.
+std::string ComoRenumerar(const TkBookScopeKey& key, TDateTime from) {
+  return " Nada foi impresso nem gravado. Para renumerar a partir desse período, apague a "
+         "numeração gravada com \"livro-icms numbering reset --db BANCO --establishment " +
+         IntToStr(key.CodigoEmpresa) + ":" + IntToStr(key.CodigoEstab) + " --from " +
+         DateToStr(from) + "\" e imprima de novo com --update-numbering.";
+}
 
 /// The numbering of one scope: what the database holds and what this module handed out.
 struct ScopeState {
@@ -55,6 +88,7 @@ struct TkDMControleLivro::Impl {
   std::map<TkBookScopeKey, ScopeState> Scopes;
   std::vector<TkBookScopeKey> Order;  // scopes in the order they were first used
   ScopeState* Active = nullptr;
+  std::string Falha;  // the first numbering error raised
 
   /// The state of the current scope, loaded from the database on first use.
   ScopeState& Scope() {
@@ -74,12 +108,12 @@ struct TkDMControleLivro::Impl {
   /// The period a page of `day` belongs to, and whether it is a stored one.
   static NumberedPeriod PeriodOf(const ScopeState& scope, TDateTime day) {
     for (const TkBookPeriod& stored : scope.Data.Stored) {
-      if (Holds(stored, day)) return {stored, true};
+      if (Holds(stored, day)) return Numbered(stored, true);
     }
     for (const TkBookPeriod& assessment : scope.Data.Assessment) {
-      if (Holds(assessment, day)) return {assessment, false};
+      if (Holds(assessment, day)) return Numbered(assessment, false);
     }
-    return {CalendarMonth(day), false};
+    return Numbered(CalendarMonth(day), false);
   }
 
   /// A new book begins between the page of `before` (asked for `beforeDay`) and the first page
@@ -125,14 +159,50 @@ struct TkDMControleLivro::Impl {
         *previous, StartsNewBook(scope, previousPeriod, previousDay, period, day), settings);
   }
 
+  /// Runs `step`; a numbering error it raises is kept, so that the numbering is never stored.
+  template <class F>
+  auto Guarded(F step) {
+    try {
+      return step();
+    } catch (const Exception& e) {
+      if (Falha.empty()) Falha = e.Message();
+      throw;
+    }
+  }
+
+  /// Raises when the stored period `p` was printed on other sheets than it has stored.
+  static void CheckStored(const ScopeState& scope, const NumberedPeriod& p) {
+    if (!p.Stored || (!p.PassouDoFim && p.Period.Fim == p.StoredFim)) return;
+    std::string gravadas = Folha(p.Period.Inicio) + " a " + Folha(p.StoredFim);
+    if (p.Period.Inicio.Livro == p.StoredFim.Livro) {
+      gravadas =
+          IntToStr(p.StoredFim.Folha - p.Period.Inicio.Folha + 1) + " folhas (" + gravadas + ")";
+    }
+    throw Exception("O período " + Periodo(p.Period) + " tem numeração gravada em " + gravadas +
+                    ", mas a impressão dele agora ocupa " + IntToStr(p.Folhas) +
+                    (p.Folhas == 1 ? " folha." : " folhas.") +
+                    ComoRenumerar(scope.Key, p.Period.DataInicial));
+  }
+
+  /// The current scope's last period, when it is done, kept its stored sheets.
+  void CheckLast() {
+    if (Scopes.find(Current) == Scopes.end()) return;
+    const ScopeState& scope = Scope();
+    if (scope.LastPeriod) CheckStored(scope, scope.Numbered[*scope.LastPeriod]);
+  }
+
   /// `verso`: the blank back of the last page, in that page's book.
   TkLivroFolha Next(TDateTime day, bool verso) {
     ScopeState& scope = Scope();
     if (scope.LastPeriod && Holds(scope.Numbered[*scope.LastPeriod].Period, day)) {
-      const TkLivroFolha next = verso ? TkLivroFolha{scope.Last.Livro, scope.Last.Folha + 1}
-                                      : NextSheet(scope.Last, scope.Data.Settings);
+      NumberedPeriod& current = scope.Numbered[*scope.LastPeriod];
+      if (current.Stored && scope.Last == current.StoredFim) current.PassouDoFim = true;
+      const TkLivroFolha next =
+          verso ? NextSheetSameBook(scope.Last) : NextSheet(scope.Last, scope.Data.Settings);
       return Hand(scope, *scope.LastPeriod, next, day);
     }
+    // The period of the last page is done.
+    if (scope.LastPeriod) CheckStored(scope, scope.Numbered[*scope.LastPeriod]);
     NumberedPeriod period = PeriodOf(scope, day);
     // A period whose pages come back after another period's runs on with the current numbering.
     for (std::size_t i = 0; i < scope.Numbered.size(); ++i) {
@@ -143,12 +213,31 @@ struct TkDMControleLivro::Impl {
     const TkLivroFolha first =
         period.Stored ? period.Period.Inicio : FirstSheet(scope, period.Period, day);
     period.Period.Inicio = first;
+    if (period.Stored) period.StoredFim = period.Period.Fim;
     scope.Numbered.push_back(period);
     return Hand(scope, scope.Numbered.size() - 1, first, day);
   }
 
+  /// Raises when a sheet of a period without stored numbering reaches the stored sheets of a
+  /// later period: the same number would be printed twice in the book.
+  static void CheckBeforeStored(const ScopeState& scope, const NumberedPeriod& p,
+                                const TkLivroFolha& sheet) {
+    if (p.Stored) return;
+    for (const TkBookPeriod& stored : scope.Data.Stored) {
+      if (stored.DataInicial <= p.Period.DataFinal) continue;
+      if (sheet < stored.Inicio) return;
+      throw Exception("O período " + Periodo(p.Period) +
+                      " não tem numeração gravada, e a sua folha (" + Folha(sheet) +
+                      ") alcança a numeração gravada do período seguinte, " + Periodo(stored) +
+                      ", que começa no " + Folha(stored.Inicio) + "." +
+                      ComoRenumerar(scope.Key, p.Period.DataInicial));
+    }
+  }
+
   static TkLivroFolha Hand(ScopeState& scope, std::size_t periodIndex, TkLivroFolha sheet,
                            TDateTime day) {
+    CheckBeforeStored(scope, scope.Numbered[periodIndex], sheet);
+    ++scope.Numbered[periodIndex].Folhas;
     scope.Numbered[periodIndex].Period.Fim = sheet;
     scope.LastPeriod = periodIndex;
     scope.Last = sheet;
@@ -157,6 +246,11 @@ struct TkDMControleLivro::Impl {
   }
 
   void Save(bool comTermos) {
+    // A numbering that went wrong is never stored.
+    if (!Falha.empty()) throw Exception(Falha);
+    for (const auto& [key, scope] : Scopes) {
+      if (scope.LastPeriod) CheckStored(scope, scope.Numbered[*scope.LastPeriod]);
+    }
     std::vector<TkBookScopeKey> implantations;
     std::vector<TkBookPeriodRow> rows;
     for (const TkBookScopeKey& key : Order) {
@@ -170,7 +264,10 @@ struct TkDMControleLivro::Impl {
     // Written: a further call stores only what is numbered after this one.
     for (auto& [key, scope] : Scopes) {
       scope.Data.ExisteImplantacao = true;
-      for (NumberedPeriod& period : scope.Numbered) period.Stored = true;
+      for (NumberedPeriod& period : scope.Numbered) {
+        period.Stored = true;
+        period.StoredFim = period.Period.Fim;
+      }
     }
   }
 };
@@ -217,15 +314,22 @@ std::string TkDMControleLivro::TextoFolha() {
 }
 
 void TkDMControleLivro::PegarLivroFolha(int& livro, int& folha, TDateTime date) {
-  const TkLivroFolha sheet = impl_->Next(std::floor(date), false);
+  const TkLivroFolha sheet = impl_->Guarded([&] { return impl_->Next(std::floor(date), false); });
   livro = sheet.Livro;
   folha = sheet.Folha;
 }
 
 void TkDMControleLivro::PegarLivroFolhaVerso(int& livro, int& folha, TDateTime date) {
-  const TkLivroFolha sheet = impl_->Next(std::floor(date), true);
+  const TkLivroFolha sheet = impl_->Guarded([&] { return impl_->Next(std::floor(date), true); });
   livro = sheet.Livro;
   folha = sheet.Folha;
+}
+
+void TkDMControleLivro::ConferirNumeracaoGravada() {
+  impl_->Guarded([&] {
+    impl_->CheckLast();
+    return 0;
+  });
 }
 
 void TkDMControleLivro::InserirPeriodoBanco(bool comTermos) {

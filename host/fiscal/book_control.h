@@ -14,7 +14,8 @@
 /// - A page belongs to the period of the date PegarLivroFolha is given (the end of the period the
 ///   page prints): the stored CONTROLELIVROPERIODO period holding that date, else the ICMS
 ///   assessment period (PERIODOAPURADOFIS) holding it, else the calendar month of the date.
-/// - Reprint: the first page of a stored period gets that period's stored first book and sheet.
+/// - Reprint: the first page of a stored period gets that period's stored first book and sheet;
+///   its pages must take exactly its stored sheets (see ConferirNumeracaoGravada).
 /// - Otherwise the first page of a period follows the previous numbered page: the last page this
 ///   module handed out for the scope, or the last stored period ending before the period starts
 ///   (whichever ends later); with neither, LIVROINICIAL and FOLHAINICIAL.
@@ -59,6 +60,12 @@ class TkDMControleLivro : public TObject {
   /// Like PegarLivroFolha for the blank back of the last page printed: the next sheet of the same
   /// book, also past its last sheet (the back of a sheet belongs to the book of its front).
   void PegarLivroFolhaVerso(int& livro, int& folha, TDateTime date);
+  /// Raises Exception when the period of the current scope's last page has stored numbering and
+  /// its pages took other sheets than stored (the period's page count changed since), naming
+  /// the period, the stored sheets, the new count and how to renumber. Periods left for another
+  /// period's page are checked then; a sheet of a period without stored numbering that reaches
+  /// a later period's stored sheets raises at once.
+  void ConferirNumeracaoGravada();
   /// Stores the numbering reached for every scope of the run in one transaction: one
   /// CONTROLELIVROPERIODO row per new period numbered (stored periods are left as they are) and
   /// the default CONTROLELIVRO row of every scope used that had none. On error nothing is stored

@@ -1,7 +1,9 @@
 // TkBookControlStore: the queries over CONTROLELIVRO, CONTROLELIVROPERIODO and PERIODOAPURADOFIS.
 #include "host/fiscal/book_control_store.h"
 
-#include "host/fiscal/db_transaction.h"
+#include "host/base/exception.h"
+#include "host/base/strings.h"
+#include "host/db/transaction.h"
 
 namespace {
 
@@ -13,8 +15,8 @@ constexpr const char* kSqlSettings =
     "CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro";
 
 constexpr const char* kSqlStored =
-    "select DATAINICIAL, DATAFINAL, NUMLIVROINICIAL, FOLHAINICIAL, NUMLIVRO, FOLHAFINAL "
-    "from CONTROLELIVROPERIODO where CODIGOEMPRESA = :CodigoEmpresa and "
+    "select DATAINICIAL, DATAFINAL, NUMLIVROINICIAL, FOLHAINICIAL, NUMLIVRO, FOLHAFINAL, "
+    "COMTERMOS from CONTROLELIVROPERIODO where CODIGOEMPRESA = :CodigoEmpresa and "
     "CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro order by DATAINICIAL";
 
 constexpr const char* kSqlAssessment =
@@ -28,11 +30,28 @@ constexpr const char* kSqlInsertImplantation =
     "values (:CodigoEmpresa, :CodigoEstab, :TipoLivro) on conflict do nothing "
     "returning CODIGOESTAB";
 
+constexpr const char* kSqlDeleteFrom =
+    "delete from CONTROLELIVROPERIODO where CODIGOEMPRESA = :CodigoEmpresa and "
+    "CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro and DATAFINAL >= :DataInicial "
+    "returning CODIGOESTAB";
+
 constexpr const char* kSqlInsertPeriod =
     "insert into CONTROLELIVROPERIODO (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, DATAINICIAL, "
     "DATAFINAL, NUMLIVROINICIAL, FOLHAINICIAL, NUMLIVRO, FOLHAFINAL, COMTERMOS) values "
     "(:CodigoEmpresa, :CodigoEstab, :TipoLivro, :DataInicial, :DataFinal, :NumLivroInicial, "
     ":FolhaInicial, :NumLivro, :FolhaFinal, :ComTermos) returning CODIGOESTAB";
+
+// A stored period of the scope that holds a sheet of the range :LivroIni/:FolhaIni ..
+// :LivroFim/:FolhaFim (pairs compared as book, then sheet).
+constexpr const char* kSqlSheetsTaken =
+    "select DATAINICIAL, DATAFINAL from CONTROLELIVROPERIODO where CODIGOEMPRESA = :CodigoEmpresa "
+    "and CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro and "
+    "(coalesce(NUMLIVROINICIAL, NUMLIVRO), FOLHAINICIAL) <= (:LivroFim, :FolhaFim) and "
+    "(NUMLIVRO, FOLHAFINAL) >= (:LivroIni, :FolhaIni) limit 1";
+
+std::string SheetText(const TkLivroFolha& sheet) {
+  return "livro " + std::to_string(sheet.Livro) + ", folha " + std::to_string(sheet.Folha);
+}
 
 std::vector<TVariant> KeyValues(const TkBookScopeKey& key) {
   return {key.CodigoEmpresa, key.CodigoEstab, key.TipoLivro};
@@ -42,7 +61,25 @@ bool IsFlagOn(TField& field) {
   return field.AsString() == "1";
 }
 
-TkBookSettings ReadSettings(TkClientDataSet& row) {
+std::string Escopo(const TkBookScopeKey& key) {
+  return "empresa " + IntToStr(key.CodigoEmpresa) + ", estabelecimento " +
+         IntToStr(key.CodigoEstab);
+}
+
+/// A book or sheet number read from the database, checked against what the book prints.
+int Numero(TField& field, const std::string& where) {
+  const int n = field.AsInteger();
+  if (n < 0 || n > TkLivroFolha::kMaiorNumero) {
+    throw Exception(where + ": " + field.FieldName() + " " + NumeroLivroFolha(n) +
+                    " está fora da faixa de números que o livro imprime (0 a " +
+                    NumeroLivroFolha(TkLivroFolha::kMaiorNumero) + ").");
+  }
+  return n;
+}
+
+TkBookSettings ReadSettings(TkClientDataSet& row, const TkBookScopeKey& key) {
+  const std::string where =
+      "A implantação da numeração do livro (CONTROLELIVRO, " + Escopo(key) + ")";
   TkBookSettings settings;
   if (TField& f = row.FieldByName("INCLIVROMES"); !f.IsNull()) {
     settings.Months = TkBookMonths(f.AsString());
@@ -52,10 +89,10 @@ TkBookSettings ReadSettings(TkClientDataSet& row) {
   settings.TodasPaginas = IsFlagOn(row.FieldByName("TODASPAGINAS"));
   settings.FrenteVerso = IsFlagOn(row.FieldByName("FRENTEVERSO"));
   if (TField& f = row.FieldByName("LIVROINICIAL"); !f.IsNull()) {
-    settings.LivroInicial = f.AsInteger();
+    settings.LivroInicial = Numero(f, where);
   }
   if (TField& f = row.FieldByName("FOLHAINICIAL"); !f.IsNull()) {
-    settings.FolhaInicial = f.AsInteger();
+    settings.FolhaInicial = Numero(f, where);
   }
   return settings;
 }
@@ -76,28 +113,59 @@ TkClientDataSet& TkBookControlStore::Run(std::unique_ptr<TkClientDataSet>& query
   return *query;
 }
 
-TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime dataInicial,
-                                         TDateTime dataFinal) {
-  TkBookScopeData data;
-  const std::vector<TVariant> keyValues = KeyValues(key);
-
-  TkClientDataSet& settings = Run(settingsQuery_, kSqlSettings, keyValues);
+std::optional<TkBookSettings> TkBookControlStore::Settings(const TkBookScopeKey& key) {
+  TkClientDataSet& settings = Run(settingsQuery_, kSqlSettings, KeyValues(key));
   settings.First();
-  data.ExisteImplantacao = !settings.IsEmpty();
-  if (data.ExisteImplantacao) data.Settings = ReadSettings(settings);
+  if (settings.IsEmpty()) return std::nullopt;
+  return ReadSettings(settings, key);
+}
 
-  TkClientDataSet& stored = Run(storedQuery_, kSqlStored, keyValues);
+std::vector<TkBookPeriod> TkBookControlStore::StoredPeriods(const TkBookScopeKey& key) {
+  std::vector<TkBookPeriod> periods;
+  TkClientDataSet& stored = Run(storedQuery_, kSqlStored, KeyValues(key));
   for (stored.First(); !stored.Eof(); stored.Next()) {
     TkBookPeriod period;
     period.DataInicial = stored.FieldByName("DATAINICIAL").AsDateTime();
     period.DataFinal = stored.FieldByName("DATAFINAL").AsDateTime();
-    period.Fim = {stored.FieldByName("NUMLIVRO").AsInteger(),
-                  stored.FieldByName("FOLHAFINAL").AsInteger()};
+    const std::string where = "A numeração gravada do período " + DateToStr(period.DataInicial) +
+                              " a " + DateToStr(period.DataFinal) + " (CONTROLELIVROPERIODO, " +
+                              Escopo(key) + ")";
+    period.Fim = {Numero(stored.FieldByName("NUMLIVRO"), where),
+                  Numero(stored.FieldByName("FOLHAFINAL"), where)};
     TField& firstBook = stored.FieldByName("NUMLIVROINICIAL");
-    period.Inicio = {firstBook.IsNull() ? period.Fim.Livro : firstBook.AsInteger(),
-                     stored.FieldByName("FOLHAINICIAL").AsInteger()};
-    data.Stored.push_back(period);
+    period.Inicio = {firstBook.IsNull() ? period.Fim.Livro : Numero(firstBook, where),
+                     Numero(stored.FieldByName("FOLHAINICIAL"), where)};
+    period.ComTermos = IsFlagOn(stored.FieldByName("COMTERMOS"));
+    periods.push_back(period);
   }
+  return periods;
+}
+
+int TkBookControlStore::DeleteFrom(const TkBookScopeKey& key, TDateTime from) {
+  TkDatabaseTransaction transaction(db_);
+  std::unique_ptr<TkClientDataSet> deleted;
+  std::vector<TVariant> values = KeyValues(key);
+  values.push_back(TVariant::Date(from));
+  Run(deleted, kSqlDeleteFrom, values);
+  const int count = deleted->RecordCount();
+  deleted.reset();  // the statement is finished before the transaction ends
+  transaction.Commit();
+  return count;
+}
+
+TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime dataInicial,
+                                         TDateTime dataFinal) {
+  TkBookScopeData data;
+  // A run that stores the numbering holds the write lock from before its first read.
+  if (db_.InWriteTransaction()) {
+    db_.LockRowsForUpdate(
+        "CONTROLELIVRO",
+        TSqlExpr("CODIGOEMPRESA = ? and CODIGOESTAB = ? and TIPOLIVRO = ?", KeyValues(key)));
+  }
+  std::optional<TkBookSettings> settings = Settings(key);
+  data.ExisteImplantacao = settings.has_value();
+  if (settings) data.Settings = std::move(*settings);
+  data.Stored = StoredPeriods(key);
 
   // From the last stored period before the range on: the break test looks at the period after it.
   TDateTime from = dataInicial;
@@ -119,14 +187,32 @@ TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime da
 void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
                                const std::vector<TkBookPeriodRow>& periods, bool comTermos) {
   if (implantations.empty() && periods.empty()) return;
-  TkDatabaseTransaction transaction(db_);
+  TkDatabaseTransaction transaction(db_, TkTransactionKind::Write);
   std::unique_ptr<TkClientDataSet> insertImplantation;
   std::unique_ptr<TkClientDataSet> insertPeriod;
+  std::unique_ptr<TkClientDataSet> sheetsTaken;
   for (const TkBookScopeKey& key : implantations) {
     Run(insertImplantation, kSqlInsertImplantation, KeyValues(key));
   }
   const std::string termos = comTermos ? "1" : "0";
   for (const TkBookPeriodRow& row : periods) {
+    // A sheet is numbered once: a period stored since this run read the numbering (or stored
+    // for later dates) may already hold the sheets this one was given.
+    TkClientDataSet& taken =
+        Run(sheetsTaken, kSqlSheetsTaken,
+            {row.Key.CodigoEmpresa, row.Key.CodigoEstab, row.Key.TipoLivro, row.Period.Fim.Livro,
+             row.Period.Fim.Folha, row.Period.Inicio.Livro, row.Period.Inicio.Folha});
+    taken.First();
+    if (!taken.IsEmpty()) {
+      throw Exception(
+          "A numeração do período " + DateToStr(row.Period.DataInicial) + " a " +
+          DateToStr(row.Period.DataFinal) + " da empresa " + std::to_string(row.Key.CodigoEmpresa) +
+          ", estabelecimento " + std::to_string(row.Key.CodigoEstab) + " (" +
+          SheetText(row.Period.Inicio) + " a " + SheetText(row.Period.Fim) +
+          ") usa folhas já gravadas para o período " + taken.FieldByName("DATAINICIAL").AsString() +
+          " a " + taken.FieldByName("DATAFINAL").AsString() +
+          ". Nada foi gravado; imprima antes os períodos anteriores ou corrija a numeração.");
+    }
     Run(insertPeriod, kSqlInsertPeriod,
         {row.Key.CodigoEmpresa, row.Key.CodigoEstab, row.Key.TipoLivro,
          TVariant::Date(row.Period.DataInicial), TVariant::Date(row.Period.DataFinal),
@@ -136,5 +222,6 @@ void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
   // Statements are finished before the transaction ends.
   insertImplantation.reset();
   insertPeriod.reset();
+  sheetsTaken.reset();
   transaction.Commit();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "host/base/date_time.h"
@@ -21,8 +22,9 @@ struct TkBookScopeKey {
 struct TkBookPeriod {
   TDateTime DataInicial = 0;
   TDateTime DataFinal = 0;
-  TkLivroFolha Inicio;  // book and sheet of its first page
-  TkLivroFolha Fim;     // book and sheet of its last page
+  TkLivroFolha Inicio;     // book and sheet of its first page
+  TkLivroFolha Fim;        // book and sheet of its last page
+  bool ComTermos = false;  // stored by a run that printed terms
 };
 
 /// What the database holds for one book numbering.
@@ -41,7 +43,8 @@ struct TkBookPeriodRow {
   TkBookPeriod Period;
 };
 
-/// Queries of the book control; each is prepared once and re-run for the next scope.
+/// Queries of the book control; each is prepared once and re-run for the next scope. Book and
+/// sheet numbers read outside 0 to TkLivroFolha::kMaiorNumero raise Exception.
 class TkBookControlStore {
  public:
   explicit TkBookControlStore(TkDatabase& db);
@@ -52,6 +55,14 @@ class TkBookControlStore {
   /// Settings, stored periods and assessment periods of `key` for the range
   /// `dataInicial`..`dataFinal`.
   TkBookScopeData Load(const TkBookScopeKey& key, TDateTime dataInicial, TDateTime dataFinal);
+
+  /// The scope's CONTROLELIVRO settings; none without a row.
+  std::optional<TkBookSettings> Settings(const TkBookScopeKey& key);
+  /// The scope's CONTROLELIVROPERIODO rows, by DATAINICIAL.
+  std::vector<TkBookPeriod> StoredPeriods(const TkBookScopeKey& key);
+  /// Deletes, in one transaction, the scope's stored periods that end on or after `from` (the
+  /// period holding `from` and every later one); returns how many were deleted.
+  int DeleteFrom(const TkBookScopeKey& key, TDateTime from);
 
   /// In one transaction: the default CONTROLELIVRO row of every key of `implantations` that has
   /// none, and one CONTROLELIVROPERIODO row per entry of `periods`. On any error nothing is kept

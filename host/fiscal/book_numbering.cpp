@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "host/base/exception.h"
 #include "host/base/strings.h"
 
 namespace {
@@ -10,7 +11,33 @@ namespace {
 constexpr int kMonthsPerYear = 12;
 constexpr char kMonthSeparator = ';';
 
+TkLivroFolha NextBook(const TkLivroFolha& previous) {
+  if (previous.Livro >= TkLivroFolha::kMaiorNumero) {
+    throw Exception("A numeração não pode passar do livro " +
+                    NumeroLivroFolha(TkLivroFolha::kMaiorNumero) +
+                    ", o maior número de livro que se imprime: o livro seguinte ao livro " +
+                    NumeroLivroFolha(previous.Livro) + " não tem número.");
+  }
+  return {previous.Livro + 1, 1};
+}
+
 }  // namespace
+
+std::string NumeroLivroFolha(int n) {
+  const std::string digits = IntToStr(n < 0 ? -static_cast<long long>(n) : n);
+  std::string text = n < 0 ? "-" : "";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += '.';
+    text += digits[i];
+  }
+  return text;
+}
+
+std::string TkBookMonths::Text() const {
+  std::string text;
+  for (const int month : months_) text += (text.empty() ? "" : ";") + IntToStr(month);
+  return text;
+}
 
 TkBookMonths::TkBookMonths(const std::string& incLivroMes) {
   std::size_t start = 0;
@@ -36,14 +63,22 @@ int TkBookMonths::Segment(TDateTime date) const {
 }
 
 TkLivroFolha NextSheet(const TkLivroFolha& previous, const TkBookSettings& settings) {
-  if (settings.FolhaFinal > 0 && previous.Folha >= settings.FolhaFinal) {
-    return {previous.Livro + 1, 1};
+  if (settings.FolhaFinal > 0 && previous.Folha >= settings.FolhaFinal) return NextBook(previous);
+  return NextSheetSameBook(previous);
+}
+
+TkLivroFolha NextSheetSameBook(const TkLivroFolha& previous) {
+  if (previous.Folha >= TkLivroFolha::kMaiorNumero) {
+    throw Exception(
+        "A numeração não pode passar da folha " + NumeroLivroFolha(TkLivroFolha::kMaiorNumero) +
+        ", o maior número de folha que se imprime: o livro " + NumeroLivroFolha(previous.Livro) +
+        " não tem folha seguinte. Defina a folha final do livro (FOLHAFINAL).");
   }
   return {previous.Livro, previous.Folha + 1};
 }
 
 TkLivroFolha FirstSheetOfPeriod(const TkLivroFolha& previous, bool newBook,
                                 const TkBookSettings& settings) {
-  if (newBook) return {previous.Livro + 1, 1};
+  if (newBook) return NextBook(previous);
   return NextSheet(previous, settings);
 }

@@ -8,10 +8,16 @@
 
 /// A book and sheet number pair.
 struct TkLivroFolha {
+  /// The largest book or sheet number the book prints.
+  static constexpr int kMaiorNumero = 999999;
   int Livro = 0;
   int Folha = 0;
   bool operator==(const TkLivroFolha&) const = default;
+  auto operator<=>(const TkLivroFolha&) const = default;
 };
+
+/// "999.999": a book or sheet number written with the thousands separator.
+std::string NumeroLivroFolha(int n);
 
 /// The months in which a new book begins ("INCLIVROMES": month numbers 1 to 12 separated by ";").
 /// A piece counts only when it is a month number written without leading zeros or blanks ("7",
@@ -23,6 +29,8 @@ class TkBookMonths {
   bool Empty() const { return months_.empty(); }
   /// `month` (1 to 12) is a listed month.
   bool Contains(int month) const { return months_.count(month) != 0; }
+  /// The listed months as "1;7".
+  std::string Text() const;
   /// The book-month segment of `date`: months of the list cut the calendar into segments, each
   /// running from the first day of a listed month up to the day before the next listed month.
   /// Returned as year * 12 + month (0-based) of the segment's first month; 0 for an empty list.
@@ -45,10 +53,14 @@ struct TkBookSettings {
 };
 
 /// The sheet after `previous` in the same book; sheet 1 of the next book when `previous` is at
-/// or past the book's last sheet.
+/// or past the book's last sheet. Raises Exception when that number is past kMaiorNumero.
 TkLivroFolha NextSheet(const TkLivroFolha& previous, const TkBookSettings& settings);
 
+/// The sheet after `previous` in its book, also past the book's last sheet (a blank back page);
+/// raises Exception past kMaiorNumero.
+TkLivroFolha NextSheetSameBook(const TkLivroFolha& previous);
+
 /// The first sheet of a period that follows the page `previous`: sheet 1 of the next book when
-/// `newBook`, else NextSheet.
+/// `newBook`, else NextSheet. Raises Exception past kMaiorNumero.
 TkLivroFolha FirstSheetOfPeriod(const TkLivroFolha& previous, bool newBook,
                                 const TkBookSettings& settings);

@@ -2,6 +2,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,7 +76,16 @@ class TkPngOutput final : public TkOutput {
 
   void Finish() override {
     if (Finished()) return;
-    for (TkTempFile& file : pages_) file.Commit();
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+      try {
+        pages_[i].Commit(i + 1 == pages_.size());
+      } catch (...) {
+        // No half book: the pages already renamed go again with the temporaries left.
+        for (std::size_t done = 0; done < i; ++done) std::remove(pages_[done].FinalPath().c_str());
+        pages_.clear();
+        throw;
+      }
+    }
     MarkFinished();
   }
 

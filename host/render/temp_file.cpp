@@ -28,6 +28,16 @@ mode_t DefaultFileMode() {
   return static_cast<mode_t>(0666) & ~mask;
 }
 
+// fsync of a file or folder by its path; the errno of the failure, or 0.
+int SyncPath(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  if (::fsync(fd) != 0 && errno != EINVAL) error = errno;
+  ::close(fd);
+  return error;
+}
+
 }  // namespace
 
 TkTempFile::TkTempFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
@@ -90,11 +100,23 @@ void TkTempFile::Close() {
   if (error != 0) Fail("gravar", error);
 }
 
-void TkTempFile::Commit() {
+void TkTempFile::Commit(bool syncFolder) {
   if (committed_) return;
-  Close();
+  if (file_) {
+    Close();
+  } else if (const int error = SyncPath(tempPath_, O_RDONLY); error != 0) {
+    Fail("gravar", error);  // closed earlier: it may have been written by another stream since
+  }
   if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) Fail("renomear", errno);
   committed_ = true;
+  if (syncFolder) {
+    const std::string folder = SplitPath(finalPath_).first;
+    if (const int error = SyncPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+        error != 0) {
+      throw Exception("Não foi possível gravar no disco a pasta do arquivo de saída '" +
+                      finalPath_ + "': " + std::strerror(error));
+    }
+  }
 }
 
 void TkTempFile::Fail(const std::string& action, int error) const {

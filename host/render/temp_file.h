@@ -22,8 +22,9 @@ class TkTempFile {
   void Write(const std::string& text) { Write(text.data(), text.size()); }
   /// Flushes and closes the temporary (still under its temporary name).
   void Close();
-  /// Closes (when open) and renames the temporary to the final name.
-  void Commit();
+  /// Closes (when open), flushes it to disk and renames the temporary to the final name; with
+  /// `syncFolder` the rename itself is flushed to disk too.
+  void Commit(bool syncFolder = true);
 
   const std::string& FinalPath() const { return finalPath_; }
   const std::string& TempPath() const { return tempPath_; }

@@ -130,6 +130,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirEstabelecimento() {
     }
     ImprimirPeriodo();
   }
+  FDMControleLivro->ConferirNumeracaoGravada();
   EncerrarLivroEstab();
 
   if (FDataFinal > FPeriodoFinal) AvisarSemApuracao(IncDay(FPeriodoFinal, 1), FDataFinal);

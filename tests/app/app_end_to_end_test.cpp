@@ -230,6 +230,98 @@ TEST_F(AppEndToEnd, UpdateNumberingWithYesStoresTheBook) {
   kDMSQLDataSet().SetDatabase(nullptr);
 }
 
+/// Rows of a query on the fixture database, fields separated by '|'.
+std::vector<std::string> Rows(const std::string& db, const std::string& sql) {
+  TkDatabase conn = TkDatabase::OpenFile(db);
+  kDMSQLDataSet().SetDatabase(&conn);
+  std::vector<std::string> rows;
+  auto ds = ExecutarSQL(sql, {});
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    std::string row;
+    for (int i = 0; i < ds->FieldCount(); ++i) row += (i ? "|" : "") + ds->Fields(i).AsString();
+    rows.push_back(row);
+  }
+  ds.reset();
+  kDMSQLDataSet().SetDatabase(nullptr);
+  return rows;
+}
+
+TEST_F(AppEndToEnd, ChangedPageCountStopsTheReprintUntilTheBookIsRenumbered) {
+  const std::string out = " -o " + Path("livro.pdf");
+  const std::string stored =
+      "select CODIGOESTAB, DATAINICIAL, NUMLIVROINICIAL, FOLHAINICIAL, "
+      "NUMLIVRO, FOLHAFINAL from CONTROLELIVROPERIODO order by CODIGOESTAB";
+  ASSERT_EQ(RunCli(Common() + "--update-numbering --yes" + out).status, 0);
+  fs::remove(Path("livro.pdf"));
+
+  const CliResult show = RunCli("numbering show --db " + db_ + " --establishment 1:1");
+  ASSERT_EQ(show.status, 0) << show.err;
+  EXPECT_NE(show.out.find("Estabelecimento 1:1 - LOJA CENTRO"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("todas as páginas numeradas: sim"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("01/01/2020 a 31/01/2020"), std::string::npos) << show.out;
+
+  // The stored January now claims one sheet more than it prints.
+  Rows(db_,
+       "update CONTROLELIVROPERIODO set FOLHAFINAL = FOLHAFINAL + 1 where CODIGOESTAB = 1 "
+       "returning CODIGOESTAB");
+  const std::vector<std::string> before = Rows(db_, stored);
+  const CliResult reprint = RunCli(Common() + "--update-numbering --yes" + out);
+  EXPECT_EQ(reprint.status, 1) << reprint.err;
+  EXPECT_NE(reprint.err.find("O período 01/01/2020 a 31/01/2020 tem numeração gravada em"),
+            std::string::npos)
+      << reprint.err;
+  EXPECT_NE(reprint.err.find("numbering reset --db BANCO --establishment 1:1 --from 01/01/2020"),
+            std::string::npos)
+      << reprint.err;
+  EXPECT_TRUE(OnlyFixtureLeft());
+  EXPECT_EQ(Rows(db_, stored), before);
+
+  // Without a terminal nor --yes the reset asks in vain and deletes nothing.
+  const CliResult refused =
+      RunCli("numbering reset --db " + db_ + " --establishment 1:1 --from 2020-01-15");
+  EXPECT_EQ(refused.status, 3) << refused.err;
+  EXPECT_NE(refused.err.find("--yes"), std::string::npos) << refused.err;
+  EXPECT_EQ(Rows(db_, stored), before);
+
+  const CliResult reset =
+      RunCli("numbering reset --db " + db_ + " --establishment 1:1 --from 2020-01-15 --yes");
+  EXPECT_EQ(reset.status, 0) << reset.err;
+  EXPECT_NE(reset.err.find("01/01/2020 a 31/01/2020"), std::string::npos) << reset.err;
+  ASSERT_EQ(Rows(db_, stored).size(), 1u) << "the other establishment keeps its numbering";
+  EXPECT_EQ(Rows(db_, stored)[0].rfind("2|", 0), 0u);
+  EXPECT_NE(RunCli("numbering show --db " + db_ + " --establishment 1:1")
+                .out.find("Nenhum período tem numeração gravada."),
+            std::string::npos);
+
+  const CliResult renumbered = RunCli(Common() + "--update-numbering --yes" + out);
+  EXPECT_EQ(renumbered.status, 0) << renumbered.err;
+  EXPECT_EQ(Rows(db_, stored).size(), 2u);
+}
+
+TEST_F(AppEndToEnd, NumberingCommandsRefuseBadUsage) {
+  struct Case {
+    std::string args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"numbering show --db " + db_ + " --establishment 9:9", "9:9"},
+      {"numbering show --db " + Path("none.db") + " --establishment 1:1", "none.db"},
+      {"numbering reset --db " + db_ + " --establishment 1:1 --from 31/02/2020", "não é uma data"},
+      {"numbering reset --db " + db_ + " --establishment 1:1", "--from"},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = RunCli(c.args);
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  const CliResult none =
+      RunCli("numbering reset --db " + db_ + " --establishment 1:2 --from 01/01/2020 --yes");
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_NE(none.err.find("Nenhum período tem numeração gravada a partir de 01/01/2020."),
+            std::string::npos)
+      << none.err;
+}
+
 TEST_F(AppEndToEnd, SampleDatabaseIsWrittenAndPrints) {
   const std::string sample = Path("sample.db");
   ASSERT_EQ(RunCli("sample-db " + sample).status, 0);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct CliResult {
   int status = -1;
@@ -11,6 +12,12 @@ struct CliResult {
 
 /// Runs `livro-icms <args>` (a shell-quoted argument string) with standard input from /dev/null.
 CliResult RunCli(const std::string& args, const std::string& env = {});
+
+/// Runs several `livro-icms <args>` at the same time, as separate processes, and waits for all.
+std::vector<CliResult> RunCliTogether(const std::vector<std::string>& args);
+
+/// Every row of every table of a SQLite file, as text in a stable order (compares databases).
+std::string DumpDatabase(const std::string& path);
 
 /// Contents of a file ("" when missing).
 std::string ReadFile(const std::string& path);

@@ -33,11 +33,12 @@ TEST_P(UsageErrors, ExitTwoWithThePortugueseMessage) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, UsageErrors,
     ::testing::Values(
-        UsageCase{
-            "UnknownCommand", "bogus",
-            "comando desconhecido: 'bogus'; os comandos são: print, check, sample-db, version, help"},
+        UsageCase{"UnknownCommand", "bogus",
+                  "comando desconhecido: 'bogus'; os comandos são: print, check, sample-db, "
+                  "version, numbering, help"},
         UsageCase{"NoCommand", "",
-                  "falta o comando; os comandos são: print, check, sample-db, version, help (veja "
+                  "falta o comando; os comandos são: print, check, sample-db, version, numbering, "
+                  "help (veja "
                   "'livro-icms --help')"},
         UsageCase{"UnknownOption", std::string(kRange) + "--bogus",
                   "opção desconhecida: --bogus (veja 'livro-icms print --help')"},

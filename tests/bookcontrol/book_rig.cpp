@@ -102,6 +102,7 @@ void BookRig::RodarPeriodos(TLivroTeste& l) {
         l.VerificarQuebraLivro();
         if (!rel.GetCSLIsPageEnd()) rel.SetCSLIsPageEnd(true);
       }
+      l.FDMControleLivro->ConferirNumeracaoGravada();
       if (FecharLivroNoFim) l.EncerrarLivroEstab();
     }
     l.AvisarNumeracaoLivro();

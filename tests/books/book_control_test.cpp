@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -208,12 +209,6 @@ const NumberingCase kNumberingCases[] = {
      D(2020, 1, 1),
      {{EndOfMonth(2020, 1), 3}, {EndOfMonth(2020, 2), 2}, {EndOfMonth(2020, 3), 1}},
      "2/5 2/6 2/7 2/8 2/9 2/10"},
-    {"a reprint that needs more pages than stored runs on",
-     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-01-01', '2020-01-31', 1, null, 1, 2, "
-     "'0');",
-     D(2020, 1, 1),
-     {{EndOfMonth(2020, 1), 3}, {EndOfMonth(2020, 2), 1}},
-     "1/1 1/2 1/3 1/4"},
     {"a reprint of a period that crossed a full book starts in its first book",
      "insert into CONTROLELIVRO values (1, 1, 6, null, 3, 'Folha', '0', '0', 1, 1);"
      "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-01-01', '2020-01-31', 2, 1, 3, 1, "
@@ -274,6 +269,178 @@ TEST_P(NumberingRules, HandOutTheSheetsOfABoundBook) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BookControl, NumberingRules, ::testing::ValuesIn(kNumberingCases));
+
+struct StoredSheetsCase {
+  const char* Name;
+  const char* Setup;  // CONTROLELIVRO and CONTROLELIVROPERIODO rows of establishment 1/1
+  std::vector<PeriodPages> Periods;
+  const char* Numbers;             // the sheets handed out before the check or the error
+  std::vector<const char*> Error;  // parts of the error; none: the reprint is accepted
+};
+
+void PrintTo(const StoredSheetsCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+const StoredSheetsCase kStoredSheetsCases[] = {
+    {"the same page count reprints the stored sheets",
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-01-01', '2020-01-31', 1, null, 1, 2, "
+     "'0');",
+     {{EndOfMonth(2020, 1), 2}, {EndOfMonth(2020, 2), 1}},
+     "1/1 1/2 1/3",
+     {}},
+    {"more pages than stored stop the run when the next period begins",
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-01-01', '2020-01-31', 1, null, 1, 2, "
+     "'0');",
+     {{EndOfMonth(2020, 1), 3}, {EndOfMonth(2020, 2), 1}},
+     "1/1 1/2 1/3",
+     {"O período 01/01/2020 a 31/01/2020 tem numeração gravada em 2 folhas (livro 0001, folha "
+      "0001 a livro 0001, folha 0002), mas a impressão dele agora ocupa 3 folhas.",
+      "Nada foi impresso nem gravado.",
+      "livro-icms numbering reset --db BANCO --establishment 1:1 --from 01/01/2020",
+      "--update-numbering"}},
+    {"more pages in the last period stop the run at the end",
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-01-01', '2020-01-31', 1, null, 1, 2, "
+     "'0');",
+     {{EndOfMonth(2020, 1), 3}},
+     "1/1 1/2 1/3",
+     {"agora ocupa 3 folhas"}},
+    {"fewer pages than stored stop the run",
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-01-01', '2020-01-31', 1, null, 1, 3, "
+     "'0');"
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-02-01', '2020-02-29', 1, null, 4, 4, "
+     "'0');",
+     {{EndOfMonth(2020, 1), 2}, {EndOfMonth(2020, 2), 1}},
+     "1/1 1/2",
+     {"3 folhas (livro 0001, folha 0001 a livro 0001, folha 0003)", "agora ocupa 2 folhas",
+      "--from 01/01/2020"}},
+    {"stored sheets across a full book are named by their ends",
+     "insert into CONTROLELIVRO values (1, 1, 6, null, 3, 'Folha', '0', '0', 1, 1);"
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-01-01', '2020-01-31', 2, 1, 3, 1, "
+     "'0');",
+     {{EndOfMonth(2020, 1), 3}},
+     "1/3 2/1 2/2",
+     {"tem numeração gravada em livro 0001, folha 0003 a livro 0002, folha 0001, mas",
+      "agora ocupa 3 folhas"}},
+    {"an unstored period before a stored one stops before it reaches the stored sheets",
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-02-01', '2020-02-29', 1, null, 3, 4, "
+     "'0');",
+     {{EndOfMonth(2020, 1), 3}, {EndOfMonth(2020, 2), 2}},
+     "1/1 1/2",
+     {"O período 01/01/2020 a 31/01/2020 não tem numeração gravada, e a sua folha (livro 0001, "
+      "folha 0003) alcança a numeração gravada do período seguinte, 01/02/2020 a 29/02/2020, que "
+      "começa no livro 0001, folha 0003.",
+      "--from 01/01/2020"}},
+    {"an unstored period before a stored one that fits in front of it",
+     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-02-01', '2020-02-29', 1, null, 3, 4, "
+     "'0');",
+     {{EndOfMonth(2020, 1), 2}, {EndOfMonth(2020, 2), 2}},
+     "1/1 1/2 1/3 1/4",
+     {}},
+};
+
+class StoredSheets : public ::testing::TestWithParam<StoredSheetsCase> {};
+
+// A reprint takes exactly the stored sheets of a period, or the run stops before anything is
+// printed or stored: no sheet number is given twice.
+TEST_P(StoredSheets, AReprintKeepsThemOrStopsTheRun) {
+  const StoredSheetsCase& c = GetParam();
+  BookDatabase db;
+  db.Exec(MonthlyPeriods(1, 1));
+  db.Exec(c.Setup);
+  const std::vector<std::string> stored = db.Rows("select * from CONTROLELIVROPERIODO");
+  auto control = CriarControleLivro();
+  SetScope(*control, 1, 1, D(2020, 1, 1), D(2021, 12, 31));
+  std::vector<TkLivroFolha> sheets;
+  std::string error;
+  try {
+    int livro = 0, folha = 0;
+    for (const PeriodPages& period : c.Periods) {
+      for (int page = 0; page < period.Pages; ++page) {
+        control->PegarLivroFolha(livro, folha, period.Date);
+        sheets.push_back({livro, folha});
+      }
+    }
+    control->ConferirNumeracaoGravada();
+  } catch (const Exception& e) {
+    error = e.Message();
+  }
+  EXPECT_EQ(Text(sheets), c.Numbers);
+  if (c.Error.empty()) {
+    EXPECT_EQ(error, "");
+    return;
+  }
+  for (const char* part : c.Error) EXPECT_NE(error.find(part), std::string::npos) << error;
+  // The store refuses the numbering too.
+  EXPECT_THROW(control->InserirPeriodoBanco(false), Exception);
+  EXPECT_EQ(db.Rows("select * from CONTROLELIVROPERIODO"), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(BookControl, StoredSheets, ::testing::ValuesIn(kStoredSheetsCases));
+
+struct RangeCase {
+  const char* Name;
+  const char* Setup;
+  int Pages;          // pages asked for January 2020
+  const char* Error;  // part of the error
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class NumberRange : public ::testing::TestWithParam<RangeCase> {};
+
+// Numbers past what the book prints are refused with a clear error, never wrapped around.
+TEST_P(NumberRange, NumbersStayInsideWhatTheBookPrints) {
+  const RangeCase& c = GetParam();
+  BookDatabase db;
+  db.Exec(MonthlyPeriods(1, 1));
+  db.Exec(c.Setup);
+  auto control = CriarControleLivro();
+  SetScope(*control, 1, 1, D(2020, 1, 1), D(2021, 12, 31));
+  std::string error;
+  try {
+    Number(*control, {{EndOfMonth(2020, 1), c.Pages}});
+  } catch (const Exception& e) {
+    error = e.Message();
+  }
+  EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BookControl, NumberRange,
+    ::testing::Values(
+        RangeCase{"first book past the largest",
+                  "insert into CONTROLELIVRO values (1, 1, 6, null, 3, 'Folha', '0', '0', "
+                  "2147483647, 1);",
+                  1,
+                  "CONTROLELIVRO, empresa 1, estabelecimento 1): LIVROINICIAL 2.147.483.647 está "
+                  "fora da faixa de números que o livro imprime (0 a 999.999)."},
+        RangeCase{"negative first sheet",
+                  "insert into CONTROLELIVRO values (1, 1, 6, null, 3, 'Folha', '0', '0', 1, -5);",
+                  1, "FOLHAINICIAL -5 está fora da faixa"},
+        RangeCase{"the largest book fills up",
+                  "insert into CONTROLELIVRO values (1, 1, 6, null, 2, 'Folha', '0', '0', 999999, "
+                  "1);",
+                  3,
+                  "A numeração não pode passar do livro 999.999, o maior número de livro que se "
+                  "imprime"},
+        RangeCase{"the largest sheet of a book that never fills",
+                  "insert into CONTROLELIVRO values (1, 1, 6, null, 0, 'Folha', '0', '0', 1, "
+                  "999998);",
+                  3, "A numeração não pode passar da folha 999.999"},
+        RangeCase{"a stored sheet past the largest",
+                  "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2019-12-01', '2019-12-31', "
+                  "1, null, 1, 1000000, '0');",
+                  1, "FOLHAFINAL 1.000.000 está fora da faixa"}),
+    [](const ::testing::TestParamInfo<RangeCase>& p) {
+      std::string name;
+      for (const char ch : std::string(p.param.Name)) {
+        if (std::isalnum(static_cast<unsigned char>(ch)) != 0) name += ch;
+      }
+      return name;
+    });
 
 TEST_F(BookControlTest, AFreshModuleHandsOutTheSameNumbers) {
   db.Exec(
@@ -348,12 +515,12 @@ TEST_F(BookControlTest, StoredPeriodsAreNotWrittenAgain) {
       "2, '1');");
   auto control = CriarControleLivro();
   SetScope(*control, 1, 1, D(2020, 1, 1), D(2020, 2, 29));
-  Number(*control, {{EndOfMonth(2020, 1), 3}, {EndOfMonth(2020, 2), 1}});
+  Number(*control, {{EndOfMonth(2020, 1), 2}, {EndOfMonth(2020, 2), 1}});
   control->InserirPeriodoBanco(false);
   control->InserirPeriodoBanco(false);  // nothing new: no second row, no error
   EXPECT_EQ(db.Rows("select DATAINICIAL, FOLHAINICIAL, FOLHAFINAL, COMTERMOS from "
                     "CONTROLELIVROPERIODO order by DATAINICIAL"),
-            (std::vector<std::string>{"01/01/2020|1|2|1", "01/02/2020|4|4|0"}));
+            (std::vector<std::string>{"01/01/2020|1|2|1", "01/02/2020|3|3|0"}));
 }
 
 TEST_F(BookControlTest, StoresNothingWhenAnyRowFails) {

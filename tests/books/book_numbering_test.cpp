@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/base/exception.h"
+
 namespace {
 
 TDateTime D(int year, int month, int day) {
@@ -52,6 +54,28 @@ TEST(FirstSheetOfPeriod, ANewBookStartsAtSheetOneElseTheNextSheet) {
   EXPECT_EQ(FirstSheetOfPeriod({1, 4}, true, settings), (TkLivroFolha{2, 1}));
   EXPECT_EQ(FirstSheetOfPeriod({1, 4}, false, settings), (TkLivroFolha{1, 5}));
   EXPECT_EQ(FirstSheetOfPeriod({1, 10}, false, settings), (TkLivroFolha{2, 1}));
+}
+
+TEST(NextSheet, RefusesNumbersPastTheLargestTheBookPrints) {
+  TkBookSettings settings;
+  settings.FolhaFinal = 3;
+  const int maior = TkLivroFolha::kMaiorNumero;
+  EXPECT_EQ(NextSheet({maior - 1, 3}, settings), (TkLivroFolha{maior, 1}));
+  EXPECT_THROW(NextSheet({maior, 3}, settings), Exception);
+  EXPECT_THROW(FirstSheetOfPeriod({maior, 1}, true, settings), Exception);
+  settings.FolhaFinal = 0;
+  EXPECT_EQ(NextSheet({1, maior - 1}, settings), (TkLivroFolha{1, maior}));
+  EXPECT_THROW(NextSheet({1, maior}, settings), Exception);
+  EXPECT_THROW(NextSheetSameBook({1, maior}), Exception);
+  EXPECT_EQ(NextSheetSameBook({1, 3}), (TkLivroFolha{1, 4}));
+}
+
+TEST(NumeroLivroFolha, WritesThousandsSeparators) {
+  EXPECT_EQ(NumeroLivroFolha(0), "0");
+  EXPECT_EQ(NumeroLivroFolha(999), "999");
+  EXPECT_EQ(NumeroLivroFolha(1000), "1.000");
+  EXPECT_EQ(NumeroLivroFolha(999999), "999.999");
+  EXPECT_EQ(NumeroLivroFolha(-2147483647 - 1), "-2.147.483.648");
 }
 
 }  // namespace

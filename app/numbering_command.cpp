@@ -1,0 +1,202 @@
+// `livro-icms numbering show|reset`: shows the stored books and sheets of an establishment's book,
+// deletes them from a period on after confirmation.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_error.h"
+#include "app/command.h"
+#include "app/establishment_list.h"
+#include "app/options.h"
+#include "app/terminal_ui.h"
+#include "host/base/format_float.h"
+#include "host/base/strings.h"
+#include "host/db/database.h"
+#include "host/engine/host_ui.h"
+#include "host/fiscal/book_control_store.h"
+
+namespace {
+
+struct NumberingOptions {
+  std::string database;       // --db
+  std::string establishment;  // --establishment EMP:EST
+  std::string from;           // --from (reset)
+  bool yes = false;           // --yes (reset)
+};
+
+constexpr int kTipoLivro = 6;
+constexpr const char* kPerguntaApagar =
+    "Deseja realmente apagar a numeração gravada desses períodos?";
+constexpr const char* kCancelada = "A operação foi cancelada pelo usuário.";
+
+std::string Numero(int n) {
+  return FormatFloat("0000", n);
+}
+
+std::string SimNao(bool b) {
+  return b ? "sim" : "não";
+}
+
+std::string Periodo(const TkBookPeriod& p) {
+  return DateToStr(p.DataInicial) + " a " + DateToStr(p.DataFinal);
+}
+
+std::string Folhas(const TkBookPeriod& p) {
+  return "livro " + Numero(p.Inicio.Livro) + ", folha " + Numero(p.Inicio.Folha) + " a livro " +
+         Numero(p.Fim.Livro) + ", folha " + Numero(p.Fim.Folha);
+}
+
+/// The database, the default connection on it, and the chosen establishment's book.
+class NumberingScope {
+ public:
+  explicit NumberingScope(const NumberingOptions& o) : db_(Open(o.database)) {
+    kDMSQLDataSet().SetDatabase(&db_);
+    try {
+      const auto list = BuildEstablishmentList({o.establishment});
+      list->First();
+      key_ = {list->FieldByName("CodigoEmpresa").AsInteger(),
+              list->FieldByName("CodigoEstab").AsInteger(), kTipoLivro};
+      nome_ = list->FieldByName("NomeEstab").AsString();
+    } catch (...) {
+      kDMSQLDataSet().SetDatabase(nullptr);
+      throw;
+    }
+  }
+  NumberingScope(const NumberingScope&) = delete;
+  NumberingScope& operator=(const NumberingScope&) = delete;
+  ~NumberingScope() { kDMSQLDataSet().SetDatabase(nullptr); }
+
+  TkDatabase& Db() { return db_; }
+  const TkBookScopeKey& Key() const { return key_; }
+  std::string Title() const {
+    return "Estabelecimento " + IntToStr(key_.CodigoEmpresa) + ":" + IntToStr(key_.CodigoEstab) +
+           " - " + nome_;
+  }
+
+ private:
+  static TkDatabase Open(const std::string& path) {
+    if (!std::filesystem::is_regular_file(path)) {
+      throw UsageError("--db: o arquivo de banco de dados " + path + " não existe");
+    }
+    return TkDatabase::OpenFile(path);
+  }
+
+  TkDatabase db_;
+  TkBookScopeKey key_;
+  std::string nome_;
+};
+
+/// One line of the table of stored periods, in columns (widths counted in characters).
+void PrintRow(const std::vector<std::string>& cells) {
+  constexpr int kLarguraPeriodo = 25;
+  constexpr int kLargura = 14;
+  std::string line;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    line += cells[i];
+    if (i + 1 == cells.size()) break;
+    const int width = i == 0 ? kLarguraPeriodo : kLargura;
+    line += std::string(static_cast<std::size_t>(std::max(1, width - Utf8Length(cells[i]))), ' ');
+  }
+  std::printf("%s\n", line.c_str());
+}
+
+void PrintSettings(std::FILE* out, const std::optional<TkBookSettings>& settings) {
+  if (!settings) {
+    std::fprintf(out,
+                 "Não há implantação da numeração para este livro: valem os valores padrão "
+                 "(livro 0001, folha 0001, %d folhas por livro).\n",
+                 TkBookSettings::kFolhaFinalPadrao);
+    return;
+  }
+  const TkBookSettings& s = *settings;
+  std::fprintf(out,
+               "Implantação: livro inicial %s, folha inicial %s, folha final %s, texto \"%s\", "
+               "todas as páginas numeradas: %s, frente e verso: %s, meses de novo livro: %s.\n",
+               Numero(s.LivroInicial).c_str(), Numero(s.FolhaInicial).c_str(),
+               s.FolhaFinal > 0 ? Numero(s.FolhaFinal).c_str() : "sem limite", s.TextoFolha.c_str(),
+               SimNao(s.TodasPaginas).c_str(), SimNao(s.FrenteVerso).c_str(),
+               s.Months.Empty() ? "nenhum" : s.Months.Text().c_str());
+}
+
+int Show(const NumberingOptions& o) {
+  NumberingScope scope(o);
+  TkBookControlStore store(scope.Db());
+  std::printf("%s\n", scope.Title().c_str());
+  PrintSettings(stdout, store.Settings(scope.Key()));
+  const std::vector<TkBookPeriod> periods = store.StoredPeriods(scope.Key());
+  if (periods.empty()) {
+    std::printf("Nenhum período tem numeração gravada.\n");
+    return kExitPrinted;
+  }
+  PrintRow({"Período", "Livro inicial", "Folha inicial", "Livro final", "Folha final", "Termos"});
+  for (const TkBookPeriod& p : periods) {
+    PrintRow({Periodo(p), Numero(p.Inicio.Livro), Numero(p.Inicio.Folha), Numero(p.Fim.Livro),
+              Numero(p.Fim.Folha), SimNao(p.ComTermos)});
+  }
+  return kExitPrinted;
+}
+
+int Reset(const NumberingOptions& o) {
+  const std::string fromText = NormalizeDateOption("--from", o.from);
+  const TDateTime from = StrToDateDef(fromText, 0);
+  NumberingScope scope(o);
+  TkBookControlStore store(scope.Db());
+  std::vector<TkBookPeriod> apagar;
+  for (const TkBookPeriod& p : store.StoredPeriods(scope.Key())) {
+    if (p.DataFinal >= from) apagar.push_back(p);
+  }
+  std::fprintf(stderr, "%s\n", scope.Title().c_str());
+  if (apagar.empty()) {
+    std::fprintf(stderr, "Nenhum período tem numeração gravada a partir de %s.\n",
+                 fromText.c_str());
+    return kExitPrinted;
+  }
+  std::fprintf(stderr, "A numeração gravada destes %zu períodos será apagada:\n", apagar.size());
+  for (const TkBookPeriod& p : apagar) {
+    std::fprintf(stderr, "  %s: %s\n", Periodo(p).c_str(), Folhas(p).c_str());
+  }
+  TerminalUI ui(o.yes, stdin, stderr);
+  if (ui.MessageDlg(kPerguntaApagar, mtConfirmation, {"Sim", "Não"}) != 0) {
+    std::fprintf(stderr, "%s\n", kCancelada);
+    return kExitCancelled;
+  }
+  const int apagados = store.DeleteFrom(scope.Key(), from);
+  std::fprintf(stderr,
+               "Apagada a numeração gravada de %d períodos. A próxima impressão com "
+               "--update-numbering numera de novo a partir de %s.\n",
+               apagados, DateToStr(apagar.front().DataInicial).c_str());
+  return kExitPrinted;
+}
+
+}  // namespace
+
+TkCommand SetupNumberingCommand(CLI::App& app) {
+  auto o = std::make_shared<NumberingOptions>();
+  CLI::App* cli = app.add_subcommand(
+      "numbering", "mostra ou apaga a numeração gravada do livro de um estabelecimento");
+  cli->require_subcommand(1);
+  CLI::App* show = cli->add_subcommand("show", "os livros e folhas gravados de cada período");
+  CLI::App* reset = cli->add_subcommand(
+      "reset",
+      "apaga a numeração gravada a partir de um período (a próxima impressão numera de novo)");
+  for (CLI::App* sub : {show, reset}) {
+    sub->group("Comandos");
+    sub->get_help_ptr()->group("Opções");
+    sub->add_option("--db", o->database, "banco de dados SQLite")->type_name("ARQUIVO")->required();
+    sub->add_option("--establishment", o->establishment,
+                    "o estabelecimento, códigos da empresa e do estabelecimento")
+        ->type_name("EMP:EST")
+        ->required();
+  }
+  reset
+      ->add_option("--from", o->from,
+                   "o período que contém esta data e todos os seguintes (dd/mm/aaaa ou "
+                   "aaaa-mm-dd)")
+      ->type_name("DATA")
+      ->required();
+  reset->add_flag("-y,--yes", o->yes, "responde Sim à confirmação");
+  return {cli, [o, show] { return show->parsed() ? Show(*o) : Reset(*o); }};
+}
