@@ -178,6 +178,8 @@ class TkFisORLivroApuracaoICMSRSSimples : public TkrwBaseDll {
   bool FLivroCheioPendente = false;      // the book filled up on a page closed before that pad
   bool FFimPeriodo = false;        // the page that closes now ends a period (until the next header)
   bool FAberturaPendente = false;  // the next book opens with the next printed period
+  TDateTime FInicioLivro = 0;      // first day of the current book: its opening's period start
+  TDateTime FFimLivro = 0;         // last day of the period of the last page printed
   /// The user cancelled the run at the confirmation; later passes print nothing.
   bool FCancelado = false;
 };

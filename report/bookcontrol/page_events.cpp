@@ -30,6 +30,7 @@ void TkFisORLivroApuracaoICMSRSSimples::DoBeforeSection(TObject*, int section) {
   }
   ++FTotPagina;
   FFimPeriodo = false;
+  FFimLivro = FPeriodoFinal;
   if (FModeloImpressao == 2) Relatorio().AjusteModoTexto(kAjusteModoTexto);
 }
 

@@ -27,10 +27,18 @@ int IntegerOrZero(TkClientDataSet& dataset, const char* field) {
 }  // namespace
 
 void TkFisORLivroApuracaoICMSRSSimples::ImprimirTermo(int tipo, int numLivro, int qtdeFolhas) {
-  if (tipo == kTermoAbertura) FAberturaPendente = false;
+  if (tipo == kTermoAbertura) {
+    FAberturaPendente = false;
+    // The book begins with the period it opens for; its pages come after this term.
+    FInicioLivro = FPeriodoInicial;
+    FFimLivro = FPeriodoFinal;
+  }
   if (!FImprimirTermos || FDMRepAE == nullptr) return;
   TFlagGuard termo(FTermo);
   if (!Relatorio().GetCSLIsPageEnd()) Relatorio().SetCSLIsPageEnd(true);
+  // The period the book covers: from its opening's period to the period of its last page.
+  FPeriodoTermoIni = FInicioLivro;
+  FPeriodoTermoFim = FFimLivro;
   if (tipo == kTermoAbertura && FSegundaPassagem) {
     numLivro = 0;
     qtdeFolhas = 0;
@@ -40,11 +48,13 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirTermo(int tipo, int numLivro, in
       if (!cdsConfigLivro->IsEmpty()) {
         numLivro = IntegerOrZero(*cdsConfigLivro, "NumLivro");
         qtdeFolhas = IntegerOrZero(*cdsConfigLivro, "QtdeFolhas");
+        FPeriodoTermoFim = cdsConfigLivro->FieldByName("DataPeriodo").AsDateTime();
       }
     }
   } else if (tipo == kTermoEncerramento && !FSegundaPassagem && cdsConfigLivro != nullptr) {
+    // Dated at the end of the book's last period (which later skipped periods do not move).
     cdsConfigLivro->InsertRecord({fldCodigoEmpresa->AsInteger(), fldCodigoEstab->AsInteger(),
-                                  TVariant::Date(FPeriodoFinal), numLivro, qtdeFolhas});
+                                  TVariant::Date(FFimLivro), numLivro, qtdeFolhas});
   }
   PrepararParametrosTermo(tipo, numLivro, qtdeFolhas);
   RepInterno(*FDMRepAE);

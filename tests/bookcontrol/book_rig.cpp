@@ -83,6 +83,7 @@ void BookRig::RodarPeriodos(TLivroTeste& l) {
       l.cdsPeriodo->First();
       for (std::size_t i = 0; !l.cdsPeriodo->Eof(); ++i) {
         const PeriodoTeste& p = periodos[i];
+        l.FPeriodoInicial = p.Inicio;
         l.FPeriodoFinal = p.FimEfetivo != 0 ? p.FimEfetivo : p.Fim;
         if (p.Pular) {
           l.cdsPeriodo->Next();

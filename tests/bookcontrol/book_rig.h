@@ -93,11 +93,11 @@ class TLivroTeste : public TkFisORLivroApuracaoICMSRSSimples {
   void ImprimirInterno() override { Roteiro(*this); }
 
   using Base::AvisarNumeracaoLivro;
-  using Base::FAberturaPendente;
   using Base::cdsConfigLivro;
   using Base::cdsPeriodo;
   using Base::CriarConfigLivro;
   using Base::EncerrarLivroEstab;
+  using Base::FAberturaPendente;
   using Base::FAtualizarControleLivro;
   using Base::FDMControleLivro;
   using Base::FDMRepAE;
@@ -108,6 +108,7 @@ class TLivroTeste : public TkFisORLivroApuracaoICMSRSSimples {
   using Base::FLivAtual;
   using Base::FModeloImpressao;
   using Base::FPeriodoFinal;
+  using Base::FPeriodoInicial;
   using Base::FPeriodoTermoFim;
   using Base::FPeriodoTermoIni;
   using Base::FQuebrarLivro;

@@ -49,8 +49,9 @@ TEST(Terms, TwelveParametersOfTheSubReport) {
   rig.Db().AddControleLivro(3, 8);
   TLivroTeste& l = rig.Livro();
   l.FImprimirTermos = true;
-  l.FPeriodoTermoIni = EncodeDate(2023, 1, 15);
-  l.FPeriodoTermoFim = EncodeDate(2023, 2, 28);
+  // The terms state the book's own period, not the establishment's range.
+  l.FPeriodoTermoIni = EncodeDate(2022, 1, 15);
+  l.FPeriodoTermoFim = EncodeDate(2023, 12, 31);
   TkpqPowerParam& params = rig.Report().GetParams();
   params.SetValues("pAssinCont", "1");
   params.SetValues("pCodigoCont", "42");
@@ -65,7 +66,7 @@ TEST(Terms, TwelveParametersOfTheSubReport) {
                                                        {"pTipoLivro", "6"},
                                                        {"pNumeroLivro", "1"},
                                                        {"pNumeroFolha", "2"},
-                                                       {"pDataInicial", "15/01/2023"},
+                                                       {"pDataInicial", "01/01/2023"},
                                                        {"pDataFinal", "28/02/2023"},
                                                        {"pAssinCont", "1"},
                                                        {"pCodigoCont", "42"},

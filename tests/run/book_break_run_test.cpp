@@ -2,6 +2,7 @@
 // period ends that establishment's book only.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -71,6 +72,74 @@ INSTANTIATE_TEST_SUITE_P(
     Months, BookBreakAcrossEstablishments,
     ::testing::Values(BreakCase{"BreakMonth", "5", {"1: 1:1/7 2:1/7", "2: 1:1/7 2:1/7"}},
                       BreakCase{"NoBreakMonth", "", {"1: 1:1/7 2:1/7", "2: 1:1/7 2:1/7"}}),
+    CaseName());
+
+struct BookPeriodCase {
+  const char* Name;
+  friend void PrintTo(const BookPeriodCase& c, std::ostream* os) { *os << c.Name; }
+  const char* Meses;
+  std::optional<TDateTime> InicioAtiv;
+  std::optional<TDateTime> EncerAtiv;
+  std::vector<int> Regimes;        // regime of each month of 2020 from January
+  std::vector<std::string> Terms;  // "kind:book dd/mm/yyyy-dd/mm/yyyy" of the drawing pass
+};
+
+class BookPeriods : public ::testing::TestWithParam<BookPeriodCase> {};
+
+// Each book's terms state the period that book covers, the closing one dated at its end.
+TEST_P(BookPeriods, EveryBookStatesItsOwnPeriod) {
+  const BookPeriodCase& c = GetParam();
+  ReportHarness h;
+  FixtureTermsReport terms;
+  EstablishmentRow row;
+  row.DataInicioAtiv = c.InicioAtiv;
+  row.DataEncerAtiv = c.EncerAtiv;
+  h.SetEstablishments({row});
+  h.SetRange(Dt(2020, 1, 1), Dt(2020, 12, 31));
+  h.SetParam("pImprimirTermos", "1");
+  h.Db.AddControleLivro(1, 1, c.Meses, 500, true);
+  for (int m = 1; m <= static_cast<int>(c.Regimes.size()); ++m) {
+    const TDateTime inicio = Dt(2020, m, 1);
+    h.Db.AddPeriodo(1, 1, inicio, IncDay(m == 12 ? Dt(2021, 1, 1) : Dt(2020, m + 1, 1), -1));
+    h.Db.AddOpcao(1, 1, inicio, c.Regimes[static_cast<std::size_t>(m - 1)]);
+  }
+  h.Run();
+  const std::vector<ProviderRun>& prints = terms.Prints();
+  std::vector<std::string> drawn;
+  for (std::size_t i = prints.size() / 2; i < prints.size(); ++i) {
+    drawn.push_back(prints[i].Param("pTermo") + ":" + prints[i].Param("pNumeroLivro") + " " +
+                    prints[i].Param("pDataInicial") + "-" + prints[i].Param("pDataFinal"));
+  }
+  EXPECT_EQ(drawn, c.Terms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Books, BookPeriods,
+    ::testing::Values(BookPeriodCase{"NewBookInJuly",
+                                     "7",
+                                     std::nullopt,
+                                     std::nullopt,
+                                     std::vector<int>(12, 1),
+                                     {"1:1 01/01/2020-30/06/2020", "2:1 01/01/2020-30/06/2020",
+                                      "1:2 01/07/2020-31/12/2020", "2:2 01/07/2020-31/12/2020"}},
+                      BookPeriodCase{"ActivityInsideTheRange",
+                                     "",
+                                     Dt(2020, 2, 10),
+                                     Dt(2020, 4, 20),
+                                     std::vector<int>(12, 1),
+                                     {"1:1 10/02/2020-20/04/2020", "2:1 10/02/2020-20/04/2020"}},
+                      BookPeriodCase{"LastPeriodsSkipped",
+                                     "",
+                                     std::nullopt,
+                                     std::nullopt,
+                                     {1, 1, 1, 2, 2},
+                                     {"1:1 01/01/2020-31/03/2020", "2:1 01/01/2020-31/03/2020"}},
+                      BookPeriodCase{"FirstPeriodSkipped",
+                                     "",
+                                     std::nullopt,
+                                     std::nullopt,
+                                     {2, 1, 1},
+                                     {"1:1 01/02/2020-31/03/2020", "2:1 01/02/2020-31/03/2020"}}),
     CaseName());
 
 }  // namespace

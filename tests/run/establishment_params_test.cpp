@@ -186,9 +186,10 @@ TEST_F(EstablishmentParams, TermsStateEachEstablishmentsOwnActivity) {
                                   p.Param("pDataFinal")};
     if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
   }
-  EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"1", "05/02/2024", "31/03/2024"},
-                                                         {"2", "01/01/2024", "20/02/2024"},
-                                                         {"3", "01/01/2024", "31/03/2024"}}));
+  // Each book states the period it covers: its periods clipped by the activity.
+  EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"1", "05/02/2024", "29/02/2024"},
+                                                         {"2", "01/02/2024", "20/02/2024"},
+                                                         {"3", "01/02/2024", "29/02/2024"}}));
 }
 
 TEST_F(EstablishmentParams, EveryEstablishmentWithPeriodsOpensItsOwnBook) {
