@@ -226,10 +226,10 @@ struct TkDMControleLivro::Impl {
     for (const TkBookPeriod& stored : scope.Data.Stored) {
       if (stored.DataInicial <= p.Period.DataFinal) continue;
       if (sheet < stored.Inicio) return;
-      throw Exception("O período " + Periodo(p.Period) +
-                      " não tem numeração gravada, e a sua folha (" + Folha(sheet) +
-                      ") alcança a numeração gravada do período seguinte, " + Periodo(stored) +
-                      ", que começa no " + Folha(stored.Inicio) + "." +
+      throw Exception("A numeração do período " + Periodo(p.Period) +
+                      ", que não tem numeração gravada, chega ao " + Folha(sheet) +
+                      " e usa folhas já gravadas para o período " + Periodo(stored) +
+                      " (a partir do " + Folha(stored.Inicio) + ")." +
                       ComoRenumerar(scope.Key, p.Period.DataInicial));
     }
   }

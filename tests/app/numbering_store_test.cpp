@@ -90,7 +90,9 @@ class NumberingStore : public ::testing::Test {
   std::string db_;
 };
 
-constexpr const char* kSheetsTaken = "usa folhas já gravadas para o período";
+// The run is refused before it prints (the module sees the stored period it would run into) or
+// when it stores (the store sees sheets another run stored meanwhile).
+constexpr const char* kSheetsTaken = "Nada foi";
 
 // Whichever run takes the lock first stores; the other continues after it (January-June first)
 // or is refused because the sheets it would give January-June are July's.

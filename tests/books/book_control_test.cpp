@@ -327,9 +327,9 @@ const StoredSheetsCase kStoredSheetsCases[] = {
      "'0');",
      {{EndOfMonth(2020, 1), 3}, {EndOfMonth(2020, 2), 2}},
      "1/1 1/2",
-     {"O período 01/01/2020 a 31/01/2020 não tem numeração gravada, e a sua folha (livro 0001, "
-      "folha 0003) alcança a numeração gravada do período seguinte, 01/02/2020 a 29/02/2020, que "
-      "começa no livro 0001, folha 0003.",
+     {"A numeração do período 01/01/2020 a 31/01/2020, que não tem numeração gravada, chega ao "
+      "livro 0001, folha 0003 e usa folhas já gravadas para o período 01/02/2020 a 29/02/2020 (a "
+      "partir do livro 0001, folha 0003).",
       "--from 01/01/2020"}},
     {"an unstored period before a stored one that fits in front of it",
      "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-02-01', '2020-02-29', 1, null, 3, 4, "
