@@ -39,9 +39,12 @@ TkLayoutMode ChooseMode(const PrintOptions& options, TkOutputKind kind) {
   throw UsageError("--layout: '" + *options.layout + "' não é graphic nem text");
 }
 
-void CheckOutput(TkOutputKind kind, TkLayoutMode mode) {
+void CheckOutput(const PrintOptions& options, TkOutputKind kind, TkLayoutMode mode) {
   if (kind == TkOutputKind::Text && mode == TkLayoutMode::Graphic) {
     throw UsageError("--output: o layout gráfico imprime em .pdf ou .png, não em .txt");
+  }
+  if (kind != TkOutputKind::Text && TextEncodingByName(options.encoding) != TkTextEncoding::Utf8) {
+    throw UsageError("--encoding: a codificação vale só para a saída em texto (.txt)");
   }
 }
 
@@ -105,7 +108,7 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   CheckPrintOptions(options);
   const TkOutputKind kind = OutputKind(options);
   const TkLayoutMode mode = ChooseMode(options, kind);
-  CheckOutput(kind, mode);
+  CheckOutput(options, kind, mode);
   TkDatabase db = OpenDatabase(options);
   const std::optional<TkCheckReport> check = CheckPrintScope(db, options);
   if (check && check->HasErrors()) return RefusePrint(*check, flags.Quiet, stderr);
@@ -126,7 +129,9 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   }
   if (check && !flags.Quiet) WarnBeforePrint(*check, stderr);
 
-  std::unique_ptr<TkOutput> output = CreateOutput(options.output, mode);
+  TkOutputOptions outputOptions;
+  outputOptions.TextEncoding = TextEncodingByName(options.encoding).value_or(TkTextEncoding::Utf8);
+  std::unique_ptr<TkOutput> output = CreateOutput(options.output, mode, outputOptions);
   report.SetSink(output.get());
   std::optional<TkTempFile> traceFile;
   std::ofstream trace;

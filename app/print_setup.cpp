@@ -57,6 +57,11 @@ void AddOptions(CLI::App& print, PrintOptions& o) {
       .add_option("-o,--output", o.output,
                   "arquivo de saída: .pdf, .png (um por página) ou .txt (padrão: livro.pdf)")
       ->type_name("ARQUIVO");
+  print
+      .add_option("--encoding", o.encoding,
+                  "página de código da saída .txt: utf-8 (padrão), cp850 ou iso-8859-1")
+      ->type_name("CODIFICAÇÃO")
+      ->check(CLI::IsMember({"utf-8", "cp850", "iso-8859-1"}, CLI::ignore_case));
   print.add_option("--trace", o.trace, "grava o rastro das seções impressas (JSON, uma por linha)")
       ->type_name("ARQUIVO");
   print

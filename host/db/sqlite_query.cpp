@@ -7,6 +7,7 @@
 
 #include "host/base/exception.h"
 #include "host/base/strings.h"
+#include "host/base/unicode_text.h"
 
 namespace {
 
@@ -215,8 +216,9 @@ std::vector<std::vector<TVariant>> TkSqliteQuery::Run(const std::vector<TVariant
         default: {
           const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), c));
           const int size = sqlite3_column_bytes(stmt_.get(), c);
-          row.emplace_back(
-              std::string(text != nullptr ? text : "", static_cast<std::size_t>(size)));
+          // Texts are printed and measured composed, however they were stored.
+          row.emplace_back(NormalizeNfc(
+              std::string_view(text != nullptr ? text : "", static_cast<std::size_t>(size))));
         }
       }
     }

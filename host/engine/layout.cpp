@@ -149,7 +149,7 @@ TkShapeKind ShapeKind(const std::string& kind) {
 
 std::unique_ptr<TkpqShape> ParseShape(const json& obj) {
   CheckKeys(obj, "forma",
-            {"name", "kind", "left", "top", "width", "height", "lineWidth", "visible"});
+            {"name", "kind", "left", "top", "width", "height", "lineWidth", "visible", "stretch"});
   auto shape = std::make_unique<TkpqShape>();
   shape->Name = Text(obj, "name", "");
   shape->Kind = ShapeKind(Text(obj, "kind", "hline"));
@@ -159,11 +159,12 @@ std::unique_ptr<TkpqShape> ParseShape(const json& obj) {
   shape->Height = NonNegative(obj, "height", 0);
   shape->LineWidth = NonNegative(obj, "lineWidth", 0.5);
   shape->Visible = Flag(obj, "visible", true);
+  shape->Stretch = Flag(obj, "stretch", false);
   return shape;
 }
 
 void ParseSection(const json& obj, TkpqLayout& layout) {
-  CheckKeys(obj, "seção", {"number", "height", "labels", "shapes"});
+  CheckKeys(obj, "seção", {"number", "height", "labels", "shapes", "foot"});
   if (!obj.contains("number") || !obj["number"].is_number_integer()) {
     throw TkLayoutError("seção sem \"number\" inteiro");
   }
@@ -185,6 +186,15 @@ void ParseSection(const json& obj, TkpqLayout& layout) {
     if (obj.contains("shapes")) {
       if (!obj["shapes"].is_array()) throw TkLayoutError("\"shapes\" deve ser uma lista");
       for (const auto& item : obj["shapes"]) section.Shapes.push_back(ParseShape(item));
+    }
+    if (obj.contains("foot")) {
+      const json& foot = obj["foot"];
+      CheckKeys(foot, "foot", {"height", "shapes"});
+      section.FootHeight = NonNegative(foot, "height", 0);
+      if (foot.contains("shapes")) {
+        if (!foot["shapes"].is_array()) throw TkLayoutError("\"shapes\" deve ser uma lista");
+        for (const auto& item : foot["shapes"]) section.FootShapes.push_back(ParseShape(item));
+      }
     }
     layout.Sections.emplace(number, std::move(section));
   } catch (const TkLayoutError& e) {

@@ -22,8 +22,8 @@ class TkpqLabel : public TObject {
  public:
   ~TkpqLabel() override;
   std::string Name;
-  std::string Param;                                // report parameter shown; empty for a literal
-  std::string Text;                                 // literal text (used when Param is empty)
+  std::string Param;  // report parameter shown; empty for a literal
+  std::string Text;   // literal text; with a Param, a pattern in which "@Param" shows its text
   double Left = 0, Top = 0, Width = 0, Height = 0;  // layout units (graphic: points; text: cells)
   bool Visible = true;
   int Alignment = 0;  // 0 left, 1 right, 2 centred
@@ -42,6 +42,8 @@ class TkpqShape : public TObject {
   double Left = 0, Top = 0, Width = 0, Height = 0;
   double LineWidth = 0.5;
   bool Visible = true;
+  /// Grows with its section when growing labels make the section taller ("stretch").
+  bool Stretch = false;
 };
 
 struct TkpqSection {
@@ -49,6 +51,10 @@ struct TkpqSection {
   double Height = 0;
   std::vector<std::unique_ptr<TkpqLabel>> Labels;
   std::vector<std::unique_ptr<TkpqShape>> Shapes;
+  /// Drawn under the section when a page closes with it as the last one printed (so a table
+  /// cut by a page end is closed); the section goes on a page only with FootHeight to spare.
+  double FootHeight = 0;
+  std::vector<std::unique_ptr<TkpqShape>> FootShapes;
 };
 
 enum class TkLayoutMode { Graphic, Text };
@@ -65,7 +71,8 @@ enum class TkLayoutMode { Graphic, Text };
 //                  "font": {"name": "DejaVu Sans", "size": 8, "style": ["bold", "italic"]}}],
 //      "shapes": [{"name": "Linha1D11", "kind": "hline" | "vline" | "frame" | "diagonal",
 //                  "left": 0, "top": 0, "width": 802, "height": 0, "lineWidth": 0.5,
-//                  "visible": true}]}
+//                  "visible": true, "stretch": false}],
+//      "foot": {"height": 0, "shapes": [...]}}
 //   ]
 // }
 // Positions are relative to the section's top-left corner inside the margins. In a text layout
@@ -74,7 +81,11 @@ enum class TkLayoutMode { Graphic, Text };
 // with margins of 20 points; text 136 columns by 66 lines without margins; label fonts are the
 // layout's font at size 8 without style; "align" 0 left, 1 right, 2 centred. A label with a
 // non-empty "param" shows that parameter, else its "text" ("@PageCount" in it shows the page
-// count of the run and asks for two passes). The field names are accepted too: "pageWidth",
+// count of the run and asks for two passes); a label with both shows its "text" with "@Param"
+// replaced by the parameter's text. A growing label ("stretch") wraps its text to its width,
+// narrowed to the page and to the next label to its right on its lines, and its section grows;
+// a growing shape grows with its section. A section taller than a page goes on over the next
+// pages, cut between lines of its texts. The field names are accepted too: "pageWidth",
 // "pageHeight", "marginLeft", "marginTop", "marginRight", "marginBottom" (instead of "page"),
 // "fontName" (for "font"), "alignment" (for "align"); "style" may also be the TFontStyle bits.
 

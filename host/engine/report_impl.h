@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/engine/report.h"
+#include "host/engine/section_slices.h"
 
 /// What prints on a page: the main report (section 1 is its page header) or a sub-report.
 struct TkPrintSource {
@@ -40,6 +41,7 @@ struct TkrwReport::Impl {
   double Used = 0;                            // height used on the open page
   bool BodyStarted = false;                   // something besides the header went on the open page
   bool HeaderPhase = false;                   // the open page's header (and its events) is printing
+  const TkpqSection* LastBody = nullptr;      // last section printed on the open page's body
   int Pass = 1;
   int PageIndex = 0;           // 1-based index of the open (or last) page in the pass's output
   std::optional<TkPage> Page;  // the open page's drawing, in drawing passes with a sink
@@ -50,9 +52,19 @@ struct TkrwReport::Impl {
   void OpenPage(const TkPrintSource& source);
   bool GoesOnOpenPage(const TkPrintSource& source, const TkpqSection& section) const;
   void Emit(const TkPrintSource& source, const TkpqSection& section);
+  /// Prints a grown section taller than the room left, over as many pages as it needs.
+  void EmitAcrossPages(const TkPrintSource& source, const TkpqSection& section);
+  /// Makes sure a page of `source` is open with nothing pending: after-page handlers may print.
+  void OpenNextPage(const TkPrintSource& source);
+  /// What the section draws now, from its top.
+  TkLaidSection LayOut(const TkPrintSource& source, const TkpqSection& section) const;
+  /// The width a growing label wraps to: its own, narrowed to the page and to the next label.
+  double StretchWidth(const TkPrintSource& source, const TkpqSection& section,
+                      const TkpqLabel& label) const;
   std::string LabelText(const TkPrintSource& source, const TkpqLabel& label) const;
   /// The lines a growing label prints: its text wrapped to its width.
-  std::vector<std::string> StretchLines(const TkPrintSource& source, const TkpqLabel& label) const;
+  std::vector<std::string> StretchLines(const TkPrintSource& source, const TkpqSection& section,
+                                        const TkpqLabel& label) const;
   void Trace(const TkPrintSource& source, const TkpqSection& section) const;
 };
 

@@ -5,6 +5,7 @@
 
 #include "host/base/exception.h"
 #include "host/engine/report_impl.h"
+#include "host/engine/wrap_text.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ namespace {
 constexpr double kFitTolerance = 1e-6;
 constexpr int kHeaderSection = 1;
 constexpr const char* kPageCountPlaceholder = "@PageCount";
+constexpr const char* kParamPlaceholder = "@Param";
 
 /// Clears a flag when the scope ends, also by an exception.
 class TkFlagReset {
@@ -66,8 +68,8 @@ bool TkrwReport::Impl::GoesOnOpenPage(const TkPrintSource& source,
   if (HeaderPhase) return true;  // the header's own sections never break the page
   if (Owner.pageEnd_) return false;
   // A section taller than an empty page still prints, on a page of its own.
-  return !BodyStarted ||
-         Used + HeightNow(source, section) <= source.Layout->BodyHeight() + kFitTolerance;
+  return !BodyStarted || Used + HeightNow(source, section) + section.FootHeight <=
+                             source.Layout->BodyHeight() + kFitTolerance;
 }
 
 void TkrwReport::Impl::PrintSection(const TkPrintSource& source, int number) {
@@ -98,6 +100,7 @@ void TkrwReport::Impl::OpenPage(const TkPrintSource& source) {
   PageSource = &source;
   Used = 0;
   BodyStarted = false;
+  LastBody = nullptr;
   PageIndex = Owner.pageCount_ + 1;
   Page.reset();
   if (Owner.drawNormal_ && Owner.sink_ != nullptr) {
@@ -119,9 +122,25 @@ void TkrwReport::Impl::OpenPage(const TkPrintSource& source) {
 
 void TkrwReport::Impl::ClosePage() {
   if (PageSource == nullptr) return;
+  const TkPrintSource* closing = PageSource;
   PageSource = nullptr;
   HeaderPhase = false;
   ++Owner.pageCount_;
+  if (Page && LastBody != nullptr) {  // close what the last section leaves open at the foot
+    const TkpqLayout& layout = *closing->Layout;
+    for (const auto& shape : LastBody->FootShapes) {
+      if (!shape->Visible) continue;
+      TkPageShape drawn;
+      drawn.Kind = shape->Kind;
+      drawn.X = layout.MarginLeft + shape->Left;
+      drawn.Y = layout.MarginTop + Used + shape->Top;
+      drawn.Width = shape->Width;
+      drawn.Height = shape->Height;
+      drawn.LineWidth = shape->LineWidth;
+      Page->Shapes.push_back(drawn);
+    }
+  }
+  LastBody = nullptr;
   if (Page) {
     TkPage done = std::move(*Page);
     Page.reset();
@@ -132,12 +151,19 @@ void TkrwReport::Impl::ClosePage() {
 
 void TkrwReport::Impl::DiscardPage() {
   PageSource = nullptr;
+  LastBody = nullptr;
   HeaderPhase = false;
   Page.reset();
 }
 
 std::string TkrwReport::Impl::LabelText(const TkPrintSource& source, const TkpqLabel& label) const {
-  if (!label.Param.empty()) return source.Params->GetValues(label.Param);
+  if (!label.Param.empty()) {
+    std::string value = source.Params->GetValues(label.Param);
+    const std::size_t at = label.Text.find(kParamPlaceholder);
+    if (at == std::string::npos) return value;
+    std::string text = label.Text;
+    return text.replace(at, std::char_traits<char>::length(kParamPlaceholder), value);
+  }
   std::string text = label.Text;
   const std::string placeholder = kPageCountPlaceholder;
   const std::string count = std::to_string(Owner.totalPages_);
@@ -148,70 +174,143 @@ std::string TkrwReport::Impl::LabelText(const TkPrintSource& source, const TkpqL
   return text;
 }
 
+double TkrwReport::Impl::StretchWidth(const TkPrintSource& source, const TkpqSection& section,
+                                      const TkpqLabel& label) const {
+  const TkpqLayout& layout = *source.Layout;
+  double width =
+      std::min(label.Width, layout.PageWidth - layout.MarginLeft - layout.MarginRight - label.Left);
+  const auto onItsLines = [&](double top, double height) {
+    return top < label.Top + label.Height && label.Top < top + height;
+  };
+  for (const auto& other : section.Labels) {
+    if (other.get() != &label && other->Visible && other->Left > label.Left &&
+        onItsLines(other->Top, other->Height)) {
+      width = std::min(width, other->Left - label.Left);
+    }
+  }
+  for (const auto& rule : section.Shapes) {
+    if (rule->Visible && rule->Kind == TkShapeKind::VerticalLine && rule->Left > label.Left &&
+        onItsLines(rule->Top, std::max(rule->Height, section.Height - rule->Top))) {
+      width = std::min(width, rule->Left - label.Left);
+    }
+  }
+  return std::max(width, 1.0);
+}
+
 std::vector<std::string> TkrwReport::Impl::StretchLines(const TkPrintSource& source,
+                                                        const TkpqSection& section,
                                                         const TkpqLabel& label) const {
   TStringList lines;
   lines.SetText(LabelText(source, label));
-  Owner.WrapText(lines, label, true, true);
-  if (lines.Count() == 0) lines.Add("");
-  return lines.Strings();
+  std::vector<std::string> wrapped = WrapToWidth(
+      lines.Strings(), label.Font, StretchWidth(source, section, label), source.Layout->Mode, true);
+  if (wrapped.empty()) wrapped.emplace_back();
+  return wrapped;
 }
 
 double TkrwReport::Impl::HeightNow(const TkPrintSource& source, const TkpqSection& section) const {
   double height = section.Height;
   for (const auto& label : section.Labels) {
     if (!label->Visible || !label->Stretch) continue;
-    const auto lines = static_cast<double>(StretchLines(source, *label).size());
+    const auto lines = static_cast<double>(StretchLines(source, section, *label).size());
     height = std::max(height, label->Top + lines * label->Height);
   }
   return height;
 }
 
-void TkrwReport::Impl::Emit(const TkPrintSource& source, const TkpqSection& section) {
-  if (Page) {
-    const TkpqLayout& layout = *source.Layout;
-    double top = layout.MarginTop + Used;
-    for (const auto& label : section.Labels) {
-      if (!label->Visible) continue;
-      if (label->Stretch) {
-        double y = top + label->Top;
-        for (std::string& line : StretchLines(source, *label)) {
-          TkPageText text;
-          text.X = layout.MarginLeft + label->Left;
-          text.Y = y;
-          text.Width = label->Width;
-          text.Height = label->Height;
-          text.Text = std::move(line);
-          text.Alignment = label->Alignment;
-          text.Font = label->Font;
-          Page->Texts.push_back(std::move(text));
-          y += label->Height;
-        }
-        continue;
-      }
-      TkPageText text;
-      text.X = layout.MarginLeft + label->Left;
-      text.Y = top + label->Top;
-      text.Width = label->Width;
-      text.Height = label->Height;
-      text.Text = LabelText(source, *label);
-      text.Alignment = label->Alignment;
-      text.Font = label->Font;
-      Page->Texts.push_back(std::move(text));
+TkLaidSection TkrwReport::Impl::LayOut(const TkPrintSource& source,
+                                       const TkpqSection& section) const {
+  const TkpqLayout& layout = *source.Layout;
+  TkLaidSection laid;
+  laid.Height = HeightNow(source, section);
+  const auto add = [&](const TkpqLabel& label, std::string text, double y, double width) {
+    TkPageText drawn;
+    drawn.X = layout.MarginLeft + label.Left;
+    drawn.Y = y;
+    drawn.Width = width;
+    drawn.Height = label.Height;
+    drawn.Text = std::move(text);
+    drawn.Alignment = label.Alignment;
+    drawn.Font = label.Font;
+    laid.Texts.push_back(std::move(drawn));
+  };
+  for (const auto& label : section.Labels) {
+    if (!label->Visible) continue;
+    if (!label->Stretch) {
+      add(*label, LabelText(source, *label), label->Top, label->Width);
+      continue;
     }
-    for (const auto& shape : section.Shapes) {
-      if (!shape->Visible) continue;
-      TkPageShape drawn;
-      drawn.Kind = shape->Kind;
-      drawn.X = layout.MarginLeft + shape->Left;
-      drawn.Y = top + shape->Top;
-      drawn.Width = shape->Width;
-      drawn.Height = shape->Height;
-      drawn.LineWidth = shape->LineWidth;
-      Page->Shapes.push_back(drawn);
+    const double width = StretchWidth(source, section, *label);
+    double y = label->Top;
+    for (std::string& line : StretchLines(source, section, *label)) {
+      add(*label, std::move(line), y, width);
+      y += label->Height;
     }
   }
+  const double growth = laid.Height - section.Height;
+  for (const auto& shape : section.Shapes) {
+    if (!shape->Visible) continue;
+    TkPageShape drawn;
+    drawn.Kind = shape->Kind;
+    drawn.X = layout.MarginLeft + shape->Left;
+    drawn.Y = shape->Top;
+    drawn.Width = shape->Width;
+    drawn.Height = shape->Height + (shape->Stretch ? growth : 0);
+    drawn.LineWidth = shape->LineWidth;
+    laid.Shapes.push_back(drawn);
+  }
+  return laid;
+}
+
+void TkrwReport::Impl::Emit(const TkPrintSource& source, const TkpqSection& section) {
+  const double height = HeightNow(source, section);
+  const double body = source.Layout->BodyHeight();
+  if (!HeaderPhase && height > section.Height && Used + height > body + kFitTolerance) {
+    EmitAcrossPages(source, section);
+    return;
+  }
+  if (Page) AddSlice(LayOut(source, section), 0, height, source.Layout->MarginTop + Used, *Page);
   if (Owner.trace_ != nullptr) Trace(source, section);
-  Used += HeightNow(source, section);
-  if (!HeaderPhase) BodyStarted = true;
+  Used += height;
+  if (!HeaderPhase) {
+    BodyStarted = true;
+    LastBody = &section;
+  }
+}
+
+void TkrwReport::Impl::EmitAcrossPages(const TkPrintSource& source, const TkpqSection& section) {
+  if (Owner.trace_ != nullptr) Trace(source, section);
+  const TkLaidSection laid = LayOut(source, section);
+  const double body = source.Layout->BodyHeight();
+  double from = 0;
+  while (true) {
+    const double room = body - Used - section.FootHeight;
+    if (room <= kFitTolerance && BodyStarted) {  // nothing more goes on this page
+      ClosePage();
+      OpenNextPage(source);
+      continue;
+    }
+    // On a page whose header leaves no room the rest runs over its foot, as an overlong
+    // section of fixed height does.
+    const bool rest = from + room + kFitTolerance >= laid.Height || room <= kFitTolerance;
+    const double to = rest ? laid.Height : SliceEnd(laid, from, room);
+    if (Page) AddSlice(laid, from, to, source.Layout->MarginTop + Used - from, *Page);
+    Used += to - from;
+    BodyStarted = true;
+    LastBody = &section;
+    if (rest) return;
+    from = to;
+    ClosePage();
+    OpenNextPage(source);
+  }
+}
+
+void TkrwReport::Impl::OpenNextPage(const TkPrintSource& source) {
+  while (PageSource != &source || Owner.pageEnd_) {
+    if (PageSource == nullptr) {
+      OpenPage(source);
+    } else {
+      ClosePage();
+    }
+  }
 }

@@ -7,24 +7,17 @@
 #include <memory>
 #include <tuple>
 
-namespace {
+#include "host/engine/font_setup.h"
 
-/// Layout units are points: measure at 72 dpi, so one pango pixel is one point.
-constexpr double kPointsDpi = 72.0;
+namespace {
 
 struct TkGObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
 template <class T>
 using TkGObjectPtr = std::unique_ptr<T, TkGObjectUnref>;
-struct TkFontDescriptionFree {
-  void operator()(PangoFontDescription* font) const { pango_font_description_free(font); }
-};
 struct TkLayoutIterFree {
   void operator()(PangoLayoutIter* iter) const { pango_layout_iter_free(iter); }
-};
-struct TkFontOptionsFree {
-  void operator()(cairo_font_options_t* options) const { cairo_font_options_destroy(options); }
 };
 
 using TkFontKey = std::tuple<std::string, double, int>;
@@ -34,14 +27,7 @@ class TkTextMeasurer {
   TkTextMeasurer()
       : fontMap_(pango_cairo_font_map_new()),
         context_(pango_font_map_create_context(fontMap_.get())) {
-    PangoContext* context = context_.get();
-    pango_cairo_context_set_resolution(context, kPointsDpi);
-    std::unique_ptr<cairo_font_options_t, TkFontOptionsFree> options(cairo_font_options_create());
-    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(context, options.get());
-    // Whole-point glyph positions would distort widths at 72 dpi.
-    pango_context_set_round_glyph_positions(context, FALSE);
+    ConfigureTextContext(context_.get());
   }
 
   double Width(const std::string& text, const TkpqFont& font) {
@@ -76,15 +62,7 @@ class TkTextMeasurer {
     TkFontKey key{font.Name, font.Size, font.Style};
     auto it = layouts_.find(key);
     if (it != layouts_.end()) return it->second.get();
-    std::unique_ptr<PangoFontDescription, TkFontDescriptionFree> description(
-        pango_font_description_new());
-    pango_font_description_set_family(description.get(), font.Name.c_str());
-    pango_font_description_set_size(description.get(),
-                                    static_cast<int>(font.Size * PANGO_SCALE + 0.5));
-    pango_font_description_set_weight(
-        description.get(), (font.Style & fsBold) != 0 ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(
-        description.get(), (font.Style & fsItalic) != 0 ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    const TkFontDescriptionPtr description = MakeFontDescription(font);
     TkGObjectPtr<PangoLayout> layout(pango_layout_new(context_.get()));
     pango_layout_set_font_description(layout.get(), description.get());
     PangoLayout* result = layout.get();

@@ -6,8 +6,7 @@
 
 #include "host/engine/layout.h"
 
-// A renderer that draws with the same settings (72 dpi, metrics not hinted, glyph positions not
-// rounded: pango_context_set_round_glyph_positions FALSE) draws exactly the measured width.
+// Measured with the font set-up of font_setup.h, which the painters draw with.
 
 /// Logical width in points of `text` (one line, UTF-8) in `font`. Fonts and layouts are cached.
 double MeasureTextWidth(const std::string& text, const TkpqFont& font);

@@ -25,9 +25,20 @@ bool IsContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-std::size_t CodePoints(std::string_view text) {
+/// Combining diacritical marks (U+0300..U+036F, UTF-8 CC 80..CD AF) share their base's cell.
+bool IsCombiningMarkAt(std::string_view text, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  return i + 1 < text.size() &&
+         (lead == 0xCC || (lead == 0xCD && static_cast<unsigned char>(text[i + 1]) <= 0xAF));
+}
+
+/// Character cells of a text: one per character, a combining mark sharing its base's.
+std::size_t CellCount(std::string_view text) {
   std::size_t count = 0;
-  for (char c : text) count += IsContinuationByte(c) ? 0 : 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsContinuationByte(text[i])) continue;
+    count += (i > 0 && IsCombiningMarkAt(text, i)) ? 0 : 1;
+  }
   return count;
 }
 
@@ -161,6 +172,25 @@ const std::vector<std::string>& CachedWrapByFont(const std::string& line, const 
 
 }  // namespace
 
+std::vector<std::string> WrapToWidth(const std::vector<std::string>& lines, const TkpqFont& font,
+                                     double width, TkLayoutMode mode, bool wordBreak) {
+  std::vector<std::string> wrapped;
+  if (mode == TkLayoutMode::Text) {
+    auto cells = static_cast<std::size_t>(std::floor(width + kWidthTolerance));
+    TkFitsTest fits = [cells](std::string_view piece) { return CellCount(piece) <= cells; };
+    for (const std::string& line : lines) {
+      for (std::string& piece : WrapLine(line, fits, wordBreak))
+        wrapped.push_back(std::move(piece));
+    }
+    return wrapped;
+  }
+  for (const std::string& line : lines) {
+    const std::vector<std::string>& pieces = CachedWrapByFont(line, font, width, wordBreak);
+    wrapped.insert(wrapped.end(), pieces.begin(), pieces.end());
+  }
+  return wrapped;
+}
+
 void TkrwReport::WrapText(TStringList& lines, const TkpqLabel& label, bool wordBreak,
                           bool keepBreaks) {
   if (!(label.Width > 0)) {
@@ -175,17 +205,8 @@ void TkrwReport::WrapText(TStringList& lines, const TkpqLabel& label, bool wordB
     source.push_back(joined);
   }
   lines.Clear();
-  if (layout_->Mode == TkLayoutMode::Text) {
-    auto cells = static_cast<std::size_t>(std::floor(label.Width + kWidthTolerance));
-    TkFitsTest fits = [cells](std::string_view piece) { return CodePoints(piece) <= cells; };
-    for (const std::string& line : source) {
-      for (const std::string& piece : WrapLine(line, fits, wordBreak)) lines.Add(piece);
-    }
-    return;
-  }
-  for (const std::string& line : source) {
-    for (const std::string& piece : CachedWrapByFont(line, label.Font, label.Width, wordBreak)) {
-      lines.Add(piece);
-    }
+  for (std::string& piece :
+       WrapToWidth(source, label.Font, label.Width, layout_->Mode, wordBreak)) {
+    lines.Add(piece);
   }
 }

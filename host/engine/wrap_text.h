@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/engine/layout.h"
+
 /// Whether a piece of a line fits the width.
 using TkFitsTest = std::function<bool(std::string_view)>;
 
@@ -20,3 +22,9 @@ using TkFitHint = std::function<std::size_t(std::size_t from)>;
 /// `hint`, when given, is asked only when the whole line does not fit.
 std::vector<std::string> WrapLine(const std::string& line, const TkFitsTest& fits, bool wordBreak,
                                   const TkFitHint& hint = nullptr);
+
+/// Re-flows `lines` (each kept as a line of its own) so that each fits `width`: measured in
+/// `font` with the engine's font set-up in a graphic layout, in character cells in a text layout
+/// (a letter with its combining marks is one cell). What WrapText and the terms use.
+std::vector<std::string> WrapToWidth(const std::vector<std::string>& lines, const TkpqFont& font,
+                                     double width, TkLayoutMode mode, bool wordBreak);

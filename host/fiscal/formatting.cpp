@@ -86,6 +86,18 @@ std::string FormatarInscrFederal(TkTipoInscrFederal& kind, const std::string& nu
   return withMask ? ApplyMask(digits, Mask(kind)) : digits;
 }
 
+std::string LegendaInscrFederal(TkTipoInscrFederal kind) {
+  switch (kind) {
+    case TkTipoInscrFederal::tifCPF:
+      return "CPF:";
+    case TkTipoInscrFederal::tifCEI:
+      return "CEI:";
+    case TkTipoInscrFederal::tifCNPJ:
+      break;
+  }
+  return "CNPJ:";
+}
+
 std::string FormatarInscricaoEstadual(const std::string& number) {
   const std::string digits = OnlyDigits(number);
   if (digits.size() != kDigitsInscrEstadualRS) return number;

@@ -17,6 +17,8 @@ enum class TkTipoInscrFederal { tifCNPJ = 0, tifCPF = 1, tifCEI = 2 };
 /// `codigoEmpresa` is accepted for the platform's signature.
 std::string FormatarInscrFederal(TkTipoInscrFederal& kind, const std::string& number,
                                  int codigoEmpresa, bool withMask);
+/// The caption of a federal registration of `kind`: "CNPJ:", "CPF:" or "CEI:".
+std::string LegendaInscrFederal(TkTipoInscrFederal kind);
 /// RS registration 000/0000000 from the digits of `number`; other lengths unchanged.
 std::string FormatarInscricaoEstadual(const std::string& number);
 /// "1102" -> "1.102"; anything but four digits unchanged.

@@ -1,14 +1,13 @@
 // The terms sub-report: derived parameters from the database, sections printed in order.
 #include "host/fiscal/terms_report.h"
 
-#include <cmath>
-
 #include "host/base/date_time.h"
 #include "host/base/exception.h"
 #include "host/base/format_float.h"
 #include "host/base/strings.h"
 #include "host/db/database.h"
 #include "host/engine/layout.h"
+#include "host/engine/wrap_text.h"
 #include "host/fiscal/formatting.h"
 #include "host/fiscal/terms_text.h"
 
@@ -18,9 +17,6 @@ constexpr int kTipoLivroApuracaoICMS = 6;
 constexpr const char* kNomeLivro = "Livro Registro de Apuração do ICMS";
 constexpr const char* kNomeLivroTitulo = "LIVRO REGISTRO DE APURAÇÃO DO ICMS";
 constexpr const char* kLabelTexto = "etiTextoTermo";
-// Average advance of a glyph as a share of the font size, used to fit the statement in the
-// graphic layout (generous so a line never overflows its label).
-constexpr double kGlyphWidthPerPoint = 0.6;
 
 enum TermsSection {
   secTitulo = 2,
@@ -56,18 +52,6 @@ std::unique_ptr<TkClientDataSet> OneRow(const char* sql, const std::vector<TVari
   return row;
 }
 
-const char* CaptionOf(TkTipoInscrFederal kind) {
-  switch (kind) {
-    case TkTipoInscrFederal::tifCPF:
-      return "CPF: ";
-    case TkTipoInscrFederal::tifCEI:
-      return "CEI: ";
-    case TkTipoInscrFederal::tifCNPJ:
-      break;
-  }
-  return "CNPJ: ";
-}
-
 }  // namespace
 
 TkFisRRTermoAbertEncer::TkFisRRTermoAbertEncer(std::unique_ptr<TkpqLayout> layout)
@@ -87,13 +71,12 @@ std::unique_ptr<TkFisRRTermoAbertEncer> TkFisRRTermoAbertEncer::FromLayoutFile(
       TkpqLayout::LoadFile(LayoutDirectory() + "/" + layoutFile));
 }
 
-int TkFisRRTermoAbertEncer::LarguraTexto() {
+std::vector<std::string> TkFisRRTermoAbertEncer::LinhasTexto(const std::string& text) {
   const TkpqLabel* label = Layout().FindLabel(kLabelTexto);
   if (label == nullptr) {
     throw Exception(std::string("Layout do termo sem a etiqueta ") + kLabelTexto + ".");
   }
-  if (Layout().Mode == TkLayoutMode::Text) return static_cast<int>(label->Width);
-  return static_cast<int>(std::floor(label->Width / (label->Font.Size * kGlyphWidthPerPoint)));
+  return WrapToWidth({text}, label->Font, label->Width, Layout().Mode, true);
 }
 
 std::vector<std::string> TkFisRRTermoAbertEncer::PrepararParametros() {
@@ -143,7 +126,7 @@ std::vector<std::string> TkFisRRTermoAbertEncer::PrepararParametros() {
                                                     : TkTipoInscrFederal::tifCNPJ;
   const std::string inscrFederal = FormatarInscrFederal(
       inscrKind, establishment->FieldByName("INSCRFEDERAL").AsString(), empresa, true);
-  params.SetValues("pInscrFedTermo", CaptionOf(inscrKind) + inscrFederal);
+  params.SetValues("pInscrFedTermo", LegendaInscrFederal(inscrKind) + " " + inscrFederal);
   params.SetValues(
       "pInscrEstadTermo",
       "Inscrição Estadual: " +
@@ -178,8 +161,7 @@ std::vector<std::string> TkFisRRTermoAbertEncer::PrepararParametros() {
   }
 
   const std::string livroTexto = std::string(kNomeLivro) + " número " + IntToStr(livro);
-  return QuebrarLinhas(TextoTermo(kind, livroTexto, folhas, dataInicial, dataFinal),
-                       LarguraTexto());
+  return LinhasTexto(TextoTermo(kind, livroTexto, folhas, dataInicial, dataFinal));
 }
 
 void TkFisRRTermoAbertEncer::Print(TkSubReportPrinter& printer) {

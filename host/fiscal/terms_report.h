@@ -39,8 +39,8 @@ class TkFisRRTermoAbertEncer : public TkDMReport {
  private:
   /// Fills the derived parameters; returns the statement lines.
   std::vector<std::string> PrepararParametros();
-  /// Characters that fit the statement label in one line.
-  int LarguraTexto();
+  /// `text` in lines that fit the statement label, wrapped by the engine's wrapper.
+  std::vector<std::string> LinhasTexto(const std::string& text);
 };
 
 /// Layout files of the two registrations.

@@ -16,16 +16,6 @@ std::string Sheet(int number) {
   return FormatFloat("0000", number);
 }
 
-/// Byte length of the first `count` code points of `text`.
-std::size_t BytesOf(const std::string& text, int count) {
-  std::size_t pos = 0;
-  for (int n = 0; n < count && pos < text.size(); ++n) {
-    ++pos;
-    while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
-  }
-  return pos;
-}
-
 }  // namespace
 
 std::string TituloTermo(TkTipoTermo kind) {
@@ -60,36 +50,4 @@ std::string LocalDataTermo(const std::string& municipio, const std::string& date
   }
   const std::string place = Trim(municipio);
   return place.empty() ? date : place + ", " + date;
-}
-
-std::vector<std::string> QuebrarLinhas(const std::string& text, int width) {
-  std::vector<std::string> lines;
-  if (width < 1) width = 1;
-  std::string line;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find(' ', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (word.empty()) continue;
-    const int needed = Utf8Length(line) + (line.empty() ? 0 : 1) + Utf8Length(word);
-    if (!line.empty() && needed > width) {
-      lines.push_back(line);
-      line.clear();
-    }
-    while (Utf8Length(word) > width) {
-      if (!line.empty()) {
-        lines.push_back(line);
-        line.clear();
-      }
-      const std::size_t cut = BytesOf(word, width);
-      lines.push_back(word.substr(0, cut));
-      word = word.substr(cut);
-    }
-    if (word.empty()) continue;
-    line += (line.empty() ? "" : " ") + word;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
 }

@@ -1,4 +1,4 @@
-// The texts of the opening and closing terms: statement, place and date, word wrapping.
+// The texts of the opening and closing terms: statement, place and date.
 #pragma once
 
 #include <string>
@@ -23,7 +23,3 @@ std::string TextoTermo(TkTipoTermo kind, const std::string& livro, int folhas,
 /// "Porto Alegre, 1º de janeiro de 2020" ("Porto Alegre, " + `dateText` when it is not a date;
 /// the date alone without a place).
 std::string LocalDataTermo(const std::string& municipio, const std::string& dateText);
-
-/// Splits `text` at spaces into lines of at most `width` characters (UTF-8 code points); a word
-/// longer than the width is cut.
-std::vector<std::string> QuebrarLinhas(const std::string& text, int width);

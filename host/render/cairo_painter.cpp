@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "host/base/exception.h"
+#include "host/engine/font_setup.h"
 #include "host/render/text_grid.h"
 
 namespace {
 
-constexpr const char* kDefaultFont = "DejaVu Sans";
 constexpr const char* kTextPageFont = "DejaVu Sans Mono";
 constexpr double kTextPageFontSize = 8;      // points
 constexpr double kTextPageLineHeight = 9.6;  // points
@@ -35,9 +35,6 @@ struct ContextDeleter {
 struct LayoutDeleter {
   void operator()(PangoLayout* p) const noexcept { g_object_unref(p); }
 };
-struct FontDescriptionDeleter {
-  void operator()(PangoFontDescription* p) const noexcept { pango_font_description_free(p); }
-};
 struct LayoutIterDeleter {
   void operator()(PangoLayoutIter* p) const noexcept { pango_layout_iter_free(p); }
 };
@@ -47,8 +44,6 @@ struct FontMetricsDeleter {
 struct FontOptionsDeleter {
   void operator()(cairo_font_options_t* p) const noexcept { cairo_font_options_destroy(p); }
 };
-
-using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, FontDescriptionDeleter>;
 
 // Text safe for pango: valid UTF-8 without control characters other than line breaks.
 std::string CleanText(const std::string& text) {
@@ -126,7 +121,7 @@ struct TkCairoPainter::Impl {
   std::unique_ptr<PangoContext, ContextDeleter> context{
       pango_font_map_create_context(fontMap.get())};
   std::unique_ptr<PangoLayout, LayoutDeleter> layout{pango_layout_new(context.get())};
-  std::map<std::tuple<std::string, double, int>, FontDescriptionPtr> fonts;
+  std::map<std::tuple<std::string, double, int>, TkFontDescriptionPtr> fonts;
   // Laid-out texts by font, alignment and text, the most recently used first: the headers, titles
   // and labels of a page come again on the next ones. Pango lays one out again by itself when the
   // context changes.
@@ -143,28 +138,15 @@ struct TkCairoPainter::Impl {
 
   Impl() {
     if (!fontMap || !context || !layout) throw Exception("Não foi possível iniciar o pango");
-    std::unique_ptr<cairo_font_options_t, FontOptionsDeleter> options{cairo_font_options_create()};
-    // Unhinted metrics: text measures the same in PDF, PNG and the engine's line breaking.
-    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(context.get(), options.get());
-    pango_context_set_round_glyph_positions(context.get(), FALSE);
+    // The engine's set-up: text measures the same in PDF, PNG and the engine's line breaking.
+    ConfigureTextContext(context.get());
   }
 
-  const PangoFontDescription* Font(const std::string& name, double size, int style) {
-    auto key = std::make_tuple(name.empty() ? std::string(kDefaultFont) : name, size,
-                               style & (fsBold | fsItalic));
+  const PangoFontDescription* Font(const TkpqFont& font) {
+    auto key = std::make_tuple(font.Name, font.Size, font.Style & (fsBold | fsItalic));
     auto found = fonts.find(key);
     if (found != fonts.end()) return found->second.get();
-    FontDescriptionPtr desc{pango_font_description_new()};
-    pango_font_description_set_family(desc.get(), std::get<0>(key).c_str());
-    // Absolute size: one point of the font is one unit of the page, whatever the resolution.
-    pango_font_description_set_absolute_size(desc.get(), std::max(size, 1.0) * PANGO_SCALE);
-    pango_font_description_set_weight(desc.get(),
-                                      (style & fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(desc.get(),
-                                     (style & fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    return fonts.emplace(std::move(key), std::move(desc)).first->second.get();
+    return fonts.emplace(std::move(key), MakeFontDescription(font)).first->second.get();
   }
 
   // Sets the context from the drawing when its matrix or its surface's font options differ from
@@ -220,8 +202,7 @@ struct TkCairoPainter::Impl {
     const PangoAlignment align = text.Alignment == 1   ? PANGO_ALIGN_RIGHT
                                  : text.Alignment == 2 ? PANGO_ALIGN_CENTER
                                                        : PANGO_ALIGN_LEFT;
-    PangoLayout* l = KeptLayoutFor(CleanText(text.Text),
-                                   Font(text.Font.Name, text.Font.Size, text.Font.Style), align);
+    PangoLayout* l = KeptLayoutFor(CleanText(text.Text), Font(text.Font), align);
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
     const double width = static_cast<double>(logical.width) / PANGO_SCALE;
@@ -265,7 +246,10 @@ struct TkCairoPainter::Impl {
 
   void DrawTextPage(cairo_t* cr, const TkPage& page) {
     PangoLayout* l = layout.get();
-    pango_layout_set_font_description(l, Font(kTextPageFont, kTextPageFontSize, 0));
+    TkpqFont mono;
+    mono.Name = kTextPageFont;
+    mono.Size = kTextPageFontSize;
+    pango_layout_set_font_description(l, Font(mono));
     pango_layout_set_alignment(l, PANGO_ALIGN_LEFT);
     const std::vector<std::string> lines = TextPageLines(page);
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -63,7 +63,7 @@ std::unique_ptr<TkOutput> CreateOutput(const std::string& path, TkLayoutMode mod
     case TkOutputKind::Text:
       if (mode != TkLayoutMode::Text)
         throw Exception("A saída em texto ('" + path + "') exige o layout texto");
-      return CreateTextOutput(path);
+      return CreateTextOutput(path, options.TextEncoding);
   }
   throw Exception("Tipo de arquivo de saída desconhecido: '" + path + "'");
 }

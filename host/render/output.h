@@ -7,6 +7,7 @@
 
 #include "host/engine/layout.h"
 #include "host/engine/page.h"
+#include "host/render/text_encoding.h"
 
 /// Page coordinates are absolute on the page: points from the top-left corner for graphic pages,
 /// 0-based columns and lines for text pages. A text's box is (X, Y, Width, Height); it is aligned
@@ -16,6 +17,8 @@ enum class TkOutputKind { Pdf, Png, Text };
 struct TkOutputOptions {
   /// Pixels per inch of PNG pages.
   double PngResolution = 96;
+  /// Code page of text output.
+  TkTextEncoding TextEncoding = TkTextEncoding::Utf8;
 };
 
 /// A file output. Pages stream to disk as they arrive (nothing is kept per page); everything is

@@ -8,4 +8,4 @@
 
 std::unique_ptr<TkOutput> CreatePdfOutput(const std::string& path);
 std::unique_ptr<TkOutput> CreatePngOutput(const std::string& path, double resolution);
-std::unique_ptr<TkOutput> CreateTextOutput(const std::string& path);
+std::unique_ptr<TkOutput> CreateTextOutput(const std::string& path, TkTextEncoding encoding);

@@ -1,4 +1,7 @@
-// Text output: each page its grid of lines in UTF-8, a form feed between pages.
+// Text output: each page its grid of lines in the chosen code page, each page ended by a form
+// feed (the printer ejects the last one too).
+#include <fmt/format.h>
+
 #include <string>
 #include <vector>
 
@@ -11,7 +14,8 @@ namespace {
 
 class TkTextOutput final : public TkOutput {
  public:
-  explicit TkTextOutput(const std::string& path) : file_(path) {}
+  TkTextOutput(const std::string& path, TkTextEncoding encoding)
+      : file_(path), encoding_(encoding) {}
 
   void AddPage(const TkPage& page) override {
     if (page.Mode != TkLayoutMode::Text)
@@ -21,12 +25,16 @@ class TkTextOutput final : public TkOutput {
     // Blank lines at the foot are left to the form feed.
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     std::string out;
-    if (PageCount() > 1) out += '\f';
     for (const std::string& line : lines) {
       out += line;
       out += '\n';
     }
-    file_.Write(out);
+    out += '\f';
+    try {
+      file_.Write(EncodeText(out, encoding_));
+    } catch (const Exception& e) {
+      throw Exception(fmt::format("Saída em texto, página {}: {}", PageCount(), e.Message()));
+    }
   }
 
   void Finish() override {
@@ -39,10 +47,11 @@ class TkTextOutput final : public TkOutput {
 
  private:
   TkTempFile file_;
+  TkTextEncoding encoding_;
 };
 
 }  // namespace
 
-std::unique_ptr<TkOutput> CreateTextOutput(const std::string& path) {
-  return std::make_unique<TkTextOutput>(path);
+std::unique_ptr<TkOutput> CreateTextOutput(const std::string& path, TkTextEncoding encoding) {
+  return std::make_unique<TkTextOutput>(path, encoding);
 }

@@ -94,6 +94,8 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirEstabelecimento() {
   TkTipoInscrFederal tipo = TipoInscricao(*fldTipoInscr);
   params.SetValues("pInscrFed", FormatarInscrFederal(tipo, fldInscrFederal->AsString(),
                                                      fldCodigoEmpresa->AsInteger(), true));
+  // The caption of the number, for the kind it was printed as.
+  params.SetValues("pTipoInscrFed", LegendaInscrFederal(tipo));
   params.SetValues("pInscrEstad",
                    "Inscrição Estadual: " + FormatarInscricaoEstadual(fldInscrEstad->AsString()));
 

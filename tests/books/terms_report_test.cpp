@@ -11,6 +11,7 @@
 #include "host/base/data_module.h"
 #include "host/base/exception.h"
 #include "host/base/strings.h"
+#include "host/engine/text_measure.h"
 #include "host/fiscal/terms_text.h"
 
 using books_test::BookDatabase;
@@ -242,21 +243,21 @@ TEST(LocalDataTermo, WritesTheDateInWords) {
   EXPECT_EQ(LocalDataTermo("Pelotas", "não é data"), "Pelotas, não é data");
 }
 
-TEST(QuebrarLinhas, BreaksAtSpacesAndCutsLongWords) {
-  struct Case {
-    const char* Text;
-    int Width;
-    std::vector<std::string> Lines;
-  };
-  const std::vector<Case> cases = {
-      {"um dois três quatro", 9, {"um dois", "três", "quatro"}},
-      {"um dois três quatro", 100, {"um dois três quatro"}},
-      {"abcdefghij kl", 4, {"abcd", "efgh", "ij", "kl"}},
-      {"ção ção", 3, {"ção", "ção"}},
-      {"  espaços   demais  ", 20, {"espaços demais"}},
-      {"", 10, {}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(QuebrarLinhas(c.Text, c.Width), c.Lines) << c.Text;
+TEST_F(TermsReportTest, TheGraphicStatementFillsItsLabelMeasuredWithTheDrawingFont) {
+  auto term = Create("kFisRRTermoAbertEncerGrafico");
+  SetParams(*term, {});
+  RecordingPrinter printer(*term);
+  term->Print(printer);
+  const TkpqLabel& label = *term->Layout().FindLabel("etiTextoTermo");
+  ASSERT_GE(printer.lines.size(), 2u);
+  for (std::size_t i = 0; i < printer.lines.size(); ++i) {
+    const std::string& line = printer.lines[i];
+    EXPECT_LE(MeasureTextWidth(line, label.Font), label.Width) << line;
+    if (i + 1 == printer.lines.size()) break;
+    // Full lines: the next word would not have fitted (no guessed glyph width leaves room).
+    const std::string next = printer.lines[i + 1].substr(0, printer.lines[i + 1].find(' '));
+    EXPECT_GT(MeasureTextWidth(line + " " + next, label.Font), label.Width) << line;
+  }
 }
 
 }  // namespace

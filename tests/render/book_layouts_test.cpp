@@ -160,14 +160,24 @@ INSTANTIATE_TEST_SUITE_P(Books, BookLayout, testing::ValuesIn(kLayouts),
                          });
 
 TEST(BookLayoutDescription, IsAboutThirtyFiveCharactersWide) {
-  auto text = Load(kLayouts[1]);
-  EXPECT_EQ(text->FindLabel("etiDescrCFOP")->Width, 35);
   auto graphic = Load(kLayouts[0]);
   const TkpqLabel* descr = graphic->FindLabel("etiDescrCFOP");
   const double fits = MeasureTextWidth("Compra para comercialização de merc", descr->Font);
   const double wider = MeasureTextWidth("Compra para comercialização de mercadoria", descr->Font);
   EXPECT_GE(descr->Width, fits) << "35 characters fit";
   EXPECT_LT(descr->Width, wider) << "41 do not";
+}
+
+// The text layout's row: the largest amount of the book and its negative, and account codes of
+// 20 characters, each in its own cell; 144 columns leave the description 15 (it wraps in its cell).
+TEST(BookLayoutTextRow, HoldsTheLargestAmountsAndTwentyCharacterAccounts) {
+  auto text = Load(kLayouts[1]);
+  for (const char* name :
+       {"etiValorContabil", "etiBaseCalculo", "etiValorImposto", "etiIsentas", "etiOutras"}) {
+    EXPECT_GE(text->FindLabel(name)->Width, std::string("-999.999.999.999,99").size()) << name;
+  }
+  EXPECT_GE(text->FindLabel("etiContaCtb")->Width, 20);
+  EXPECT_EQ(text->FindLabel("etiDescrCFOP")->Width, 15);
 }
 
 }  // namespace

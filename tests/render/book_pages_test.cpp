@@ -87,7 +87,7 @@ TEST(BookPages, TextLayoutToTextAlignsTheTableColumns) {
   report->Execute([&] { PrintSamplePage(*report); });
   out->Finish();
   const std::string page = ReadFile(path);
-  EXPECT_EQ(page.find('\f'), std::string::npos) << "one page";
+  EXPECT_EQ(page.find('\f'), page.size() - 1) << "one page, ejected by its form feed";
   EXPECT_NE(LineWith(page, "LIVRO REGISTRO DE APURAÇÃO DO ICMS").find("Livro: 0001"),
             std::string::npos);
   EXPECT_NE(LineWith(page, "S A Í D A S"), "");

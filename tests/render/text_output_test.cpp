@@ -99,7 +99,7 @@ TEST(TextGrid, KeepsCharactersOfAnyLengthInTheirCell) {
   EXPECT_EQ(Joined(TextPageLines(page)), "      x" + manyMarks + manyMarks + "y\n -\n");
 }
 
-TEST(TextOutput, WritesPagesSeparatedByFormFeeds) {
+TEST(TextOutput, EndsEveryPageWithAFormFeedTheLastOneToo) {
   ScratchFolder dir;
   const std::string path = dir.File("livro.txt");
   auto out = CreateOutput(path, TkLayoutMode::Text);
@@ -120,10 +120,91 @@ TEST(TextOutput, WritesPagesSeparatedByFormFeeds) {
             "1º:         1.000,00\n"
             "\f\n"
             "fim\n"
+            "\f"
             "\f");
   EXPECT_EQ(out->PageCount(), 3);
   EXPECT_EQ(out->Files(), std::vector<std::string>{path});
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"livro.txt"});
+}
+
+// A page with every kind of character the book prints: accents of Portuguese, ordinals, signs.
+TkPage AccentedPage() {
+  TkPage page = TextPage(60, 3);
+  page.Texts.push_back(Text(0, 0, 60, "OBSERVAÇÕES: Apuração do mês; 1º e 2ª parcelas, nº 5"));
+  page.Texts.push_back(Text(0, 1, 60, "ÁÉÍÓÚ áéíóú ÂÊÔ âêô ÃÕ ãõ Çç Üü À à -1.234,56 § °"));
+  page.Texts.push_back(
+      Text(0, 2, 60, "Descri\xC3\xA7" "a\xCC\x83" "o decomposta"));  // "ção" as c + a + ~
+  return page;
+}
+
+TEST(TextOutput, SingleByteCodePagesDecodeBackToTheText) {
+  ScratchFolder dir;
+  const std::string utf8Path = dir.File("utf8.txt");
+  {
+    auto out = CreateOutput(utf8Path, TkLayoutMode::Text);
+    out->AddPage(AccentedPage());
+    out->Finish();
+  }
+  const std::string utf8 = ReadFile(utf8Path);
+  ASSERT_NE(utf8.find("Descrição decomposta"), std::string::npos) << "written composed";
+  struct Case {
+    TkTextEncoding encoding;
+    const char* iconvName;
+  };
+  for (const Case& c :
+       {Case{TkTextEncoding::Cp850, "CP850"}, Case{TkTextEncoding::Latin1, "ISO-8859-1"}}) {
+    const std::string path = dir.File(std::string("x-") + c.iconvName + ".txt");
+    TkOutputOptions options;
+    options.TextEncoding = c.encoding;
+    auto out = CreateOutput(path, TkLayoutMode::Text, options);
+    out->AddPage(AccentedPage());
+    out->Finish();
+    const std::string bytes = ReadFile(path);
+    EXPECT_LT(bytes.size(), utf8.size()) << "one byte a character";
+    EXPECT_EQ(RunCommand(std::string("iconv -f ") + c.iconvName + " -t UTF-8 " + path), utf8)
+        << c.iconvName;
+  }
+}
+
+TEST(TextOutput, ACharacterWithoutAPlaceInTheCodePageIsAnErrorNamingIt) {
+  struct Case {
+    TkTextEncoding encoding;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {TkTextEncoding::Latin1, "Total 10 €",
+       "Saída em texto, página 1: O caractere \"€\" (U+20AC) não existe na codificação "
+       "iso-8859-1."},
+      {TkTextEncoding::Cp850, "seta →",
+       "Saída em texto, página 1: O caractere \"→\" (U+2192) não existe na codificação cp850."},
+      {TkTextEncoding::Cp850, "byte \xFF inválido",
+       "Saída em texto, página 1: O caractere \"\xEF\xBF\xBD\" (U+FFFD) não existe na "
+       "codificação cp850."},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder dir;
+    TkOutputOptions options;
+    options.TextEncoding = c.encoding;
+    auto out = CreateOutput(dir.File("x.txt"), TkLayoutMode::Text, options);
+    TkPage page = TextPage(40, 2);
+    page.Texts.push_back(Text(0, 0, 40, c.text));
+    try {
+      out->AddPage(page);
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    out.reset();
+    EXPECT_TRUE(dir.Entries().empty()) << "nothing left behind";
+  }
+}
+
+TEST(TextEncodingNames, AreTheOptionsValues) {
+  EXPECT_EQ(TextEncodingByName("utf-8"), TkTextEncoding::Utf8);
+  EXPECT_EQ(TextEncodingByName("CP850"), TkTextEncoding::Cp850);
+  EXPECT_EQ(TextEncodingByName("iso-8859-1"), TkTextEncoding::Latin1);
+  EXPECT_EQ(TextEncodingByName("latin9"), std::nullopt);
 }
 
 TEST(TextOutput, RefusesGraphicPages) {

@@ -1,0 +1,29 @@
+// NFC through glib's normalizer (glib comes with pango).
+#include "host/base/unicode_text.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+struct TkGFree {
+  void operator()(gchar* text) const noexcept { g_free(text); }
+};
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
+}  // namespace
+
+std::string NormalizeNfc(std::string_view text) {
+  // ASCII is its own normal form; a text with a NUL in it is left as it is.
+  if (IsAscii(text) || text.find('\0') != std::string_view::npos) return std::string(text);
+  std::unique_ptr<gchar, TkGFree> normal(
+      g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_DEFAULT_COMPOSE));
+  if (!normal) return std::string(text);
+  return std::string(normal.get());
+}

@@ -1,0 +1,22 @@
+// A section laid out at its own top, and the slices in which it goes over page ends.
+#pragma once
+
+#include <vector>
+
+#include "host/engine/page.h"
+
+/// What a section draws, with Y measured from the section's top, and its height now.
+struct TkLaidSection {
+  double Height = 0;
+  std::vector<TkPageText> Texts;
+  std::vector<TkPageShape> Shapes;
+};
+
+/// Where the slice that begins at `from` with `room` to spare ends: at from + room, moved up
+/// to the top of a text that would be cut there. A text taller than the room is cut (the slice
+/// ends at from + room) so that every slice makes progress.
+double SliceEnd(const TkLaidSection& laid, double from, double room);
+
+/// Puts on `page` what `laid` draws between `from` and `to`, moved down by `offset`: texts that
+/// begin there, shapes clipped to the slice.
+void AddSlice(const TkLaidSection& laid, double from, double to, double offset, TkPage& page);

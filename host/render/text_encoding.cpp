@@ -1,0 +1,142 @@
+// Text encoding for the text output; the CP850 table is read from the C library's converter.
+#include "host/render/text_encoding.h"
+
+#include <fmt/format.h>
+#include <iconv.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+
+#include "host/base/exception.h"
+#include "host/base/strings.h"
+#include "host/base/unicode_text.h"
+
+namespace {
+
+constexpr std::uint32_t kAsciiEnd = 0x80;
+constexpr std::uint32_t kLatin1End = 0x100;
+
+/// A converter of the C library, closed when it goes.
+class TkIconv {
+ public:
+  TkIconv(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+  ~TkIconv() {
+    if (Valid()) iconv_close(handle_);
+  }
+  TkIconv(const TkIconv&) = delete;
+  TkIconv& operator=(const TkIconv&) = delete;
+  bool Valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t Get() const { return handle_; }
+
+ private:
+  iconv_t handle_;
+};
+
+/// Code point of every upper byte of CP850, from the C library's converter.
+std::map<std::uint32_t, char> LoadCp850() {
+  const TkIconv converter("UTF-32LE", "CP850");
+  if (!converter.Valid()) throw Exception("A codificação cp850 não está disponível neste sistema.");
+  std::map<std::uint32_t, char> table;
+  for (std::uint32_t byte = kAsciiEnd; byte < kLatin1End; ++byte) {
+    char in = static_cast<char>(byte);
+    std::array<unsigned char, 4> out{};
+    char* inPtr = &in;
+    auto* outPtr = reinterpret_cast<char*>(out.data());
+    std::size_t inLeft = 1, outLeft = out.size();
+    if (iconv(converter.Get(), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
+      continue;
+    const std::uint32_t codePoint =
+        out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<std::uint32_t>(out[3]) << 24);
+    table.emplace(codePoint, static_cast<char>(byte));
+  }
+  return table;
+}
+
+const std::map<std::uint32_t, char>& Cp850() {
+  static const std::map<std::uint32_t, char> table = LoadCp850();
+  return table;
+}
+
+/// Decodes the UTF-8 character at `pos` (advancing it); U+FFFD for an invalid byte.
+std::uint32_t NextCodePoint(const std::string& text, std::size_t& pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(pos);
+  int length = lead < 0x80             ? 1
+               : (lead & 0xE0) == 0xC0 ? 2
+               : (lead & 0xF0) == 0xE0 ? 3
+               : (lead & 0xF8) == 0xF0 ? 4
+                                       : 0;
+  std::uint32_t codePoint = length == 1   ? lead
+                            : length == 2 ? (lead & 0x1Fu)
+                            : length == 3 ? (lead & 0x0Fu)
+                                          : (lead & 0x07u);
+  if (length == 0 || pos + static_cast<std::size_t>(length) > text.size()) {
+    ++pos;
+    return 0xFFFD;
+  }
+  for (int k = 1; k < length; ++k) {
+    const unsigned char next = byte(pos + static_cast<std::size_t>(k));
+    if ((next & 0xC0) != 0x80) {
+      ++pos;
+      return 0xFFFD;
+    }
+    codePoint = (codePoint << 6) | (next & 0x3Fu);
+  }
+  pos += static_cast<std::size_t>(length);
+  return codePoint;
+}
+
+}  // namespace
+
+std::optional<TkTextEncoding> TextEncodingByName(std::string_view name) {
+  for (auto encoding : {TkTextEncoding::Utf8, TkTextEncoding::Cp850, TkTextEncoding::Latin1}) {
+    if (SameText(std::string(name), TextEncodingName(encoding))) return encoding;
+  }
+  return std::nullopt;
+}
+
+const char* TextEncodingName(TkTextEncoding encoding) {
+  switch (encoding) {
+    case TkTextEncoding::Cp850:
+      return "cp850";
+    case TkTextEncoding::Latin1:
+      return "iso-8859-1";
+    case TkTextEncoding::Utf8:
+      break;
+  }
+  return "utf-8";
+}
+
+std::string EncodeText(const std::string& text, TkTextEncoding encoding) {
+  // Texts from the database come composed; a combining accent (U+0300..U+036F, lead bytes CC and
+  // CD) from anywhere else is composed with its letter here.
+  const bool combining = text.find_first_of("\xCC\xCD") != std::string::npos;
+  const std::string composed = combining ? NormalizeNfc(text) : text;
+  if (encoding == TkTextEncoding::Utf8) return composed;
+  std::string out;
+  out.reserve(composed.size());
+  for (std::size_t pos = 0; pos < composed.size();) {
+    const std::size_t start = pos;
+    const std::uint32_t codePoint = NextCodePoint(composed, pos);
+    if (codePoint < kAsciiEnd) {
+      out += static_cast<char>(codePoint);
+      continue;
+    }
+    if (encoding == TkTextEncoding::Latin1 && codePoint < kLatin1End) {
+      out += static_cast<char>(codePoint);
+      continue;
+    }
+    if (encoding == TkTextEncoding::Cp850) {
+      const auto found = Cp850().find(codePoint);
+      if (found != Cp850().end()) {
+        out += found->second;
+        continue;
+      }
+    }
+    throw Exception(fmt::format("O caractere \"{}\" (U+{:04X}) não existe na codificação {}.",
+                                composed.substr(start, pos - start), codePoint,
+                                TextEncodingName(encoding)));
+  }
+  return out;
+}
