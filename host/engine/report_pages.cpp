@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "host/base/exception.h"
 #include "host/engine/report_impl.h"
@@ -222,7 +223,7 @@ TkLaidSection TkrwReport::Impl::LayOut(const TkPrintSource& source,
                                        const TkpqSection& section) const {
   const TkpqLayout& layout = *source.Layout;
   TkLaidSection laid;
-  laid.Height = HeightNow(source, section);
+  laid.Height = section.Height;
   const auto add = [&](const TkpqLabel& label, std::string text, double y, double width) {
     TkPageText drawn;
     drawn.X = layout.MarginLeft + label.Left;
@@ -246,6 +247,7 @@ TkLaidSection TkrwReport::Impl::LayOut(const TkPrintSource& source,
       add(*label, std::move(line), y, width);
       y += label->Height;
     }
+    laid.Height = std::max(laid.Height, y);  // as HeightNow counts it
   }
   const double growth = laid.Height - section.Height;
   for (const auto& shape : section.Shapes) {
@@ -263,13 +265,16 @@ TkLaidSection TkrwReport::Impl::LayOut(const TkPrintSource& source,
 }
 
 void TkrwReport::Impl::Emit(const TkPrintSource& source, const TkpqSection& section) {
-  const double height = HeightNow(source, section);
+  // Laid out only when drawn; the first pass needs the height alone.
+  std::optional<TkLaidSection> laid;
+  if (Page) laid = LayOut(source, section);
+  const double height = laid ? laid->Height : HeightNow(source, section);
   const double body = source.Layout->BodyHeight();
   if (!HeaderPhase && height > section.Height && Used + height > body + kFitTolerance) {
     EmitAcrossPages(source, section);
     return;
   }
-  if (Page) AddSlice(LayOut(source, section), 0, height, source.Layout->MarginTop + Used, *Page);
+  if (laid) AddSlice(*laid, 0, height, source.Layout->MarginTop + Used, *Page);
   if (Owner.trace_ != nullptr) Trace(source, section);
   Used += height;
   if (!HeaderPhase) {

@@ -37,7 +37,7 @@ std::size_t CellCount(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (IsContinuationByte(text[i])) continue;
-    count += (i > 0 && IsCombiningMarkAt(text, i)) ? 0 : 1;
+    if (i == 0 || !IsCombiningMarkAt(text, i)) ++count;
   }
   return count;
 }

@@ -322,6 +322,21 @@ TEST_F(AppEndToEnd, NumberingCommandsRefuseBadUsage) {
       << none.err;
 }
 
+TEST_F(AppEndToEnd, ADatabaseWithoutEstablishmentsPrintsNothing) {
+  const std::string empty = Path("vazio.db");
+  {
+    TkDatabase db = TkDatabase::OpenFile(empty);
+    db.ExecScript(ReadFile(LIVRO_SOURCE_DIR "/host/fiscal/schema.sql"));
+  }
+  for (const char* output : {"livro.pdf", "livro.txt"}) {
+    const CliResult r =
+        RunCli("print --db " + empty + " --from 01/01/2020 --to 31/01/2020 -o " + Path(output));
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(r.err.find("Nenhuma página foi impressa."), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Path(output)));
+  }
+}
+
 TEST_F(AppEndToEnd, SampleDatabaseIsWrittenAndPrints) {
   const std::string sample = Path("sample.db");
   ASSERT_EQ(RunCli("sample-db " + sample).status, 0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,22 @@ struct RunCase {
   int Livros;                // books per establishment; 0: several (the pages decide)
   int FolhaFinal = 500;
   int Estabelecimentos = 1;
+  bool TodasPaginas = false;
 };
+
+/// No sheet number is printed twice inside a book (numbered blank pages included).
+void ExpectNoSheetTwiceInABook(const Tokens& tokens) {
+  std::set<std::string> folhas;
+  for (const auto& t : tokens) {
+    if (IsTerm(t, "ABRE")) folhas.clear();
+    const bool numerada =
+        (t.rfind("P", 0) == 0 && t != "P-") || (IsTerm(t, "BRANCO") && t != "BRANCO");
+    if (numerada) {
+      EXPECT_TRUE(folhas.insert(t.substr(t.find_first_of("0123456789"))).second)
+          << "sheet " << t << " printed twice in a book";
+    }
+  }
+}
 
 class PrintRunBooksTest : public ::testing::TestWithParam<RunCase> {};
 
@@ -76,7 +92,7 @@ TEST_P(PrintRunBooksTest, ClosesEveryBookOnceAfterItsLastPage) {
   for (int e = 1; e <= c.Estabelecimentos; ++e) {
     estabs.push_back(Estab(1, e));
     h.Db.AddEstab(1, e);
-    h.Db.AddControleLivro(1, e, {}, c.FolhaFinal, false, c.FrenteVerso);
+    h.Db.AddControleLivro(1, e, {}, c.FolhaFinal, c.TodasPaginas, c.FrenteVerso);
     for (int m = 1; m <= meses; ++m) {
       const PeriodoTeste p = Mes(2023, m);
       h.Db.AddPeriodo(1, e, p.Inicio, p.Fim);
@@ -92,6 +108,7 @@ TEST_P(PrintRunBooksTest, ClosesEveryBookOnceAfterItsLastPage) {
     SCOPED_TRACE(pass);
     const Tokens tokens = Roteiro(trace, pass);
     ExpectEveryBookClosedOnce(tokens);
+    ExpectNoSheetTwiceInABook(tokens);
     if (c.Livros > 0) {
       EXPECT_EQ(Count(tokens, "FECHA"), c.Livros * c.Estabelecimentos);
     } else {
@@ -107,15 +124,16 @@ TEST_P(PrintRunBooksTest, ClosesEveryBookOnceAfterItsLastPage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, PrintRunBooksTest,
-    ::testing::Values(RunCase{"AllPrinted", false, {1, 1}, 1},
-                      RunCase{"LastSkipped", false, {1, 2}, 1},
-                      RunCase{"LastTwoSkipped", false, {3, 1, 2, 2}, 1},
-                      RunCase{"MiddleSkipped", false, {1, 2, 1}, 1},
-                      RunCase{"FrontAndBack", true, {1}, 1},
-                      RunCase{"FrontAndBackLastSkipped", true, {1, 1, 2}, 1},
-                      RunCase{"TwoEstablishmentsLastSkipped", true, {1, 2}, 1, 500, 2},
-                      RunCase{"FullBooks", false, {1, 1}, 0, 1, 2},
-                      RunCase{"FullBooksLastSkipped", true, {1, 2, 1, 2, 2}, 0, 1, 2}),
+    ::testing::Values(
+        RunCase{"AllPrinted", false, {1, 1}, 1}, RunCase{"LastSkipped", false, {1, 2}, 1},
+        RunCase{"LastTwoSkipped", false, {3, 1, 2, 2}, 1},
+        RunCase{"MiddleSkipped", false, {1, 2, 1}, 1}, RunCase{"FrontAndBack", true, {1}, 1},
+        RunCase{"FrontAndBackLastSkipped", true, {1, 1, 2}, 1},
+        RunCase{"TwoEstablishmentsLastSkipped", true, {1, 2}, 1, 500, 2},
+        RunCase{"FullBooks", false, {1, 1}, 0, 1, 2},
+        RunCase{"FullBooksLastSkipped", true, {1, 2, 1, 2, 2}, 0, 1, 2},
+        RunCase{"EveryPageFrontAndBackFullBooks", true, {1, 1, 1}, 0, 3, 1, true},
+        RunCase{"EveryPageFrontAndBackSmallBooks", true, {1, 1, 2, 1}, 0, 1, 2, true}),
     CaseName());
 
 }  // namespace

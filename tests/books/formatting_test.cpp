@@ -47,6 +47,12 @@ TEST(FormatarInscrFederal, FormatsByKindAndLength) {
   }
 }
 
+TEST(LegendaInscrFederal, CaptionsEachKind) {
+  EXPECT_EQ(LegendaInscrFederal(TkTipoInscrFederal::tifCNPJ), "CNPJ:");
+  EXPECT_EQ(LegendaInscrFederal(TkTipoInscrFederal::tifCPF), "CPF:");
+  EXPECT_EQ(LegendaInscrFederal(TkTipoInscrFederal::tifCEI), "CEI:");
+}
+
 TEST(FormatarInscricaoEstadual, FormatsTheTenDigitsOfRS) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"0960012345", "096/0012345"},

@@ -144,4 +144,40 @@ TEST_F(PageOverflowTest, ALabelComposesItsParameterIntoItsText) {
   EXPECT_EQ(TraceLines().back()["params"]["pTipoOp"], "Débito");
 }
 
+// Graphic rows framed by vertical rules: a page closed after a row gets the row's foot rule under
+// it; a page closed after the table's own closing line gets none.
+TEST(PageFoot, ClosesAGraphicTableCutByAPageEnd) {
+  const char* const layout = R"({
+    "mode": "graphic", "page": {"width": 200, "height": 100, "margins": [0, 0, 0, 0]},
+    "sections": [
+      {"number": 1, "height": 20},
+      {"number": 10, "height": 10,
+       "shapes": [{"kind": "vline", "height": 10}, {"kind": "vline", "left": 200, "height": 10}],
+       "foot": {"shapes": [{"kind": "hline", "width": 200}]}},
+      {"number": 11, "height": 4, "shapes": [{"kind": "hline", "width": 200}]}
+    ]})";
+  struct Case {
+    bool closingFirst;
+    double ruleAt;  // the one horizontal rule of the page: the foot, or the table's closing
+  };
+  for (const Case& c : {Case{false, 40}, Case{true, 40}}) {
+    TkrwReport report(TkpqLayout::LoadJson(layout));
+    TkRecordingSink sink;
+    report.SetSink(&sink);
+    report.Execute([&] {
+      report.RepPrintSection(10);
+      report.RepPrintSection(10);
+      if (c.closingFirst) report.RepPrintSection(11);
+      report.RepEndOfPage(true);
+    });
+    ASSERT_EQ(sink.Pages.size(), 1u);
+    std::vector<double> rules;
+    for (const TkPageShape& shape : sink.Pages[0].Shapes) {
+      if (shape.Kind == TkShapeKind::HorizontalLine) rules.push_back(shape.Y);
+    }
+    EXPECT_EQ(rules, std::vector<double>{c.ruleAt})
+        << (c.closingFirst ? "closed by the table" : "cut by a page end");
+  }
+}
+
 }  // namespace
