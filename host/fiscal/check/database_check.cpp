@@ -38,6 +38,13 @@ bool IsRegistered(TkDatabase& db, const std::string& state) {
   return rows->CurrentValue(0).AsInteger() > 0;
 }
 
+bool HasEstablishments(TkDatabase& db) {
+  std::unique_ptr<TkClientDataSet> rows = ExecutarSQL(
+      "SELECT COUNT(*) FROM (SELECT 1 FROM ESTAB LIMIT 1) E", {}, true, false, -1, {}, &db, false);
+  rows->First();
+  return rows->CurrentValue(0).AsInteger() > 0;
+}
+
 bool ReadsOnly(const TkCheckQuery& query, const std::set<std::string>& incomplete) {
   for (const std::string& table : query.Reads) {
     if (incomplete.count(table) != 0) return false;
@@ -78,15 +85,20 @@ class GroupMerger {
 
 TkCheckReport RunDatabaseCheck(TkDatabase& db, const TkCheckScope& scope) {
   GroupMerger merger;
-  const bool stateCode = IsStateCode(scope.State);
-  if (!stateCode) merger.Add(StateNotRegistered(scope.State));
-
   std::set<std::string> incomplete;
-  for (TkCheckFinding& finding :
-       FindMissingSchema(db, stateCode ? scope.State : std::string(), incomplete)) {
+  const bool stateCode = IsStateCode(scope.State);
+  std::vector<TkCheckFinding> schema =
+      FindMissingSchema(db, stateCode ? scope.State : std::string(), incomplete);
+  // A run without an establishment reads neither the state nor its regime table.
+  const bool readsState =
+      !scope.Establishments.empty() || incomplete.count("ESTAB") != 0 || HasEstablishments(db);
+  if (!stateCode && readsState) merger.Add(StateNotRegistered(scope.State));
+  for (TkCheckFinding& finding : schema) {
+    if (finding.Kind == TkCheckKind::StateWithoutRegimeTable && !readsState) continue;
     merger.Add(std::move(finding));
   }
-  if (stateCode && incomplete.count("ESTADO") == 0 && !IsRegistered(db, scope.State)) {
+  if (stateCode && readsState && incomplete.count("ESTADO") == 0 &&
+      !IsRegistered(db, scope.State)) {
     merger.Add(StateNotRegistered(scope.State));
   }
   for (const std::string& table : kScopeTables) {
