@@ -1,7 +1,7 @@
 # Entry points: make test (build and run every test, normal and sanitized), make demo (print the sample book).
 PACKAGES := g++ cmake make pkg-config ccache libsqlite3-dev libcairo2-dev libpango1.0-dev \
             nlohmann-json3-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
-            fonts-dejavu-core poppler-utils
+            fonts-dejavu-core poppler-utils qpdf
 JOBS ?= $(shell nproc)
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
 

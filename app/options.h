@@ -21,6 +21,7 @@ struct PrintOptions {
   std::optional<std::string> fiscalYearEnd;   // --fiscal-year-end
   std::vector<std::string> params;            // --param NAME=VALUE
   std::string output = "livro.pdf";           // -o, --output
+  bool split = false;                         // --split: one file per establishment
   std::string encoding = "utf-8";             // --encoding utf-8|cp850|iso-8859-1 (text output)
   std::optional<std::string> trace;           // --trace
   std::optional<std::string> module;          // --module (the report module library)

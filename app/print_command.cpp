@@ -7,12 +7,14 @@
 #include <optional>
 
 #include "app/app_error.h"
+#include "app/book_output.h"
 #include "app/check_command.h"
 #include "app/establishment_list.h"
 #include "app/module_library.h"
 #include "app/report_parameters.h"
 #include "app/sample_database.h"
 #include "app/terminal_ui.h"
+#include "host/base/version.h"
 #include "host/db/database.h"
 #include "host/db/transaction.h"
 #include "host/engine/report.h"
@@ -129,10 +131,15 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   }
   if (check && !flags.Quiet) WarnBeforePrint(*check, stderr);
 
+  const std::string creator = std::string("livro-icms ") + HostVersion() + " (" +
+                              reportClass.ClassName() + " " + reportClass.Versao() + ")";
   TkOutputOptions outputOptions;
   outputOptions.TextEncoding = TextEncodingByName(options.encoding).value_or(TkTextEncoding::Utf8);
-  std::unique_ptr<TkOutput> output = CreateOutput(options.output, mode, outputOptions);
-  report.SetSink(output.get());
+  outputOptions.Info.Creator = creator;
+  std::unique_ptr<TkOutput> output = OpenBookOutput(options, mode, *establishments, outputOptions);
+  TkBookTally tally(*output);
+  report.SetSink(&tally);
+  report.SetBookStructure(BookStructure());
   std::optional<TkTempFile> traceFile;
   std::ofstream trace;
   if (options.trace) {
@@ -149,6 +156,7 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   if (options.updateNumbering) numbering.emplace(db, TkTransactionKind::Write);
 
   TerminalUI ui(options.yes, stdin, stderr, !flags.Quiet);
+  ui.FollowRun(&report, &tally);
   {
     HostUIScope uiScope(ui);
     try {
@@ -188,6 +196,9 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
       throw Exception(std::string(e.what()) +
                       "\nA numeração não foi gravada e o livro impresso foi removido.");
     }
+  }
+  if (!flags.Quiet) {
+    std::fprintf(stderr, "livro-icms: %s\n", ClosingLine(tally, output->Files()).c_str());
   }
   return status;
 }

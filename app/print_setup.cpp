@@ -9,8 +9,8 @@ namespace {
 
 constexpr const char* kExamples = R"(
 Exemplos:
-  # o livro de 2020 de todos os estabelecimentos, com termos
-  livro-icms print --db empresa.db --from 01/01/2020 --to 31/12/2020 --terms -o livro.pdf
+  # o livro de 2020 de todos os estabelecimentos, com termos, um arquivo por estabelecimento
+  livro-icms print --db empresa.db --from 01/01/2020 --to 31/12/2020 --terms --split -o livro.pdf
   # dois estabelecimentos no layout texto
   livro-icms print --db empresa.db --establishment 1:1 --establishment 1:2 \
     --from 2020-01-01 --to 2020-12-31 -o livro.txt
@@ -57,6 +57,9 @@ void AddOptions(CLI::App& print, PrintOptions& o) {
       .add_option("-o,--output", o.output,
                   "arquivo de saída: .pdf, .png (um por página) ou .txt (padrão: livro.pdf)")
       ->type_name("ARQUIVO");
+  print.add_flag("--split", o.split,
+                 "um arquivo por estabelecimento, com seus termos e numeração, ao lado da saída: "
+                 "livro-0001-0002.pdf (empresa e estabelecimento)");
   print
       .add_option("--encoding", o.encoding,
                   "página de código da saída .txt: utf-8 (padrão), cp850 ou iso-8859-1")

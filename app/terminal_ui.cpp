@@ -1,15 +1,19 @@
 // Terminal dialogs: asked on the terminal, answered by --yes, or "no" without a terminal.
 #include "app/terminal_ui.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "app/book_output.h"
 #include "host/base/strings.h"
+#include "host/engine/report.h"
 
 namespace {
 
-constexpr int kProgressWidth = 40;
+constexpr int kProgressWidth = 30;
+constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 std::string ReadLine(std::FILE* in) {
   std::string line;
@@ -79,10 +83,42 @@ void TerminalUI::ShowMessage(const std::string& text) {
 }
 
 void TerminalUI::ShowProgress(int done, int total) {
-  if (!showProgress_ || isatty(fileno(err_)) == 0 || total <= 0) return;
-  const int filled = kProgressWidth * std::clamp(done, 0, total) / total;
-  std::fprintf(err_, "\r[%s%s] %d/%d", std::string(filled, '#').c_str(),
-               std::string(kProgressWidth - filled, ' ').c_str(), done, total);
+  done_ = done;
+  total_ = total;
+  doneDrawing_ = report_ == nullptr || report_->IsDrawNormal();
+  DrawProgress();
+}
+
+void TerminalUI::FollowRun(const TkrwReport* report, TkBookTally* tally) {
+  report_ = report;
+  if (tally != nullptr) {
+    tally->OnPage = [this] {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastDrawn_ >= kRedrawEvery) DrawProgress();
+    };
+  }
+}
+
+void TerminalUI::DrawProgress() {
+  if (!showProgress_ || isatty(fileno(err_)) == 0 || total_ <= 0) return;
+  lastDrawn_ = std::chrono::steady_clock::now();
+  // The count of the pass before does not carry into the next one.
+  const bool drawing = report_ == nullptr || report_->IsDrawNormal();
+  const int done = drawing == doneDrawing_ ? std::clamp(done_, 0, total_) : 0;
+  const int filled = kProgressWidth * done / total_;
+  std::string what;
+  if (report_ != nullptr) {
+    if (!drawing) twoPasses_ = true;
+    if (twoPasses_) {
+      what = report_->IsDrawNormal() ? "2ª passagem — " : "1ª passagem (contagem de folhas) — ";
+    }
+  }
+  what += fmt::format("estabelecimento {}/{}", std::min(done + 1, total_), total_);
+  if (report_ != nullptr) what += " — página " + FormatThousands(report_->PageCount());
+  if (what.front() == 'e') what.front() = 'E';
+  std::fprintf(err_, "\r[%s%s] %s\x1b[K", std::string(static_cast<size_t>(filled), '#').c_str(),
+               std::string(static_cast<size_t>(kProgressWidth - filled), ' ').c_str(),
+               what.c_str());
   std::fflush(err_);
   progressShown_ = true;
 }

@@ -1,11 +1,15 @@
 // The host UI on a terminal: the numbering confirmation, message boxes and the progress bar.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/engine/host_ui.h"
+
+class TkrwReport;
+class TkBookTally;
 
 class TerminalUI final : public TkHostUI {
  public:
@@ -17,7 +21,11 @@ class TerminalUI final : public TkHostUI {
   int MessageDlg(const std::string& text, TMsgDlgType type,
                  const std::vector<std::string>& captions) override;
   void ShowMessage(const std::string& text) override;
+  /// "[####    ] 2ª passagem — estabelecimento 3/40 — página 1.234" on a terminal: the
+  /// establishment being printed and the pages of the pass so far.
   void ShowProgress(int done, int total) override;
+  /// The run whose pass and pages the progress names; `tally` calls back on every drawn page.
+  void FollowRun(const TkrwReport* report, TkBookTally* tally);
   /// Ends the progress line, if one is shown.
   void FinishProgress();
 
@@ -28,4 +36,10 @@ class TerminalUI final : public TkHostUI {
   bool interactive_;
   bool showProgress_;
   bool progressShown_ = false;
+  const TkrwReport* report_ = nullptr;
+  bool twoPasses_ = false;
+  bool doneDrawing_ = true;  // whether done_ was counted in a drawing pass
+  int done_ = 0, total_ = 0;
+  std::chrono::steady_clock::time_point lastDrawn_{};
+  void DrawProgress();
 };

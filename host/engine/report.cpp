@@ -32,6 +32,10 @@ TkrwReport::~TkrwReport() {
   UnregisterReportHandle(handle_);
 }
 
+void TkrwReport::SetBookStructure(const TkBookStructure& structure) {
+  impl_->Marker.emplace(structure);
+}
+
 void TkrwReport::RepPrintSection(int section) {
   impl_->PrintSection(impl_->Main, section);
 }

@@ -17,6 +17,7 @@
 #include "host/engine/params.h"
 
 class TkDMReport;
+struct TkBookStructure;
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 using TSectionEvent = std::function<void(TObject* sender, int section)>;
@@ -106,6 +107,9 @@ class TkrwReport : public TObject {
   // Running.
   /// Where drawn pages go (not owned); none: pages are laid out and dropped.
   void SetSink(TkPageSink* sink) { sink_ = sink; }
+  /// Marks drawn pages with where the parts of the book begin, as `structure` names them
+  /// (establishment, book, period, block; page labels and owners). Off until set.
+  void SetBookStructure(const TkBookStructure& structure);
   /// Trace of printed sections, one JSON object a line (not owned).
   void SetTrace(std::ostream* trace) { trace_ = trace; }
   /// Fires before-report, then calls `printRun` once per pass (twice with "@PageCount").

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "host/engine/page_marks.h"
 #include "host/engine/report.h"
 #include "host/engine/section_slices.h"
 
@@ -45,6 +46,7 @@ struct TkrwReport::Impl {
   int Pass = 1;
   int PageIndex = 0;           // 1-based index of the open (or last) page in the pass's output
   std::optional<TkPage> Page;  // the open page's drawing, in drawing passes with a sink
+  std::optional<TkPageMarker> Marker;  // marks the drawn pages, when the book's structure is set
 
  private:
   /// Makes sure a page of `source` is open on which `section` goes.
@@ -66,6 +68,8 @@ struct TkrwReport::Impl {
   std::vector<std::string> StretchLines(const TkPrintSource& source, const TkpqSection& section,
                                         const TkpqLabel& label) const;
   void Trace(const TkPrintSource& source, const TkpqSection& section) const;
+  /// Tells the marker (when set) that `section` was just printed on the drawn page.
+  void MarkPage(const TkPrintSource& source, const TkpqSection& section);
 };
 
 /// Gives `report` a new unique non-zero handle.

@@ -49,6 +49,7 @@ void TkrwReport::Impl::StartPass(int pass) {
   PageIndex = 0;
   Owner.pageCount_ = 0;
   Owner.pageEnd_ = false;
+  if (Marker) Marker->StartPass();
 }
 
 bool TkrwReport::Impl::CanPrint(const TkPrintSource& source, double height) const {
@@ -275,6 +276,7 @@ void TkrwReport::Impl::Emit(const TkPrintSource& source, const TkpqSection& sect
     return;
   }
   if (laid) AddSlice(*laid, 0, height, source.Layout->MarginTop + Used, *Page);
+  MarkPage(source, section);
   if (Owner.trace_ != nullptr) Trace(source, section);
   Used += height;
   if (!HeaderPhase) {
@@ -300,6 +302,7 @@ void TkrwReport::Impl::EmitAcrossPages(const TkPrintSource& source, const TkpqSe
     const bool rest = from + room + kFitTolerance >= laid.Height || room <= kFitTolerance;
     const double to = rest ? laid.Height : SliceEnd(laid, from, room);
     if (Page) AddSlice(laid, from, to, source.Layout->MarginTop + Used - from, *Page);
+    if (from == 0) MarkPage(source, section);  // where the section begins
     Used += to - from;
     BodyStarted = true;
     LastBody = &section;
@@ -317,5 +320,12 @@ void TkrwReport::Impl::OpenNextPage(const TkPrintSource& source) {
     } else {
       ClosePage();
     }
+  }
+}
+
+void TkrwReport::Impl::MarkPage(const TkPrintSource& source, const TkpqSection& section) {
+  if (Marker && Page) {
+    Marker->Section(&source == &Main, section.Number, HeaderPhase, *source.Params,
+                    Owner.establishments_, *Page);
   }
 }

@@ -53,11 +53,17 @@ std::string PngPageFileName(const std::string& path, int pageNumber) {
   return fmt::format("{}-{:03d}{}", stem, pageNumber, ext);
 }
 
+std::string SplitFileName(const std::string& path, int companyCode, int establishmentCode) {
+  const std::string ext = Extension(path);
+  const std::string stem = path.substr(0, path.size() - ext.size());
+  return fmt::format("{}-{:04d}-{:04d}{}", stem, companyCode, establishmentCode, ext);
+}
+
 std::unique_ptr<TkOutput> CreateOutput(const std::string& path, TkLayoutMode mode,
                                        const TkOutputOptions& options) {
   switch (OutputKindForPath(path)) {
     case TkOutputKind::Pdf:
-      return CreatePdfOutput(path);
+      return CreatePdfOutput(path, options.Info);
     case TkOutputKind::Png:
       return CreatePngOutput(path, options.PngResolution);
     case TkOutputKind::Text:

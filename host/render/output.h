@@ -14,9 +14,16 @@
 /// inside Width and never cut by it (a longer text runs past the side opposite its alignment).
 enum class TkOutputKind { Pdf, Png, Text };
 
+/// What a PDF says about itself (its metadata); empty fields are left out.
+struct TkDocumentInfo {
+  std::string Title, Author, Subject, Creator;
+};
+
 struct TkOutputOptions {
   /// Pixels per inch of PNG pages.
   double PngResolution = 96;
+  /// Metadata of a PDF. A PDF also gets an outline from the pages' marks and page labels.
+  TkDocumentInfo Info;
   /// Code page of text output.
   TkTextEncoding TextEncoding = TkTextEncoding::Utf8;
 };
@@ -27,7 +34,11 @@ struct TkOutputOptions {
 class TkOutput : public TkPageSink {
  public:
   ~TkOutput() override;
-  /// Completes the output and gives the files their final names; raises Exception on failure.
+  /// Writes what is left and closes the files, still under their temporary names (no more pages
+  /// are taken); raises Exception on failure.
+  virtual void Complete() = 0;
+  /// Completes the output (when not done yet) and gives the files their final names; raises
+  /// Exception on failure.
   virtual void Finish() = 0;
   /// Final names of the files written (one per page for PNG), in page order.
   virtual std::vector<std::string> Files() const = 0;
@@ -45,6 +56,10 @@ class TkOutput : public TkPageSink {
   int pageCount_ = 0;
   bool finished_ = false;
 };
+
+/// Name of one establishment's file of a split output: "x.pdf", company 1 and establishment 2
+/// give "x-0001-0002.pdf".
+std::string SplitFileName(const std::string& path, int companyCode, int establishmentCode);
 
 /// The output kind of a file name by its extension (.pdf, .png, .txt, any letter case); raises
 /// Exception for any other.

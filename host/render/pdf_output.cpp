@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "host/base/exception.h"
 #include "host/render/cairo_painter.h"
 #include "host/render/output_kinds.h"
+#include "host/render/pdf_outline.h"
 #include "host/render/temp_file.h"
 
 namespace {
@@ -23,7 +25,7 @@ struct ContextDeleter {
 
 class TkPdfOutput final : public TkOutput {
  public:
-  explicit TkPdfOutput(const std::string& path) : file_(path) {}
+  TkPdfOutput(const std::string& path, TkDocumentInfo info) : file_(path), info_(std::move(info)) {}
 
   ~TkPdfOutput() override {
     discarding_ = true;  // what cairo flushes while being destroyed goes nowhere
@@ -32,6 +34,7 @@ class TkPdfOutput final : public TkOutput {
   }
 
   void AddPage(const TkPage& page) override {
+    if (completed_) throw Exception("Saída já concluída: não aceita mais páginas");
     BeginPage(page);
     const TkPaperSize paper = TkCairoPainter::PaperSize(page);
     if (!surface_) {
@@ -39,18 +42,27 @@ class TkPdfOutput final : public TkOutput {
     } else {
       cairo_pdf_surface_set_size(surface_.get(), paper.Width, paper.Height);
     }
+    outline_.Add(surface_.get(), page.Marks, PageCount());
+    if (!page.Label.empty()) cairo_pdf_surface_set_page_label(surface_.get(), page.Label.c_str());
     painter_.Paint(cr_.get(), page);
     cairo_show_page(cr_.get());
     Check();
   }
 
-  void Finish() override {
-    if (Finished()) return;
+  void Complete() override {
+    if (completed_) return;
     if (!surface_) Open(kA4LandscapeWidth, kA4LandscapeHeight);
     cr_.reset();
     cairo_surface_finish(surface_.get());
     Check();
     surface_.reset();
+    file_.Close();
+    completed_ = true;
+  }
+
+  void Finish() override {
+    if (Finished()) return;
+    Complete();
     file_.Commit();
     MarkFinished();
   }
@@ -72,9 +84,16 @@ class TkPdfOutput final : public TkOutput {
 
   void Open(double width, double height) {
     surface_.reset(cairo_pdf_surface_create_for_stream(&WriteChunk, this, width, height));
-    cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_CREATOR, "livro-icms");
+    SetMetadata(CAIRO_PDF_METADATA_TITLE, info_.Title);
+    SetMetadata(CAIRO_PDF_METADATA_AUTHOR, info_.Author);
+    SetMetadata(CAIRO_PDF_METADATA_SUBJECT, info_.Subject);
+    SetMetadata(CAIRO_PDF_METADATA_CREATOR, info_.Creator.empty() ? "livro-icms" : info_.Creator);
     cr_.reset(cairo_create(surface_.get()));
     Check();
+  }
+
+  void SetMetadata(cairo_pdf_metadata_t field, const std::string& value) {
+    if (!value.empty()) cairo_pdf_surface_set_metadata(surface_.get(), field, value.c_str());
   }
 
   // Raises the first failure of the surface (a write error carries the file's message).
@@ -88,15 +107,18 @@ class TkPdfOutput final : public TkOutput {
   }
 
   TkTempFile file_;
+  TkDocumentInfo info_;
+  TkPdfOutline outline_;
   TkCairoPainter painter_;
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface_;
   std::unique_ptr<cairo_t, ContextDeleter> cr_;
   std::string writeError_;
   bool discarding_ = false;
+  bool completed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<TkOutput> CreatePdfOutput(const std::string& path) {
-  return std::make_unique<TkPdfOutput>(path);
+std::unique_ptr<TkOutput> CreatePdfOutput(const std::string& path, const TkDocumentInfo& info) {
+  return std::make_unique<TkPdfOutput>(path, info);
 }

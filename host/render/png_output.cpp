@@ -49,6 +49,7 @@ class TkPngOutput final : public TkOutput {
   }
 
   void AddPage(const TkPage& page) override {
+    if (completed_) throw Exception("Saída já concluída: não aceita mais páginas");
     BeginPage(page);
     TkTempFile file(PngPageFileName(path_, PageCount()));
     const TkPaperSize paper = TkCairoPainter::PaperSize(page);
@@ -73,6 +74,8 @@ class TkPngOutput final : public TkOutput {
     file.Close();
     pages_.push_back(std::move(file));
   }
+
+  void Complete() override { completed_ = true; }
 
   void Finish() override {
     if (Finished()) return;
@@ -100,6 +103,7 @@ class TkPngOutput final : public TkOutput {
   double scale_;
   TkCairoPainter painter_;
   std::vector<TkTempFile> pages_;  // closed temporaries, renamed by Finish
+  bool completed_ = false;
 };
 
 }  // namespace

@@ -37,6 +37,8 @@ class TkTextOutput final : public TkOutput {
     }
   }
 
+  void Complete() override { file_.Close(); }
+
   void Finish() override {
     if (Finished()) return;
     file_.Commit();

@@ -129,3 +129,24 @@ TEST(SampleDb, RefusesAnExistingFileUnlessForced) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Verbose, SqlTextOnlyWithVerbose) {
+  const fs::path empty =
+      fs::temp_directory_path() / ("livro-empty-" + std::to_string(getpid()) + ".db");
+  { std::ofstream create(empty); }
+  const std::string args = std::string(kRange) + "--db " + empty.string() + " -o " +
+                           (fs::temp_directory_path() / "livro-empty.pdf").string();
+  const CliResult plain = RunCli(args);
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.err.find("ESTAB"), std::string::npos) << plain.err;
+  EXPECT_EQ(plain.err.find("SQL:"), std::string::npos) << plain.err;
+  EXPECT_EQ(plain.err.find("select"), std::string::npos) << plain.err;
+  const CliResult verbose = RunCli(args + " --verbose");
+  EXPECT_EQ(verbose.status, 1);
+  EXPECT_NE(verbose.err.find("SQL: select"), std::string::npos) << verbose.err;
+  fs::remove(empty);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// Outputs of the print command and what their PDFs say about themselves.
+#include "app/book_output.h"
+
+#include <map>
+#include <utility>
+
+#include "host/base/strings.h"
+#include "host/db/database.h"
+#include "host/render/split_output.h"
+
+namespace {
+
+constexpr const char* kBookTitle = "Livro Registro de Apuração do ICMS";
+
+struct Establishment {
+  std::string Name;
+  std::string Company;
+};
+
+// Names of the establishments of the list and of their companies, by codes.
+class BookNames {
+ public:
+  explicit BookNames(TkClientDataSet& list) {
+    std::map<int, std::string> companies;
+    for (list.First(); !list.Eof(); list.Next()) {
+      const int company = list.FieldByName("CodigoEmpresa").AsInteger();
+      const int establishment = list.FieldByName("CodigoEstab").AsInteger();
+      if (!companies.count(company)) companies[company] = CompanyName(company);
+      byCodes_[{company, establishment}] = {list.FieldByName("NomeEstab").AsString(),
+                                            companies[company]};
+    }
+    list.First();
+    companyCount_ = companies.size();
+  }
+
+  TkDocumentInfo ForEstablishment(int company, int establishment, TkDocumentInfo info) const {
+    const auto found = byCodes_.find({company, establishment});
+    if (found == byCodes_.end()) return info;
+    info.Title = std::string(kBookTitle) + " — " + found->second.Name;
+    info.Author = found->second.Company;
+    return info;
+  }
+
+  TkDocumentInfo ForAll(TkDocumentInfo info) const {
+    if (byCodes_.size() == 1) {
+      const auto& [codes, names] = *byCodes_.begin();
+      return ForEstablishment(codes.first, codes.second, std::move(info));
+    }
+    info.Title = std::string(kBookTitle) + " — " + IntToStr(static_cast<int>(byCodes_.size())) +
+                 " estabelecimentos";
+    if (companyCount_ == 1) info.Author = byCodes_.begin()->second.Company;
+    return info;
+  }
+
+ private:
+  static std::string CompanyName(int company) {
+    auto rows = ExecutarSQL(
+        "select NOMEEMPRESA as NomeEmpresa from EMPRESA where CODIGOEMPRESA = :CodigoEmpresa",
+        {company});
+    if (rows->IsEmpty()) return "";
+    rows->First();
+    return rows->Fields(0).AsString();
+  }
+
+  std::map<std::pair<int, int>, Establishment> byCodes_;
+  std::size_t companyCount_ = 0;
+};
+
+}  // namespace
+
+TkBookStructure BookStructure() {
+  TkBookStructure s;
+  s.CompanyField = "CodigoEmpresa";
+  s.EstablishmentField = "CodigoEstab";
+  s.EstablishmentNameField = "NomeEstab";
+  s.BookParam = "pNumLivro";
+  s.SheetParam = "pNumFolha";
+  s.PeriodStartParam = "pDataPeriodoIni";
+  s.PeriodEndParam = "pDataPeriodoFim";
+  s.MovementParam = "pTipoMovimento";
+  s.TitleSection = 13;
+  s.TitleParam = "pTipoResumo";
+  s.TermsBookParam = "pNumeroLivro";
+  s.TermsTitleParam = "pTituloTermo";
+  return s;
+}
+
+std::unique_ptr<TkOutput> OpenBookOutput(const PrintOptions& options, TkLayoutMode mode,
+                                         TkClientDataSet& establishments,
+                                         TkOutputOptions outputOptions) {
+  outputOptions.Info.Subject = "Período " + NormalizeDateOption("--from", options.from) + " a " +
+                               NormalizeDateOption("--to", options.to);
+  auto names = std::make_shared<BookNames>(establishments);
+  if (!options.split) {
+    outputOptions.Info = names->ForAll(outputOptions.Info);
+    return CreateOutput(options.output, mode, outputOptions);
+  }
+  const std::string path = options.output;
+  return std::make_unique<TkSplitOutput>(
+      [path, mode, outputOptions, names](int company, int establishment) {
+        TkOutputOptions part = outputOptions;
+        part.Info = names->ForEstablishment(company, establishment, part.Info);
+        return CreateOutput(SplitFileName(path, company, establishment), mode, part);
+      });
+}
+
+void TkBookTally::AddPage(const TkPage& page) {
+  output_.AddPage(page);
+  ++pages_;
+  for (const TkPageMark& mark : page.Marks) {
+    if (mark.Level == TkMarkLevel::Book) ++books_;
+    if (mark.Level == TkMarkLevel::Establishment) ++establishments_;
+  }
+  if (OnPage) OnPage();
+}
+
+namespace {
+
+std::string Count(int n, const char* one, const char* many) {
+  return FormatThousands(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string FormatThousands(int n) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  for (auto at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ".");
+  return (n < 0 ? "-" : "") + digits;
+}
+
+std::string ClosingLine(const TkBookTally& tally, const std::vector<std::string>& files) {
+  std::string line = Count(tally.Pages(), "página", "páginas") + ", " +
+                     Count(tally.Books(), "livro", "livros") + ", " +
+                     Count(tally.Establishments(), "estabelecimento", "estabelecimentos") + "; " +
+                     Count(static_cast<int>(files.size()), "arquivo gravado", "arquivos gravados");
+  if (files.size() == 1) line += ": " + files.front();
+  if (files.size() > 1) line += ": " + files.front() + " … " + files.back();
+  return line;
+}

@@ -1,0 +1,48 @@
+// The book's output for a print run: one file, or one file per establishment (--split), with the
+// PDF metadata of what it holds and the book's structure the engine marks pages with.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "host/data/client_dataset.h"
+#include "host/engine/layout.h"
+#include "host/engine/page_marks.h"
+#include "host/render/output.h"
+
+/// Report parameters and establishment-list fields that name the parts of the book.
+TkBookStructure BookStructure();
+
+/// Opens the output of `options` (-o, --split) for pages of `mode`, with `outputOptions` and the
+/// PDF title, author and subject of what each file holds. `establishments` is the run's list
+/// (read for names; left on its first row).
+std::unique_ptr<TkOutput> OpenBookOutput(const PrintOptions& options, TkLayoutMode mode,
+                                         TkClientDataSet& establishments,
+                                         TkOutputOptions outputOptions);
+
+/// Passes drawn pages on to the output and counts what they hold, for the closing line and the
+/// progress.
+class TkBookTally final : public TkPageSink {
+ public:
+  explicit TkBookTally(TkPageSink& output) : output_(output) {}
+  void AddPage(const TkPage& page) override;
+
+  int Pages() const { return pages_; }
+  int Books() const { return books_; }
+  int Establishments() const { return establishments_; }
+  /// Called after every page (the progress); may be empty.
+  std::function<void()> OnPage;
+
+ private:
+  TkPageSink& output_;
+  int pages_ = 0, books_ = 0, establishments_ = 0;
+};
+
+/// The run's closing line: "278 páginas, 3 livros, 3 estabelecimentos; 1 arquivo gravado: x.pdf".
+std::string ClosingLine(const TkBookTally& tally, const std::vector<std::string>& files);
+
+/// 1234 gives "1.234".
+std::string FormatThousands(int n);
