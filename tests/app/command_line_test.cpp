@@ -136,7 +136,8 @@ TEST(Verbose, SqlTextOnlyWithVerbose) {
   const fs::path empty =
       fs::temp_directory_path() / ("livro-empty-" + std::to_string(getpid()) + ".db");
   { std::ofstream create(empty); }
-  const std::string args = std::string(kRange) + "--db " + empty.string() + " -o " +
+  // --no-check: the check of the database would name the missing tables before any SQL runs.
+  const std::string args = std::string(kRange) + "--no-check --db " + empty.string() + " -o " +
                            (fs::temp_directory_path() / "livro-empty.pdf").string();
   const CliResult plain = RunCli(args);
   EXPECT_EQ(plain.status, 1);
