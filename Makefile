@@ -1,11 +1,14 @@
-# Entry points: make test (build and run every test, normal and sanitized), make demo (print the sample book).
+# Entry points: make deps (install the build packages, apt-get), make test (build and run every
+# test, normal and sanitized), make demo (print the sample book), make install (PREFIX, DESTDIR) and
+# make package (the .deb): these two build without the tests and never install packages.
 PACKAGES := g++ cmake make pkg-config ccache libsqlite3-dev libcairo2-dev libpango1.0-dev \
             nlohmann-json3-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
-            fonts-dejavu-core poppler-utils qpdf
+            fonts-dejavu-core poppler-utils qpdf dpkg-dev file
 JOBS ?= $(shell nproc)
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
 
-.PHONY: all deps build build-asan test test-normal test-asan demo bench install clean
+.PHONY: all deps build build-asan build-release test test-normal test-asan demo bench install \
+        package clean
 
 all: build
 
@@ -20,10 +23,10 @@ deps:
 	fi
 
 build/CMakeCache.txt: | deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLIVRO_WERROR=ON $(LAUNCHER)
 
 build-asan/CMakeCache.txt: | deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLIVRO_SANITIZE=ON $(LAUNCHER)
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLIVRO_SANITIZE=ON -DLIVRO_WERROR=ON $(LAUNCHER)
 
 build: deps build/CMakeCache.txt
 	cmake --build build -j $(JOBS)
@@ -47,8 +50,17 @@ bench: build
 	cmake --build build -j $(JOBS) --target $$(cd bench && ls *_bench.cpp | sed 's/\.cpp$$//')
 	for b in $$(cd bench && ls *_bench.cpp | sed 's/\.cpp$$//'); do ./build/bin/$$b; done
 
-install: build
-	cmake --install build --prefix $(or $(PREFIX),/usr/local)
+# The shipped program: optimized, without tests, stripped on install.
+build-release:
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DLIVRO_BUILD_TESTS=OFF -DLIVRO_WERROR=ON \
+	  -DCMAKE_INSTALL_PREFIX=/usr $(LAUNCHER)
+	cmake --build build-release -j $(JOBS)
+
+install: build-release
+	DESTDIR="$(DESTDIR)" cmake --install build-release --prefix $(or $(PREFIX),/usr/local) --strip
+
+package: build-release
+	cd build-release && cpack
 
 clean:
-	rm -rf build build-asan out
+	rm -rf build build-asan build-release out

@@ -2,6 +2,7 @@
 #include "app/cli_text.h"
 
 #include <regex>
+#include <vector>
 
 namespace {
 
@@ -70,6 +71,13 @@ std::string ParseErrorText(const CLI::ParseError& error, const CLI::App& app) {
   const std::string message = error.what();
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) return ExtrasText(message, app);
   if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    // An unknown word explains more than the options it left missing.
+    const std::vector<std::string> unknown = ParsedCommand(app).remaining();
+    if (!unknown.empty()) {
+      std::string words;
+      for (const std::string& word : unknown) words += (words.empty() ? "" : " ") + word;
+      return ExtrasText(": " + words, app);
+    }
     static const std::regex kRequired(R"(^(\S+) is required$)");
     std::smatch m;
     if (std::regex_match(message, m, kRequired)) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/install_layout.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -50,13 +52,9 @@ std::string FindModuleLibrary() {
     return setting;
   }
   std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const fs::path dir = exe.parent_path();
-    for (const fs::path& candidate : {dir / kModuleFile, dir / ".." / LIVRO_LIBDIR / kModuleFile,
-                                      dir / ".." / "lib" / kModuleFile}) {
-      if (fs::exists(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
-    }
+  for (const fs::path& candidate :
+       {ProgramDirectory() / kModuleFile, PrivateLibraryDirectory() / kModuleFile}) {
+    if (fs::exists(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
   }
   throw std::runtime_error(std::string("o módulo de relatório ") + kModuleFile +
                            " não foi encontrado junto ao programa (defina LIVRO_ICMS_MODULE)");

@@ -33,5 +33,6 @@ class ModuleLibrary {
 };
 
 /// Where the module library is: the LIVRO_ICMS_MODULE setting, else next to the executable, else
-/// in the library folder beside the executable's bin/. Raises std::runtime_error when not found.
+/// in the private library folder lib/livro-icms beside its bin/. Raises std::runtime_error when not
+/// found.
 std::string FindModuleLibrary();

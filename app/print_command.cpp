@@ -10,6 +10,7 @@
 #include "app/book_output.h"
 #include "app/check_command.h"
 #include "app/establishment_list.h"
+#include "app/install_layout.h"
 #include "app/module_library.h"
 #include "app/report_parameters.h"
 #include "app/sample_database.h"
@@ -120,6 +121,7 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   const ModuleLibrary module(options.module ? *options.module : FindModuleLibrary());
   const TkrwBaseDllClass& reportClass = module.ClassDll();
 
+  SetLayoutDirectory(LayoutsDirectory().string());  // the terms sub-report reads it too
   TkrwReport report(TkpqLayout::LoadFile(LayoutFile(mode)));
   report.SetEstablishmentList(establishments.get());
   DeclareReportParameters(report.GetParams());

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/establishment_list.h"
+#include "app/install_layout.h"
 #include "app/module_library.h"
 #include "app/report_parameters.h"
 #include "app/sample_database.h"
@@ -194,6 +195,7 @@ int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& o
   const ModuleLibrary module(FindModuleLibrary());
   const TkrwBaseDllClass* reportClass = &module.ClassDll();
 
+  SetLayoutDirectory(LayoutsDirectory().string());
   const std::string layout =
       LayoutDirectory() +
       (kind.Mode == TkLayoutMode::Graphic ? "/livro_grafico.json" : "/livro_texto.json");

@@ -59,10 +59,12 @@ void DecimalDigits(double value, std::string& intPart, std::string& fracPart) {
   const int exponent = std::atoi(text.c_str() + e + 1);
   const int pointPos = exponent + 1;  // digits before the decimal point
   if (pointPos <= 0) {
-    intPart = "0";
-    fracPart = std::string(static_cast<std::size_t>(-pointPos), '0') + digits;
+    intPart.assign(1, '0');  // not = "0": g++ 12 raises a false -Wrestrict on it
+    fracPart.assign(static_cast<std::size_t>(-pointPos), '0');
+    fracPart += digits;
   } else if (static_cast<std::size_t>(pointPos) >= digits.size()) {
-    intPart = digits + std::string(static_cast<std::size_t>(pointPos) - digits.size(), '0');
+    intPart = digits;
+    intPart.append(static_cast<std::size_t>(pointPos) - digits.size(), '0');
     fracPart.clear();
   } else {
     intPart = digits.substr(0, static_cast<std::size_t>(pointPos));

@@ -1,20 +1,17 @@
 // Small text helpers: integer conversion, trimming, letter case, UTF-8 length.
 #include "host/base/strings.h"
 
-#include <charconv>
 #include <climits>
+#include <cstdint>
+
+#include "host/base/numbers.h"
 
 int StrToIntDef(const std::string& text, int def) {
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  if (first != last && *first == '+') {
-    ++first;
-    if (first == last || *first < '0' || *first > '9') return def;
-  }
-  int value = 0;
-  auto [ptr, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || ptr != last) return def;
-  return value;
+  std::int64_t value = 0;
+  if (text.empty() || Trim(text).size() != text.size() || !TryStrToInt64(text, value) ||
+      value < INT_MIN || value > INT_MAX)
+    return def;
+  return static_cast<int>(value);
 }
 
 std::string IntToStr(long long value) {

@@ -1,11 +1,11 @@
 // TVariant: conversions between null, integer, float, text and date values.
 #include "host/base/variant.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "host/base/exception.h"
 #include "host/base/format_float.h"
+#include "host/base/numbers.h"
 #include "host/base/strings.h"
 
 namespace {
@@ -37,35 +37,6 @@ std::int64_t RoundHalfAway(double v) {
     throw Exception("Floating point value out of integer range");
   }
   return static_cast<std::int64_t>(r);
-}
-
-bool ParseInteger(const std::string& text, std::int64_t& value) {
-  const std::string t = Trim(text);
-  const char* first = t.data();
-  const char* last = t.data() + t.size();
-  if (first != last && *first == '+') {
-    ++first;
-    if (first == last || *first < '0' || *first > '9') return false;
-  }
-  auto [ptr, ec] = std::from_chars(first, last, value);
-  return ec == std::errc() && ptr == last;
-}
-
-bool ParseFloat(const std::string& text, double& value) {
-  std::string t = Trim(text);
-  const char dec = FormatSettings().DecimalSeparator;
-  for (char& c : t) {
-    if (c == dec) c = '.';
-  }
-  const char* first = t.data();
-  const char* last = t.data() + t.size();
-  if (first != last && *first == '+') {
-    ++first;
-    if (first == last || *first == '-' || *first == '+') return false;
-  }
-  if (first == last) return false;
-  auto [ptr, ec] = std::from_chars(first, last, value);
-  return ec == std::errc() && ptr == last;
 }
 
 }  // namespace
@@ -103,7 +74,7 @@ std::int64_t TVariant::AsInteger() const {
       return RoundHalfAway(std::trunc(float_));
     case Kind::Text: {
       std::int64_t value = 0;
-      if (!ParseInteger(text_, value)) {
+      if (!TryStrToInt64(text_, value)) {
         throw Exception("'" + text_ + "' is not a valid integer value");
       }
       return value;
@@ -123,7 +94,7 @@ double TVariant::AsFloat() const {
       return float_;
     case Kind::Text: {
       double value = 0;
-      if (!ParseFloat(text_, value)) {
+      if (!TryStrToFloat(text_, value)) {
         throw Exception("'" + text_ + "' is not a valid floating point value");
       }
       return value;

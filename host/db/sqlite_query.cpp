@@ -64,13 +64,15 @@ TParsedSql RewriteParameters(const std::string& sql) {
         throw Exception("Numbered parameters (?NNN) are not supported: " + sql);
       }
       out.MarkerIsNamed.push_back(false);
-      out.Text += "?" + std::to_string(out.MarkerIsNamed.size());
+      out.Text += '?';
+      out.Text += std::to_string(out.MarkerIsNamed.size());
       ++i;
     } else if (c == ':' && i + 1 < n && IsNameStart(sql[i + 1]) && (i == 0 || sql[i - 1] != ':')) {
       ++i;
       while (i < n && IsNameChar(sql[i])) ++i;
       out.MarkerIsNamed.push_back(true);
-      out.Text += "?" + std::to_string(out.MarkerIsNamed.size());
+      out.Text += '?';
+      out.Text += std::to_string(out.MarkerIsNamed.size());
     } else {
       out.Text += c;
       ++i;

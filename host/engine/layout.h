@@ -111,7 +111,7 @@ class TkpqLayout {
   double BodyHeight() const { return PageHeight - MarginTop - MarginBottom; }
 };
 
-/// Where layout files are found (a setting): by default the installed share/livro-icms/layouts
-/// next to the host library, else the source tree's layouts/. An empty `dir` restores the default.
+/// Where layout files are found: set by the application before a run. LayoutDirectory() raises
+/// Exception while none is set (an empty `dir` clears the setting).
 void SetLayoutDirectory(const std::string& dir);
 std::string LayoutDirectory();

@@ -11,6 +11,7 @@
 #include "host/base/strings.h"
 #include "host/db/database.h"
 #include "host/fiscal/book_control_store.h"
+#include "host/fiscal/fiscal_error.h"
 
 namespace {
 
@@ -178,10 +179,10 @@ struct TkDMControleLivro::Impl {
       gravadas =
           IntToStr(p.StoredFim.Folha - p.Period.Inicio.Folha + 1) + " folhas (" + gravadas + ")";
     }
-    throw Exception("O período " + Periodo(p.Period) + " tem numeração gravada em " + gravadas +
-                    ", mas a impressão dele agora ocupa " + IntToStr(p.Folhas) +
-                    (p.Folhas == 1 ? " folha." : " folhas.") +
-                    ComoRenumerar(scope.Key, p.Period.DataInicial));
+    throw EFiscalError("O período " + Periodo(p.Period) + " tem numeração gravada em " + gravadas +
+                       ", mas a impressão dele agora ocupa " + IntToStr(p.Folhas) +
+                       (p.Folhas == 1 ? " folha." : " folhas.") +
+                       ComoRenumerar(scope.Key, p.Period.DataInicial));
   }
 
   /// The current scope's last period, when it is done, kept its stored sheets.
@@ -226,11 +227,11 @@ struct TkDMControleLivro::Impl {
     for (const TkBookPeriod& stored : scope.Data.Stored) {
       if (stored.DataInicial <= p.Period.DataFinal) continue;
       if (sheet < stored.Inicio) return;
-      throw Exception("A numeração do período " + Periodo(p.Period) +
-                      ", que não tem numeração gravada, chega ao " + Folha(sheet) +
-                      " e usa folhas já gravadas para o período " + Periodo(stored) +
-                      " (a partir do " + Folha(stored.Inicio) + ")." +
-                      ComoRenumerar(scope.Key, p.Period.DataInicial));
+      throw EFiscalError("A numeração do período " + Periodo(p.Period) +
+                         ", que não tem numeração gravada, chega ao " + Folha(sheet) +
+                         " e usa folhas já gravadas para o período " + Periodo(stored) +
+                         " (a partir do " + Folha(stored.Inicio) + ")." +
+                         ComoRenumerar(scope.Key, p.Period.DataInicial));
     }
   }
 
@@ -247,7 +248,7 @@ struct TkDMControleLivro::Impl {
 
   void Save(bool comTermos) {
     // A numbering that went wrong is never stored.
-    if (!Falha.empty()) throw Exception(Falha);
+    if (!Falha.empty()) throw EFiscalError(Falha);
     for (const auto& [key, scope] : Scopes) {
       if (scope.LastPeriod) CheckStored(scope, scope.Numbered[*scope.LastPeriod]);
     }

@@ -4,6 +4,7 @@
 #include "host/base/exception.h"
 #include "host/base/strings.h"
 #include "host/db/transaction.h"
+#include "host/fiscal/fiscal_error.h"
 
 namespace {
 
@@ -70,9 +71,9 @@ std::string Escopo(const TkBookScopeKey& key) {
 int Numero(TField& field, const std::string& where) {
   const int n = field.AsInteger();
   if (n < 0 || n > TkLivroFolha::kMaiorNumero) {
-    throw Exception(where + ": " + field.FieldName() + " " + NumeroLivroFolha(n) +
-                    " está fora da faixa de números que o livro imprime (0 a " +
-                    NumeroLivroFolha(TkLivroFolha::kMaiorNumero) + ").");
+    throw EFiscalError(where + ": " + field.FieldName() + " " + NumeroLivroFolha(n) +
+                       " está fora da faixa de números que o livro imprime (0 a " +
+                       NumeroLivroFolha(TkLivroFolha::kMaiorNumero) + ").");
   }
   return n;
 }
@@ -204,7 +205,7 @@ void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
              row.Period.Fim.Folha, row.Period.Inicio.Livro, row.Period.Inicio.Folha});
     taken.First();
     if (!taken.IsEmpty()) {
-      throw Exception(
+      throw EFiscalError(
           "A numeração do período " + DateToStr(row.Period.DataInicial) + " a " +
           DateToStr(row.Period.DataFinal) + " da empresa " + std::to_string(row.Key.CodigoEmpresa) +
           ", estabelecimento " + std::to_string(row.Key.CodigoEstab) + " (" +

@@ -5,6 +5,7 @@
 
 #include "host/base/exception.h"
 #include "host/base/strings.h"
+#include "host/fiscal/fiscal_error.h"
 
 namespace {
 
@@ -13,10 +14,10 @@ constexpr char kMonthSeparator = ';';
 
 TkLivroFolha NextBook(const TkLivroFolha& previous) {
   if (previous.Livro >= TkLivroFolha::kMaiorNumero) {
-    throw Exception("A numeração não pode passar do livro " +
-                    NumeroLivroFolha(TkLivroFolha::kMaiorNumero) +
-                    ", o maior número de livro que se imprime: o livro seguinte ao livro " +
-                    NumeroLivroFolha(previous.Livro) + " não tem número.");
+    throw EFiscalError("A numeração não pode passar do livro " +
+                       NumeroLivroFolha(TkLivroFolha::kMaiorNumero) +
+                       ", o maior número de livro que se imprime: o livro seguinte ao livro " +
+                       NumeroLivroFolha(previous.Livro) + " não tem número.");
   }
   return {previous.Livro + 1, 1};
 }
@@ -69,7 +70,7 @@ TkLivroFolha NextSheet(const TkLivroFolha& previous, const TkBookSettings& setti
 
 TkLivroFolha NextSheetSameBook(const TkLivroFolha& previous) {
   if (previous.Folha >= TkLivroFolha::kMaiorNumero) {
-    throw Exception(
+    throw EFiscalError(
         "A numeração não pode passar da folha " + NumeroLivroFolha(TkLivroFolha::kMaiorNumero) +
         ", o maior número de folha que se imprime: o livro " + NumeroLivroFolha(previous.Livro) +
         " não tem folha seguinte. Defina a folha final do livro (FOLHAFINAL).");

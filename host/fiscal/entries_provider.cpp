@@ -6,6 +6,8 @@
 #include <array>
 
 #include "host/base/exception.h"
+#include "host/fiscal/fiscal_error.h"
+#include "host/fiscal/formatting.h"
 #include "host/fiscal/provider_support.h"
 
 namespace {
@@ -55,9 +57,9 @@ const std::string kCodesSql = fmt::format(
     "WITH USADOS AS (SELECT DISTINCT L.CODIGOCFOP FROM LCTOFIS L WHERE {}) "
     "SELECT C.CODIGOCFOP, C.DESCRCFOP FROM CFOP C "
     "WHERE C.CODIGOCFOP IN (SELECT CODIGOCFOP FROM USADOS) "
-    "OR C.CODIGOCFOP IN (SELECT SUBSTR(CODIGOCFOP, 1, 4) FROM USADOS) "
+    "OR C.CODIGOCFOP IN (SELECT SUBSTR(CODIGOCFOP, 1, {}) FROM USADOS) "
     "ORDER BY C.CODIGOCFOP",
-    kPeriodFilter);
+    kPeriodFilter, kDigitosCFOP);
 
 // Positions of the ICMS columns in a totals row.
 constexpr std::array<std::size_t, 4> kIcmsColumns{3, 4, 5, 6};
@@ -92,10 +94,11 @@ void TkFisDPListarLctoFisFisco::Executar() {
   for (const SwitchParam& sw : kSwitches) {
     const bool on = ReadSwitchParam(*this, kClassName, sw.Name);
     if (!sw.Supported && on)
-      throw Exception(fmt::format("{}: a opção {} = \"1\" não é suportada", kClassName, sw.Name));
+      throw EFiscalError(
+          fmt::format("{}: a opção {} = \"1\" não é suportada", kClassName, sw.Name));
   }
   if (!ReadSwitchParam(*this, kClassName, "pTotalCFOP"))
-    throw Exception(fmt::format(
+    throw EFiscalError(fmt::format(
         "{}: somente a listagem totalizada por CFOP (pTotalCFOP = \"1\") é suportada", kClassName));
   const bool listarICMS = ReadSwitchParam(*this, kClassName, "pListarICMS");
   // An origin that is switched off binds a value no row has.

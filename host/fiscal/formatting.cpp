@@ -10,6 +10,7 @@
 
 #include "host/base/exception.h"
 #include "host/base/strings.h"
+#include "host/fiscal/fiscal_error.h"
 
 namespace {
 
@@ -17,7 +18,6 @@ constexpr int kDigitsCNPJ = 14;
 constexpr int kDigitsCPF = 11;
 constexpr int kDigitsCEI = 12;
 constexpr int kDigitsInscrEstadualRS = 10;
-constexpr int kDigitsCFOP = 4;
 
 std::string OnlyDigits(const std::string& text) {
   std::string digits;
@@ -104,8 +104,12 @@ std::string FormatarInscricaoEstadual(const std::string& number) {
   return ApplyMask(digits, "000/0000000");
 }
 
+std::string CortarCFOP(const std::string& codigo) {
+  return codigo.substr(0, std::min(codigo.size(), kDigitosCFOP));
+}
+
 std::string FormatarCFOP(const std::string& cfop) {
-  if (cfop.size() != kDigitsCFOP || OnlyDigits(cfop) != cfop) return cfop;
+  if (cfop.size() != kDigitosCFOP || OnlyDigits(cfop) != cfop) return cfop;
   return cfop.substr(0, 1) + "." + cfop.substr(1);
 }
 
@@ -123,16 +127,16 @@ void AjustarCFOPcom7para4(TkClientDataSet& cfops) {
   std::set<std::string> exact;
   for (cfops.First(); !cfops.Eof(); cfops.Next()) {
     const std::string code = codeField.AsString();
-    const std::string cut = code.substr(0, std::min<std::size_t>(code.size(), kDigitsCFOP));
+    const std::string cut = CortarCFOP(code);
     std::vector<TVariant> row;
     for (int i = 0; i < cfops.FieldCount(); ++i) row.push_back(cfops.CurrentValue(i));
     if (codeField.IsNull()) {
       rows.push_back(std::move(row));
       continue;
     }
-    row[codeIndex] = codeField.DataType() == TFieldType::ftInteger
-                         ? TVariant(static_cast<int>(StrToIntDef(cut, 0)))
-                         : TVariant(cut);
+    row[static_cast<std::size_t>(codeIndex)] = codeField.DataType() == TFieldType::ftInteger
+                                                   ? TVariant(static_cast<int>(StrToIntDef(cut, 0)))
+                                                   : TVariant(cut);
     const bool isExact = code.size() == cut.size();
     auto found = rowOfCode.find(cut);
     if (found == rowOfCode.end()) {
@@ -151,7 +155,7 @@ void AjustarCFOPcom7para4(TkClientDataSet& cfops) {
 
 std::string CriarTextoItemEmpresa(TkClientDataSet& establishments, bool withName) {
   if (establishments.IsEmpty()) {
-    throw Exception("A lista de estabelecimentos está vazia.");
+    throw EFiscalError("A lista de estabelecimentos está vazia.");
   }
   std::string text = "Empresa " + establishments.FieldByName("CodigoEmpresa").AsString() +
                      " - Estabelecimento " + establishments.FieldByName("CodigoEstab").AsString();

@@ -1,6 +1,7 @@
 // Fiscal formatting and helper functions of the host: registrations, CFOP codes, state lists.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,10 @@ std::string FormatarInscrFederal(TkTipoInscrFederal& kind, const std::string& nu
 std::string LegendaInscrFederal(TkTipoInscrFederal kind);
 /// RS registration 000/0000000 from the digits of `number`; other lengths unchanged.
 std::string FormatarInscricaoEstadual(const std::string& number);
+/// Digits of a CFOP as the book lists it; the codes of the entries (4 to 7 digits) are cut to them.
+constexpr std::size_t kDigitosCFOP = 4;
+/// The book's CFOP of a code: its first kDigitosCFOP characters (a shorter code unchanged).
+std::string CortarCFOP(const std::string& codigo);
 /// "1102" -> "1.102"; anything but four digits unchanged.
 std::string FormatarCFOP(const std::string& cfop);
 /// Cuts the CODIGOCFOP of every row to its first four characters, keeping one row per cut code:

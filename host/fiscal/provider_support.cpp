@@ -3,37 +3,26 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <cmath>
 #include <memory>
 
 #include "host/base/exception.h"
+#include "host/base/numbers.h"
 #include "host/base/strings.h"
 #include "host/db/database.h"
+#include "host/fiscal/fiscal_error.h"
 
 namespace {
 
 [[noreturn]] void RaiseBadParam(const std::string& className, const std::string& name,
                                 const std::string& value, const char* expected) {
-  throw Exception(fmt::format("{}: o parâmetro {} deve conter {}; recebeu '{}'", className, name,
-                              expected, value));
-}
-
-bool ParseInteger(const std::string& text, std::int64_t& result) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, result);
-  return ec == std::errc() && ptr == end && !text.empty();
-}
-
-bool ParseFloat(const std::string& text, double& result) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, result);
-  return ec == std::errc() && ptr == end && !text.empty();
+  throw EFiscalError(fmt::format("{}: o parâmetro {} deve conter {}; recebeu '{}'", className, name,
+                                 expected, value));
 }
 
 [[noreturn]] void RaiseBadValue(const TVariant& value, int column, const char* expected) {
-  throw Exception(fmt::format("Valor '{}' da coluna {} da consulta não é {}", value.AsString(),
-                              column + 1, expected));
+  throw EFiscalError(fmt::format("Valor '{}' da coluna {} da consulta não é {}", value.AsString(),
+                                 column + 1, expected));
 }
 
 TVariant Convert(const TVariant& value, TFieldType type, int column) {
@@ -59,7 +48,7 @@ TVariant Convert(const TVariant& value, TFieldType type, int column) {
         return TVariant(static_cast<std::int64_t>(v));
       }
       std::int64_t parsed = 0;
-      if (value.GetKind() == Kind::Text && ParseInteger(Trim(value.AsString()), parsed))
+      if (value.GetKind() == Kind::Text && TryStrToInt64(value.AsString(), parsed))
         return TVariant(parsed);
       RaiseBadValue(value, column, "inteiro");
     }
@@ -67,7 +56,7 @@ TVariant Convert(const TVariant& value, TFieldType type, int column) {
       if (value.GetKind() == Kind::Float) return value;
       if (value.GetKind() == Kind::Integer) return TVariant(static_cast<double>(value.AsInteger()));
       double parsed = 0;
-      if (value.GetKind() == Kind::Text && ParseFloat(Trim(value.AsString()), parsed))
+      if (value.GetKind() == Kind::Text && TryStrToFloat(value.AsString(), parsed))
         return TVariant(parsed);
       RaiseBadValue(value, column, "numérico");
     }
@@ -90,7 +79,7 @@ int ReadIntegerParam(TkDMPowerParam& provider, const std::string& className,
                      const std::string& name) {
   const std::string text = Trim(provider.Param(name).Value());
   std::int64_t value = 0;
-  if (!ParseInteger(text, value) || value < INT32_MIN || value > INT32_MAX)
+  if (!TryStrToInt64(text, value) || value < INT32_MIN || value > INT32_MAX)
     RaiseBadParam(className, name, text, "um número inteiro");
   return static_cast<int>(value);
 }
@@ -107,8 +96,7 @@ TDateTime ReadDateParam(TkDMPowerParam& provider, const std::string& className,
 bool ReadSwitchParam(TkDMPowerParam& provider, const std::string& className,
                      const std::string& name) {
   const std::string text = Trim(provider.Param(name).Value());
-  if (text == "1") return true;
-  if (text == "0") return false;
+  if (const std::optional<bool> on = ReadSwitch(text)) return *on;
   RaiseBadParam(className, name, text, "\"0\" ou \"1\"");
 }
 
@@ -120,8 +108,9 @@ TkProviderScope ReadScope(TkDMPowerParam& provider, const std::string& className
   scope.DataInicial = ReadDateParam(provider, className, firstDateParam);
   scope.DataFinal = ReadDateParam(provider, className, lastDateParam);
   if (scope.DataInicial > scope.DataFinal)
-    throw Exception(fmt::format("{}: a data inicial ({}) é posterior à data final ({})", className,
-                                DateToStr(scope.DataInicial), DateToStr(scope.DataFinal)));
+    throw EFiscalError(fmt::format("{}: a data inicial ({}) é posterior à data final ({})",
+                                   className, DateToStr(scope.DataInicial),
+                                   DateToStr(scope.DataFinal)));
   return scope;
 }
 
@@ -135,8 +124,8 @@ std::vector<std::vector<TVariant>> QueryRows(const std::string& sql,
   std::unique_ptr<TkClientDataSet> result = ExecutarSQL(TSqlExpr(sql), values, true, false);
   const int columns = static_cast<int>(types.size());
   if (result->FieldCount() < columns)
-    throw Exception(fmt::format("A consulta devolveu {} colunas; eram esperadas {}",
-                                result->FieldCount(), columns));
+    throw EFiscalError(fmt::format("A consulta devolveu {} colunas; eram esperadas {}",
+                                   result->FieldCount(), columns));
   std::vector<std::vector<TVariant>> rows;
   rows.reserve(static_cast<std::size_t>(result->RecordCount()));
   for (result->First(); !result->Eof(); result->Next()) {

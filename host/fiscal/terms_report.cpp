@@ -4,10 +4,12 @@
 #include "host/base/date_time.h"
 #include "host/base/exception.h"
 #include "host/base/format_float.h"
+#include "host/base/numbers.h"
 #include "host/base/strings.h"
 #include "host/db/database.h"
 #include "host/engine/layout.h"
 #include "host/engine/wrap_text.h"
+#include "host/fiscal/fiscal_error.h"
 #include "host/fiscal/formatting.h"
 #include "host/fiscal/terms_text.h"
 
@@ -33,14 +35,17 @@ int IntParam(const TkpqPowerParam& params, const char* name, const char* what) {
   const std::string text = Trim(params.GetValues(name));
   const int value = StrToIntDef(text, -1);
   if (value < 0) {
-    throw Exception(std::string("Termo de abertura/encerramento: ") + what + " inválido (" + name +
-                    " = '" + text + "').");
+    throw EFiscalError(std::string("Termo de abertura/encerramento: ") + what + " inválido (" +
+                       name + " = '" + text + "').");
   }
   return value;
 }
 
 bool FlagParam(const TkpqPowerParam& params, const char* name) {
-  return Trim(params.GetValues(name)) == "1";
+  const std::string text = params.GetValues(name);
+  if (const std::optional<bool> on = ReadSwitch(text)) return *on;
+  throw EFiscalError(std::string("Termo de abertura/encerramento: ") + name +
+                     " deve ser \"0\" ou \"1\" (recebeu '" + Trim(text) + "').");
 }
 
 /// The single row of a lookup, or Exception `missing` when there is none.
@@ -48,7 +53,7 @@ std::unique_ptr<TkClientDataSet> OneRow(const char* sql, const std::vector<TVari
                                         const std::string& missing) {
   auto row = ExecutarSQL(sql, values, true, false);
   row->First();
-  if (row->IsEmpty()) throw Exception(missing);
+  if (row->IsEmpty()) throw EFiscalError(missing);
   return row;
 }
 
@@ -74,7 +79,7 @@ std::unique_ptr<TkFisRRTermoAbertEncer> TkFisRRTermoAbertEncer::FromLayoutFile(
 std::vector<std::string> TkFisRRTermoAbertEncer::LinhasTexto(const std::string& text) {
   const TkpqLabel* label = Layout().FindLabel(kLabelTexto);
   if (label == nullptr) {
-    throw Exception(std::string("Layout do termo sem a etiqueta ") + kLabelTexto + ".");
+    throw EFiscalError(std::string("Layout do termo sem a etiqueta ") + kLabelTexto + ".");
   }
   return WrapToWidth({text}, label->Font, label->Width, Layout().Mode, true);
 }
@@ -84,13 +89,14 @@ std::vector<std::string> TkFisRRTermoAbertEncer::PrepararParametros() {
   const int termo = IntParam(params, "pTermo", "tipo de termo");
   if (termo != static_cast<int>(TkTipoTermo::ttAbertura) &&
       termo != static_cast<int>(TkTipoTermo::ttEncerramento)) {
-    throw Exception("Termo de abertura/encerramento: tipo de termo inválido (pTermo = '" +
-                    params.GetValues("pTermo") + "').");
+    throw EFiscalError("Termo de abertura/encerramento: tipo de termo inválido (pTermo = '" +
+                       params.GetValues("pTermo") + "').");
   }
   const auto kind = static_cast<TkTipoTermo>(termo);
   if (IntParam(params, "pTipoLivro", "tipo de livro") != kTipoLivroApuracaoICMS) {
-    throw Exception("Termo de abertura/encerramento: tipo de livro não suportado (pTipoLivro = '" +
-                    params.GetValues("pTipoLivro") + "').");
+    throw EFiscalError(
+        "Termo de abertura/encerramento: tipo de livro não suportado (pTipoLivro = '" +
+        params.GetValues("pTipoLivro") + "').");
   }
   const int livro = IntParam(params, "pNumeroLivro", "número do livro");
   const int folhas = IntParam(params, "pNumeroFolha", "número de folhas");
@@ -150,7 +156,8 @@ std::vector<std::string> TkFisRRTermoAbertEncer::PrepararParametros() {
   if (FlagParam(params, "pAssinCont")) {
     const std::string code = Trim(params.GetValues("pCodigoCont"));
     if (code.empty()) {
-      throw Exception("Termo de abertura/encerramento: informe o código do contador que assina.");
+      throw EFiscalError(
+          "Termo de abertura/encerramento: informe o código do contador que assina.");
     }
     const int contador = IntParam(params, "pCodigoCont", "código do contador");
     auto accountant = OneRow("select NOMECONT, CRC from CONTADOR where CODIGOCONT = :CodigoCont",

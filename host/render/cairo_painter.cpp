@@ -15,6 +15,7 @@
 
 #include "host/base/exception.h"
 #include "host/engine/font_setup.h"
+#include "host/render/render_error.h"
 #include "host/render/text_grid.h"
 
 namespace {
@@ -137,7 +138,7 @@ struct TkCairoPainter::Impl {
   unsigned long contextFontOptions = 0;
 
   Impl() {
-    if (!fontMap || !context || !layout) throw Exception("Não foi possível iniciar o pango");
+    if (!fontMap || !context || !layout) throw ERenderError("Não foi possível iniciar o pango");
     // The engine's set-up: text measures the same in PDF, PNG and the engine's line breaking.
     ConfigureTextContext(context.get());
   }
@@ -187,7 +188,7 @@ struct TkCairoPainter::Impl {
       layoutAges.pop_back();
     }
     std::unique_ptr<PangoLayout, LayoutDeleter> made{pango_layout_new(context.get())};
-    if (!made) throw Exception("Não foi possível iniciar o pango");
+    if (!made) throw ERenderError("Não foi possível iniciar o pango");
     PangoLayout* l = made.get();
     pango_layout_set_text(l, clean.c_str(), static_cast<int>(clean.size()));
     pango_layout_set_font_description(l, font);
@@ -255,7 +256,8 @@ struct TkCairoPainter::Impl {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (lines[i].empty()) continue;
       pango_layout_set_text(l, lines[i].c_str(), static_cast<int>(lines[i].size()));
-      ShowLayout(cr, l, kTextPageMargin, kTextPageMargin + kTextPageLineHeight * i, false);
+      ShowLayout(cr, l, kTextPageMargin,
+                 kTextPageMargin + kTextPageLineHeight * static_cast<double>(i), false);
     }
   }
 };

@@ -5,13 +5,14 @@
 
 #include "host/base/exception.h"
 #include "host/render/output_kinds.h"
+#include "host/render/render_error.h"
 
 TkOutput::~TkOutput() = default;
 
 void TkOutput::BeginPage(const TkPage& page) {
-  if (finished_) throw Exception("Saída já concluída: não aceita mais páginas");
+  if (finished_) throw ERenderError("Saída já concluída: não aceita mais páginas");
   if (!(page.Width > 0 && page.Height > 0))
-    throw Exception(
+    throw ERenderError(
         fmt::format("Página {} sem tamanho ({} x {})", pageCount_ + 1, page.Width, page.Height));
   ++pageCount_;
 }
@@ -44,7 +45,8 @@ TkOutputKind OutputKindForPath(const std::string& path) {
   if (SameExtension(ext, ".pdf")) return TkOutputKind::Pdf;
   if (SameExtension(ext, ".png")) return TkOutputKind::Png;
   if (SameExtension(ext, ".txt")) return TkOutputKind::Text;
-  throw Exception("Tipo de arquivo de saída desconhecido: '" + path + "' (use .pdf, .png ou .txt)");
+  throw ERenderError("Tipo de arquivo de saída desconhecido: '" + path +
+                     "' (use .pdf, .png ou .txt)");
 }
 
 std::string PngPageFileName(const std::string& path, int pageNumber) {
@@ -68,8 +70,8 @@ std::unique_ptr<TkOutput> CreateOutput(const std::string& path, TkLayoutMode mod
       return CreatePngOutput(path, options.PngResolution);
     case TkOutputKind::Text:
       if (mode != TkLayoutMode::Text)
-        throw Exception("A saída em texto ('" + path + "') exige o layout texto");
+        throw ERenderError("A saída em texto ('" + path + "') exige o layout texto");
       return CreateTextOutput(path, options.TextEncoding);
   }
-  throw Exception("Tipo de arquivo de saída desconhecido: '" + path + "'");
+  throw ERenderError("Tipo de arquivo de saída desconhecido: '" + path + "'");
 }

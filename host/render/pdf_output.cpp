@@ -10,6 +10,7 @@
 #include "host/render/cairo_painter.h"
 #include "host/render/output_kinds.h"
 #include "host/render/pdf_outline.h"
+#include "host/render/render_error.h"
 #include "host/render/temp_file.h"
 
 namespace {
@@ -34,7 +35,7 @@ class TkPdfOutput final : public TkOutput {
   }
 
   void AddPage(const TkPage& page) override {
-    if (completed_) throw Exception("Saída já concluída: não aceita mais páginas");
+    if (completed_) throw ERenderError("Saída já concluída: não aceita mais páginas");
     BeginPage(page);
     const TkPaperSize paper = TkCairoPainter::PaperSize(page);
     if (!surface_) {
@@ -98,12 +99,12 @@ class TkPdfOutput final : public TkOutput {
 
   // Raises the first failure of the surface (a write error carries the file's message).
   void Check() {
-    if (!writeError_.empty()) throw Exception(writeError_);
+    if (!writeError_.empty()) throw ERenderError(writeError_);
     cairo_status_t status = cairo_surface_status(surface_.get());
     if (status == CAIRO_STATUS_SUCCESS && cr_) status = cairo_status(cr_.get());
     if (status != CAIRO_STATUS_SUCCESS)
-      throw Exception("Erro ao gerar o PDF '" + file_.FinalPath() +
-                      "': " + cairo_status_to_string(status));
+      throw ERenderError("Erro ao gerar o PDF '" + file_.FinalPath() +
+                         "': " + cairo_status_to_string(status));
   }
 
   TkTempFile file_;

@@ -10,6 +10,7 @@
 #include "host/base/exception.h"
 #include "host/render/cairo_painter.h"
 #include "host/render/output_kinds.h"
+#include "host/render/render_error.h"
 #include "host/render/temp_file.h"
 
 namespace {
@@ -45,11 +46,11 @@ class TkPngOutput final : public TkOutput {
   TkPngOutput(const std::string& path, double resolution)
       : path_(path), scale_(resolution / kPointsPerInch) {
     if (!(resolution >= kMinResolution && resolution <= kMaxResolution))
-      throw Exception("Resolução de PNG inválida: " + std::to_string(resolution));
+      throw ERenderError("Resolução de PNG inválida: " + std::to_string(resolution));
   }
 
   void AddPage(const TkPage& page) override {
-    if (completed_) throw Exception("Saída já concluída: não aceita mais páginas");
+    if (completed_) throw ERenderError("Saída já concluída: não aceita mais páginas");
     BeginPage(page);
     TkTempFile file(PngPageFileName(path_, PageCount()));
     const TkPaperSize paper = TkCairoPainter::PaperSize(page);
@@ -59,18 +60,18 @@ class TkPngOutput final : public TkOutput {
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)};
     std::unique_ptr<cairo_t, ContextDeleter> cr{cairo_create(surface.get())};
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-      throw Exception("Erro ao criar a imagem da página " + std::to_string(PageCount()) + ": " +
-                      cairo_status_to_string(cairo_status(cr.get())));
+      throw ERenderError("Erro ao criar a imagem da página " + std::to_string(PageCount()) + ": " +
+                         cairo_status_to_string(cairo_status(cr.get())));
     cairo_scale(cr.get(), scale_, scale_);
     painter_.Paint(cr.get(), page);
     cr.reset();
     PngSink sink{&file, {}};
     const cairo_status_t status =
         cairo_surface_write_to_png_stream(surface.get(), &WriteChunk, &sink);
-    if (!sink.error.empty()) throw Exception(sink.error);
+    if (!sink.error.empty()) throw ERenderError(sink.error);
     if (status != CAIRO_STATUS_SUCCESS)
-      throw Exception("Erro ao gravar '" + file.FinalPath() +
-                      "': " + cairo_status_to_string(status));
+      throw ERenderError("Erro ao gravar '" + file.FinalPath() +
+                         "': " + cairo_status_to_string(status));
     file.Close();
     pages_.push_back(std::move(file));
   }

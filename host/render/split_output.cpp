@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "host/base/exception.h"
+#include "host/render/render_error.h"
 
 TkSplitOutput::TkSplitOutput(Opener open) : open_(std::move(open)) {}
 
@@ -18,7 +19,7 @@ void TkSplitOutput::AddPage(const TkPage& page) {
     const bool seen = std::any_of(parts_.begin(), parts_.end(),
                                   [&codes](const Part& part) { return part.Codes == codes; });
     if (seen) {
-      throw Exception(fmt::format(
+      throw ERenderError(fmt::format(
           "As páginas do estabelecimento {}:{} não vieram juntas: não é possível separá-las "
           "em um arquivo",
           codes.first, codes.second));

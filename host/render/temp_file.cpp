@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/base/exception.h"
+#include "host/render/render_error.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ int SyncPath(const std::string& path, int flags) {
 
 TkTempFile::TkTempFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
   const auto [folder, name] = SplitPath(finalPath_);
-  if (name.empty()) throw Exception("Nome de arquivo de saída inválido: '" + finalPath_ + "'");
+  if (name.empty()) throw ERenderError("Nome de arquivo de saída inválido: '" + finalPath_ + "'");
   std::string pattern = folder + "." + name + ".tmp-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
@@ -86,7 +87,7 @@ TkTempFile& TkTempFile::operator=(TkTempFile&& other) noexcept {
 }
 
 void TkTempFile::Write(const void* data, std::size_t size) {
-  if (!file_) throw Exception("Arquivo de saída '" + finalPath_ + "' já fechado");
+  if (!file_) throw ERenderError("Arquivo de saída '" + finalPath_ + "' já fechado");
   if (size > 0 && std::fwrite(data, 1, size, file_.get()) != size) Fail("gravar", errno);
 }
 
@@ -113,15 +114,15 @@ void TkTempFile::Commit(bool syncFolder) {
     const std::string folder = SplitPath(finalPath_).first;
     if (const int error = SyncPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
         error != 0) {
-      throw Exception("Não foi possível gravar no disco a pasta do arquivo de saída '" +
-                      finalPath_ + "': " + std::strerror(error));
+      throw ERenderError("Não foi possível gravar no disco a pasta do arquivo de saída '" +
+                         finalPath_ + "': " + std::strerror(error));
     }
   }
 }
 
 void TkTempFile::Fail(const std::string& action, int error) const {
-  throw Exception("Não foi possível " + action + " o arquivo de saída '" + finalPath_ +
-                  "': " + std::strerror(error));
+  throw ERenderError("Não foi possível " + action + " o arquivo de saída '" + finalPath_ +
+                     "': " + std::strerror(error));
 }
 
 void TkTempFile::Discard() noexcept {

@@ -11,6 +11,7 @@
 #include "host/base/exception.h"
 #include "host/base/strings.h"
 #include "host/base/unicode_text.h"
+#include "host/render/render_error.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ class TkIconv {
 /// Code point of every upper byte of CP850, from the C library's converter.
 std::map<std::uint32_t, char> LoadCp850() {
   const TkIconv converter("UTF-32LE", "CP850");
-  if (!converter.Valid()) throw Exception("A codificação cp850 não está disponível neste sistema.");
+  if (!converter.Valid())
+    throw ERenderError("A codificação cp850 não está disponível neste sistema.");
   std::map<std::uint32_t, char> table;
   for (std::uint32_t byte = kAsciiEnd; byte < kLatin1End; ++byte) {
     char in = static_cast<char>(byte);
@@ -46,8 +48,8 @@ std::map<std::uint32_t, char> LoadCp850() {
     std::size_t inLeft = 1, outLeft = out.size();
     if (iconv(converter.Get(), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
       continue;
-    const std::uint32_t codePoint =
-        out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<std::uint32_t>(out[3]) << 24);
+    const auto at = [&out](std::size_t i) { return static_cast<std::uint32_t>(out[i]); };
+    const std::uint32_t codePoint = at(0) | (at(1) << 8) | (at(2) << 16) | (at(3) << 24);
     table.emplace(codePoint, static_cast<char>(byte));
   }
   return table;
@@ -134,9 +136,9 @@ std::string EncodeText(const std::string& text, TkTextEncoding encoding) {
         continue;
       }
     }
-    throw Exception(fmt::format("O caractere \"{}\" (U+{:04X}) não existe na codificação {}.",
-                                composed.substr(start, pos - start), codePoint,
-                                TextEncodingName(encoding)));
+    throw ERenderError(fmt::format("O caractere \"{}\" (U+{:04X}) não existe na codificação {}.",
+                                   composed.substr(start, pos - start), codePoint,
+                                   TextEncodingName(encoding)));
   }
   return out;
 }

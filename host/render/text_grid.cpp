@@ -16,10 +16,10 @@ int Cells(double value) {
 }
 
 // Length of the UTF-8 sequence starting at s[i] and its code point; 0 when invalid.
-int DecodeUtf8(const std::string& s, std::size_t i, std::uint32_t& codePoint) {
+std::size_t DecodeUtf8(const std::string& s, std::size_t i, std::uint32_t& codePoint) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char lead = byte(i);
-  int length = 0;
+  std::size_t length = 0;
   std::uint32_t min = 0;
   if (lead < 0x80) {
     codePoint = lead;
@@ -34,7 +34,7 @@ int DecodeUtf8(const std::string& s, std::size_t i, std::uint32_t& codePoint) {
     return 0;
   }
   if (i + length > s.size()) return 0;
-  for (int k = 1; k < length; ++k) {
+  for (std::size_t k = 1; k < length; ++k) {
     if ((byte(i + k) & 0xC0) != 0x80) return 0;
     codePoint = (codePoint << 6) | (byte(i + k) & 0x3F);
   }
@@ -72,7 +72,7 @@ void ForEachCharacter(const std::string& text, Emit&& emit) {
   };
   for (std::size_t i = 0; i < text.size();) {
     std::uint32_t codePoint = 0;
-    const int length = DecodeUtf8(text, i, codePoint);
+    const std::size_t length = DecodeUtf8(text, i, codePoint);
     if (length == 0) {
       replace(kReplacementChar);
       ++i;
@@ -107,7 +107,7 @@ std::vector<std::string> SplitCharacters(const std::string& text) {
 TkTextGrid::TkTextGrid(int columns, int lines)
     : columns_(std::max(columns, 0)),
       lines_(std::max(lines, 0)),
-      cells_(static_cast<std::size_t>(columns_) * lines_),
+      cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(lines_)),
       lineEnds_(static_cast<std::size_t>(lines_)) {}
 
 void TkTextGrid::Put(int column, int line, std::string_view character) {
@@ -213,18 +213,18 @@ void TkTextGrid::PutShape(const TkPageShape& shape) {
 
 std::vector<std::string> TkTextGrid::Lines() const {
   std::vector<std::string> lines;
-  lines.reserve(lines_);
+  lines.reserve(static_cast<std::size_t>(lines_));
   for (int l = 0; l < lines_; ++l) {
     std::string line;
     int pendingBlanks = 0;
     const int end = lineEnds_[static_cast<std::size_t>(l)];
     for (int c = 0; c < end; ++c) {
-      const TkCell& cell = cells_[static_cast<std::size_t>(l) * columns_ + c];
+      const TkCell& cell = At(c, l);
       if (cell.Size == 0 || (cell.Size == 1 && cell.Bytes[0] == ' ')) {
         ++pendingBlanks;
         continue;
       }
-      line.append(pendingBlanks, ' ');
+      line.append(static_cast<std::size_t>(pendingBlanks), ' ');
       pendingBlanks = 0;
       line += Character(cell);
     }

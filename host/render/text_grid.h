@@ -40,9 +40,12 @@ class TkTextGrid {
 
   void Put(int column, int line, std::string_view character);
   void PutRule(int column, int line, char rule);
-  TkCell& At(int column, int line) {
-    return cells_[static_cast<std::size_t>(line) * columns_ + column];
+  std::size_t Index(int column, int line) const {
+    return static_cast<std::size_t>(line) * static_cast<std::size_t>(columns_) +
+           static_cast<std::size_t>(column);
   }
+  TkCell& At(int column, int line) { return cells_[Index(column, line)]; }
+  const TkCell& At(int column, int line) const { return cells_[Index(column, line)]; }
   std::string_view Character(const TkCell& cell) const {
     return cell.Size != TkCell::kLong ? std::string_view(cell.Bytes, cell.Size)
                                       : LongCharacter(cell);

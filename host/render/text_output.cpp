@@ -7,6 +7,7 @@
 
 #include "host/base/exception.h"
 #include "host/render/output_kinds.h"
+#include "host/render/render_error.h"
 #include "host/render/temp_file.h"
 #include "host/render/text_grid.h"
 
@@ -19,7 +20,8 @@ class TkTextOutput final : public TkOutput {
 
   void AddPage(const TkPage& page) override {
     if (page.Mode != TkLayoutMode::Text)
-      throw Exception("A saída em texto ('" + file_.FinalPath() + "') recebeu uma página gráfica");
+      throw ERenderError("A saída em texto ('" + file_.FinalPath() +
+                         "') recebeu uma página gráfica");
     BeginPage(page);
     std::vector<std::string> lines = TextPageLines(page);
     // Blank lines at the foot are left to the form feed.
@@ -33,7 +35,7 @@ class TkTextOutput final : public TkOutput {
     try {
       file_.Write(EncodeText(out, encoding_));
     } catch (const Exception& e) {
-      throw Exception(fmt::format("Saída em texto, página {}: {}", PageCount(), e.Message()));
+      throw ERenderError(fmt::format("Saída em texto, página {}: {}", PageCount(), e.Message()));
     }
   }
 

@@ -1,14 +1,14 @@
 // The page without figures: a diagonal of asterisks crossing a spaced-out caption, for a period
 // without movement or a back page left blank.
+#include <algorithm>
 #include <string>
 
 #include "host/base/strings.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
+#include "report/sections.h"
 
 namespace {
 
-constexpr int kSecaoTexto = 12;
-constexpr int kSecaoFechamento = 17;
 constexpr int kLinhasDiagonal = 24;
 constexpr int kPassoDiagonal = 3;  // spaces added on each line of the diagonal
 constexpr int kFolgaLegenda = 15;  // the lower diagonal starts this far beyond the caption
@@ -21,7 +21,7 @@ const char* const kLegendaSemMovimento = "P E R Í O D O    S E M    M O V I M E
 const char* const kLegendaEmBranco = "            E M     B R A N C O            ";
 
 std::string LinhaDiagonal(int espacos) {
-  return std::string(espacos, ' ') + "**";
+  return std::string(static_cast<std::size_t>(std::max(espacos, 0)), ' ') + "**";
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirPaginaEmBranco(bool emBranco) {
   TkrwReport& rel = Relatorio();
   TkpqPowerParam& params = rel.GetParams();
   params.SetValues("pTexto", "");
-  FTipoCabecalho = 1;
+  FTipoCabecalho = kCabecalhoMovimento;
 
   for (int i = 1; i <= kLinhasDiagonal; ++i) {
     params.SetValues("pTexto", LinhaDiagonal(kPassoDiagonal * i));
@@ -57,7 +57,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirPaginaEmBranco(bool emBranco) {
     params.SetValues("pTexto", LinhaDiagonal(kPassoDiagonal * (i + n)));
     if (rel.CodeCanPrintSection(kSecaoTexto)) rel.RepPrintSection(kSecaoTexto);
   }
-  if (FModeloImpressao == 1 && rel.CodeCanPrintSection(kSecaoFechamento)) {
+  if (FModeloImpressao == kModeloGrafico && rel.CodeCanPrintSection(kSecaoFechamento)) {
     rel.RepPrintSection(kSecaoFechamento);
   }
 }

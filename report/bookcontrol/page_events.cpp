@@ -2,12 +2,10 @@
 // the end of a book after a page.
 #include "host/base/format_float.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
+#include "report/sections.h"
 
 namespace {
 
-constexpr int kSecaoCabecalho = 1;
-constexpr int kSecaoTituloBloco = 9;
-constexpr int kSecaoTituloResumo = 19;
 constexpr int kAjusteModoTexto = 144;
 
 }  // namespace
@@ -31,16 +29,16 @@ void TkFisORLivroApuracaoICMSRSSimples::DoBeforeSection(TObject*, int section) {
   ++FTotPagina;
   FFimPeriodo = false;
   FFimLivro = FPeriodoFinal;
-  if (FModeloImpressao == 2) Relatorio().AjusteModoTexto(kAjusteModoTexto);
+  if (FModeloImpressao == kModeloTexto) Relatorio().AjusteModoTexto(kAjusteModoTexto);
 }
 
 void TkFisORLivroApuracaoICMSRSSimples::DoAfterSection(TObject*, int section) {
   if (section != kSecaoCabecalho) return;
-  if (FTipoCabecalho == 1) {
+  if (FTipoCabecalho == kCabecalhoMovimento) {
     Relatorio().RepPrintSection(kSecaoTituloBloco);
-  } else if (FTipoCabecalho == 2 && FModeloImpressao == 1) {
+  } else if (FTipoCabecalho == kCabecalhoResumo && FModeloImpressao == kModeloGrafico) {
     Relatorio().ShapeByName("Linha1D11").Visible = false;
-    Relatorio().RepPrintSection(kSecaoTituloResumo);
+    Relatorio().RepPrintSection(kSecaoCabecalhoResumo);
   }
 }
 

@@ -6,13 +6,10 @@
 #include "host/base/strings.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
 #include "report/movement/line_params.h"
+#include "report/sections.h"
 
 namespace {
 
-constexpr int kSecaoLinha = 10;
-constexpr int kSecaoFechamentoGrafico = 11;
-constexpr int kSecaoEspacoRodape = 18;
-constexpr int kModeloGrafico = 1;
 // A list text longer than this (every line counted with its CR LF) is re-flowed by the engine.
 constexpr int kTamanhoSemQuebra = 35;
 constexpr const char* kFormatoValor = "#,##0.00";
@@ -25,7 +22,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirLinhaCFOP(const std::string& cod
   TkrwReport& rel = Relatorio();
   if (!rel.GetCSLIsPageEnd() && FModeloImpressao == kModeloGrafico &&
       !rel.CodeCanPrintSection(kSecaoEspacoRodape)) {
-    rel.RepPrintSection(kSecaoFechamentoGrafico);
+    rel.RepPrintSection(kSecaoFechamentoTabela);
     rel.SetCSLIsPageEnd(true);
   }
   ImprimirLinhasDescricao(codigo, descricao, totais);

@@ -5,16 +5,9 @@
 #include "host/db/database.h"
 #include "host/fiscal/formatting.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
+#include "report/sections.h"
 
 namespace {
-
-constexpr int kSecaoLinha = 10;
-constexpr int kSecaoFechamentoGrafico = 11;
-constexpr int kSecaoFechamentoTexto = 15;
-constexpr int kModeloGrafico = 1;
-constexpr int kModeloTexto = 2;
-constexpr int kCabecalhoMovimento = 1;
-constexpr std::size_t kDigitosCFOP = 4;
 
 /// The origin digit of a CFOP code: its first character as an integer. Anything else fails as the
 /// platform's integer conversion does.
@@ -100,11 +93,11 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirMovimento(const std::string& ori
     SomarTotais(totalCFOP, registro);
     SomarTotais(totalGeral, registro);
 
-    const std::string codigo = codigoRegistro.substr(0, kDigitosCFOP);
+    const std::string codigo = CortarCFOP(codigoRegistro);
     const std::string conta = detalhe.Fields(ixDET_CONTACTB).AsString();
 
     detalhe.Next();
-    const std::string proximo = detalhe.Fields(ixDET_CODIGOCFOP).AsString().substr(0, kDigitosCFOP);
+    const std::string proximo = CortarCFOP(detalhe.Fields(ixDET_CODIGOCFOP).AsString());
     const bool fim = detalhe.Eof();
 
     if (fim || proximo != codigo) {
@@ -129,7 +122,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirMovimento(const std::string& ori
   if (TemTotal(totalGeral)) ImprimirLinhaCFOP("***", "Total Geral", totalGeral);
 
   if (FModeloImpressao == kModeloGrafico && !rel.GetCSLIsPageEnd())
-    rel.RepPrintSection(kSecaoFechamentoGrafico);
+    rel.RepPrintSection(kSecaoFechamentoTabela);
   else if (FModeloImpressao == kModeloTexto && !rel.GetCSLIsPageEnd())
-    rel.RepPrintSection(kSecaoFechamentoTexto);
+    rel.RepPrintSection(kSecaoSeparador);
 }

@@ -1,20 +1,15 @@
 // The summary of values of an assessment: titled groups of numbered value lines.
+#include <algorithm>
 #include <string>
 
 #include "host/base/exception.h"
 #include "host/base/format_float.h"
 #include "host/base/strings.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
+#include "report/sections.h"
 
 namespace {
 
-constexpr int kSecaoTitulo = 13;
-constexpr int kSecaoValor = 14;
-constexpr int kSecaoSeparador = 15;
-constexpr int kSecaoEspacoRodape = 18;
-constexpr int kSecaoCabecalhoResumo = 19;
-constexpr int kModeloGrafico = 1;
-constexpr int kSemCabecalho = 0;
 constexpr int kCodigoQuantidade = 1416;
 constexpr int kCodigoTipoEstabelecimento = 1401;
 // The description of a value line begins after "Seq", the point and the spaces up to this width.
@@ -83,7 +78,8 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirResumo() {
     } else {
       const std::string seqTexto = seq.AsString();
       const int espacos = kLarguraSeq - Utf8Length(seqTexto);
-      RepParam("pTexto", seqTexto + "." + std::string(espacos > 0 ? espacos : 0, ' ') +
+      RepParam("pTexto", seqTexto + "." +
+                             std::string(static_cast<std::size_t>(std::max(espacos, 0)), ' ') +
                              RemoverSinalDescricao(resumo.Fields(ixDescricao).AsString()));
       const int codigo = resumo.Fields(ixCodigo).AsInteger();
       const double valor = resumo.Fields(ixValor).AsFloat();

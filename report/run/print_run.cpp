@@ -6,6 +6,7 @@
 #include "host/db/database.h"
 #include "host/engine/host_ui.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
+#include "report/sections.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirInterno() {
   ValidarEstado();
 
   AjustarEtiquetasResumo(false);
-  FTipoCabecalho = 1;
+  FTipoCabecalho = kCabecalhoMovimento;
   FTermo = false;
   // From the binding of the events on, the final block runs whatever happens.
   try {
@@ -53,7 +54,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirInterno() {
     FDMControleLivro = CriarControleLivro();
     if (!FSegundaPassagem) CriarProvedores();
     FEtqDescrCFOP = &Relatorio().LabelByName("etiDescrCFOP");
-    if (FModeloImpressao == 1) FEtqObs = &Relatorio().LabelByName("etiTexto");
+    if (FModeloImpressao == kModeloGrafico) FEtqObs = &Relatorio().LabelByName("etiTexto");
     ImprimirEstabelecimentos();
     GravarNumeracaoLivro();
   } catch (...) {

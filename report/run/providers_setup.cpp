@@ -5,6 +5,7 @@
 #include "host/base/exception.h"
 #include "host/engine/host_ui.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
+#include "report/sections.h"
 
 namespace {
 
@@ -51,8 +52,9 @@ void TkFisORLivroApuracaoICMSRSSimples::CriarProvedores() {
   if (FImprimirTermos) {
     CriarConfigLivro();
     try {
-      FDMRepAE = CriarModulo<TkDMReport>(FModeloImpressao == 1 ? "kFisRRTermoAbertEncerGrafico"
-                                                               : "kFisRRTermoAbertEncer");
+      FDMRepAE = CriarModulo<TkDMReport>(FModeloImpressao == kModeloGrafico
+                                             ? "kFisRRTermoAbertEncerGrafico"
+                                             : "kFisRRTermoAbertEncer");
     } catch (const Exception& e) {
       ShowMessage(e.Message());
       FDMRepAE.reset();

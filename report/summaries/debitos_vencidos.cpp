@@ -1,19 +1,20 @@
 // The framed block of the own debits overdue at the taxable event and not paid.
 #include "host/base/format_float.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
+#include "report/sections.h"
 
 void TkFisORLivroApuracaoICMSRSSimples::ImprimirDebitosVencidos() {
   if (cdsFator == nullptr || cdsFator->IsEmpty()) return;
   TkrwReport& rep = Relatorio();
-  FTipoCabecalho = 0;
-  if (!rep.CodeCanPrintSection(18)) RepEndOfPage(true);
+  FTipoCabecalho = kSemCabecalho;
+  if (!rep.CodeCanPrintSection(kSecaoEspacoRodape)) RepEndOfPage(true);
 
   AjustarEtiquetasResumo(true);
-  const bool grafico = FModeloImpressao == 1;
+  const bool grafico = FModeloImpressao == kModeloGrafico;
   if (grafico) rep.ShapeByName("etiLinhaVerticalResumo").Visible = false;
 
   RepParam("pTipoResumo", "DÉBITOS PRÓPRIOS VENCIDOS NA OCORRÊNCIA DO FATO GERADOR E NÃO PAGOS");
-  rep.RepPrintSection(13);
+  rep.RepPrintSection(kSecaoTitulo);
 
   TField& dia = cdsFator->FieldByName("DiaVencimento");
   TField& proprio = cdsFator->FieldByName("ValorProprio");
@@ -21,14 +22,14 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirDebitosVencidos() {
   RepParam("pTexto", dia.DisplayLabel());
   RepParam("pValor1", proprio.DisplayLabel());
   RepParam("pValor2", "");
-  rep.RepPrintSection(12);
+  rep.RepPrintSection(kSecaoTexto);
   while (!cdsFator->Eof()) {
     RepParam("pTexto", FormatFloat("00", dia.AsFloat()));
     RepParam("pValor1", FormatFloat("#,##0.00", proprio.AsFloat()));
-    rep.RepPrintSection(12);
+    rep.RepPrintSection(kSecaoTexto);
     cdsFator->Next();
   }
-  if (rep.CodeCanPrintSection(17)) rep.RepPrintSection(17);
+  if (rep.CodeCanPrintSection(kSecaoFechamento)) rep.RepPrintSection(kSecaoFechamento);
 
   AjustarEtiquetasResumo(false);
   if (grafico) rep.ShapeByName("etiLinhaVerticalResumo").Visible = true;

@@ -1,10 +1,7 @@
 // Titles of the state blocks, and the state table they take the names from.
 #include "host/db/database.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
-
-namespace {
-constexpr int kBlocoSubstituicao = 13;
-}  // namespace
+#include "report/sections.h"
 
 std::string TkFisORLivroApuracaoICMSRSSimples::MontarTituloUF(const std::string& uf, int tipo) {
   const std::string tipoTexto = tipo == kBlocoSubstituicao
@@ -20,7 +17,7 @@ std::string TkFisORLivroApuracaoICMSRSSimples::MontarTituloUF(const std::string&
 
 void TkFisORLivroApuracaoICMSRSSimples::ImprimirTituloUF(const std::string& titulo) {
   RepParam("pTipoResumo", titulo);
-  Relatorio().RepPrintSection(13);
+  Relatorio().RepPrintSection(kSecaoTitulo);
 }
 
 void TkFisORLivroApuracaoICMSRSSimples::AbrirEstados() {

@@ -2,6 +2,7 @@
 #include "host/base/format_float.h"
 #include "host/fiscal/formatting.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
+#include "report/sections.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirSubstTribDifal() {
   TkrwReport& rep = Relatorio();
   for (int i = 0; i < ufs->Count(); ++i) {
     const std::string uf = (*ufs)[i];
-    if (rep.CodeCanPrintSection(15)) rep.RepPrintSection(15);
+    if (rep.CodeCanPrintSection(kSecaoSeparador)) rep.RepPrintSection(kSecaoSeparador);
     if (!rep.GetCSLIsPageEnd()) rep.SetCSLIsPageEnd(true);
     ImprimirSubstTribUF(uf);
     ImprimirDifalUF(uf);
@@ -42,11 +43,11 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirSubstTribUF(const std::string& u
   cdsSubstTrib = &CastAs<TkClientDataSet>(FDMSubstTrib->FindComponent("cdsDados"));
   cdsSubstTrib->SetRange({uf}, {uf});
   if (cdsSubstTrib->IsEmpty()) return;
-  FTipoCabecalho = 0;
+  FTipoCabecalho = kSemCabecalho;
 
   TField& valor = cdsSubstTrib->Fields(cdsSubstTrib->FieldCount() - 1);
   TField& descr = cdsSubstTrib->FieldByName("Descr");
-  ImprimirTituloUF(MontarTituloUF(uf, 13));
+  ImprimirTituloUF(MontarTituloUF(uf, kBlocoSubstituicao));
   int numero = 1;
   for (cdsSubstTrib->First(); !cdsSubstTrib->Eof(); cdsSubstTrib->Next()) {
     RepParam("pTexto", TextoLinha(numero, descr.AsString()));
@@ -54,7 +55,8 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirSubstTribUF(const std::string& u
     ImprimirLinhaUF();
     ++numero;
   }
-  if (Relatorio().CodeCanPrintSection(15)) Relatorio().RepPrintSection(15);
+  if (Relatorio().CodeCanPrintSection(kSecaoSeparador))
+    Relatorio().RepPrintSection(kSecaoSeparador);
 }
 
 void TkFisORLivroApuracaoICMSRSSimples::ImprimirDifalUF(const std::string& uf) {
@@ -66,7 +68,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirDifalUF(const std::string& uf) {
   TField& valor = dados.Fields(dados.FieldCount() - 1);
   TField& tipoRegistro = dados.FieldByName("TIPOREGISTRO");
   TField& descr = dados.FieldByName("DESCR");
-  ImprimirTituloUF(MontarTituloUF(uf, 77));
+  ImprimirTituloUF(MontarTituloUF(uf, kBlocoDifal));
   int numero = 1;
   for (dados.First(); !dados.Eof(); dados.Next()) {
     if (tipoRegistro.AsInteger() == 1) continue;
@@ -75,17 +77,19 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirDifalUF(const std::string& uf) {
     ImprimirLinhaUF();
     ++numero;
   }
-  if (Relatorio().CodeCanPrintSection(15)) Relatorio().RepPrintSection(15);
+  if (Relatorio().CodeCanPrintSection(kSecaoSeparador))
+    Relatorio().RepPrintSection(kSecaoSeparador);
 }
 
 void TkFisORLivroApuracaoICMSRSSimples::ImprimirLinhaUF() {
   TkrwReport& rep = Relatorio();
-  if (!rep.GetCSLIsPageEnd() && !rep.CodeCanPrintSection(std::vector<int>{14, 2, 15, 1})) {
-    rep.RepPrintSection(14);
-    rep.RepPrintSection(15);
+  if (!rep.GetCSLIsPageEnd() &&
+      !rep.CodeCanPrintSection(std::vector<int>{kSecaoValor, 2, kSecaoSeparador, 1})) {
+    rep.RepPrintSection(kSecaoValor);
+    rep.RepPrintSection(kSecaoSeparador);
     rep.SetCSLIsPageEnd(true);
-    rep.RepPrintSection(17);
+    rep.RepPrintSection(kSecaoFechamento);
     return;
   }
-  rep.RepPrintSection(14);
+  rep.RepPrintSection(kSecaoValor);
 }

@@ -42,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "'livro-icms --help')"},
         UsageCase{"UnknownOption", std::string(kRange) + "--bogus",
                   "opção desconhecida: --bogus (veja 'livro-icms print --help')"},
+        UsageCase{"UnknownOptionBeforeTheRange", "print --bogus",
+                  "opção desconhecida: --bogus (veja 'livro-icms print --help')"},
         UsageCase{"MissingRange", "print",
                   "falta --from, que é obrigatório (veja 'livro-icms print --help')"},
         UsageCase{"MissingValue", "print --to 31/01/2020 --from", "--from: falta o valor da opção"},

@@ -143,6 +143,16 @@ TEST_F(OfficeOutputs, SplitGivesEachEstablishmentItsPagesOfTheSingleBook) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(fs::exists(Path(name)));
     EXPECT_EQ(PdfPages(Path(name)), pages);
+    // Its outline holds its own establishment alone, opening on its first page.
+    const std::vector<OutlineItem> outline = ReadOutline(Path(name));
+    ASSERT_FALSE(outline.empty());
+    EXPECT_EQ(outline.front().page, 1);
+    const std::string tag =
+        "(" + std::to_string(codes.first) + ":" + std::to_string(codes.second) + ")";
+    int tops = 0;
+    for (const OutlineItem& item : outline) tops += item.depth == 0;
+    EXPECT_EQ(tops, 1);
+    EXPECT_NE(outline.front().title.find(tag), std::string::npos) << outline.front().title;
     joinedText += Shell("pdftotext -layout '" + Path(name) + "' -");
   }
   // Page for page, the files hold the text of the single book.
@@ -283,6 +293,28 @@ TEST_F(OfficeOutputs, EveryRunEndsWithOneClosingLine) {
   EXPECT_EQ(r.err, "livro-icms: " + std::to_string(pages) +
                        " páginas, 1 livro, 1 estabelecimento; 1 arquivo gravado: " + Path("c.pdf") +
                        "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// On a terminal (a pseudo-terminal through script(1)) the progress names the pass, the
+// establishment and the page; --quiet keeps it off.
+TEST(Progress, NamesWhatItCountsOnATerminal) {
+  const std::string run = std::string(LIVRO_BINARY_DIR "/bin/livro-icms ") + kSampleRun;
+  const std::string shown =
+      Shell("script -qec '" + run + " -o " +
+            (fs::temp_directory_path() / "livro-progress.pdf").string() + "' /dev/null </dev/null");
+  EXPECT_NE(shown.find("1ª passagem (contagem de folhas) — estabelecimento "), std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("2ª passagem — estabelecimento "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" — página "), std::string::npos) << shown;
+  const std::string quiet =
+      Shell("script -qec '" + run + " --quiet -o " +
+            (fs::temp_directory_path() / "livro-progress.pdf").string() + "' /dev/null </dev/null");
+  EXPECT_EQ(quiet.find("passagem"), std::string::npos) << quiet;
+  fs::remove(fs::temp_directory_path() / "livro-progress.pdf");
 }
 
 }  // namespace

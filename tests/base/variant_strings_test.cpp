@@ -4,6 +4,7 @@
 #include "host/base/exception.h"
 #include "host/base/strings.h"
 #include "host/base/variant.h"
+#include "support/expect_throw.h"
 
 namespace {
 
@@ -21,12 +22,8 @@ TEST(VariantTest, Integers) {
   EXPECT_EQ(TVariant(-2.5).AsInteger(), -3);
   EXPECT_EQ(TVariant("17").AsInteger(), 17);
   EXPECT_EQ(TVariant::Date(43831.75).AsInteger(), 43831);
-  try {
-    (void)TVariant("12a").AsInteger();
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "'12a' is not a valid integer value");
-  }
+  EXPECT_THROW_MSG((void)TVariant("12a").AsInteger(), Exception,
+                   "'12a' is not a valid integer value");
   EXPECT_THROW((void)TVariant().AsInteger(), Exception);
 }
 

@@ -19,7 +19,7 @@ using livro_test::Select;
 using Tokens = std::vector<std::string>;
 
 std::string Diagonal(int espacos) {
-  return std::string(espacos, ' ') + "**";
+  return std::string(static_cast<std::size_t>(espacos), ' ') + "**";
 }
 
 /// A run whose only period prints a page without figures.

@@ -64,8 +64,9 @@ TEST(ConfigLivro, FiveFieldsInKeyOrderAndKeptOnceCreated) {
       {"QtdeFolhas", TFieldType::ftInteger}};
   ASSERT_EQ(cds.FieldCount(), 5);
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(cds.Fields(i).FieldName(), campos[i].first);
-    EXPECT_EQ(cds.Fields(i).DataType(), campos[i].second);
+    const auto& campo = campos[static_cast<std::size_t>(i)];
+    EXPECT_EQ(cds.Fields(i).FieldName(), campo.first);
+    EXPECT_EQ(cds.Fields(i).DataType(), campo.second);
   }
   EXPECT_EQ(cds.IndexFieldNames(), "CodigoEmpresa;CodigoEstab;DataPeriodo;NumLivro");
   EXPECT_TRUE(cds.IsEmpty());

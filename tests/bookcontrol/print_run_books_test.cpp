@@ -96,7 +96,7 @@ TEST_P(PrintRunBooksTest, ClosesEveryBookOnceAfterItsLastPage) {
     for (int m = 1; m <= meses; ++m) {
       const PeriodoTeste p = Mes(2023, m);
       h.Db.AddPeriodo(1, e, p.Inicio, p.Fim);
-      h.Db.AddOpcao(1, e, p.Inicio, c.Regimes[m - 1]);
+      h.Db.AddOpcao(1, e, p.Inicio, c.Regimes[static_cast<std::size_t>(m - 1)]);
     }
   }
   h.SetEstablishments(estabs);

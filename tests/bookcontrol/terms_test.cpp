@@ -102,7 +102,7 @@ TEST(Terms, FullBookClosesAndReopensInTheMiddleOfATable) {
   }
   EXPECT_EQ(sections, (std::vector<int>{1, 9, 10, 10, 10, 10}));
   ASSERT_EQ(rows.size(), 14u);
-  for (int r = 0; r < 14; ++r) EXPECT_EQ(rows[r], fmt::format("31/01/2023-{}", r + 1));
+  for (std::size_t r = 0; r < 14; ++r) EXPECT_EQ(rows[r], fmt::format("31/01/2023-{}", r + 1));
 }
 
 TEST(Terms, PageAfterAClosingTermIsAFrontPage) {

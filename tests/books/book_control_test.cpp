@@ -11,10 +11,12 @@
 #include "books_fixture.h"
 #include "host/base/exception.h"
 #include "host/fiscal/book_numbering.h"
+#include "support/controle_livro_row.h"
 
 using books_test::BookDatabase;
 using books_test::D;
 using books_test::EndOfMonth;
+using livro_test::ControleLivro;
 
 namespace {
 
@@ -87,9 +89,15 @@ TEST_F(BookControlTest, WithoutImplantationTheDefaultsHold) {
 }
 
 TEST_F(BookControlTest, SettingsComeFromTheImplantationRow) {
-  db.Exec(
-      "insert into CONTROLELIVRO values (1, 1, 6, '1;7', 40, 'Página', '1', '1', 3, 20);"
-      "insert into CONTROLELIVRO values (1, 2, 6, null, 500, 'Folha', '0', '1', 1, 1);");
+  db.Exec(ControleLivro()
+              .IncLivroMes("1;7")
+              .FolhaFinal(40)
+              .TextoFolha("Página")
+              .TodasPaginas()
+              .FrenteVerso()
+              .Inicio(3, 20)
+              .Sql() +
+          ControleLivro(1, 2).FrenteVerso().Sql());
   auto control = CriarControleLivro();
   SetScope(*control, 1, 1, D(2020, 1, 1), D(2020, 12, 31));
   EXPECT_TRUE(control->GetExisteNumeracaoLivro());
@@ -110,7 +118,7 @@ TEST_F(BookControlTest, SettingsComeFromTheImplantationRow) {
 
 struct NumberingCase {
   const char* Name;
-  const char* Setup;  // CONTROLELIVRO and CONTROLELIVROPERIODO rows of establishment 1/1
+  std::string Setup;  // CONTROLELIVRO and CONTROLELIVROPERIODO rows of establishment 1/1
   TDateTime From;     // first date of the run
   std::vector<PeriodPages> Periods;
   const char* Expected;
@@ -122,7 +130,7 @@ struct NumberingCase {
 // COMTERMOS.
 const NumberingCase kNumberingCases[] = {
     {"no stored period: first book and sheet of the implantation",
-     "insert into CONTROLELIVRO values (1, 1, 6, null, 500, 'Folha', '0', '0', 2, 7);",
+     ControleLivro().Inicio(2, 7).Sql(),
      D(2020, 3, 1),
      {{EndOfMonth(2020, 3), 2}},
      "2/7 2/8"},
@@ -135,9 +143,9 @@ const NumberingCase kNumberingCases[] = {
      {{EndOfMonth(2020, 3), 2}, {EndOfMonth(2020, 4), 1}},
      "1/7 1/8 1/9"},
     {"continues in the book the stored period ended in",
-     "insert into CONTROLELIVRO values (1, 1, 6, null, 500, 'Folha', '0', '0', 1, 1);"
-     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-02-01', '2020-02-29', 2, 1, 499, 2, "
-     "'1');",
+     ControleLivro().Sql() + "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-02-01', "
+                             "'2020-02-29', 2, 1, 499, 2, "
+                             "'1');",
      D(2020, 3, 1),
      {{EndOfMonth(2020, 3), 1}},
      "2/3"},
@@ -148,34 +156,34 @@ const NumberingCase kNumberingCases[] = {
      {{EndOfMonth(2020, 3), 1}},
      "1/9"},
     {"a full book continues as the next book at sheet 1, also inside a period",
-     "insert into CONTROLELIVRO values (1, 1, 6, null, 3, 'Folha', '0', '0', 1, 1);",
+     ControleLivro().FolhaFinal(3).Sql(),
      D(2020, 1, 1),
      {{EndOfMonth(2020, 1), 2}, {EndOfMonth(2020, 2), 3}, {EndOfMonth(2020, 3), 1}},
      "1/1 1/2 1/3 2/1 2/2 2/3"},
     {"a stored period that filled its book continues as the next book",
-     "insert into CONTROLELIVRO values (1, 1, 6, null, 3, 'Folha', '0', '0', 1, 1);"
-     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-02-01', '2020-02-29', 1, null, 1, 3, "
-     "'0');",
+     ControleLivro().FolhaFinal(3).Sql() + "insert into CONTROLELIVROPERIODO values (1, 1, 6, "
+                                           "'2020-02-01', '2020-02-29', 1, null, 1, 3, "
+                                           "'0');",
      D(2020, 3, 1),
      {{EndOfMonth(2020, 3), 1}},
      "2/1"},
     {"a FOLHAFINAL of 0 never fills a book",
-     "insert into CONTROLELIVRO values (1, 1, 6, null, 0, 'Folha', '0', '0', 1, 1);",
+     ControleLivro().FolhaFinal(0).Sql(),
      D(2020, 1, 1),
      {{EndOfMonth(2020, 1), 3}},
      "1/1 1/2 1/3"},
     {"a listed month starts the next book; the months after it stay in it",
-     "insert into CONTROLELIVRO values (1, 1, 6, '1;7', 500, 'Folha', '0', '0', 1, 1);",
+     ControleLivro().IncLivroMes("1;7").Sql(),
      D(2020, 6, 1),
      {{EndOfMonth(2020, 6), 2}, {EndOfMonth(2020, 7), 1}, {EndOfMonth(2020, 8), 1}},
      "1/1 1/2 2/1 2/2"},
     {"January of the next year starts the next book",
-     "insert into CONTROLELIVRO values (1, 1, 6, '1;7', 500, 'Folha', '0', '0', 1, 1);",
+     ControleLivro().IncLivroMes("1;7").Sql(),
      D(2020, 11, 1),
      {{EndOfMonth(2020, 11), 1}, {EndOfMonth(2020, 12), 1}, {EndOfMonth(2021, 1), 2}},
      "1/1 1/2 2/1 2/2"},
     {"a single listed month breaks once a year",
-     "insert into CONTROLELIVRO values (1, 1, 6, '7', 500, 'Folha', '0', '0', 1, 1);",
+     ControleLivro().IncLivroMes("7").Sql(),
      D(2020, 12, 1),
      {{EndOfMonth(2020, 12), 1},
       {EndOfMonth(2021, 1), 1},
@@ -183,21 +191,21 @@ const NumberingCase kNumberingCases[] = {
       {EndOfMonth(2021, 7), 1}},
      "1/1 1/2 1/3 2/1"},
     {"a month written with a leading zero never breaks",
-     "insert into CONTROLELIVRO values (1, 1, 6, '07', 500, 'Folha', '0', '0', 1, 1);",
+     ControleLivro().IncLivroMes("07").Sql(),
      D(2020, 6, 1),
      {{EndOfMonth(2020, 6), 1}, {EndOfMonth(2020, 7), 1}},
      "1/1 1/2"},
     {"a run that begins in a listed month starts the book after the stored one",
-     "insert into CONTROLELIVRO values (1, 1, 6, '1;7', 500, 'Folha', '0', '0', 1, 1);"
-     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-06-01', '2020-06-30', 1, null, 1, 4, "
-     "'1');",
+     ControleLivro().IncLivroMes("1;7").Sql() + "insert into CONTROLELIVROPERIODO values (1, 1, 6, "
+                                                "'2020-06-01', '2020-06-30', 1, null, 1, 4, "
+                                                "'1');",
      D(2020, 7, 1),
      {{EndOfMonth(2020, 7), 1}},
      "2/1"},
     {"a run that begins after a listed month continues the stored book",
-     "insert into CONTROLELIVRO values (1, 1, 6, '1;7', 500, 'Folha', '0', '0', 1, 1);"
-     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-07-01', '2020-07-31', 2, null, 1, 4, "
-     "'1');",
+     ControleLivro().IncLivroMes("1;7").Sql() + "insert into CONTROLELIVROPERIODO values (1, 1, 6, "
+                                                "'2020-07-01', '2020-07-31', 2, null, 1, 4, "
+                                                "'1');",
      D(2020, 8, 1),
      {{EndOfMonth(2020, 8), 1}},
      "2/5"},
@@ -210,27 +218,27 @@ const NumberingCase kNumberingCases[] = {
      {{EndOfMonth(2020, 1), 3}, {EndOfMonth(2020, 2), 2}, {EndOfMonth(2020, 3), 1}},
      "2/5 2/6 2/7 2/8 2/9 2/10"},
     {"a reprint of a period that crossed a full book starts in its first book",
-     "insert into CONTROLELIVRO values (1, 1, 6, null, 3, 'Folha', '0', '0', 1, 1);"
-     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-01-01', '2020-01-31', 2, 1, 3, 1, "
-     "'0');",
+     ControleLivro().FolhaFinal(3).Sql() + "insert into CONTROLELIVROPERIODO values (1, 1, 6, "
+                                           "'2020-01-01', '2020-01-31', 2, 1, 3, 1, "
+                                           "'0');",
      D(2020, 1, 1),
      {{EndOfMonth(2020, 1), 2}, {EndOfMonth(2020, 2), 1}},
      "1/3 2/1 2/2"},
     {"a period not printed before a listed month decides the break: the book goes on",
-     "insert into CONTROLELIVRO values (1, 1, 6, '7', 500, 'Folha', '0', '0', 1, 1);",
+     ControleLivro().IncLivroMes("7").Sql(),
      D(2020, 5, 1),
      {{EndOfMonth(2020, 5), 1}, {EndOfMonth(2020, 7), 1}},
      "1/1 1/2"},
     {"a listed month that is not printed still starts the next book",
-     "insert into CONTROLELIVRO values (1, 1, 6, '1;7', 500, 'Folha', '0', '0', 1, 1);",
+     ControleLivro().IncLivroMes("1;7").Sql(),
      D(2020, 6, 1),
      {{EndOfMonth(2020, 6), 1}, {EndOfMonth(2020, 8), 1}},
      "1/1 2/1"},
     {"quarterly periods break before a period that ends in a listed month",
-     "insert into CONTROLELIVRO values (1, 1, 6, '1;7;9', 500, 'Folha', '0', '0', 1, 1);"
-     "insert into PERIODOAPURADOFIS values (1, 1, 1, '2020-01-01', '2020-03-31'),"
-     "(1, 1, 1, '2020-04-01', '2020-06-30'), (1, 1, 1, '2020-07-01', '2020-09-30'),"
-     "(1, 1, 1, '2020-10-01', '2020-12-31'), (1, 1, 1, '2021-01-01', '2021-03-31');",
+     ControleLivro().IncLivroMes("1;7;9").Sql() +
+         "insert into PERIODOAPURADOFIS values (1, 1, 1, '2020-01-01', '2020-03-31'),"
+         "(1, 1, 1, '2020-04-01', '2020-06-30'), (1, 1, 1, '2020-07-01', '2020-09-30'),"
+         "(1, 1, 1, '2020-10-01', '2020-12-31'), (1, 1, 1, '2021-01-01', '2021-03-31');",
      D(2020, 1, 1),
      {{D(2020, 3, 31), 1},
       {D(2020, 6, 30), 1},
@@ -240,7 +248,7 @@ const NumberingCase kNumberingCases[] = {
      "1/1 1/2 2/1 2/2 2/3",
      false},
     {"without assessment periods the calendar's book-month segments decide",
-     "insert into CONTROLELIVRO values (1, 1, 6, '7', 500, 'Folha', '0', '0', 1, 1);",
+     ControleLivro().IncLivroMes("7").Sql(),
      D(2020, 6, 1),
      {{EndOfMonth(2020, 6), 1}, {EndOfMonth(2020, 8), 1}, {EndOfMonth(2020, 9), 1}},
      "1/1 2/1 2/2",
@@ -272,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(BookControl, NumberingRules, ::testing::ValuesIn(kNumbe
 
 struct StoredSheetsCase {
   const char* Name;
-  const char* Setup;  // CONTROLELIVRO and CONTROLELIVROPERIODO rows of establishment 1/1
+  std::string Setup;  // CONTROLELIVRO and CONTROLELIVROPERIODO rows of establishment 1/1
   std::vector<PeriodPages> Periods;
   const char* Numbers;             // the sheets handed out before the check or the error
   std::vector<const char*> Error;  // parts of the error; none: the reprint is accepted
@@ -315,9 +323,9 @@ const StoredSheetsCase kStoredSheetsCases[] = {
      {"3 folhas (livro 0001, folha 0001 a livro 0001, folha 0003)", "agora ocupa 2 folhas",
       "--from 01/01/2020"}},
     {"stored sheets across a full book are named by their ends",
-     "insert into CONTROLELIVRO values (1, 1, 6, null, 3, 'Folha', '0', '0', 1, 1);"
-     "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-01-01', '2020-01-31', 2, 1, 3, 1, "
-     "'0');",
+     ControleLivro().FolhaFinal(3).Sql() + "insert into CONTROLELIVROPERIODO values (1, 1, 6, "
+                                           "'2020-01-01', '2020-01-31', 2, 1, 3, 1, "
+                                           "'0');",
      {{EndOfMonth(2020, 1), 3}},
      "1/3 2/1 2/2",
      {"tem numeração gravada em livro 0001, folha 0003 a livro 0002, folha 0001, mas",
@@ -380,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(BookControl, StoredSheets, ::testing::ValuesIn(kStoredS
 
 struct RangeCase {
   const char* Name;
-  const char* Setup;
+  std::string Setup;
   int Pages;          // pages asked for January 2020
   const char* Error;  // part of the error
 };
@@ -412,24 +420,18 @@ INSTANTIATE_TEST_SUITE_P(
     BookControl, NumberRange,
     ::testing::Values(
         RangeCase{"first book past the largest",
-                  "insert into CONTROLELIVRO values (1, 1, 6, null, 3, 'Folha', '0', '0', "
-                  "2147483647, 1);",
-                  1,
+                  ControleLivro().FolhaFinal(3).Inicio(2147483647, 1).Sql(), 1,
                   "CONTROLELIVRO, empresa 1, estabelecimento 1): LIVROINICIAL 2.147.483.647 está "
                   "fora da faixa de números que o livro imprime (0 a 999.999)."},
-        RangeCase{"negative first sheet",
-                  "insert into CONTROLELIVRO values (1, 1, 6, null, 3, 'Folha', '0', '0', 1, -5);",
-                  1, "FOLHAINICIAL -5 está fora da faixa"},
+        RangeCase{"negative first sheet", ControleLivro().FolhaFinal(3).Inicio(1, -5).Sql(), 1,
+                  "FOLHAINICIAL -5 está fora da faixa"},
         RangeCase{"the largest book fills up",
-                  "insert into CONTROLELIVRO values (1, 1, 6, null, 2, 'Folha', '0', '0', 999999, "
-                  "1);",
-                  3,
+                  ControleLivro().FolhaFinal(2).Inicio(999999, 1).Sql(), 3,
                   "A numeração não pode passar do livro 999.999, o maior número de livro que se "
                   "imprime"},
         RangeCase{"the largest sheet of a book that never fills",
-                  "insert into CONTROLELIVRO values (1, 1, 6, null, 0, 'Folha', '0', '0', 1, "
-                  "999998);",
-                  3, "A numeração não pode passar da folha 999.999"},
+                  ControleLivro().FolhaFinal(0).Inicio(1, 999998).Sql(), 3,
+                  "A numeração não pode passar da folha 999.999"},
         RangeCase{"a stored sheet past the largest",
                   "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2019-12-01', '2019-12-31', "
                   "1, null, 1, 1000000, '0');",
@@ -444,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BookControlTest, AFreshModuleHandsOutTheSameNumbers) {
   db.Exec(
-      "insert into CONTROLELIVRO values (1, 1, 6, '1;7', 4, 'Folha', '0', '0', 1, 1);"
+      ControleLivro().IncLivroMes("1;7").FolhaFinal(4).Sql() +
       "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-05-01', '2020-05-31', 3, null, 1, "
       "2, '1');");
   const std::vector<PeriodPages> first = {
@@ -479,7 +481,7 @@ TEST_F(BookControlTest, EachScopeKeepsItsOwnNumbering) {
 }
 
 TEST_F(BookControlTest, StoresEveryScopeOfTheRunAndTheMissingImplantations) {
-  db.Exec("insert into CONTROLELIVRO values (1, 1, 6, '7', 5, 'Pág.', '1', '0', 1, 1);");
+  db.Exec(ControleLivro().IncLivroMes("7").FolhaFinal(5).TextoFolha("Pág.").TodasPaginas().Sql());
   auto control = CriarControleLivro();
   SetScope(*control, 1, 1, D(2020, 1, 1), D(2020, 3, 31));
   Number(*control, {{EndOfMonth(2020, 1), 3}, {EndOfMonth(2020, 2), 3}});

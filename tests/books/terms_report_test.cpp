@@ -13,6 +13,7 @@
 #include "host/base/strings.h"
 #include "host/engine/text_measure.h"
 #include "host/fiscal/terms_text.h"
+#include "support/expect_throw.h"
 
 using books_test::BookDatabase;
 
@@ -216,12 +217,7 @@ TEST_F(TermsReportTest, BadParametersAndUnknownRecordsRaiseAClearMessage) {
   for (const Case& c : cases) {
     SetParams(*term, c.Params);
     RecordingPrinter printer(*term);
-    try {
-      term->Print(printer);
-      ADD_FAILURE() << "no exception for " << c.Message;
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), c.Message);
-    }
+    EXPECT_THROW_MSG(term->Print(printer), Exception, c.Message);
     EXPECT_TRUE(printer.sections.empty()) << c.Message;
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/base/exception.h"
+#include "support/expect_throw.h"
 
 namespace {
 
@@ -72,12 +73,7 @@ TEST_F(DataSetTest, FieldsAndLabels) {
   EXPECT_EQ(ds.Fields(1).DisplayLabel(), "Nome");
   EXPECT_EQ(ds.Fields(3).Index(), 3);
   EXPECT_EQ(ds.FindField("nada"), nullptr);
-  try {
-    ds.FieldByName("Descr");
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Field 'Descr' not found");
-  }
+  EXPECT_THROW_MSG(ds.FieldByName("Descr"), Exception, "Field 'Descr' not found");
   EXPECT_THROW(ds.Fields(4), Exception);
   EXPECT_THROW(ds.AddField("Outro", TFieldType::ftString), Exception);
 }
@@ -130,12 +126,7 @@ TEST(FieldTest, TextThatIsNoIntegerRaises) {
   ds.AddField("F", TFieldType::ftString);
   ds.CreateDataSet();
   ds.AppendRecord({"1.102"});
-  try {
-    ds.Fields(0).AsInteger();
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "'1.102' is not a valid integer value");
-  }
+  EXPECT_THROW_MSG(ds.Fields(0).AsInteger(), Exception, "'1.102' is not a valid integer value");
 }
 
 TEST(DataSetLifecycleTest, ClosedDatasetRefusesRows) {

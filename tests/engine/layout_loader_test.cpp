@@ -8,6 +8,7 @@
 
 #include "engine_fixture.h"
 #include "host/base/exception.h"
+#include "support/expect_throw.h"
 
 namespace {
 
@@ -137,15 +138,15 @@ TEST(LayoutLoader, LoadFileNamesTheFile) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(LayoutLoader, LayoutDirectoryIsASettingWithADefault) {
-  const std::string fallback = LayoutDirectory();
-  EXPECT_EQ(std::filesystem::path(fallback).filename(), "layouts");
+TEST(LayoutLoader, LayoutDirectoryIsASettingWithoutAFallback) {
+  const std::string testSetting = LayoutDirectory();  // made by the tests' main
   SetLayoutDirectory("/tmp/meus-layouts");
   EXPECT_EQ(LayoutDirectory(), "/tmp/meus-layouts");
+  // Nothing set: no guess (the source tree or the library's folder), a clear error.
   SetLayoutDirectory("");
-  EXPECT_EQ(LayoutDirectory(), fallback);
-  // Not installed: the build tree's library falls back to the source tree.
-  EXPECT_EQ(fallback, std::string(LIVRO_SOURCE_DIR) + "/layouts");
+  EXPECT_THROW_MSG(LayoutDirectory(), Exception,
+                   "A pasta dos layouts do relatório não foi definida.");
+  SetLayoutDirectory(testSetting);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "host/base/exception.h"
 #include "host/engine/base_dll.h"
 #include "host/engine/host_ui.h"
+#include "support/expect_throw.h"
 
 namespace {
 
@@ -34,12 +35,7 @@ TEST(ParamSet, EditorsEnableAndDisable) {
 
 TEST(ParamSet, Errors) {
   TkpqPowerParam params;
-  try {
-    params.Param("pFalta");
-    ADD_FAILURE();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Parâmetro \"pFalta\" não encontrado.");
-  }
+  EXPECT_THROW_MSG(params.Param("pFalta"), Exception, "Parâmetro \"pFalta\" não encontrado.");
   EXPECT_THROW(params.EdFindFieldControl("pFalta"), Exception);
   EXPECT_THROW(params.EdEnabledField("pFalta", true), Exception);
   EXPECT_THROW(params.Add(""), Exception);

@@ -9,6 +9,7 @@
 #include "host/base/exception.h"
 #include "module/krw_base_dll_reg.h"
 #include "support/case_name.h"
+#include "support/expect_throw.h"
 #include "support/report_harness.h"
 
 namespace livro_test {
@@ -27,12 +28,7 @@ TEST_P(ImprimirBadHandle, RaisesNotAReportWithTheHandleInEightHexDigits) {
   h.SetEstablishments({EstablishmentRow{}});
   const BadHandleCase& c = GetParam();
   ASSERT_EQ(FindReportByHandle(c.Handle), nullptr);
-  try {
-    Imprimir(c.Handle);
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), c.Message);
-  }
+  EXPECT_THROW_MSG(Imprimir(c.Handle), Exception, c.Message);
   // No report object was created: nothing bound, asked, shown or created.
   EXPECT_FALSE(h.Report().OnBeforeReport);
   EXPECT_TRUE(h.UI.Dialogs().empty());
@@ -65,12 +61,7 @@ TEST(Imprimir, WithoutRegisteredClassRaises) {
   ReportHarness h;
   h.SetEstablishments({EstablishmentRow{}});
   ClassDllCleared cleared;
-  try {
-    Imprimir(h.Report().Handle());
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "FClassDll está nil.");
-  }
+  EXPECT_THROW_MSG(Imprimir(h.Report().Handle()), Exception, "FClassDll está nil.");
   EXPECT_FALSE(h.Report().OnBeforeReport);
 }
 
@@ -127,12 +118,7 @@ TEST_P(ImprimirRunFailure, FreesTheObjectUnbindsEveryEventAndStoresNothing) {
   h.Db.AddPeriodo(1, 1, Dt(2024, 2, 1), Dt(2024, 2, 29));
   h.Db.AddOpcao(1, 1, Dt(2020, 1, 1), 1);
   h.Providers.FailOnRun(c.FailingClass, c.FailingRun, "falha do provedor");
-  try {
-    h.Run();
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "falha do provedor");
-  }
+  EXPECT_THROW_MSG(h.Run(), Exception, "falha do provedor");
   EXPECT_FALSE(h.Report().OnBeforeReport);
   EXPECT_FALSE(h.Report().OnBeforeSection);
   EXPECT_FALSE(h.Report().OnAfterSection);

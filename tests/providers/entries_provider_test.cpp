@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "provider_database.h"
+#include "support/expect_throw.h"
 
 namespace {
 
@@ -124,12 +125,7 @@ class EntriesProviderBadParamTest : public EntriesProviderTest,
 TEST_P(EntriesProviderBadParamTest, RaisesAClearMessage) {
   auto provider = January();
   SetParams(*provider, {{GetParam().Param, GetParam().Value}});
-  try {
-    provider->Executar();
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), GetParam().Message);
-  }
+  EXPECT_THROW_MSG(provider->Executar(), Exception, GetParam().Message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include "host/base/exception.h"
 #include "host/render/output.h"
 #include "render_test_support.h"
+#include "support/expect_throw.h"
 
 namespace {
 
@@ -26,13 +27,9 @@ TEST(OutputKind, FollowsTheExtension) {
   EXPECT_EQ(OutputKindForPath("p.png"), TkOutputKind::Png);
   EXPECT_EQ(OutputKindForPath("t.Txt"), TkOutputKind::Text);
   for (const char* bad : {"livro", "livro.doc", "dir.pdf/livro", ""}) {
-    try {
-      OutputKindForPath(bad);
-      ADD_FAILURE() << bad;
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), std::string("Tipo de arquivo de saída desconhecido: '") + bad +
-                                 "' (use .pdf, .png ou .txt)");
-    }
+    EXPECT_THROW_MSG(OutputKindForPath(bad), Exception,
+                     std::string("Tipo de arquivo de saída desconhecido: '") + bad +
+                         "' (use .pdf, .png ou .txt)");
   }
 }
 
@@ -44,25 +41,17 @@ TEST(OutputKind, NumbersPngPages) {
 
 TEST(CreateOutput, RejectsAGraphicLayoutToText) {
   ScratchFolder dir;
-  try {
-    CreateOutput(dir.File("a.txt"), TkLayoutMode::Graphic);
-    ADD_FAILURE();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "A saída em texto ('" + dir.File("a.txt") + "') exige o layout texto");
-  }
+  EXPECT_THROW_MSG(CreateOutput(dir.File("a.txt"), TkLayoutMode::Graphic), Exception,
+                   "A saída em texto ('" + dir.File("a.txt") + "') exige o layout texto");
   EXPECT_TRUE(dir.Entries().empty());
 }
 
 TEST(CreateOutput, ReportsAFolderThatDoesNotExist) {
   ScratchFolder dir;
   const std::string path = dir.File("nada/livro.pdf");
-  try {
-    CreateOutput(path, TkLayoutMode::Graphic);
-    ADD_FAILURE();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Não foi possível criar o arquivo de saída '" + path +
-                               "': No such file or directory");
-  }
+  EXPECT_THROW_MSG(
+      CreateOutput(path, TkLayoutMode::Graphic), Exception,
+      "Não foi possível criar o arquivo de saída '" + path + "': No such file or directory");
 }
 
 struct KindCase {
@@ -110,13 +99,9 @@ TEST_P(EveryOutput, RefusesAPageWithoutSizeAndLeavesNothing) {
     out->AddPage(SamplePage(GetParam().mode));
     TkPage empty = SamplePage(GetParam().mode);
     empty.Width = 0;
-    try {
-      out->AddPage(empty);
-      ADD_FAILURE();
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), "Página 2 sem tamanho (0 x " +
-                                 std::to_string(static_cast<int>(empty.Height)) + ")");
-    }
+    EXPECT_THROW_MSG(
+        out->AddPage(empty), Exception,
+        "Página 2 sem tamanho (0 x " + std::to_string(static_cast<int>(empty.Height)) + ")");
   }
   EXPECT_TRUE(dir.Entries().empty());
 }

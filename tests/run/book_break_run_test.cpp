@@ -60,8 +60,9 @@ TEST_P(BookBreakAcrossEstablishments, EveryEstablishmentKeepsOneBook) {
   // Both passes print the same terms; the first one does not know its books' sheets yet.
   const std::vector<ProviderRun>& prints = terms.Prints();
   ASSERT_EQ(prints.size() % 2, 0u);
-  const std::vector<ProviderRun> pass1(prints.begin(), prints.begin() + prints.size() / 2);
-  const std::vector<ProviderRun> pass2(prints.begin() + prints.size() / 2, prints.end());
+  const auto half = prints.begin() + static_cast<std::ptrdiff_t>(prints.size() / 2);
+  const std::vector<ProviderRun> pass1(prints.begin(), half);
+  const std::vector<ProviderRun> pass2(half, prints.end());
   EXPECT_EQ(TermsByEstab(pass2), c.Terms);
   std::vector<std::string> first = c.Terms;
   for (std::string& t : first) t.replace(t.find(" 1:") + 3, 3, "0/0");

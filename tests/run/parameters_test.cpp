@@ -7,6 +7,7 @@
 
 #include "host/base/exception.h"
 #include "support/case_name.h"
+#include "support/expect_throw.h"
 #include "support/report_harness.h"
 
 namespace livro_test {
@@ -93,12 +94,7 @@ TEST(Confirmation, SimWithReversedDatesRaisesAfterTheDialog) {
   h.SetRange(Dt(2024, 1, 31), Dt(2024, 1, 1));
   h.SetParam("pAtualizarControleLivro", "1");
   h.UI.Answer(0);
-  try {
-    h.Run();
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "A data inicial deve ser menor que a data final!");
-  }
+  EXPECT_THROW_MSG(h.Run(), Exception, "A data inicial deve ser menor que a data final!");
   EXPECT_EQ(h.UI.Dialogs().size(), 1u);
   EXPECT_TRUE(h.Trace().empty());
   EXPECT_EQ(h.Providers.Created(kProvFisco), 0);

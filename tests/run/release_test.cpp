@@ -8,6 +8,7 @@
 #include "host/base/exception.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
 #include "support/case_name.h"
+#include "support/expect_throw.h"
 #include "support/report_harness.h"
 
 namespace livro_test {
@@ -135,12 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, ReleaseOnFailure,
 
 TEST_F(Release, AProviderThatCannotBeCreatedEndsTheRunAndFreesTheOthers) {
   h.Providers.FailOnCreate(kProvDifalFCP, "Classe TkFisDPGerarDIFALFCP não registrada");
-  try {
-    RunInspected();
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Classe TkFisDPGerarDIFALFCP não registrada");
-  }
+  EXPECT_THROW_MSG(RunInspected(), Exception, "Classe TkFisDPGerarDIFALFCP não registrada");
   EXPECT_EQ(h.Providers.Created(kProvSubstTrib), 1);
   EXPECT_EQ(h.Providers.Alive(), 0);
   EXPECT_TRUE(report->NothingHeld());

@@ -101,8 +101,9 @@ TEST_P(FullPage, EndsThePageFirstAndTitlesTheNextPageWithoutHeading) {
     }
   });
   const std::vector<int> printed = Sections(lines);
-  const auto title = std::find(printed.begin(), printed.end(), 13) - printed.begin();
-  ASSERT_GT(title, 1);
+  const auto title =
+      static_cast<std::size_t>(std::find(printed.begin(), printed.end(), 13) - printed.begin());
+  ASSERT_GT(title, 1u);
   EXPECT_EQ(printed[title - 1], 1);  // right after the next page header, no block heading
   EXPECT_EQ(lines[title].Page, 2);
   EXPECT_EQ(lines[title - 2].Page, 1);
@@ -273,7 +274,8 @@ TEST(DebitosVencidos, AfterTheIcmsBlockTheRoomTestIsMadeAgain) {
   ASSERT_EQ(closings.size(), 2u);
   EXPECT_EQ(closings[0].Page, 1) << "the ICMS block closes on its own page";
   const std::vector<int> printed = Sections(lines);
-  const auto second = std::find(printed.begin() + 1, printed.end(), 13) - printed.begin();
+  const auto second =
+      static_cast<std::size_t>(std::find(printed.begin() + 1, printed.end(), 13) - printed.begin());
   EXPECT_EQ(printed[second - 1], 1) << "the debits title opens the next page";
 }
 

@@ -73,8 +73,9 @@ TEST(Observacoes, PageFillingUpClosesTheFrameAndContinuesUnderTheSummaryHeading)
   b.Relatorio().Layout().FindSection(13)->Height = 24;
   const auto lines = b.Imprimir([](LivroBlocos& l) { l.ImprimirObservacoes(); });
   const std::vector<int> printed = Sections(lines);
-  const auto close = std::find(printed.begin(), printed.end(), 17) - printed.begin();
-  ASSERT_LT(close + 3, static_cast<long>(printed.size()));
+  const auto close =
+      static_cast<std::size_t>(std::find(printed.begin(), printed.end(), 17) - printed.begin());
+  ASSERT_LT(close + 3, printed.size());
   EXPECT_EQ(printed[close - 1], 12);
   EXPECT_EQ(printed[close + 1], 1);
   EXPECT_EQ(printed[close + 2], 19);

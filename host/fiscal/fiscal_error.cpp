@@ -1,0 +1,4 @@
+// The fiscal layer's error type.
+#include "host/fiscal/fiscal_error.h"
+
+EFiscalError::~EFiscalError() = default;

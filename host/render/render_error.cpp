@@ -1,0 +1,4 @@
+// The render layer's error type.
+#include "host/render/render_error.h"
+
+ERenderError::~ERenderError() = default;
