@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
+#include "host/base/c_handles.h"
 
-struct TkGFree {
-  void operator()(gchar* text) const noexcept { g_free(text); }
-};
+namespace {
 
 bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
@@ -22,7 +20,7 @@ bool IsAscii(std::string_view text) {
 std::string NormalizeNfc(std::string_view text) {
   // ASCII is its own normal form; a text with a NUL in it is left as it is.
   if (IsAscii(text) || text.find('\0') != std::string_view::npos) return std::string(text);
-  std::unique_ptr<gchar, TkGFree> normal(
+  TkCPtr<gchar> normal(
       g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_DEFAULT_COMPOSE));
   if (!normal) return std::string(text);
   return std::string(normal.get());

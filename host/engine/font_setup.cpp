@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "host/base/c_handles.h"
+
 namespace {
 
 constexpr const char* kDefaultFontFamily = "DejaVu Sans";
@@ -12,17 +14,7 @@ constexpr const char* kDefaultFontFamily = "DejaVu Sans";
 constexpr double kPointsDpi = 72.0;
 constexpr double kSmallestFontSize = 1.0;
 
-struct TkFontOptionsFree {
-  void operator()(cairo_font_options_t* options) const noexcept {
-    cairo_font_options_destroy(options);
-  }
-};
-
 }  // namespace
-
-void TkFontDescriptionFree::operator()(PangoFontDescription* font) const noexcept {
-  pango_font_description_free(font);
-}
 
 TkFontDescriptionPtr MakeFontDescription(const TkpqFont& font) {
   TkFontDescriptionPtr description(pango_font_description_new());
@@ -39,7 +31,7 @@ TkFontDescriptionPtr MakeFontDescription(const TkpqFont& font) {
 
 void ConfigureTextContext(PangoContext* context) {
   pango_cairo_context_set_resolution(context, kPointsDpi);
-  std::unique_ptr<cairo_font_options_t, TkFontOptionsFree> options(cairo_font_options_create());
+  TkCPtr<cairo_font_options_t> options(cairo_font_options_create());
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
   pango_cairo_context_set_font_options(context, options.get());

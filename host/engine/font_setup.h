@@ -3,15 +3,10 @@
 
 #include <memory>
 
+#include "host/base/c_handles.h"
 #include "host/engine/layout.h"
 
-typedef struct _PangoFontDescription PangoFontDescription;
-typedef struct _PangoContext PangoContext;
-
-struct TkFontDescriptionFree {
-  void operator()(PangoFontDescription* font) const noexcept;
-};
-using TkFontDescriptionPtr = std::unique_ptr<PangoFontDescription, TkFontDescriptionFree>;
+using TkFontDescriptionPtr = TkCPtr<PangoFontDescription>;
 
 /// The pango description of a label's font: its family (DejaVu Sans when empty), its size as an
 /// absolute size in layout units (points; at least one), bold and italic.

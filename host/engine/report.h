@@ -43,7 +43,12 @@ struct TkMensagem {
 ///   after the page decision, so a page header and its events come before the section's.
 /// - The header's own prints (from the section-1 events) always go on the page being opened; a
 ///   page end asked for during the header sets the flag, and the next section breaks the page.
-/// - A section that does not fit on a page holding only its header still prints there.
+/// - A section that does not fit on a page holding only its header still prints there; one that
+///   is taller than the room left because its growing labels grew goes on over the next pages
+///   (each opened with its header and events), cut between the lines of its texts, and is traced
+///   once, on the page where it starts.
+/// - A section goes on a page only with its foot's height to spare below it; its foot shapes are
+///   drawn under it when the page closes with it as the last section of the body.
 /// - When an after-page handler leaves a page open, the next section goes on it if it fits.
 /// - Execute clears the message list; SetPageNo and AjusteModoTexto are kept as settings only.
 /// - An exception out of the print run drops the open page without after-page.

@@ -7,18 +7,10 @@
 #include <memory>
 #include <tuple>
 
+#include "host/base/c_handles.h"
 #include "host/engine/font_setup.h"
 
 namespace {
-
-struct TkGObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <class T>
-using TkGObjectPtr = std::unique_ptr<T, TkGObjectUnref>;
-struct TkLayoutIterFree {
-  void operator()(PangoLayoutIter* iter) const { pango_layout_iter_free(iter); }
-};
 
 using TkFontKey = std::tuple<std::string, double, int>;
 
@@ -41,7 +33,7 @@ class TkTextMeasurer {
   std::vector<double> Offsets(const std::string& text, const TkpqFont& font) {
     std::vector<double> offsets(text.size() + 1, -1.0);
     offsets.back() = Width(text, font);  // also lays the text out in the cached layout
-    std::unique_ptr<PangoLayoutIter, TkLayoutIterFree> iter(pango_layout_get_iter(LayoutFor(font)));
+    TkCPtr<PangoLayoutIter> iter(pango_layout_get_iter(LayoutFor(font)));
     do {
       PangoRectangle logical{};
       pango_layout_iter_get_cluster_extents(iter.get(), nullptr, &logical);
@@ -63,7 +55,7 @@ class TkTextMeasurer {
     auto it = layouts_.find(key);
     if (it != layouts_.end()) return it->second.get();
     const TkFontDescriptionPtr description = MakeFontDescription(font);
-    TkGObjectPtr<PangoLayout> layout(pango_layout_new(context_.get()));
+    TkCPtr<PangoLayout> layout(pango_layout_new(context_.get()));
     pango_layout_set_font_description(layout.get(), description.get());
     PangoLayout* result = layout.get();
     layouts_.emplace(key, std::move(layout));
@@ -71,9 +63,9 @@ class TkTextMeasurer {
   }
 
   // Destroyed in reverse order: the layouts, then the context, then the font map.
-  TkGObjectPtr<PangoFontMap> fontMap_;
-  TkGObjectPtr<PangoContext> context_;
-  std::map<TkFontKey, TkGObjectPtr<PangoLayout>> layouts_;
+  TkCPtr<PangoFontMap> fontMap_;
+  TkCPtr<PangoContext> context_;
+  std::map<TkFontKey, TkCPtr<PangoLayout>> layouts_;
 };
 
 TkTextMeasurer& Measurer() {

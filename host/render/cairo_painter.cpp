@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/base/c_handles.h"
 #include "host/base/exception.h"
 #include "host/engine/font_setup.h"
 #include "host/render/render_error.h"
@@ -26,25 +27,6 @@ constexpr double kTextPageLineHeight = 9.6;  // points
 constexpr double kTextPageMargin = 18;       // points around the grid
 constexpr double kThinnestLine = 0.1;        // points
 constexpr std::size_t kKeptLayouts = 512;    // laid-out texts kept for the next pages
-
-struct FontMapDeleter {
-  void operator()(PangoFontMap* p) const noexcept { g_object_unref(p); }
-};
-struct ContextDeleter {
-  void operator()(PangoContext* p) const noexcept { g_object_unref(p); }
-};
-struct LayoutDeleter {
-  void operator()(PangoLayout* p) const noexcept { g_object_unref(p); }
-};
-struct LayoutIterDeleter {
-  void operator()(PangoLayoutIter* p) const noexcept { pango_layout_iter_free(p); }
-};
-struct FontMetricsDeleter {
-  void operator()(PangoFontMetrics* p) const noexcept { pango_font_metrics_unref(p); }
-};
-struct FontOptionsDeleter {
-  void operator()(cairo_font_options_t* p) const noexcept { cairo_font_options_destroy(p); }
-};
 
 // Text safe for pango: valid UTF-8 without control characters other than line breaks.
 std::string CleanText(const std::string& text) {
@@ -72,7 +54,7 @@ double MonoCellWidth() {
 void ShowLayout(cairo_t* cr, PangoLayout* layout, double x, double y, bool underline) {
   const char* text = pango_layout_get_text(layout);
   std::vector<cairo_glyph_t> glyphs;
-  std::unique_ptr<PangoLayoutIter, LayoutIterDeleter> iterHolder{pango_layout_get_iter(layout)};
+  TkCPtr<PangoLayoutIter> iterHolder{pango_layout_get_iter(layout)};
   PangoLayoutIter* iter = iterHolder.get();
   do {
     PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
@@ -101,8 +83,7 @@ void ShowLayout(cairo_t* cr, PangoLayout* layout, double x, double y, bool under
                              static_cast<cairo_text_cluster_flags_t>(0));
     }
     if (underline) {
-      const std::unique_ptr<PangoFontMetrics, FontMetricsDeleter> metricsHolder{
-          pango_font_get_metrics(font, nullptr)};
+      const TkCPtr<PangoFontMetrics> metricsHolder{pango_font_get_metrics(font, nullptr)};
       PangoFontMetrics* metrics = metricsHolder.get();
       const double offset =
           static_cast<double>(pango_font_metrics_get_underline_position(metrics)) / PANGO_SCALE;
@@ -118,16 +99,15 @@ void ShowLayout(cairo_t* cr, PangoLayout* layout, double x, double y, bool under
 }  // namespace
 
 struct TkCairoPainter::Impl {
-  std::unique_ptr<PangoFontMap, FontMapDeleter> fontMap{pango_cairo_font_map_new()};
-  std::unique_ptr<PangoContext, ContextDeleter> context{
-      pango_font_map_create_context(fontMap.get())};
-  std::unique_ptr<PangoLayout, LayoutDeleter> layout{pango_layout_new(context.get())};
+  TkCPtr<PangoFontMap> fontMap{pango_cairo_font_map_new()};
+  TkCPtr<PangoContext> context{pango_font_map_create_context(fontMap.get())};
+  TkCPtr<PangoLayout> layout{pango_layout_new(context.get())};
   std::map<std::tuple<std::string, double, int>, TkFontDescriptionPtr> fonts;
   // Laid-out texts by font, alignment and text, the most recently used first: the headers, titles
   // and labels of a page come again on the next ones. Pango lays one out again by itself when the
   // context changes.
   struct KeptLayout {
-    std::unique_ptr<PangoLayout, LayoutDeleter> Layout;
+    TkCPtr<PangoLayout> Layout;
     std::list<std::string>::iterator Age;
   };
   std::unordered_map<std::string, KeptLayout> keptLayouts;
@@ -155,7 +135,7 @@ struct TkCairoPainter::Impl {
   void UpdateContext(cairo_t* cr) {
     cairo_matrix_t matrix;
     cairo_get_matrix(cr, &matrix);
-    std::unique_ptr<cairo_font_options_t, FontOptionsDeleter> options{cairo_font_options_create()};
+    TkCPtr<cairo_font_options_t> options{cairo_font_options_create()};
     cairo_surface_get_font_options(cairo_get_target(cr), options.get());
     const unsigned long optionsHash = cairo_font_options_hash(options.get());
     if (contextSet && optionsHash == contextFontOptions && matrix.xx == contextMatrix.xx &&
@@ -187,7 +167,7 @@ struct TkCairoPainter::Impl {
       keptLayouts.erase(layoutAges.back());
       layoutAges.pop_back();
     }
-    std::unique_ptr<PangoLayout, LayoutDeleter> made{pango_layout_new(context.get())};
+    TkCPtr<PangoLayout> made{pango_layout_new(context.get())};
     if (!made) throw ERenderError("Não foi possível iniciar o pango");
     PangoLayout* l = made.get();
     pango_layout_set_text(l, clean.c_str(), static_cast<int>(clean.size()));

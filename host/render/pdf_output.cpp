@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "host/base/c_handles.h"
 #include "host/base/exception.h"
 #include "host/render/cairo_painter.h"
 #include "host/render/output_kinds.h"
@@ -16,13 +17,6 @@
 namespace {
 
 constexpr double kA4LandscapeWidth = 842, kA4LandscapeHeight = 595;
-
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const noexcept { cairo_surface_destroy(s); }
-};
-struct ContextDeleter {
-  void operator()(cairo_t* c) const noexcept { cairo_destroy(c); }
-};
 
 class TkPdfOutput final : public TkOutput {
  public:
@@ -111,8 +105,8 @@ class TkPdfOutput final : public TkOutput {
   TkDocumentInfo info_;
   TkPdfOutline outline_;
   TkCairoPainter painter_;
-  std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface_;
-  std::unique_ptr<cairo_t, ContextDeleter> cr_;
+  TkCPtr<cairo_surface_t> surface_;
+  TkCPtr<cairo_t> cr_;
   std::string writeError_;
   bool discarding_ = false;
   bool completed_ = false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/c_handles.h"
 #include "host/base/exception.h"
 #include "host/render/cairo_painter.h"
 #include "host/render/output_kinds.h"
@@ -17,13 +18,6 @@ namespace {
 
 constexpr double kPointsPerInch = 72;
 constexpr double kMinResolution = 10, kMaxResolution = 1200;
-
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const noexcept { cairo_surface_destroy(s); }
-};
-struct ContextDeleter {
-  void operator()(cairo_t* c) const noexcept { cairo_destroy(c); }
-};
 
 struct PngSink {
   TkTempFile* file;
@@ -56,9 +50,8 @@ class TkPngOutput final : public TkOutput {
     const TkPaperSize paper = TkCairoPainter::PaperSize(page);
     const int width = std::max(1, static_cast<int>(std::ceil(paper.Width * scale_)));
     const int height = std::max(1, static_cast<int>(std::ceil(paper.Height * scale_)));
-    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface{
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)};
-    std::unique_ptr<cairo_t, ContextDeleter> cr{cairo_create(surface.get())};
+    TkCPtr<cairo_surface_t> surface{cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)};
+    TkCPtr<cairo_t> cr{cairo_create(surface.get())};
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
       throw ERenderError("Erro ao criar a imagem da página " + std::to_string(PageCount()) + ": " +
                          cairo_status_to_string(cairo_status(cr.get())));

@@ -54,6 +54,10 @@ INSERT INTO LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGO
   (1, 1, 2, '2020-01-11', 'A', '1102', '2.01.01.002.00045678', 1234.56, 1234.56, 209.88, 0, 0, 'RS'),
   (1, 1, 3, '2020-01-20', 'B', '5102', '3.01.01.001.00099999', 2000, 2000, 340, -999999999999.99,
    999999999999.99, 'RS');
+INSERT INTO APURACAOICMS VALUES
+  (1, 1, '2020-01-01', '2020-01-31', 1, 1000, NULL, 'DÉBITOS', NULL),
+  (1, 1, '2020-01-01', '2020-01-31', 1, 1010, '1', '(+) resumo0 resumo1 resumo2 resumo3 resumo4 '
+   || 'resumo5 resumo6 resumo7 resumo8 resumo9 resumo10 resumo11 resumo12 resumo13 resumo14', 1234.56);
 INSERT INTO CONTROLELIVRO (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, INCLIVROMES, FOLHAFINAL,
   TEXTOFOLHA, TODASPAGINAS, FRENTEVERSO, LIVROINICIAL, FOLHAINICIAL) VALUES
   (1, 1, 6, NULL, 500, 'Folha', '1', '0', 1, 1);
@@ -195,6 +199,19 @@ TEST_F(PrintFidelity, TextLayoutCellsNeverReachIntoTheNextCell) {
   for (const char* whole : {"|1.01.03.001.00011234|", "| 999.999.999.999,99|",
                             "|-999.999.999.999,99|", "|COMPRA DE      |"})
     EXPECT_NE(book.find(whole), std::string::npos) << whole;
+  // A summary line longer than its text cell wraps there and leaves its value alone.
+  std::vector<std::string> summary;
+  for (const std::string& line : Lines(book))
+    if (line.find("resumo") != std::string::npos) summary.push_back(line);
+  ASSERT_EQ(summary.size(), 2u);
+  EXPECT_NE(summary[0].find("1.   resumo0"), std::string::npos) << summary[0];
+  EXPECT_NE(summary[0].rfind("1.234,56"), std::string::npos) << summary[0];
+  EXPECT_NE(summary[1].find("resumo14"), std::string::npos) << summary[1];
+  for (const std::string& line : summary) {
+    // The description's cell is columns 1 to 100; the value stands right of column 110.
+    EXPECT_LE(line.rfind("resumo") + std::string("resumo14").size(), 101u) << line;
+  }
+  EXPECT_EQ(summary[0].size() - summary[0].rfind("1.234,56"), std::string("1.234,56").size());
   EXPECT_NE(book.find("CNPJ: 12.345.678/0001-95"), std::string::npos);
   EXPECT_NE(book.find("Operações com Crédito do Imposto"), std::string::npos);
   EXPECT_NE(book.find("Operações com Débito do Imposto"), std::string::npos);

@@ -19,6 +19,7 @@
 #include "support/establishment_list.h"
 #include "support/fake_host_ui.h"
 #include "support/fixture_providers.h"
+#include "support/open_report.h"
 #include "support/test_database.h"
 #include "support/trace_capture.h"
 
@@ -84,45 +85,7 @@ inline std::string LayoutJson(const LayoutSpec& spec) {
 }
 
 /// The report class with its protected members open and a replaceable print run.
-class TLivroTeste : public TkFisORLivroApuracaoICMSRSSimples {
- public:
-  using TkFisORLivroApuracaoICMSRSSimples::TkFisORLivroApuracaoICMSRSSimples;
-  using Base = TkFisORLivroApuracaoICMSRSSimples;
-
-  std::function<void(TLivroTeste&)> Roteiro;
-  void ImprimirInterno() override { Roteiro(*this); }
-
-  using Base::AvisarNumeracaoLivro;
-  using Base::cdsConfigLivro;
-  using Base::cdsPeriodo;
-  using Base::CriarConfigLivro;
-  using Base::EncerrarLivroEstab;
-  using Base::FAberturaPendente;
-  using Base::FAtualizarControleLivro;
-  using Base::FDMControleLivro;
-  using Base::FDMRepAE;
-  using Base::FFolhaAtual;
-  using Base::FImprimirTermos;
-  using Base::fldCodigoEmpresa;
-  using Base::fldCodigoEstab;
-  using Base::FLivAtual;
-  using Base::FModeloImpressao;
-  using Base::FPeriodoFinal;
-  using Base::FPeriodoInicial;
-  using Base::FPeriodoTermoFim;
-  using Base::FPeriodoTermoIni;
-  using Base::FQuebrarLivro;
-  using Base::FSegundaPassagem;
-  using Base::FTermo;
-  using Base::FTipoCabecalho;
-  using Base::FTotPagina;
-  using Base::GravarNumeracaoLivro;
-  using Base::ImprimirPaginaEmBranco;
-  using Base::ImprimirTermo;
-  using Base::PrepararParametrosTermo;
-  using Base::QuebraLivroNoMes;
-  using Base::VerificarQuebraLivro;
-};
+using TLivroTeste = livro_test::TLivroAberto;
 
 /// Keeps every drawn page.
 class PageKeeper : public TkPageSink {

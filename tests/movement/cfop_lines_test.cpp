@@ -33,7 +33,7 @@ struct CasoTotal {
 };
 
 TEST(TotaisCFOP, TemTotalOnlyAboveZero) {
-  Bancada bancada(LayoutKind::Text);
+  BancadaMovimento bancada(LayoutKind::Text);
   const CasoTotal casos[] = {{{10, -10, 0, 0, 0}, false},
                              {{0.01, 0, 0, 0, 0}, true},
                              {{0, 0, 0, 0, 0}, false},
@@ -45,7 +45,7 @@ TEST(TotaisCFOP, TemTotalOnlyAboveZero) {
 }
 
 TEST(TotaisCFOP, SomarAddsEachAmountAndZerarClearsThem) {
-  Bancada bancada(LayoutKind::Text);
+  BancadaMovimento bancada(LayoutKind::Text);
   TTotaisCFOP t{1, 2, 3, 4, 5};
   bancada.Livro().SomarTotais(t, {10, 20, 30, 40, 50});
   EXPECT_EQ(t.ValorContabil, 11);
@@ -69,7 +69,7 @@ class DescricaoTabela : public ::testing::TestWithParam<CasoDescricao> {};
 // The description column is 24 cells wide: only a list text above 35 characters is re-flowed.
 TEST_P(DescricaoTabela, RowsOfAnItem) {
   const CasoDescricao& caso = GetParam();
-  Bancada bancada(LayoutKind::Text);
+  BancadaMovimento bancada(LayoutKind::Text);
   const auto linhas = Linhas(bancada.Imprimir(
       [&](LivroTeste& l) { l.ImprimirLinhasDescricao("1.102", caso.Descricao, kValores); }));
   ASSERT_EQ(linhas.size(), caso.Linhas.size());
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Descricao, DescricaoTabela,
 /// An item "1.102" with account "2.1.3" printed at the foot of a full page (not the table's first
 /// item); `item` is its position in the returned trace, which has at least three lines before it.
 std::vector<Impresso> ItemNoRodape(LayoutKind kind, std::size_t& item) {
-  Bancada bancada(kind);
+  BancadaMovimento bancada(kind);
   auto trace = bancada.Imprimir([](LivroTeste& l) {
     livro_test::FillUntilNoRoomFor18(l.Relatorio());
     l.FControleBorda = true;
@@ -141,7 +141,7 @@ TEST(PeRodape, RowBeforeAPageEndInTheTextLayoutIsBlank) {
 }
 
 TEST(PeRodape, ItemReachingTheFootAfterItsFirstRowGoesOnAfterABlankRow) {
-  Bancada bancada(LayoutKind::Text);
+  BancadaMovimento bancada(LayoutKind::Text);
   std::size_t antes = 0;
   const auto linhas = Linhas(bancada.Imprimir([&](LivroTeste& l) {
     // Leave room for the room test and less than two rows more: the item's third row is at the
@@ -178,7 +178,7 @@ TEST(PeRodape, GraphicItemThatNoLongerFitsGetsTheClosingLineAndMovesOn) {
 }
 
 TEST(PeRodape, FirstItemOfATableIsNotPrecededByTheFootTest) {
-  Bancada bancada(LayoutKind::Text);
+  BancadaMovimento bancada(LayoutKind::Text);
   const auto linhas = Linhas(bancada.Imprimir([](LivroTeste& l) {
     livro_test::FillUntilNoRoomFor18(l.Relatorio());
     l.FControleBorda = false;
@@ -190,7 +190,7 @@ TEST(PeRodape, FirstItemOfATableIsNotPrecededByTheFootTest) {
 }
 
 TEST(LinhaCFOP, LimparParametrosLinhaEmptiesTheEightRowParameters) {
-  Bancada bancada(LayoutKind::Text);
+  BancadaMovimento bancada(LayoutKind::Text);
   LivroTeste& livro = bancada.Livro();
   for (const char* p : kParametros) livro.RepParam(p, "x");
   livro.RepParam("pTipoMovimento", "E N T R A D A S");

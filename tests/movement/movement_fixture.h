@@ -10,37 +10,14 @@
 #include "host/data/client_dataset.h"
 #include "host/engine/report.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
+#include "support/open_report.h"
 #include "support/test_layout.h"
 #include "support/trace_capture.h"
 
 namespace movement_test {
 
-/// The report class with the members these tests drive made reachable.
-class LivroTeste : public TkFisORLivroApuracaoICMSRSSimples {
- public:
-  using TkFisORLivroApuracaoICMSRSSimples::ImprimirLinhaCFOP;
-  using TkFisORLivroApuracaoICMSRSSimples::ImprimirLinhasDescricao;
-  using TkFisORLivroApuracaoICMSRSSimples::ImprimirMovimento;
-  using TkFisORLivroApuracaoICMSRSSimples::ImprimirResumo;
-  using TkFisORLivroApuracaoICMSRSSimples::LimparParametrosLinha;
-  using TkFisORLivroApuracaoICMSRSSimples::RemoverSinalDescricao;
-  using TkFisORLivroApuracaoICMSRSSimples::SomarTotais;
-  using TkFisORLivroApuracaoICMSRSSimples::TemTotal;
-  using TkFisORLivroApuracaoICMSRSSimples::TkFisORLivroApuracaoICMSRSSimples;
-  using TkFisORLivroApuracaoICMSRSSimples::ZerarTotais;
-
-  using TkFisORLivroApuracaoICMSRSSimples::cdsCFOP;
-  using TkFisORLivroApuracaoICMSRSSimples::cdsDetalhe;
-  using TkFisORLivroApuracaoICMSRSSimples::cdsResumo;
-  using TkFisORLivroApuracaoICMSRSSimples::curOpcaoICMS;
-  using TkFisORLivroApuracaoICMSRSSimples::FControleBorda;
-  using TkFisORLivroApuracaoICMSRSSimples::FEtqDescrCFOP;
-  using TkFisORLivroApuracaoICMSRSSimples::FModeloImpressao;
-  using TkFisORLivroApuracaoICMSRSSimples::FPeriodoFinal;
-  using TkFisORLivroApuracaoICMSRSSimples::FStrLista;
-  using TkFisORLivroApuracaoICMSRSSimples::FTipoCabecalho;
-  using TkFisORLivroApuracaoICMSRSSimples::ixCFOP_DESCRCFOP;
-};
+/// The report class with its protected members open.
+using LivroTeste = livro_test::TLivroAberto;
 
 /// One printed section of the trace.
 using Impresso = livro_test::TraceLine;
@@ -48,10 +25,10 @@ using livro_test::LayoutKind;
 
 /// A report on the small test layout, the report object bound to its after-section event (the
 /// block heading after each page header), and the trace of what was printed.
-class Bancada {
+class BancadaMovimento {
  public:
   /// `paginaAlta`: a page tall enough for a whole small table (no page foot).
-  explicit Bancada(LayoutKind kind, bool paginaAlta = false)
+  explicit BancadaMovimento(LayoutKind kind, bool paginaAlta = false)
       : relatorio_(livro_test::MakeTestReport(kind)),
         trace_(std::make_unique<livro_test::TraceCapture>(*relatorio_)),
         livro_(std::make_unique<LivroTeste>(*relatorio_)) {
@@ -64,7 +41,7 @@ class Bancada {
     livro_->FStrLista = std::make_unique<TStringList>();
     livro_->FEtqDescrCFOP = &relatorio_->LabelByName("etiDescrCFOP");
   }
-  ~Bancada() { relatorio_->OnAfterSection = nullptr; }
+  ~BancadaMovimento() { relatorio_->OnAfterSection = nullptr; }
 
   LivroTeste& Livro() { return *livro_; }
   TkrwReport& Relatorio() { return *relatorio_; }

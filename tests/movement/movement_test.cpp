@@ -39,7 +39,7 @@ class MovimentoTabela : public ::testing::TestWithParam<CasoMovimento> {};
 
 TEST_P(MovimentoTabela, PrintsItemsTotalsAndClosing) {
   const CasoMovimento& caso = GetParam();
-  Bancada bancada(caso.Layout, true);
+  BancadaMovimento bancada(caso.Layout, true);
   auto detalhe = CriarDetalhe(caso.Lancamentos);
   auto cfop = CriarCFOP(kCFOPs);
   LivroTeste& livro = bancada.Livro();
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class MovimentoTest : public ::testing::Test {
  protected:
-  void Preparar(Bancada& bancada, const std::vector<Lancamento>& lancamentos) {
+  void Preparar(BancadaMovimento& bancada, const std::vector<Lancamento>& lancamentos) {
     detalhe_ = CriarDetalhe(lancamentos);
     cfop_ = CriarCFOP(kCFOPs);
     bancada.Livro().cdsDetalhe = detalhe_.get();
@@ -116,7 +116,7 @@ class MovimentoTest : public ::testing::Test {
 };
 
 TEST_F(MovimentoTest, ItemCarriesAllAmountsAndTheAccountOfItsLastRecord) {
-  Bancada bancada(LayoutKind::Graphic);
+  BancadaMovimento bancada(LayoutKind::Graphic);
   Preparar(bancada, {{"A", "1102", 1000, -1234.567, 1, 0, 0, "1.1.01"},
                      {"A", "1102", 234.5, 0, 0, 1000000, 0, "1.1.02"},
                      {"B", "5102", 99, 0, 0, 0, 0, "9.9"}});
@@ -159,7 +159,7 @@ void ExpectCabecalho(const std::vector<Impresso>& trace, int page, const std::st
 }
 
 TEST_F(MovimentoTest, HeadingTextsOfEntriesAndExits) {
-  Bancada bancada(LayoutKind::Graphic);
+  BancadaMovimento bancada(LayoutKind::Graphic);
   Preparar(bancada, {Entrada("1102", 10), {"B", "5102", 5, 0, 0, 0, 0, ""}});
   const auto trace = bancada.Imprimir([](LivroTeste& l) {
     l.ImprimirMovimento("A");
@@ -177,7 +177,7 @@ TEST_F(MovimentoTest, HeadingTextsOfEntriesAndExits) {
 }
 
 TEST_F(MovimentoTest, EmptyExitsPrintTheNoMovementPageUnderTheExitsHeading) {
-  Bancada bancada(LayoutKind::Graphic);
+  BancadaMovimento bancada(LayoutKind::Graphic);
   Preparar(bancada, {Entrada("1102", 10)});
   const auto trace = bancada.Imprimir([](LivroTeste& l) { l.ImprimirMovimento("B"); });
   ASSERT_FALSE(trace.empty());
@@ -195,7 +195,7 @@ TEST_F(MovimentoTest, EmptyExitsPrintTheNoMovementPageUnderTheExitsHeading) {
 }
 
 TEST_F(MovimentoTest, ItemThatNoLongerFitsClosesThePageAndGoesOnUnderTheHeading) {
-  Bancada bancada(LayoutKind::Graphic);
+  BancadaMovimento bancada(LayoutKind::Graphic);
   std::vector<Lancamento> lancamentos;
   std::vector<std::string> codigos;
   for (int c = 1101; c <= 1130; ++c) {
@@ -230,7 +230,7 @@ TEST_F(MovimentoTest, ItemThatNoLongerFitsClosesThePageAndGoesOnUnderTheHeading)
 }
 
 TEST_F(MovimentoTest, BadCodeFailsTheIntegerConversion) {
-  Bancada bancada(LayoutKind::Graphic);
+  BancadaMovimento bancada(LayoutKind::Graphic);
   Preparar(bancada, {Entrada("X102", 10)});
   EXPECT_THROW(bancada.Imprimir([](LivroTeste& l) { l.ImprimirMovimento("A"); }), Exception);
 }
@@ -238,7 +238,7 @@ TEST_F(MovimentoTest, BadCodeFailsTheIntegerConversion) {
 // A table starts with the page-foot test off, whatever the table before left: an item longer than
 // a page is broken by the engine itself, without the blank filler row.
 TEST_F(MovimentoTest, FirstItemOfATableAfterAnotherGetsNoFillerRow) {
-  Bancada bancada(LayoutKind::Text);
+  BancadaMovimento bancada(LayoutKind::Text);
   std::string descricao = "linha 1";
   for (int i = 2; i <= 20; ++i) descricao += "\nlinha " + std::to_string(i);
   detalhe_ = CriarDetalhe({Entrada("1102", 10, "1.1")});

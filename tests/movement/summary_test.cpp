@@ -29,7 +29,7 @@ LinhaResumo Valor(int codigo, const std::string& seq, const std::string& descric
 /// Prints the summary of `linhas` for a period ending on 31/12/2020.
 class ResumoTest : public ::testing::Test {
  protected:
-  std::vector<Impresso> Imprimir(Bancada& bancada, const std::vector<LinhaResumo>& linhas,
+  std::vector<Impresso> Imprimir(BancadaMovimento& bancada, const std::vector<LinhaResumo>& linhas,
                                  const std::string& campoValor = "VALOR2020", int tipoEstab = 1) {
     resumo_ = std::make_unique<TkClientDataSet>();
     resumo_->AddField("CLASSIF", TFieldType::ftInteger);
@@ -81,7 +81,7 @@ TEST_F(ResumoTest, SeparatorsOnlyBetweenAValueLineAndTheNextTitle) {
       {{Titulo("Débitos"), Titulo("Créditos"), Valor(3, "3", "c", 3)}, {13, 13, 14, 15}},
       {{Valor(3, "3", "c", 3), Titulo("Débitos")}, {14, 15, 13, 15}}};
   for (const Caso& c : casos) {
-    Bancada bancada(LayoutKind::Graphic, true);
+    BancadaMovimento bancada(LayoutKind::Graphic, true);
     bancada.Livro().RepParam("pTipoMovimento", "S A Í D A S");
     const auto trace = Imprimir(bancada, c.Linhas);
     EXPECT_EQ(Secoes(trace), c.Secoes);
@@ -92,7 +92,7 @@ TEST_F(ResumoTest, SeparatorsOnlyBetweenAValueLineAndTheNextTitle) {
 }
 
 TEST_F(ResumoTest, TitleTextIsPrintedUnchanged) {
-  Bancada bancada(LayoutKind::Graphic, true);
+  BancadaMovimento bancada(LayoutKind::Graphic, true);
   const auto trace = Imprimir(bancada, {Titulo(" (-) Débitos "), Valor(1, "1", "a", 1)});
   ASSERT_GE(trace.size(), 2u);
   EXPECT_EQ(trace[1].Section, 13);
@@ -110,7 +110,7 @@ TEST_F(ResumoTest, NumberPointAndSpacesBeforeTheDescription) {
       {"2", "palavra (-)", "2.   palavra (-)"}, {"3", "(+)  Créditos \t", "3.   Créditos"}};
   std::vector<LinhaResumo> linhas;
   for (const Caso& c : casos) linhas.push_back(Valor(100, c.Seq, c.Descricao, 1));
-  Bancada bancada(LayoutKind::Graphic, true);
+  BancadaMovimento bancada(LayoutKind::Graphic, true);
   const auto valores = LinhasValor(Imprimir(bancada, linhas));
   ASSERT_EQ(valores.size(), std::size(casos));
   for (std::size_t i = 0; i < valores.size(); ++i)
@@ -126,7 +126,7 @@ TEST_F(ResumoTest, RemoverSinalDescricao) {
                                                        {" (-) palavra ", " (-) palavra "},
                                                        {"(-)", ""},
                                                        {"", ""}};
-  Bancada bancada(LayoutKind::Graphic, true);
+  BancadaMovimento bancada(LayoutKind::Graphic, true);
   for (const auto& [entrada, saida] : casos)
     EXPECT_EQ(bancada.Livro().RemoverSinalDescricao(entrada), saida) << entrada;
 }
@@ -143,7 +143,7 @@ TEST_F(ResumoTest, ValueFormsByCodeAndYearOfTheValueField) {
       {"VALOR2019", 100, 1234.5, "0,00"},     {"VALOR2019", 1416, 12.4, "12"},
       {"VALOR2020", 1416, 12.4, "12"},        {"VALOR_2020_ATUAL", 100, 0.5, "0,50"}};
   for (const Caso& c : casos) {
-    Bancada bancada(LayoutKind::Graphic, true);
+    BancadaMovimento bancada(LayoutKind::Graphic, true);
     const auto valores =
         LinhasValor(Imprimir(bancada, {Titulo("T"), Valor(c.Codigo, "1", "x", c.Valor)}, c.Campo));
     ASSERT_EQ(valores.size(), 1u) << c.Campo;
@@ -155,7 +155,7 @@ TEST_F(ResumoTest, Code1401IsFollowedByTheEstablishmentType) {
   const std::pair<int, std::string> casos[] = {
       {1, "Único"}, {2, "Centralizado"}, {3, "Centralizador"}, {4, ""}, {0, ""}};
   for (const auto& [tipo, nome] : casos) {
-    Bancada bancada(LayoutKind::Graphic, true);
+    BancadaMovimento bancada(LayoutKind::Graphic, true);
     const auto valores = LinhasValor(
         Imprimir(bancada, {Valor(1401, "5", "Saldo credor", 10), Valor(1500, "6", "Outro", 2)},
                  "VALOR2020", tipo));
@@ -169,7 +169,7 @@ TEST_F(ResumoTest, Code1401IsFollowedByTheEstablishmentType) {
 }
 
 TEST_F(ResumoTest, EmptySummaryPrintsAndChangesNothing) {
-  Bancada bancada(LayoutKind::Graphic, true);
+  BancadaMovimento bancada(LayoutKind::Graphic, true);
   bancada.Livro().FTipoCabecalho = 1;
   bancada.Livro().RepParam("pTipoMovimento", "S A Í D A S");
   const auto trace = Imprimir(bancada, {});
@@ -180,7 +180,7 @@ TEST_F(ResumoTest, EmptySummaryPrintsAndChangesNothing) {
 }
 
 TEST_F(ResumoTest, PageFootClosesWithASeparatorAndOpensUnderTheSummaryHeading) {
-  Bancada bancada(LayoutKind::Graphic);
+  BancadaMovimento bancada(LayoutKind::Graphic);
   bancada.Relatorio().ShapeByName("Linha1D11").Visible = false;
   std::vector<LinhaResumo> linhas{Titulo("Débitos")};
   for (int i = 1; i <= 30; ++i) linhas.push_back(Valor(100 + i, std::to_string(i), "linha", i));
@@ -202,7 +202,7 @@ TEST_F(ResumoTest, PageFootClosesWithASeparatorAndOpensUnderTheSummaryHeading) {
 }
 
 TEST_F(ResumoTest, TextLayoutPageFootHasNoSummaryHeading) {
-  Bancada bancada(LayoutKind::Text);
+  BancadaMovimento bancada(LayoutKind::Text);
   std::vector<LinhaResumo> linhas{Titulo("Débitos")};
   for (int i = 1; i <= 30; ++i) linhas.push_back(Valor(100 + i, std::to_string(i), "linha", i));
   const auto trace = Imprimir(bancada, linhas);

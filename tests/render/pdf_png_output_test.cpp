@@ -1,7 +1,10 @@
 // PDF and PNG drawing: text comes out intact, fonts are embedded, pages and images are right.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "host/base/exception.h"
+#include "host/engine/text_measure.h"
 #include "host/render/output.h"
 #include "render_test_support.h"
 
@@ -61,6 +64,54 @@ TEST(PdfOutput, KeepsAccentsAndOrdinalsAndEmbedsTheFonts) {
   EXPECT_NE(fonts.find("DejaVuSans-Oblique"), std::string::npos) << fonts;
   EXPECT_NE(fonts.find("DejaVuSerif"), std::string::npos) << fonts;
   EXPECT_GE(fontRows, 4) << fonts;
+}
+
+// The PDF draws a text exactly as wide as the engine measured it (the wrapping relies on it):
+// each text right-aligned in a box of its measured width starts where the box starts.
+TEST(PdfOutput, DrawsTextsAsWideAsTheEngineMeasuresThem) {
+  struct Case {
+    const char* text;
+    double size;
+    int style;
+  };
+  const Case cases[] = {{"-999.999.999.999,99", 8, 0},
+                        {"COMPRA/MATERIAL/USO/CONSUMO", 8, 0},
+                        {"Operações/com/Débito", 7, fsBold},
+                        {"Observação/itálica", 11, fsItalic}};
+  ScratchFolder dir;
+  const std::string path = dir.File("larguras.pdf");
+  auto out = CreateOutput(path, TkLayoutMode::Graphic);
+  TkPage page = GraphicPage();
+  std::vector<double> widths;
+  double y = 40;
+  for (const Case& c : cases) {
+    TkPageText text = Text(100, y, 0, c.text, 1);
+    text.Font.Size = c.size;
+    text.Font.Style = c.style;
+    text.Width = MeasureTextWidth(c.text, text.Font);
+    text.Height = 20;
+    widths.push_back(text.Width);
+    page.Texts.push_back(text);
+    y += 40;
+  }
+  out->AddPage(page);
+  out->Finish();
+  const std::string html = RunCommand("pdftotext -bbox " + path + " -");
+  const std::regex word(
+      R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+  std::size_t found = 0;
+  for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      if ((*it)[3] != std::regex_replace(cases[i].text, std::regex("&"), "&amp;")) continue;
+      ++found;
+      EXPECT_NEAR(std::stod((*it)[1]), 100, 0.05) << cases[i].text;
+      // Never wider; narrower only by the PDF's rounding of glyph widths to 1/1000 em.
+      const double right = std::stod((*it)[2]);
+      EXPECT_LE(right, 100 + widths[i] + 0.01) << cases[i].text;
+      EXPECT_GE(right, 100 + widths[i] - 0.02 * cases[i].size) << cases[i].text;
+    }
+  }
+  EXPECT_EQ(found, std::size(cases)) << html;
 }
 
 TEST(PdfOutput, DrawsTextPagesAsTheirGrid) {

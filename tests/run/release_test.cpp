@@ -9,34 +9,41 @@
 #include "report/livro_apuracao_icms_rs_simples.h"
 #include "support/case_name.h"
 #include "support/expect_throw.h"
+#include "support/open_report.h"
 #include "support/report_harness.h"
 
 namespace livro_test {
 namespace {
 
-/// The report class with its state readable, run through the engine without Imprimir.
-class InspectedReport : public TkFisORLivroApuracaoICMSRSSimples {
- public:
-  using TkFisORLivroApuracaoICMSRSSimples::TkFisORLivroApuracaoICMSRSSimples;
+/// What the report object holds, read through the open rig.
+using InspectedReport = TLivroAberto;
 
-  bool NothingHeld() const {
-    return !FDMFisco && !FDMObs && !FDMSubstTrib && !FDMDifalFCP && !FDMICMSRSSimples &&
-           !FStrLista && !FDMRepAE && !cdsConfigLivro && !FDMControleLivro && !cdsPeriodo &&
-           !curOpcaoICMS && !curEstado && FMapPeriodo == nullptr && cdsResumo == nullptr &&
-           cdsICMS == nullptr && cdsFator == nullptr && cdsCFOP == nullptr &&
-           cdsDetalhe == nullptr && cdsObs == nullptr && cdsSubstTrib == nullptr;
-  }
-  bool ProvidersHeld() const {
-    return FDMFisco && FDMObs && FDMSubstTrib && FDMDifalFCP && FDMICMSRSSimples && FStrLista;
-  }
-  bool PassObjectsHeld() const { return FDMControleLivro && cdsPeriodo && curOpcaoICMS; }
-  bool AnyPassObjectHeld() const {
-    return FDMControleLivro || cdsPeriodo || curOpcaoICMS || curEstado;
-  }
-  bool StatesHeld() const { return curEstado != nullptr; }
-  bool ConfigLivroHeld() const { return cdsConfigLivro != nullptr; }
-  bool TermsHeld() const { return FDMRepAE != nullptr; }
-};
+bool NothingHeld(const InspectedReport& r) {
+  return !r.FDMFisco && !r.FDMObs && !r.FDMSubstTrib && !r.FDMDifalFCP && !r.FDMICMSRSSimples &&
+         !r.FStrLista && !r.FDMRepAE && !r.cdsConfigLivro && !r.FDMControleLivro && !r.cdsPeriodo &&
+         !r.curOpcaoICMS && !r.curEstado && r.FMapPeriodo == nullptr && r.cdsResumo == nullptr &&
+         r.cdsICMS == nullptr && r.cdsFator == nullptr && r.cdsCFOP == nullptr &&
+         r.cdsDetalhe == nullptr && r.cdsObs == nullptr && r.cdsSubstTrib == nullptr;
+}
+bool ProvidersHeld(const InspectedReport& r) {
+  return r.FDMFisco && r.FDMObs && r.FDMSubstTrib && r.FDMDifalFCP && r.FDMICMSRSSimples &&
+         r.FStrLista;
+}
+bool PassObjectsHeld(const InspectedReport& r) {
+  return r.FDMControleLivro && r.cdsPeriodo && r.curOpcaoICMS;
+}
+bool AnyPassObjectHeld(const InspectedReport& r) {
+  return r.FDMControleLivro || r.cdsPeriodo || r.curOpcaoICMS || r.curEstado;
+}
+bool StatesHeld(const InspectedReport& r) {
+  return r.curEstado != nullptr;
+}
+bool ConfigLivroHeld(const InspectedReport& r) {
+  return r.cdsConfigLivro != nullptr;
+}
+bool TermsHeld(const InspectedReport& r) {
+  return r.FDMRepAE != nullptr;
+}
 
 class Release : public ::testing::Test {
  protected:
@@ -68,12 +75,12 @@ class Release : public ::testing::Test {
 TEST_F(Release, OnePassRunReleasesEverything) {
   bool heldWhileRunning = false;
   h.Providers.OnRun(kProvFisco, [&](FixtureProvider&) {
-    heldWhileRunning = report->ProvidersHeld() && report->PassObjectsHeld();
+    heldWhileRunning = ProvidersHeld(*report) && PassObjectsHeld(*report);
   });
   RunInspected();
   EXPECT_EQ(passes, 1);
   EXPECT_TRUE(heldWhileRunning);
-  EXPECT_TRUE(report->NothingHeld());
+  EXPECT_TRUE(NothingHeld(*report));
   EXPECT_EQ(h.Providers.Alive(), 0);
 }
 
@@ -87,20 +94,20 @@ TEST_F(Release, FirstPassKeepsWhatTheSecondNeedsAndTheSecondReleasesIt) {
   });
   bool statesOpened = false;
   h.Providers.OnRun(kProvDifalFCP,
-                    [&](FixtureProvider&) { statesOpened = statesOpened || report->StatesHeld(); });
+                    [&](FixtureProvider&) { statesOpened = statesOpened || StatesHeld(*report); });
   bool keptForSecond = false;
   bool passObjectsGone = false;
   RunInspected([&](int pass) {
     if (pass == 2) {
-      keptForSecond = report->ProvidersHeld() && report->ConfigLivroHeld() && report->TermsHeld();
-      passObjectsGone = !report->AnyPassObjectHeld();
+      keptForSecond = ProvidersHeld(*report) && ConfigLivroHeld(*report) && TermsHeld(*report);
+      passObjectsGone = !AnyPassObjectHeld(*report);
       EXPECT_TRUE(statesOpened);
     }
   });
   EXPECT_EQ(passes, 2);
   EXPECT_TRUE(keptForSecond);
   EXPECT_TRUE(passObjectsGone);
-  EXPECT_TRUE(report->NothingHeld());
+  EXPECT_TRUE(NothingHeld(*report));
   EXPECT_EQ(h.Providers.Alive(), 0);
   EXPECT_EQ(terms.Alive(), 0);
   // The providers of the first pass were reused: one of each class.
@@ -120,7 +127,7 @@ TEST_P(ReleaseOnFailure, ReleasesEverythingWhenAnExceptionPasses) {
   h.SetParam("pImprimirTermos", GetParam().Terms ? "1" : "0");
   h.Providers.FailOnRun(kProvFisco, GetParam().FailingRun, "falha");
   EXPECT_THROW(RunInspected(), Exception);
-  EXPECT_TRUE(report->NothingHeld());
+  EXPECT_TRUE(NothingHeld(*report));
   EXPECT_FALSE(h.Report().OnBeforeSection);
   EXPECT_FALSE(h.Report().OnAfterSection);
   EXPECT_FALSE(h.Report().OnAfterPage);
@@ -139,7 +146,7 @@ TEST_F(Release, AProviderThatCannotBeCreatedEndsTheRunAndFreesTheOthers) {
   EXPECT_THROW_MSG(RunInspected(), Exception, "Classe TkFisDPGerarDIFALFCP não registrada");
   EXPECT_EQ(h.Providers.Created(kProvSubstTrib), 1);
   EXPECT_EQ(h.Providers.Alive(), 0);
-  EXPECT_TRUE(report->NothingHeld());
+  EXPECT_TRUE(NothingHeld(*report));
   EXPECT_FALSE(h.Report().OnBeforeSection);
   EXPECT_FALSE(h.Report().OnAfterSection);
   EXPECT_FALSE(h.Report().OnAfterPage);
@@ -153,7 +160,7 @@ TEST_F(Release, TermsThatCannotBeCreatedAreShownOnceAndTheRunGoesOn) {
   EXPECT_EQ(h.UI.Messages(), std::vector<std::string>{"Sub-relatório de termos indisponível"});
   EXPECT_TRUE(failing.Prints().empty());
   EXPECT_EQ(h.Providers.RunsOf(kProvFisco).size(), 4u);
-  EXPECT_TRUE(report->NothingHeld());
+  EXPECT_TRUE(NothingHeld(*report));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ TDateTime Dt(int y, int m, int d) {
 }
 
 TEST(IcmsARecolher, PrintsTitleHeadingRowAndClosingThenRestoresTheOneColumnRow) {
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   b.SetParcelas({{1, Dt(2020, 2, 20), 1234.5, 0}, {2, Dt(2020, 3, 20), 1000000.256, -1234.567}});
   b.Livro().AjustarEtiquetasResumo(true);
   const auto lines = b.Imprimir([](LivroBlocos& l) { l.ImprimirICMSARecolher(); });
@@ -59,7 +59,7 @@ struct EmptyBlock {
 class EmptyBlocks : public ::testing::TestWithParam<EmptyBlock> {};
 
 TEST_P(EmptyBlocks, PrintNothingMakeNoRoomTestAndChangeNothing) {
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   b.Livro().FTipoCabecalho = 1;
   int pagesClosed = 0;
   b.Relatorio().OnAfterPage = [&](TObject*) { ++pagesClosed; };
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, EmptyBlocks,
 class FullPage : public ::testing::TestWithParam<EmptyBlock> {};
 
 TEST_P(FullPage, EndsThePageFirstAndTitlesTheNextPageWithoutHeading) {
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   b.SetParcelas({{1, Dt(2020, 2, 20), 10, 1}});
   b.SetDebitos({{5, 10}});
   const auto lines = b.Imprimir([&](LivroBlocos& l) {
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, FullPage,
 // A fresh test page holds twelve rows: the title, the heading row and ten instalments fill it.
 TEST(IcmsARecolher, ClosingLineOnlyWhenItStillFits) {
   for (int parcelas : {9, 10}) {
-    Bancada b(LayoutKind::Graphic);
+    BancadaBlocos b(LayoutKind::Graphic);
     std::vector<Parcela> rows;
     for (int i = 1; i <= parcelas; ++i) rows.push_back({i, Dt(2020, 2, i), 1, 0});
     b.SetParcelas(rows);
@@ -128,7 +128,7 @@ TEST(IcmsARecolher, ClosingLineOnlyWhenItStillFits) {
 }
 
 TEST(DebitosVencidos, DayTwoDigitsAndTheSecondValueColumnAlwaysEmpty) {
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   b.SetParcelas({{1, Dt(2020, 2, 20), 10, 0}});
   b.SetDebitos({{5, 1234.5}, {25, 0}, {7.6, 1}});
   const auto lines = b.Imprimir([](LivroBlocos& l) {
@@ -180,7 +180,7 @@ class Continuacao : public ::testing::TestWithParam<CasoContinuacao> {};
 // A fresh test page holds twelve rows; the engine breaks the page itself inside the rows.
 TEST_P(Continuacao, RowsGoOnWithoutTitleHeadingRowOrBlockHeading) {
   const CasoContinuacao& caso = GetParam();
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   std::vector<Parcela> parcelas;
   std::vector<std::pair<double, double>> debitos;
   for (int i = 1; i <= caso.linhas; ++i) {
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
 class LayoutTexto : public ::testing::TestWithParam<EmptyBlock> {};
 
 TEST_P(LayoutTexto, TheVerticalRuleOfTheFrameIsNeverTouched) {
-  Bancada b(LayoutKind::Text);
+  BancadaBlocos b(LayoutKind::Text);
   b.SetParcelas({{1, Dt(2020, 2, 20), 10, 1}});
   b.SetDebitos({{5, 10}});
   TkpqShape& regua = b.Relatorio().ShapeByName("etiLinhaVerticalResumo");
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, LayoutTexto,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(IcmsARecolher, ZeroAndNullValuesPrintAsZeroWithTwoDecimals) {
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   b.SetParcelas({{1, Dt(2020, 2, 20), 0, 1000000.5}});
   b.Livro().cdsICMS->AppendRecord(
       {2, TVariant::Date(Dt(2020, 3, 20)), TVariant::Null(), TVariant::Null()});
@@ -257,7 +257,7 @@ TEST(IcmsARecolher, ZeroAndNullValuesPrintAsZeroWithTwoDecimals) {
 
 // The instalments leave two free rows on the page: less than section 18 needs.
 TEST(DebitosVencidos, AfterTheIcmsBlockTheRoomTestIsMadeAgain) {
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   std::vector<Parcela> parcelas;
   for (int i = 1; i <= 7; ++i) parcelas.push_back({i, Dt(2020, 2, i), 1, 0});
   b.SetParcelas(parcelas);
@@ -288,7 +288,7 @@ class ReguaGrafica : public ::testing::TestWithParam<CasoRegua> {};
 
 // The vertical rule of the frame is hidden on every section of the block and shown again after.
 TEST_P(ReguaGrafica, HiddenWhileTheBlockPrintsAndShownAfter) {
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   b.SetParcelas({{1, Dt(2020, 2, 20), 10, 1}});
   b.SetDebitos({{5, 10}});
   b.Providers().OnRun(livro_test::kProvObs, [](livro_test::FixtureProvider& p) {
@@ -326,7 +326,7 @@ TEST(AjustarEtiquetasResumo, WidthVisibilityAndEmptyRowParameters) {
     double largura;
   };
   for (const Caso& c : {Caso{true, 144}, Caso{false, 750}, Caso{true, 144}}) {
-    Bancada b(LayoutKind::Graphic);
+    BancadaBlocos b(LayoutKind::Graphic);
     TkrwReport& r = b.Relatorio();
     r.LabelByName("etiValor1").Visible = !c.duasColunas;
     r.LabelByName("etiValor2").Visible = !c.duasColunas;

@@ -12,7 +12,7 @@ namespace {
 using livro_test::FixtureProvider;
 using livro_test::Sections;
 
-void SetObservacoes(Bancada& b, std::vector<std::string> texts) {
+void SetObservacoes(BancadaBlocos& b, std::vector<std::string> texts) {
   b.Providers().OnRun(livro_test::kProvObs, [texts](FixtureProvider& p) {
     for (const std::string& t : texts) p.DataSet("kClientDataSet").AppendRecord({t});
   });
@@ -31,7 +31,7 @@ std::vector<std::string> Words(const std::string& text) {
 }
 
 TEST(Observacoes, GraphicTwoLineTextGivesTwoRowsAnEmptyRowAndTheClosing) {
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   SetObservacoes(b, {"Primeira linha\r\nSegunda linha"});
   const auto lines = b.Imprimir([](LivroBlocos& l) { l.ImprimirObservacoes(); });
   EXPECT_EQ(After(Sections(lines), 13), (std::vector<int>{13, 12, 12, 12, 17}));
@@ -45,7 +45,7 @@ TEST(Observacoes, GraphicTwoLineTextGivesTwoRowsAnEmptyRowAndTheClosing) {
 }
 
 TEST(Observacoes, GraphicLongTextIsWrappedToTheLabelBeforeTheEmptyRow) {
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   std::string text;
   for (int i = 0; i < 30; ++i) text += "observacao" + std::to_string(i) + " ";
   SetObservacoes(b, {text});
@@ -64,7 +64,7 @@ TEST(Observacoes, GraphicLongTextIsWrappedToTheLabelBeforeTheEmptyRow) {
 }
 
 TEST(Observacoes, PageFillingUpClosesTheFrameAndContinuesUnderTheSummaryHeading) {
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   std::string text;
   for (int i = 1; i <= 14; ++i) text += "linha " + std::to_string(i) + "\n";
   SetObservacoes(b, {text});
@@ -89,7 +89,7 @@ TEST(Observacoes, PageFillingUpClosesTheFrameAndContinuesUnderTheSummaryHeading)
 }
 
 TEST(Observacoes, TextLayoutPrintsOneSection11PerObservationAndNothingElse) {
-  Bancada b(LayoutKind::Text);
+  BancadaBlocos b(LayoutKind::Text);
   SetObservacoes(b, {"Primeira observação\nem duas linhas", "Segunda"});
   b.Relatorio().LabelByName("etiTexto").Alignment = 2;
   b.Relatorio().ShapeByName("etiLinhaVerticalResumo").Visible = false;
@@ -103,7 +103,7 @@ TEST(Observacoes, TextLayoutPrintsOneSection11PerObservationAndNothingElse) {
 
 TEST(Observacoes, NoObservationsPrintNothingButTheHeadingKindStays2) {
   for (LayoutKind kind : {LayoutKind::Graphic, LayoutKind::Text}) {
-    Bancada b(kind);
+    BancadaBlocos b(kind);
     b.Livro().FTipoCabecalho = 1;
     const auto lines = b.Imprimir([](LivroBlocos& l) { l.ImprimirObservacoes(); });
     EXPECT_TRUE(lines.empty());

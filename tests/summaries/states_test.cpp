@@ -19,14 +19,14 @@ struct Linha {
   double valor;
 };
 
-void SetSubstTrib(Bancada& b, std::vector<std::string> ufs, std::vector<Linha> rows) {
+void SetSubstTrib(BancadaBlocos& b, std::vector<std::string> ufs, std::vector<Linha> rows) {
   b.Providers().OnRun(livro_test::kProvSubstTrib, [ufs, rows](FixtureProvider& p) {
     for (const std::string& uf : ufs) p.ListaUF().Add(uf);
     for (const Linha& r : rows) p.DataSet("cdsDados").AppendRecord({r.uf, r.descr, r.valor});
   });
 }
 
-void SetDifal(Bancada& b, std::vector<std::string> ufs, std::vector<Linha> rows) {
+void SetDifal(BancadaBlocos& b, std::vector<std::string> ufs, std::vector<Linha> rows) {
   b.Providers().OnRun(livro_test::kProvDifalFCP, [ufs, rows](FixtureProvider& p) {
     for (const std::string& uf : ufs) p.ListaUF().Add(uf);
     for (const Linha& r : rows) {
@@ -39,7 +39,7 @@ const std::string kST = "S U B S T I T U I Ç Ã O   T R I B U T Á R I A";
 const std::string kDifal = "D I F A L / F C P";
 
 TEST(EstadosTitulos, OwnStateOtherStatesAndAStateTheTableLacks) {
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   struct Case {
     std::string uf;
     int tipo;
@@ -61,7 +61,7 @@ TEST(EstadosTitulos, OwnStateOtherStatesAndAStateTheTableLacks) {
 }
 
 TEST(EstadosLaco, MergedListOwnStateFirstEachStateOnANewPage) {
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   SetSubstTrib(b, {"SC", "RS"}, {{"RS", 0, "ST retido", 10}, {"SC", 0, "ST a recolher", 20}});
   SetDifal(b, {"PR", "SC"},
            {{"PR", 1, "DIFAL", 0}, {"PR", 2, "DIFAL devido", 30}, {"SC", 2, "FCP devido", 40}});
@@ -98,7 +98,7 @@ TEST(EstadosLaco, MergedListOwnStateFirstEachStateOnANewPage) {
 }
 
 TEST(EstadosLaco, NoStatesPrintNothingButBothProvidersRun) {
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   const auto lines = b.Imprimir([](LivroBlocos& l) { l.ImprimirSubstTribDifal(); });
   EXPECT_TRUE(lines.empty());
   EXPECT_EQ(b.Providers().RunsOf(livro_test::kProvSubstTrib).size(), 1u);
@@ -110,7 +110,7 @@ TEST(EstadosLaco, NoStatesPrintNothingButBothProvidersRun) {
 }
 
 TEST(DifalFCP, GroupRowsAreSkippedWithoutAGapInTheNumbering) {
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   SetDifal(b, {"SC"},
            {{"SC", 1, "DIFAL", 0},
             {"SC", 2, "DIFAL devido", 1},
@@ -122,7 +122,7 @@ TEST(DifalFCP, GroupRowsAreSkippedWithoutAGapInTheNumbering) {
 }
 
 TEST(DifalFCP, NoBlockForPeriodsBeforeTheNewAssessment) {
-  Bancada b(LayoutKind::Graphic, EncodeDate(2015, 1, 1));
+  BancadaBlocos b(LayoutKind::Graphic, EncodeDate(2015, 1, 1));
   SetSubstTrib(b, {"RS"}, {{"RS", 0, "ST retido", 10}});
   SetDifal(b, {"SC"}, {{"SC", 2, "DIFAL devido", 1}});
   const auto lines = b.Imprimir([](LivroBlocos& l) { l.ImprimirSubstTribDifal(); });
@@ -131,7 +131,7 @@ TEST(DifalFCP, NoBlockForPeriodsBeforeTheNewAssessment) {
 }
 
 TEST(SubstTrib, NumberingGrowsPast99AndTheLastLineOfAPageClosesTheBlock) {
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   std::vector<Linha> rows;
   for (int i = 1; i <= 101; ++i) rows.push_back({"RS", 0, "linha " + std::to_string(i), 1.0 * i});
   SetSubstTrib(b, {"RS"}, rows);
@@ -166,7 +166,7 @@ class LinhaUF : public ::testing::TestWithParam<CasoLinhaUF> {};
 // the room test answers false wherever it is asked.
 TEST_P(LinhaUF, RoomTestOnlyWhileThePageEndFlagIsNotSet) {
   const CasoLinhaUF& caso = GetParam();
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   b.Relatorio().Layout().FindSection(14)->Height = 80;
   b.Livro().FTipoCabecalho = 0;
   const auto lines = b.Imprimir([&](LivroBlocos& l) {
@@ -203,7 +203,7 @@ class BlocosUF : public ::testing::TestWithParam<CasoBlocosUF> {};
 // Both providers list SC; each holds a row for it only when the case says so.
 TEST_P(BlocosUF, SeparatorsAndTheHeadingAfterThePageHeaderOfTheState) {
   const CasoBlocosUF& caso = GetParam();
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   std::vector<Linha> st, difal;
   if (caso.substituicao) st.push_back({"SC", 0, "ST a recolher", 20});
   if (caso.difal) difal.push_back({"SC", 2, "DIFAL devido", 30});
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The state table is read once and kept until the print run clears it at the start of a pass.
 TEST(EstadosTitulos, StateTableIsReadOnceAPass) {
-  Bancada b(LayoutKind::Graphic);
+  BancadaBlocos b(LayoutKind::Graphic);
   const std::string outro = "I C M S  -   " + kST + "   O U T R O S   E S T A D O S  -  ";
   EXPECT_EQ(b.Livro().MontarTituloUF("SC", 13), outro + "SANTA CATARINA");
   const TkClientDataSet* tabela = b.Livro().curEstado.get();

@@ -17,7 +17,7 @@ std::unique_ptr<TkDMPowerParam> CreateProvider(const char* className) {
 
 }  // namespace
 
-Bancada::Bancada(LayoutKind kind, TDateTime inicioPeriodo)
+BancadaBlocos::BancadaBlocos(LayoutKind kind, TDateTime inicioPeriodo)
     : report_(livro_test::MakeTestReport(kind)),
       trace_(std::make_unique<livro_test::TraceCapture>(*report_)),
       livro_(std::make_unique<LivroBlocos>(*report_)),
@@ -59,18 +59,18 @@ Bancada::Bancada(LayoutKind kind, TDateTime inicioPeriodo)
   l.cdsFator = fator_.get();
 }
 
-Bancada::~Bancada() {
+BancadaBlocos::~BancadaBlocos() {
   report_->OnAfterSection = nullptr;
 }
 
-void Bancada::SetParcelas(const std::vector<Parcela>& rows) {
+void BancadaBlocos::SetParcelas(const std::vector<Parcela>& rows) {
   icms_->EmptyDataSet();
   for (const Parcela& p : rows) {
     icms_->AppendRecord({p.Ordem, TVariant::Date(p.Vencimento), p.Proprio, p.ST});
   }
 }
 
-void Bancada::SetDebitos(const std::vector<std::pair<double, double>>& rows) {
+void BancadaBlocos::SetDebitos(const std::vector<std::pair<double, double>>& rows) {
   fator_->EmptyDataSet();
   for (const auto& [dia, valor] : rows) fator_->AppendRecord({dia, valor});
 }

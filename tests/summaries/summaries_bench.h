@@ -8,6 +8,7 @@
 
 #include "report/livro_apuracao_icms_rs_simples.h"
 #include "support/fixture_providers.h"
+#include "support/open_report.h"
 #include "support/test_database.h"
 #include "support/test_layout.h"
 #include "support/trace_capture.h"
@@ -17,30 +18,8 @@ namespace summaries_test {
 using livro_test::LayoutKind;
 using livro_test::TraceLine;
 
-class LivroBlocos : public TkFisORLivroApuracaoICMSRSSimples {
- public:
-  using TkFisORLivroApuracaoICMSRSSimples::AjustarEtiquetasResumo;
-  using TkFisORLivroApuracaoICMSRSSimples::ImprimirDebitosVencidos;
-  using TkFisORLivroApuracaoICMSRSSimples::ImprimirICMSARecolher;
-  using TkFisORLivroApuracaoICMSRSSimples::ImprimirLinhaUF;
-  using TkFisORLivroApuracaoICMSRSSimples::ImprimirObservacoes;
-  using TkFisORLivroApuracaoICMSRSSimples::ImprimirSubstTribDifal;
-  using TkFisORLivroApuracaoICMSRSSimples::MontarTituloUF;
-  using TkFisORLivroApuracaoICMSRSSimples::TkFisORLivroApuracaoICMSRSSimples;
-
-  using TkFisORLivroApuracaoICMSRSSimples::cdsFator;
-  using TkFisORLivroApuracaoICMSRSSimples::cdsICMS;
-  using TkFisORLivroApuracaoICMSRSSimples::curEstado;
-  using TkFisORLivroApuracaoICMSRSSimples::FDMDifalFCP;
-  using TkFisORLivroApuracaoICMSRSSimples::FDMObs;
-  using TkFisORLivroApuracaoICMSRSSimples::FDMSubstTrib;
-  using TkFisORLivroApuracaoICMSRSSimples::FEstado;
-  using TkFisORLivroApuracaoICMSRSSimples::FEtqObs;
-  using TkFisORLivroApuracaoICMSRSSimples::FMapPeriodo;
-  using TkFisORLivroApuracaoICMSRSSimples::FModeloImpressao;
-  using TkFisORLivroApuracaoICMSRSSimples::FStrLista;
-  using TkFisORLivroApuracaoICMSRSSimples::FTipoCabecalho;
-};
+/// The report class with its protected members open.
+using LivroBlocos = livro_test::TLivroAberto;
 
 /// One row of "cdsICMS".
 struct Parcela {
@@ -52,10 +31,10 @@ struct Parcela {
 
 /// A report on the test layout with the report object's heading after each page header, the
 /// fixture providers created as the print run creates them, and the state table RS, SC, PR.
-class Bancada {
+class BancadaBlocos {
  public:
-  explicit Bancada(LayoutKind kind, TDateTime inicioPeriodo = 43831 /* 01/01/2020 */);
-  ~Bancada();
+  explicit BancadaBlocos(LayoutKind kind, TDateTime inicioPeriodo = 43831 /* 01/01/2020 */);
+  ~BancadaBlocos();
 
   LivroBlocos& Livro() { return *livro_; }
   TkrwReport& Relatorio() { return *report_; }
