@@ -36,7 +36,10 @@ std::string NumeroLivroFolha(int n) {
 
 std::string TkBookMonths::Text() const {
   std::string text;
-  for (const int month : months_) text += (text.empty() ? "" : ";") + IntToStr(month);
+  for (const int month : months_) {
+    if (!text.empty()) text += ';';
+    text += IntToStr(month);
+  }
   return text;
 }
 
