@@ -124,7 +124,8 @@ std::string Count(int n, const char* one, const char* many) {
 
 std::string FormatThousands(int n) {
   std::string digits = std::to_string(n < 0 ? -n : n);
-  for (auto at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ".");
+  // insert(at, 1, '.'), not insert(at, "."): g++ 12 raises a false -Wrestrict on it at -O3.
+  for (auto at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, '.');
   return (n < 0 ? "-" : "") + digits;
 }
 

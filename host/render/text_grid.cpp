@@ -67,7 +67,8 @@ void ForEachCharacter(const std::string& text, Emit&& emit) {
   };
   const auto replace = [&](const char* with) {
     begin();
-    replaced = with;
+    replaced.clear();  // not = with: g++ 12 raises a false -Wrestrict on it at -O3
+    replaced.append(with);
     current = replaced;
   };
   for (std::size_t i = 0; i < text.size();) {

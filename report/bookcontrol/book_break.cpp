@@ -37,6 +37,12 @@ bool TkFisORLivroApuracaoICMSRSSimples::QuebraLivroNoMes() {
                             ValorParaSQL(TVariant(kTipoLivro), TFieldType::ftInteger);
   const TVariant meses = kDMSQLDataSet().PegarValorCampo("CONTROLELIVRO", "INCLIVROMES", condicao);
   if (meses.IsNull()) return false;
-  const std::string mes = ";" + IntToStr(MonthOf(dataFinal)) + ";";
-  return (";" + meses.AsString() + ";").find(mes) != std::string::npos;
+  // Built by appending: g++ 12 raises a false -Wrestrict on ";" + string at -O3.
+  std::string mes(1, ';');
+  mes += IntToStr(MonthOf(dataFinal));
+  mes += ';';
+  std::string lista(1, ';');
+  lista += meses.AsString();
+  lista += ';';
+  return lista.find(mes) != std::string::npos;
 }
