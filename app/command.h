@@ -26,3 +26,4 @@ TkCommand SetupCheckCommand(CLI::App& app);
 TkCommand SetupSampleDbCommand(CLI::App& app);
 TkCommand SetupVersionCommand(CLI::App& app);
 TkCommand SetupNumberingCommand(CLI::App& app);
+TkCommand SetupServeCommand(CLI::App& app);

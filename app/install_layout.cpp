@@ -20,3 +20,7 @@ fs::path PrivateLibraryDirectory() {
 fs::path LayoutsDirectory() {
   return ProgramDirectory().parent_path() / LIVRO_DATADIR / "layouts";
 }
+
+fs::path WebDirectory() {
+  return ProgramDirectory().parent_path() / LIVRO_DATADIR / "web";
+}

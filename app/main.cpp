@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   commands.push_back(SetupSampleDbCommand(app));
   commands.push_back(SetupVersionCommand(app));
   commands.push_back(SetupNumberingCommand(app));
+  commands.push_back(SetupServeCommand(app));
   CLI::App* help = app.add_subcommand("help", "mostra esta ajuda");
   for (const TkCommand& command : commands) {
     command.Cli->group("Comandos");

@@ -92,26 +92,28 @@ bool WasCancelled(const TkrwReport& report) {
   return false;
 }
 
-// The run's messages on standard error; --quiet keeps only the cancellation.
-void PrintMessages(const TkrwReport& report, const TkUiFlags& flags) {
-  for (const TkMensagem& m : report.Mensagens()) {
-    if (flags.Quiet && m.Kind != tmNota) continue;
-    std::fprintf(stderr, "livro-icms: %s\n", m.Text.c_str());
-  }
+// The run's messages, the cancellation marked essential.
+void SayMessages(const TkrwReport& report, const PrintMessageSink& say) {
+  for (const TkMensagem& m : report.Mensagens()) say(m.Text, m.Kind == tmNota);
 }
+
+}  // namespace
 
 std::string LayoutFile(TkLayoutMode mode) {
   return LayoutDirectory() +
          (mode == TkLayoutMode::Graphic ? "/livro_grafico.json" : "/livro_texto.json");
 }
 
-}  // namespace
-
-int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
-  CheckPrintOptions(options);
+TkLayoutMode PrintLayoutMode(const PrintOptions& options) {
   const TkOutputKind kind = OutputKind(options);
   const TkLayoutMode mode = ChooseMode(options, kind);
   CheckOutput(options, kind, mode);
+  return mode;
+}
+
+PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const PrintHooks& hooks) {
+  CheckPrintOptions(options);
+  const TkLayoutMode mode = PrintLayoutMode(options);
   TkDatabase db = OpenDatabase(options);
   const std::optional<TkCheckReport> check = CheckPrintScope(db, options);
   if (check && check->HasErrors()) return RefusePrint(*check, flags.Quiet, stderr);
@@ -128,7 +130,7 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   {
     std::unique_ptr<TkrwBaseDll> form = reportClass.Create(report);
     for (const std::string& note : ApplyOptions(options, mode, report.GetParams(), *form)) {
-      if (!flags.Quiet) std::fprintf(stderr, "livro-icms: %s\n", note.c_str());
+      hooks.say(note, false);
     }
   }
   if (check && !flags.Quiet) WarnBeforePrint(*check, stderr);
@@ -157,30 +159,28 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   std::optional<TkDatabaseTransaction> numbering;
   if (options.updateNumbering) numbering.emplace(db, TkTransactionKind::Write);
 
-  TerminalUI ui(options.yes, stdin, stderr, !flags.Quiet);
-  ui.FollowRun(&report, &tally);
+  if (hooks.follow) hooks.follow(report, tally);
   {
     HostUIScope uiScope(ui);
     try {
       module.Imprimir(report.Handle());
     } catch (const std::exception&) {
-      ui.FinishProgress();
-      PrintMessages(report, flags);
+      SayMessages(report, hooks.say);
       throw;
     }
   }
-  ui.FinishProgress();
-  PrintMessages(report, flags);
-  int status = kExitPrinted;
+  SayMessages(report, hooks.say);
+  PrintOutcome outcome;
+  outcome.pageCount = output->PageCount();
   if (WasCancelled(report)) {
-    status = kExitCancelled;
+    outcome.status = kExitCancelled;
   } else if (output->PageCount() == 0) {
     // No book to hand over: the output is dropped, not left as an empty file.
-    std::fprintf(stderr, "livro-icms: %s\n", kNenhumaPagina);
-    status = kExitNothingPrinted;
+    hooks.say(kNenhumaPagina, true);
+    outcome.status = kExitNothingPrinted;
   }
   report.SetTrace(nullptr);
-  if (status != kExitPrinted) return status;  // no book, no trace, nothing stored
+  if (outcome.status != kExitPrinted) return outcome;  // no book, no trace, nothing stored
 
   // The book (and its trace) is complete on disk before the numbering is committed; when the
   // commit fails the book is removed again, so a run has both or neither.
@@ -199,8 +199,31 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
                       "\nA numeração não foi gravada e o livro impresso foi removido.");
     }
   }
-  if (!flags.Quiet) {
-    std::fprintf(stderr, "livro-icms: %s\n", ClosingLine(tally, output->Files()).c_str());
+  outcome.files = output->Files();
+  outcome.closingLine = ClosingLine(tally, outcome.files);
+  return outcome;
+}
+
+int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
+  TerminalUI ui(options.yes, stdin, stderr, !flags.Quiet);
+  PrintHooks hooks;
+  hooks.say = [&ui, &flags](const std::string& text, bool essential) {
+    ui.FinishProgress();
+    if (flags.Quiet && !essential) return;
+    std::fprintf(stderr, "livro-icms: %s\n", text.c_str());
+  };
+  hooks.follow = [&ui](const TkrwReport& report, TkBookTally& tally) {
+    ui.FollowRun(&report, &tally);
+  };
+  try {
+    const PrintOutcome outcome = ExecutePrint(options, ui, hooks);
+    ui.FinishProgress();
+    if (outcome.status == kExitPrinted && !flags.Quiet) {
+      std::fprintf(stderr, "livro-icms: %s\n", outcome.closingLine.c_str());
+    }
+    return outcome.status;
+  } catch (...) {
+    ui.FinishProgress();
+    throw;
   }
-  return status;
 }

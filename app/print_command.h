@@ -1,10 +1,47 @@
-// `livro-icms print`: prints the book of the chosen establishments and range.
+// `livro-icms print`: prints the book of the chosen establishments and range; the print run itself,
+// shared by the command line and the local web page.
 #pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/command.h"
 #include "app/options.h"
+#include "host/engine/host_ui.h"
+#include "host/engine/layout.h"
 
-/// Runs the print; returns the exit status (0 printed, 1 the run raised, 3 cancelled, 4 no page
-/// printed). Bad usage
-/// raises UsageError.
+class TkrwReport;
+class TkBookTally;
+
+/// What a run tells its caller besides the UI's dialogs.
+struct PrintHooks {
+  /// The run's messages; `essential` ones (the cancellation, no page printed) are shown even
+  /// under --quiet.
+  std::function<void(const std::string& text, bool essential)> say;
+  /// Called once before the module prints, with the run's report and its page tally (may be
+  /// empty).
+  std::function<void(const TkrwReport& report, TkBookTally& tally)> follow;
+};
+using PrintMessageSink = std::function<void(const std::string& text, bool essential)>;
+
+struct PrintOutcome {
+  int status = 0;                  // the exit status: kExitPrinted, kExitCancelled, ...
+  int pageCount = 0;               // pages the run printed
+  std::vector<std::string> files;  // the finished output files (none unless printed)
+  std::string closingLine;         // what was printed, in one line (only when printed)
+};
+
+/// The layout file of a mode, from the layout directory.
+std::string LayoutFile(TkLayoutMode mode);
+/// The layout the options choose (by --layout or the output's extension); raises UsageError when
+/// they do not fit together.
+TkLayoutMode PrintLayoutMode(const PrintOptions& options);
+
+/// Runs the print with `ui` answering its dialogs and showing progress. Bad usage raises
+/// UsageError; an error of the run passes through after its messages were said.
+PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const PrintHooks& hooks);
+
+/// Runs the print on the terminal; returns the exit status (0 printed, 1 the run raised, 3
+/// cancelled, 4 no page printed). Bad usage raises UsageError.
 int RunPrint(const PrintOptions& options, const TkUiFlags& flags);

@@ -32,8 +32,8 @@
 #include "app/module_library.h"
 #include "app/report_parameters.h"
 #include "app/sample_database.h"
+#include "app/scaled_sample.h"
 #include "app/terminal_ui.h"
-#include "book_run_sql.h"
 #include "host/db/database.h"
 #include "host/engine/report.h"
 #include "host/fiscal/check/database_check.h"
@@ -160,10 +160,8 @@ class MeasuringSink : public TkPageSink {
 
 void BuildDatabase(const std::string& path, int establishments) {
   const auto start = Clock::now();
+  WriteScaledSampleDatabase(path, establishments);
   TkDatabase db = TkDatabase::OpenFile(path);
-  db.ExecScript("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
-  db.ExecScript(SchemaScript());
-  db.ExecScript(BookRunDataSql(establishments));
   const auto count = [&](const char* table) {
     sqlite3_stmt* raw = nullptr;
     sqlite3_prepare_v2(db.Handle(), fmt::format("select count(*) from {}", table).c_str(), -1, &raw,

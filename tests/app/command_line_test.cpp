@@ -35,11 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{"UnknownCommand", "bogus",
                   "comando desconhecido: 'bogus'; os comandos são: print, check, sample-db, "
-                  "version, numbering, help"},
-        UsageCase{"NoCommand", "",
-                  "falta o comando; os comandos são: print, check, sample-db, version, numbering, "
-                  "help (veja "
-                  "'livro-icms --help')"},
+                  "version, numbering, serve, help"},
+        UsageCase{
+            "NoCommand", "",
+            "falta o comando; os comandos são: print, check, sample-db, version, numbering, serve, "
+            "help (veja "
+            "'livro-icms --help')"},
         UsageCase{"UnknownOption", std::string(kRange) + "--bogus",
                   "opção desconhecida: --bogus (veja 'livro-icms print --help')"},
         UsageCase{"UnknownOptionBeforeTheRange", "print --bogus",

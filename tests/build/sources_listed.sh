@@ -12,6 +12,6 @@ check() {  # check FILE LIST ENTRY
 }
 while IFS= read -r f; do check "$f" host/CMakeLists.txt "  ${f#host/}"; done < <(find host -name '*.cpp')
 while IFS= read -r f; do check "$f" module/CMakeLists.txt "/$f"; done < <(find module report -name '*.cpp')
-while IFS= read -r f; do check "$f" app/CMakeLists.txt "${f#app/}"; done < <(find app -maxdepth 1 -name '*.cpp')
+while IFS= read -r f; do check "$f" app/CMakeLists.txt "${f#app/}"; done < <(find app -name '*.cpp')
 while IFS= read -r f; do check "$f" tests/CMakeLists.txt "  ${f#tests/}"; done < <(find tests -mindepth 2 -name '*.cpp')
 exit $missing

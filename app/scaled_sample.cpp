@@ -1,13 +1,14 @@
-// The generated database of book_run_bench: establishments with a year of monthly movement.
-#pragma once
+// The generated database of many establishments (see scaled_sample.h).
+#include "app/scaled_sample.h"
 
-#include <string>
+#include <stdexcept>
 
-/// SQL that fills a database built from host/fiscal/schema.sql with `establishments`
-/// establishments (20 a company) and the twelve monthly periods of 2020 of each: 20 to 50 entries
-/// a period over 13 CFOPs of every origin (ST and DIFAL/FCP among them), the assessment summary,
-/// the ICMS to collect, some overdue debits and observations, and a book numbering set-up.
-inline std::string BookRunDataSql(int establishments) {
+#include "app/sample_database.h"
+#include "host/db/database.h"
+#include "host/render/temp_file.h"
+
+std::string ScaledSampleSql(int establishments) {
+  if (establishments < 1) throw std::invalid_argument("ScaledSampleSql: no establishments");
   return R"(
 BEGIN;
 INSERT INTO ESTADO (SIGLAESTADO, NOMEESTADO, ESTADOBRASIL) VALUES
@@ -47,7 +48,8 @@ FROM BENCH_ESTAB E CROSS JOIN MES;
 INSERT INTO PERIODOAPURADOFIS (CODIGOEMPRESA, CODIGOESTAB, TIPOIMPOSTO, DATAINICIAL, DATAFINAL)
 SELECT CODIGOEMPRESA, CODIGOESTAB, 1, DATAINICIAL, DATAFINAL FROM BENCH_PERIODO;
 
-INSERT INTO CFOP (CODIGOCFOP, DESCRCFOP) VALUES
+CREATE TEMP TABLE BENCH_CFOPBASE (CODIGO TEXT, DESCR TEXT);
+INSERT INTO BENCH_CFOPBASE VALUES
   ('1102', 'Compra para comercialização'),
   ('1403', 'Compra para comercialização em operação com mercadoria sujeita ao regime de substituição tributária'),
   ('1556', 'Compra de material para uso ou consumo'),
@@ -80,18 +82,32 @@ INSERT INTO BENCH_MODELO VALUES
   (11, 'B', '7102', NULL, '4.1.1.04', 0, 0, 1, 0, 0, 0, 0),
   (12, 'B', '5102001', 'RS', '4.1.1.01', 1, 0.18, 0, 0, 0, 0, 0);
 
+-- 91 CFOPs: C = variant * 13 + model; a variant after the first is a sub-code of the model's CFOP.
+CREATE TEMP TABLE BENCH_CFOP AS
+WITH RECURSIVE V(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM V WHERE N < 6)
+SELECT V.N * 13 + M.K AS C, M.K,
+       CASE WHEN V.N = 0 THEN M.CFOP
+            ELSE SUBSTR(M.CFOP, 1, 4) || printf('%03d', V.N + CASE WHEN LENGTH(M.CFOP) > 4
+                                                                  THEN 1 ELSE 100 END)
+       END AS CODIGO,
+       CASE WHEN V.N = 0 THEN B.DESCR ELSE B.DESCR || ' - operação ' || V.N END AS DESCR
+FROM V CROSS JOIN BENCH_MODELO M JOIN BENCH_CFOPBASE B ON B.CODIGO = M.CFOP;
+INSERT INTO CFOP (CODIGOCFOP, DESCRCFOP) SELECT CODIGO, DESCR FROM BENCH_CFOP ORDER BY C;
+
+-- A period holds 900 to 1,100 entries over its first 40 to 80 CFOPs.
 INSERT INTO LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP,
                      CONTACTBLIVRO, VALORCONTABIL, BASEICMS, VALORICMS, ISENTASICMS, OUTRASICMS,
                      SIGLAESTADO, BASEICMSST, VALORICMSST, VALORDIFAL, VALORFCP)
-WITH RECURSIVE R(X) AS (SELECT 0 UNION ALL SELECT X + 1 FROM R WHERE X < 49),
+WITH RECURSIVE R(X) AS (SELECT 0 UNION ALL SELECT X + 1 FROM R WHERE X < 1099),
 L AS (
-  SELECT P.CODIGOEMPRESA, P.CODIGOESTAB, P.MES, R.X, M.*,
+  SELECT P.CODIGOEMPRESA, P.CODIGOESTAB, P.MES, R.X, M.*, F.CODIGO,
          DATE(P.DATAINICIAL, '+' || ((R.X * 3) % 28) || ' days') AS DATA,
          ROUND(100 + (P.I * 31 + P.MES * 17 + R.X * 13) % 5000 + R.X * 0.37, 2) AS VC
   FROM BENCH_PERIODO P
-  JOIN R ON R.X < 20 + (P.I * 7 + P.MES * 3) % 31
-  JOIN BENCH_MODELO M ON M.K = R.X % 13)
-SELECT CODIGOEMPRESA, CODIGOESTAB, MES * 100 + X, DATA, ORIGEM, CFOP, CONTA, VC,
+  JOIN R ON R.X < 900 + (P.I * 13 + P.MES * 29) % 201
+  JOIN BENCH_CFOP F ON F.C = R.X % (40 + (P.I * 7 + P.MES * 3) % 41)
+  JOIN BENCH_MODELO M ON M.K = F.K)
+SELECT CODIGOEMPRESA, CODIGOESTAB, MES * 10000 + X, DATA, ORIGEM, CODIGO, CONTA, VC,
        CASE WHEN TRIBUTADA = 1 THEN VC ELSE 0 END,
        CASE WHEN TRIBUTADA = 1 THEN ROUND(VC * ALIQ, 2) ELSE 0 END,
        CASE WHEN ISENTA = 1 THEN VC ELSE 0 END,
@@ -179,8 +195,23 @@ FROM BENCH_ESTAB;
 DROP TABLE BENCH_ESTAB;
 DROP TABLE BENCH_PERIODO;
 DROP TABLE BENCH_MODELO;
+DROP TABLE BENCH_CFOP;
+DROP TABLE BENCH_CFOPBASE;
 DROP TABLE BENCH_APURACAO;
 DROP TABLE BENCH_LINHA;
 COMMIT;
 )";
+}
+
+void WriteScaledSampleDatabase(const std::string& path, int establishments) {
+  const std::string data = ScaledSampleSql(establishments);
+  TkTempFile temp(path);
+  temp.Close();
+  {
+    TkDatabase db = TkDatabase::OpenFile(temp.TempPath());
+    db.ExecScript("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
+    db.ExecScript(SchemaScript());
+    db.ExecScript(data);
+  }
+  temp.Commit();
 }

@@ -1,0 +1,158 @@
+// The API's handlers: each reads its JSON, answers JSON (or a file), never lets an error escape.
+#include "app/web/api_routes.h"
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/app_error.h"
+#include "app/web/database_lists.h"
+#include "app/web/form_state.h"
+#include "app/web/preview.h"
+#include "app/web/print_choices.h"
+#include "app/web/print_job.h"
+#include "app/web/run_slot.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kMaxJsonBytes = 1024U * 1024U;
+constexpr const char* kBusy =
+    "Outra impressão está em andamento; aguarde o fim dela e tente de novo.";
+
+void Json(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_content(body.dump(), "application/json");
+}
+
+void Error(httplib::Response& res, int status, const std::string& message) {
+  Json(res, status, {{"error", message}});
+}
+
+/// The request's JSON object; answers 400/413 and gives nullopt when there is none.
+std::optional<json> Body(const httplib::Request& req, httplib::Response& res) {
+  if (req.body.size() > kMaxJsonBytes) {
+    Error(res, 413, "A requisição é grande demais.");
+    return std::nullopt;
+  }
+  json body = json::parse(req.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) {
+    Error(res, 400, "A requisição não é um objeto JSON válido.");
+    return std::nullopt;
+  }
+  return body;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// The print options of the request's choices, after the form checked them; answers 400 with
+/// the form's field errors and gives nullopt when they are wrong.
+std::optional<PrintOptions> CheckedOptions(const ApiContext& c, const json& choices,
+                                           httplib::Response& res) {
+  json state = FormState(choices, c.settings.database, c.reportClass);
+  if (!state["errors"].empty()) {
+    Json(res, 400, {{"error", "Corrija os campos marcados."}, {"errors", state["errors"]}});
+    return std::nullopt;
+  }
+  FieldErrors ignored;
+  PrintOptions options = OptionsFromChoices(choices, c.settings.database, ignored);
+  options.module = c.settings.modulePath;
+  return options;
+}
+
+/// Answers a usage error of a run as a field error when it names a field.
+void RunError(httplib::Response& res, const std::exception& e) {
+  if (dynamic_cast<const UsageError*>(&e) != nullptr) {
+    auto [field, message] = FieldOfUsageError(e.what());
+    json body = {{"error", field.empty() ? message : "Corrija os campos marcados."}};
+    if (!field.empty()) body["errors"] = {{field, message}};
+    Json(res, 400, body);
+    return;
+  }
+  Error(res, 500, e.what());
+}
+
+}  // namespace
+
+void AddApiRoutes(httplib::Server& server, const ApiContext& context) {
+  const ApiContext* c = &context;
+  server.Get("/api/info", [c](const httplib::Request&, httplib::Response& res) {
+    Json(res, 200,
+         {{"database", std::filesystem::path(c->settings.database).filename().string()},
+          {"establishments", ListEstablishments(c->settings.database)},
+          {"accountants", ListAccountants(c->settings.database)}});
+  });
+  server.Post("/api/form", [c](const httplib::Request& req, httplib::Response& res) {
+    const auto body = Body(req, res);
+    if (!body) return;
+    try {
+      Json(res, 200, FormState(*body, c->settings.database, c->reportClass));
+    } catch (const std::exception& e) {
+      RunError(res, e);
+    }
+  });
+  server.Post("/api/print", [c](const httplib::Request& req, httplib::Response& res) {
+    const auto body = Body(req, res);
+    if (!body) return;
+    const auto options = CheckedOptions(*c, *body, res);
+    if (!options) return;
+    if (!c->job.Start(*options)) return Error(res, 409, kBusy);
+    Json(res, 202, c->job.Status());
+  });
+  server.Get("/api/print/status", [c](const httplib::Request&, httplib::Response& res) {
+    Json(res, 200, c->job.Status());
+  });
+  server.Post("/api/print/answer", [c](const httplib::Request& req, httplib::Response& res) {
+    const auto body = Body(req, res);
+    if (!body) return;
+    const auto button = body->find("button");
+    if (button == body->end() || !button->is_number_integer()) {
+      return Error(res, 400, "Informe o botão escolhido.");
+    }
+    if (!c->job.Answer(button->get<int>())) {
+      return Error(res, 409, "Não há pergunta esperando resposta.");
+    }
+    Json(res, 200, c->job.Status());
+  });
+  server.Get("/api/print/file", [c](const httplib::Request&, httplib::Response& res) {
+    const auto file = c->job.File();
+    if (!file) return Error(res, 404, "Nenhum livro impresso para baixar.");
+    const std::string name = std::filesystem::path(*file).filename().string();
+    const bool pdf = std::filesystem::path(*file).extension() == ".pdf";
+    res.set_content(ReadWhole(*file), pdf ? "application/pdf" : "text/plain");
+    res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+  });
+  server.Post("/api/preview", [c](const httplib::Request& req, httplib::Response& res) {
+    const auto body = Body(req, res);
+    if (!body) return;
+    const auto options = CheckedOptions(*c, *body, res);
+    if (!options) return;
+    if (!c->slot.TryAcquire()) return Error(res, 409, kBusy);
+    RunSlotHold hold(c->slot);
+    try {
+      Json(res, 200, c->preview.Render(*options));
+    } catch (const std::exception& e) {
+      RunError(res, e);
+    }
+  });
+  server.Get("/api/preview/page", [c](const httplib::Request& req, httplib::Response& res) {
+    int number = 0;
+    try {
+      number = std::stoi(req.get_param_value("n"));
+    } catch (const std::exception&) {
+      return Error(res, 400, "Informe o número da página.");
+    }
+    const auto file = c->preview.Page(number);
+    if (!file) return Error(res, 404, "Essa página não está na pré-visualização.");
+    res.set_content(ReadWhole(*file), "image/png");
+    res.set_header("Cache-Control", "no-store");
+  });
+}

@@ -1,0 +1,20 @@
+// The page's choices (a JSON object) as the print options of the command line.
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/options.h"
+
+/// Messages for the page's fields, by field name ("from", "accountantCode", ...).
+using FieldErrors = std::map<std::string, std::string>;
+
+/// The options the choices give for a print of `database`; a member of the wrong type is
+/// recorded in `errors` and left at its default. Unknown members are ignored.
+PrintOptions OptionsFromChoices(const nlohmann::json& choices, const std::string& database,
+                                FieldErrors& errors);
+
+/// The page's field a usage error names by its option ("--from: ..." is "from"), and the
+/// message without the option; the field is "" for an error of no single field.
+std::pair<std::string, std::string> FieldOfUsageError(const std::string& message);

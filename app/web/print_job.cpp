@@ -1,0 +1,156 @@
+// Running the page's print and handing its question to the page.
+#include "app/web/print_job.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "app/app_error.h"
+#include "app/book_output.h"
+#include "app/print_command.h"
+#include "host/engine/host_ui.h"
+
+// The run's UI: progress and messages into the job, the question waits for the page's answer.
+class PrintJob::PageUI final : public TkHostUI {
+ public:
+  explicit PageUI(PrintJob& job) : job_(job) {}
+
+  int MessageDlg(const std::string& text, TMsgDlgType,
+                 const std::vector<std::string>& captions) override {
+    const int last = captions.empty() ? 0 : static_cast<int>(captions.size()) - 1;
+    std::unique_lock<std::mutex> lock(job_.mutex_);
+    if (job_.shuttingDown_) return last;
+    job_.question_ = text;
+    job_.buttons_ = captions;
+    job_.answer_.reset();
+    job_.state_ = "asking";
+    job_.answered_.wait(lock, [this] { return job_.answer_.has_value() || job_.shuttingDown_; });
+    const int answer = job_.answer_.value_or(last);
+    job_.messages_.push_back(text + " " +
+                             (answer >= 0 && answer < static_cast<int>(captions.size())
+                                  ? captions[static_cast<size_t>(answer)]
+                                  : std::string()));
+    job_.question_.reset();
+    job_.buttons_.clear();
+    job_.state_ = "running";
+    return answer;
+  }
+
+  void ShowMessage(const std::string& text) override {
+    std::lock_guard<std::mutex> lock(job_.mutex_);
+    job_.messages_.push_back(text);
+  }
+
+  void ShowProgress(int done, int total) override {
+    std::lock_guard<std::mutex> lock(job_.mutex_);
+    job_.done_ = done;
+    job_.total_ = total;
+  }
+
+ private:
+  PrintJob& job_;
+};
+
+PrintJob::~PrintJob() {
+  Shutdown();
+}
+
+bool PrintJob::Start(const PrintOptions& options) {
+  if (!slot_.TryAcquire()) return false;
+  if (thread_.joinable()) thread_.join();  // the previous run is over: it released the slot
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_ = "running";
+    done_ = total_ = pages_ = pageCount_ = 0;
+    messages_.clear();
+    question_.reset();
+    buttons_.clear();
+    answer_.reset();
+    error_.clear();
+    file_.reset();
+    shuttingDown_ = false;
+  }
+  PrintOptions run = options;
+  run.output =
+      (std::filesystem::path(folder_) / std::filesystem::path(options.output).filename()).string();
+  run.yes = false;
+  try {
+    thread_ = std::thread([this, run] { Run(run); });
+  } catch (...) {
+    slot_.Release();
+    throw;
+  }
+  return true;
+}
+
+void PrintJob::Run(PrintOptions options) {
+  RunSlotHold hold(slot_);
+  PageUI ui(*this);
+  PrintHooks hooks;
+  hooks.say = [this](const std::string& text, bool) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.push_back(text);
+  };
+  hooks.follow = [this](const TkrwReport&, TkBookTally& tally) {
+    tally.OnPage = [this, &tally] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pages_ = tally.Pages();
+    };
+  };
+  std::error_code ec;
+  std::filesystem::remove(options.output, ec);
+  try {
+    const PrintOutcome outcome = ExecutePrint(options, ui, hooks);
+    std::lock_guard<std::mutex> lock(mutex_);
+    pageCount_ = outcome.pageCount;
+    pages_ = outcome.pageCount;
+    if (outcome.status == kExitPrinted && !outcome.files.empty()) {
+      state_ = "done";
+      file_ = outcome.files.front();
+      messages_.push_back(outcome.closingLine);
+    } else {
+      state_ = outcome.status == kExitCancelled ? "cancelled" : "empty";
+    }
+  } catch (const std::exception& e) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_ = "failed";
+    error_ = e.what();
+  }
+}
+
+nlohmann::json PrintJob::Status() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  nlohmann::json status = {{"state", state_}, {"done", done_},         {"total", total_},
+                           {"pages", pages_}, {"messages", messages_}, {"pageCount", pageCount_}};
+  if (question_) status["question"] = {{"text", *question_}, {"buttons", buttons_}};
+  if (!error_.empty()) status["error"] = error_;
+  if (file_) status["file"] = std::filesystem::path(*file_).filename().string();
+  return status;
+}
+
+bool PrintJob::Answer(int index) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!question_ || answer_ || index < 0 || index >= static_cast<int>(buttons_.size())) {
+      return false;
+    }
+    answer_ = index;
+    question_.reset();  // answered: the page no longer shows it
+    buttons_.clear();
+  }
+  answered_.notify_all();
+  return true;
+}
+
+std::optional<std::string> PrintJob::File() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return file_;
+}
+
+void PrintJob::Shutdown() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    shuttingDown_ = true;
+  }
+  answered_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}

@@ -1,0 +1,89 @@
+// Starting and stopping the server process of a test.
+#include "serve_process.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <thread>
+
+namespace {
+
+constexpr int kStartMilliseconds = 20000;
+
+}  // namespace
+
+ServeProcess::ServeProcess(const std::string& database) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) {
+    ADD_FAILURE() << "pipe";
+    return;
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    execl(LIVRO_BINARY_DIR "/bin/livro-icms", "livro-icms", "serve", "--db", database.c_str(),
+          "--port", "0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  std::string out;
+  static const std::regex kAddress(R"(http://127\.0\.0\.1:(\d+)/\?t=([0-9a-f]{64}))");
+  std::smatch m;
+  pollfd fd{pipeFds[0], POLLIN, 0};
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMilliseconds);
+  while (!std::regex_search(out, m, kAddress) && std::chrono::steady_clock::now() < deadline) {
+    if (poll(&fd, 1, 100) <= 0) continue;
+    char buffer[512];
+    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  close(pipeFds[0]);
+  if (!std::regex_search(out, m, kAddress)) {
+    ADD_FAILURE() << "the server printed no address: " << out;
+    return;
+  }
+  port_ = std::stoi(m[1]);
+  token_ = m[2];
+}
+
+int ServeProcess::Interrupt(int seconds) {
+  if (pid_ <= 0) return -1;
+  kill(pid_, SIGINT);
+  for (int i = 0; i < seconds * 10; ++i) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return -1;
+}
+
+ServeProcess::~ServeProcess() {
+  if (pid_ <= 0) return;
+  if (Interrupt(20) < 0 && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::string ShellOutput(const std::string& command) {
+  std::string result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.append(buffer, n);
+  pclose(pipe);
+  return result;
+}

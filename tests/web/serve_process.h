@@ -1,0 +1,30 @@
+// Runs `livro-icms serve` on a free port for a test and reaches it over HTTP.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+class ServeProcess {
+ public:
+  /// Starts the server on `database`; fails the test (and leaves Port() 0) when no address
+  /// was printed within a few seconds.
+  explicit ServeProcess(const std::string& database);
+  ServeProcess(const ServeProcess&) = delete;
+  ServeProcess& operator=(const ServeProcess&) = delete;
+  /// Stops it with SIGINT (SIGKILL if it does not stop).
+  ~ServeProcess();
+
+  int Port() const { return port_; }
+  const std::string& Token() const { return token_; }
+  /// Sends SIGINT and waits up to `seconds`; the exit status, or -1 when it did not end.
+  int Interrupt(int seconds);
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string token_;
+};
+
+/// Runs a shell command and gives its standard output.
+std::string ShellOutput(const std::string& command);

@@ -1,0 +1,309 @@
+// The local web page's HTTP API, driven over HTTP against a running `livro-icms serve`.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <thread>
+
+#include "serve_process.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kRunSeconds = 240;
+
+std::string TempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() /
+          ("livro-web-" + std::to_string(getpid()) + "-" + name))
+      .string();
+}
+
+int PdfPages(const std::string& path) {
+  static const std::regex kPages(R"(Pages:\s+(\d+))");
+  const std::string info = ShellOutput("pdfinfo '" + path + "' 2>/dev/null");
+  std::smatch m;
+  return std::regex_search(info, m, kPages) ? std::stoi(m[1]) : -1;
+}
+
+class ServeApi : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    database_ = TempPath("sample.db");
+    std::filesystem::remove(database_);
+    ShellOutput(LIVRO_BINARY_DIR "/bin/livro-icms sample-db '" + database_ + "'");
+    server_ = std::make_unique<ServeProcess>(database_);
+  }
+  static void TearDownTestSuite() {
+    server_.reset();
+    std::filesystem::remove(database_);
+  }
+
+  httplib::Client Client() const {
+    httplib::Client client("127.0.0.1", server_->Port());
+    client.set_read_timeout(kRunSeconds, 0);
+    client.set_default_headers({{"X-Livro-Token", server_->Token()}});
+    return client;
+  }
+
+  json Post(const std::string& path, const json& body, int expectedStatus) {
+    auto client = Client();
+    auto res = client.Post(path.c_str(), body.dump(), "application/json");
+    EXPECT_TRUE(res) << path;
+    if (!res) return json();
+    EXPECT_EQ(res->status, expectedStatus) << path << " " << res->body;
+    return json::parse(res->body, nullptr, false);
+  }
+
+  /// Polls the print until it stops running; answers its question with `answer` when asked.
+  json WaitForPrint(int answer) {
+    auto client = Client();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto res = client.Get("/api/print/status");
+      if (!res) return json();
+      json status = json::parse(res->body);
+      if (status.contains("question")) {
+        EXPECT_EQ(status["question"]["buttons"], json({"Sim", "Não"}));
+        Post("/api/print/answer", {{"button", answer}}, 200);
+      } else if (status["state"] != "running" && status["state"] != "asking") {
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "the print did not end";
+    return json();
+  }
+
+  static std::string database_;
+  static std::unique_ptr<ServeProcess> server_;
+};
+
+std::string ServeApi::database_;
+std::unique_ptr<ServeProcess> ServeApi::server_;
+
+const json kYear = {
+    {"establishments", {"1:1", "1:2"}}, {"from", "01/01/2020"}, {"to", "31/12/2020"}};
+
+json With(json base, const json& more) {
+  base.update(more);
+  return base;
+}
+
+TEST_F(ServeApi, EveryRequestNeedsTheToken) {
+  ASSERT_GT(server_->Port(), 0);
+  httplib::Client bare("127.0.0.1", server_->Port());
+  const std::string wrong(64, 'a');
+  struct Case {
+    std::string path;
+    httplib::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {"/", {}, 403},
+      {"/api/info", {}, 403},
+      {"/app.js", {}, 403},
+      {"/?t=" + wrong, {}, 403},
+      {"/api/info", {{"X-Livro-Token", wrong}}, 403},
+      {"/api/info", {{"X-Livro-Token", server_->Token().substr(0, 63)}}, 403},
+      {"/?t=" + server_->Token(), {}, 200},
+      {"/api/info", {{"X-Livro-Token", server_->Token()}}, 200},
+      {"/style.css", {{"Cookie", "livro_token=" + server_->Token()}}, 200},
+  };
+  for (const Case& c : cases) {
+    auto res = bare.Get(c.path.c_str(), c.headers);
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(res->status, c.status) << c.path;
+  }
+  auto page = bare.Get(("/?t=" + server_->Token()).c_str());
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->get_header_value("Set-Cookie").find("HttpOnly"), std::string::npos);
+}
+
+TEST_F(ServeApi, InfoListsEstablishmentsAndAccountants) {
+  auto res = Client().Get("/api/info");
+  ASSERT_TRUE(res);
+  const json info = json::parse(res->body);
+  ASSERT_GE(info["establishments"].size(), 2U);
+  EXPECT_EQ(info["establishments"][0]["code"], "1:1");
+  EXPECT_EQ(info["establishments"][1]["code"], "1:2");
+  EXPECT_FALSE(info["accountants"].empty());
+}
+
+TEST_F(ServeApi, FormStateFollowsTheModulesRules) {
+  struct Case {
+    json choices;
+    bool partner, accountant, code, yearEnd;
+  };
+  const Case cases[] = {
+      {{{"terms", false}}, false, false, false, false},
+      {{{"terms", true}}, true, true, false, true},
+      {{{"terms", true}, {"accountantSigns", true}, {"accountantCode", "1"}},
+       true,
+       true,
+       true,
+       true},
+      {{{"terms", false}, {"accountantSigns", true}, {"accountantCode", "1"}},
+       false,
+       false,
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
+    const json state = Post("/api/form", With(kYear, c.choices), 200);
+    const json& e = state["editors"];
+    EXPECT_EQ(e["partnerSigns"]["enabled"], c.partner) << c.choices;
+    EXPECT_EQ(e["accountantSigns"]["enabled"], c.accountant) << c.choices;
+    EXPECT_EQ(e["accountantCode"]["enabled"], c.code) << c.choices;
+    EXPECT_EQ(e["fiscalYearEnd"]["enabled"], c.yearEnd) << c.choices;
+    EXPECT_EQ(e["terms"]["enabled"], true);
+    if (!c.partner) {
+      EXPECT_FALSE(e["partnerSigns"]["reason"].get<std::string>().empty());
+    }
+    EXPECT_TRUE(state["errors"].empty()) << state["errors"];
+  }
+}
+
+TEST_F(ServeApi, BadFieldsAreNamed) {
+  struct Case {
+    json choices;
+    std::string field;
+  };
+  const Case cases[] = {
+      {{{"from", "32/13/2020"}}, "from"},
+      {{{"to", 7}}, "to"},
+      {{{"terms", true}, {"accountantSigns", true}}, "accountantCode"},
+      {{{"terms", true}, {"accountantCode", "abc"}}, "accountantCode"},
+      {{{"terms", true}, {"fiscalYearEnd", "ontem"}}, "fiscalYearEnd"},
+      {{{"layout", "braille"}}, "layout"},
+  };
+  for (const Case& c : cases) {
+    const json state = Post("/api/form", With(kYear, c.choices), 200);
+    EXPECT_TRUE(state["errors"].contains(c.field)) << c.choices << " " << state["errors"];
+    const json refused = Post("/api/print", With(kYear, c.choices), 400);
+    EXPECT_TRUE(refused["errors"].contains(c.field)) << c.choices;
+  }
+  const json unknown = Post("/api/print", With(kYear, {{"establishments", {"9:9"}}}), 400);
+  EXPECT_TRUE(unknown["errors"].contains("establishments")) << unknown;
+}
+
+TEST_F(ServeApi, BadRequestsAreAnsweredAndTheServerLives) {
+  auto client = Client();
+  struct Case {
+    std::string method, path, body;
+    int status;
+  };
+  const Case cases[] = {
+      {"POST", "/api/form", "{not json", 400},
+      {"POST", "/api/form", "[1,2]", 400},
+      {"POST", "/api/print/answer", "{}", 400},
+      {"POST", "/api/print/answer", R"({"button": 0})", 409},
+      {"GET", "/api/nothing", "", 404},
+      {"GET", "/../../etc/passwd", "", 404},
+      {"GET", "/api/preview/page?n=x", "", 400},
+      {"POST", "/api/form", std::string(2U * 1024U * 1024U, ' '), 413},
+      {"POST", "/api/print", std::string(65U * 1024U * 1024U, 'x'), 413},
+  };
+  for (const Case& c : cases) {
+    auto res = c.method == "GET" ? client.Get(c.path.c_str())
+                                 : client.Post(c.path.c_str(), c.body, "application/json");
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(res->status, c.status) << c.path;
+  }
+  auto alive = client.Get("/api/info");
+  ASSERT_TRUE(alive);
+  EXPECT_EQ(alive->status, 200);
+}
+
+TEST_F(ServeApi, PrintGivesTheBookOfTheCommandLine) {
+  const std::string cliPdf = TempPath("cli.pdf");
+  ShellOutput(LIVRO_BINARY_DIR "/bin/livro-icms print --db '" + database_ +
+              "' --establishment 1:1 --establishment 1:2 --from 01/01/2020 --to 31/12/2020 "
+              "--terms -o '" +
+              cliPdf + "' 2>/dev/null");
+  const int cliPages = PdfPages(cliPdf);
+  std::filesystem::remove(cliPdf);
+  ASSERT_GT(cliPages, 0);
+
+  Post("/api/print", With(kYear, {{"terms", true}}), 202);
+  const json status = WaitForPrint(0);
+  ASSERT_EQ(status["state"], "done") << status;
+  EXPECT_EQ(status["pageCount"], cliPages);
+  EXPECT_EQ(status["file"], "livro.pdf");
+  EXPECT_FALSE(status["messages"].empty());
+
+  auto file = Client().Get("/api/print/file");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->get_header_value("Content-Type"), "application/pdf");
+  const std::string served = TempPath("served.pdf");
+  {
+    std::ofstream out(served, std::ios::binary);
+    out << file->body;
+  }
+  EXPECT_EQ(PdfPages(served), cliPages);
+  std::filesystem::remove(served);
+}
+
+TEST_F(ServeApi, NumberingQuestionAnsweredNoCancelsAndASecondPrintWaits) {
+  Post("/api/print", With(kYear, {{"updateNumbering", true}}), 202);
+  auto client = Client();
+  json status;
+  for (int i = 0; i < kRunSeconds * 10; ++i) {
+    status = json::parse(client.Get("/api/print/status")->body);
+    if (status.contains("question") || (status["state"] != "running")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(status.contains("question")) << status;
+  EXPECT_NE(status["question"]["text"].get<std::string>().find("atualizar a numeração"),
+            std::string::npos);
+  const json busy = Post("/api/print", kYear, 409);
+  EXPECT_NE(busy["error"].get<std::string>().find("aguarde"), std::string::npos);
+  Post("/api/preview", kYear, 409);
+
+  Post("/api/print/answer", {{"button", 1}}, 200);
+  status = WaitForPrint(1);
+  EXPECT_EQ(status["state"], "cancelled") << status;
+  auto file = client.Get("/api/print/file");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->status, 404);
+}
+
+TEST_F(ServeApi, PreviewDrawsPngPages) {
+  const json preview =
+      Post("/api/preview", With(kYear, {{"establishments", {"1:1"}}, {"to", "31/01/2020"}}), 200);
+  ASSERT_EQ(preview["state"], "done") << preview;
+  ASSERT_GT(preview["pages"].get<int>(), 0);
+  auto client = Client();
+  auto page = client.Get("/api/preview/page?n=1");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  auto beyond = client.Get(
+      ("/api/preview/page?n=" + std::to_string(preview["pages"].get<int>() + 1)).c_str());
+  ASSERT_TRUE(beyond);
+  EXPECT_EQ(beyond->status, 404);
+}
+
+TEST(Serve, CtrlCStopsTheServerCleanly) {
+  const std::string database = TempPath("stop.db");
+  ShellOutput(LIVRO_BINARY_DIR "/bin/livro-icms sample-db '" + database + "'");
+  ServeProcess server(database);
+  ASSERT_GT(server.Port(), 0);
+  EXPECT_EQ(server.Interrupt(30), 0);
+  httplib::Client client("127.0.0.1", server.Port());
+  EXPECT_FALSE(client.Get("/"));
+  std::filesystem::remove(database);
+}
+
+TEST(Serve, AMissingDatabaseIsAUsageError) {
+  const std::string out =
+      ShellOutput(LIVRO_BINARY_DIR "/bin/livro-icms serve --db /nao/existe.db 2>&1; echo $?");
+  EXPECT_NE(out.find("não existe"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n2\n"), std::string::npos) << out;
+}
+
+}  // namespace
