@@ -122,10 +122,6 @@ int RefusePrint(const TkCheckReport& report, bool quiet, std::FILE* err) {
   return kExitRunFailed;
 }
 
-void WarnBeforePrint(const TkCheckReport& report, std::FILE* err) {
-  PrintLines(report, false, err);
-}
-
 TkCommand SetupCheckCommand(CLI::App& app) {
   auto options = std::make_shared<CheckOptions>();
   CLI::App* cli = app.add_subcommand(

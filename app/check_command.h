@@ -28,5 +28,3 @@ std::optional<TkCheckReport> CheckPrintScope(TkDatabase& db, const PrintOptions&
 /// A print stopped by the errors of its check: the findings (only the errors when `quiet`) and
 /// why nothing was printed go to `err`; returns the exit status.
 int RefusePrint(const TkCheckReport& report, bool quiet, std::FILE* err);
-/// The warnings of a print's check, told before the book prints.
-void WarnBeforePrint(const TkCheckReport& report, std::FILE* err);

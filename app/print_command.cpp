@@ -9,6 +9,7 @@
 #include "app/app_error.h"
 #include "app/book_output.h"
 #include "app/check_command.h"
+#include "app/check_messages.h"
 #include "app/establishment_list.h"
 #include "app/install_layout.h"
 #include "app/module_library.h"
@@ -116,7 +117,11 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
   const TkLayoutMode mode = PrintLayoutMode(options);
   TkDatabase db = OpenDatabase(options);
   const std::optional<TkCheckReport> check = CheckPrintScope(db, options);
-  if (check && check->HasErrors()) return RefusePrint(*check, flags.Quiet, stderr);
+  if (check && check->HasErrors()) {
+    PrintOutcome refused;
+    refused.status = RefusePrint(*check, false, stderr);
+    return refused;
+  }
   DatabaseScope dbScope(db);
   std::unique_ptr<TkClientDataSet> establishments = BuildEstablishmentList(options.establishments);
 
@@ -133,7 +138,9 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
       hooks.say(note, false);
     }
   }
-  if (check && !flags.Quiet) WarnBeforePrint(*check, stderr);
+  if (check) {
+    for (const std::string& line : DescribeReport(*check)) hooks.say(line, false);
+  }
 
   const std::string creator = std::string("livro-icms ") + HostVersion() + " (" +
                               reportClass.ClassName() + " " + reportClass.Versao() + ")";

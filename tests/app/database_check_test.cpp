@@ -342,8 +342,8 @@ TEST_P(DatabaseCheckCase, PrintChecksFirst) {
   const std::string before = ReadFile(db_);
   const CliResult r = RunCli("print --db " + db_ + c.Range + " " + c.Options +
                              " --terms --update-numbering --yes -o " + Path("livro.txt"));
-  EXPECT_EQ(r.err.substr(0, Joined(c.Lines).size()), Joined(c.Lines));
   if (c.Status != 0) {
+    EXPECT_EQ(r.err.substr(0, Joined(c.Lines).size()), Joined(c.Lines));
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("livro-icms: a verificação do banco de dados encontrou " +
                          std::string(c.Counts) + "; nada foi impresso"),
@@ -352,6 +352,9 @@ TEST_P(DatabaseCheckCase, PrintChecksFirst) {
     EXPECT_EQ(Files(), std::vector<std::string>{"livro.db"});
     EXPECT_TRUE(ReadFile(db_) == before) << "the database changed";
   } else {
+    std::string told;
+    for (const std::string& line : c.Lines) told += "livro-icms: " + line + "\n";
+    EXPECT_EQ(r.err.substr(0, told.size()), told);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(Path("livro.txt")));
   }
