@@ -4,12 +4,17 @@
 PACKAGES := g++ cmake make pkg-config ccache libsqlite3-dev libcairo2-dev libpango1.0-dev \
             nlohmann-json3-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-dejavu-core poppler-utils qpdf dpkg-dev file libcpp-httplib-dev chromium \
-            chromium-driver python3-selenium time
+            chromium-driver python3-selenium time libpq-dev postgresql
 JOBS ?= $(shell nproc)
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
 
-.PHONY: all deps build build-asan build-release test test-normal test-asan demo bench install \
-        package clean
+# The tests run against a throw-away PostgreSQL cluster of their own as well as SQLite; the script
+# stops and removes it whatever the outcome, and fails when it cannot start one.
+PG_CLUSTER := bash tests/postgres/pg_cluster.sh
+PG_TESTS := "^(db|app)$$"
+
+.PHONY: all deps build build-asan build-release test test-normal test-asan test-postgres demo bench \
+        bench-postgres install package clean
 
 all: build
 
@@ -36,11 +41,15 @@ build-asan: deps build-asan/CMakeCache.txt
 	cmake --build build-asan -j $(JOBS)
 
 test-normal: build
-	cd build && ctest --output-on-failure -j $(JOBS)
+	$(PG_CLUSTER) sh -c 'cd build && LIVRO_REQUIRE_PG=1 ctest --output-on-failure -j $(JOBS)'
 
 test-asan: build-asan
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	$(PG_CLUSTER) sh -c 'cd build-asan && LIVRO_REQUIRE_PG=1 ASAN_OPTIONS=detect_leaks=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)'
+
+# The database-layer and end-to-end tests on PostgreSQL (and SQLite), for developers.
+test-postgres: build
+	$(PG_CLUSTER) sh -c 'cd build && LIVRO_REQUIRE_PG=1 ctest --output-on-failure -j $(JOBS) -R $(PG_TESTS)'
 
 test: test-normal test-asan
 
@@ -50,6 +59,11 @@ demo: build
 bench: build
 	cmake --build build -j $(JOBS) --target $$(cd bench && ls *_bench.cpp | sed 's/\.cpp$$//')
 	for b in $$(cd bench && ls *_bench.cpp | sed 's/\.cpp$$//'); do ./build/bin/$$b; done
+
+# The year of 200 establishments from SQLite and from PostgreSQL (a throw-away cluster).
+bench-postgres: build
+	cmake --build build -j $(JOBS) --target backend_bench
+	$(PG_CLUSTER) ./build/bin/backend_bench 200
 
 # The shipped program: optimized, without tests, stripped on install.
 build-release:

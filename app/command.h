@@ -24,6 +24,7 @@ void AddUiFlags(CLI::App& command, TkUiFlags& flags);
 TkCommand SetupPrintCommand(CLI::App& app, TkUiFlags& flags);
 TkCommand SetupCheckCommand(CLI::App& app);
 TkCommand SetupSampleDbCommand(CLI::App& app);
+TkCommand SetupInitDbCommand(CLI::App& app);
 TkCommand SetupVersionCommand(CLI::App& app);
 TkCommand SetupNumberingCommand(CLI::App& app);
 TkCommand SetupServeCommand(CLI::App& app);

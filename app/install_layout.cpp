@@ -21,6 +21,10 @@ fs::path LayoutsDirectory() {
   return ProgramDirectory().parent_path() / LIVRO_DATADIR / "layouts";
 }
 
+fs::path DataTablesDirectory() {
+  return ProgramDirectory().parent_path() / LIVRO_DATADIR / "data";
+}
+
 fs::path WebDirectory() {
   return ProgramDirectory().parent_path() / LIVRO_DATADIR / "web";
 }

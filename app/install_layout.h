@@ -10,5 +10,7 @@ std::filesystem::path ProgramDirectory();
 std::filesystem::path PrivateLibraryDirectory();
 /// <prefix>/share/livro-icms/layouts beside the program's bin/: the book's report layouts.
 std::filesystem::path LayoutsDirectory();
+/// <prefix>/share/livro-icms/data beside the program's bin/: the tables the EFD import ships.
+std::filesystem::path DataTablesDirectory();
 /// <prefix>/share/livro-icms/web beside the program's bin/: the local web page's files.
 std::filesystem::path WebDirectory();

@@ -1,4 +1,5 @@
-// livro-icms: prints the ICMS assessment book; writes the sample database; shows the versions.
+// livro-icms: prints the ICMS assessment book; imports EFD files; writes the sample database;
+// shows the versions.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
@@ -10,6 +11,7 @@
 #include "app/cli_text.h"
 #include "app/command.h"
 #include "app/exit_status.h"
+#include "app/import_command.h"
 #include "app/version_text.h"
 
 namespace {
@@ -39,9 +41,11 @@ int main(int argc, char** argv) {
   commands.push_back(SetupPrintCommand(app, flags));
   commands.push_back(SetupCheckCommand(app));
   commands.push_back(SetupSampleDbCommand(app));
+  commands.push_back(SetupInitDbCommand(app));
   commands.push_back(SetupVersionCommand(app));
   commands.push_back(SetupNumberingCommand(app));
   commands.push_back(SetupServeCommand(app));
+  commands.push_back(SetupImportEfdCommand(app, flags));
   CLI::App* help = app.add_subcommand("help", "mostra esta ajuda");
   for (const TkCommand& command : commands) {
     command.Cli->group("Comandos");

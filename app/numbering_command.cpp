@@ -2,7 +2,6 @@
 // deletes them from a period on after confirmation.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "app/command.h"
 #include "app/establishment_list.h"
 #include "app/options.h"
+#include "app/server_database.h"
 #include "app/terminal_ui.h"
 #include "host/base/format_float.h"
 #include "host/base/strings.h"
@@ -77,12 +77,7 @@ class NumberingScope {
   }
 
  private:
-  static TkDatabase Open(const std::string& path) {
-    if (!std::filesystem::is_regular_file(path)) {
-      throw UsageError("--db: o arquivo de banco de dados " + path + " não existe");
-    }
-    return TkDatabase::OpenFile(path);
-  }
+  static TkDatabase Open(const std::string& target) { return OpenDbOption(target); }
 
   TkDatabase db_;
   TkBookScopeKey key_;
@@ -185,7 +180,10 @@ TkCommand SetupNumberingCommand(CLI::App& app) {
   for (CLI::App* sub : {show, reset}) {
     sub->group("Comandos");
     sub->get_help_ptr()->group("Opções");
-    sub->add_option("--db", o->database, "banco de dados SQLite")->type_name("ARQUIVO")->required();
+    sub->add_option("--db", o->database,
+                    "banco de dados: arquivo SQLite ou URI/texto de conexão PostgreSQL")
+        ->type_name("BANCO")
+        ->required();
     sub->add_option("--establishment", o->establishment,
                     "o estabelecimento, códigos da empresa e do estabelecimento")
         ->type_name("EMP:EST")

@@ -2,7 +2,6 @@
 #include "app/print_command.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -15,6 +14,7 @@
 #include "app/module_library.h"
 #include "app/report_parameters.h"
 #include "app/sample_database.h"
+#include "app/server_database.h"
 #include "app/terminal_ui.h"
 #include "host/base/version.h"
 #include "host/db/database.h"
@@ -54,10 +54,7 @@ void CheckOutput(const PrintOptions& options, TkOutputKind kind, TkLayoutMode mo
 
 TkDatabase OpenDatabase(const PrintOptions& options) {
   if (!options.database) return OpenSampleDatabase();
-  if (!std::filesystem::is_regular_file(*options.database)) {
-    throw UsageError("--db: o arquivo de banco de dados " + *options.database + " não existe");
-  }
-  TkDatabase db = TkDatabase::OpenFile(*options.database);
+  TkDatabase db = OpenDbOption(*options.database);
   db.SetBusyTimeout(options.lockTimeoutSeconds * 1000);
   return db;
 }

@@ -20,8 +20,11 @@ Exemplos:
 
 void AddOptions(CLI::App& print, PrintOptions& o) {
   print
-      .add_option("--db", o.database, "banco de dados SQLite (padrão: o banco de exemplo embutido)")
-      ->type_name("ARQUIVO");
+      .add_option("--db", o.database,
+                  "banco de dados: arquivo SQLite, ou servidor PostgreSQL por URI "
+                  "(postgresql://usuario@servidor/banco) ou texto de conexão (\"host=... "
+                  "dbname=...\"); padrão: o banco de exemplo embutido")
+      ->type_name("BANCO");
   print
       .add_option("--establishment", o.establishments,
                   "estabelecimento a imprimir, códigos da empresa e do estabelecimento (repetível; "

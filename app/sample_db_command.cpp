@@ -1,5 +1,5 @@
 // `livro-icms sample-db FILE [--force] [--scale N]`: writes the sample database, or a generated one
-// of N establishments with a year of movement each, to a file.
+// of N establishments with a year of movement each, to a file (the sample also to a server).
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -9,6 +9,7 @@
 #include "app/command.h"
 #include "app/sample_database.h"
 #include "app/scaled_sample.h"
+#include "app/server_database.h"
 
 namespace {
 
@@ -34,6 +35,10 @@ int ScaleCount(const std::string& text) {
 }
 
 int RunSampleDb(const SampleDbOptions& options) {
+  if (IsServerTarget(options.file) && options.scale.empty()) {
+    WriteSampleToServer(options.file);  // a server database: only an empty one takes the sample
+    return kExitPrinted;
+  }
   const int scale = options.scale.empty() ? 0 : ScaleCount(options.scale);
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(options.file, ec)) &&
@@ -53,8 +58,11 @@ int RunSampleDb(const SampleDbOptions& options) {
 
 TkCommand SetupSampleDbCommand(CLI::App& app) {
   auto options = std::make_shared<SampleDbOptions>();
-  CLI::App* cli = app.add_subcommand("sample-db", "grava o banco de dados de exemplo em ARQUIVO");
-  cli->add_option("ARQUIVO", options->file, "arquivo SQLite a criar")->required();
+  CLI::App* cli = app.add_subcommand(
+      "sample-db", "grava o banco de dados de exemplo em ARQUIVO (ou num banco PostgreSQL vazio)");
+  cli->add_option("ARQUIVO", options->file,
+                  "arquivo SQLite a criar, ou URI/texto de conexão PostgreSQL (veja init-db)")
+      ->required();
   cli->add_flag("--force", options->force, "substitui o arquivo, se já existir");
   cli->add_option("--scale", options->scale,
                   "grava, no lugar do exemplo, N estabelecimentos gerados com doze meses de "

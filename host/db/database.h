@@ -1,4 +1,5 @@
-// The database layer: one SQLite connection, queries into client datasets, values always bound.
+// The database layer: one connection (SQLite or PostgreSQL), queries into client datasets, values
+// always bound.
 #pragma once
 
 #include <memory>
@@ -8,42 +9,66 @@
 #include "host/data/client_dataset.h"
 
 struct sqlite3;
-class TkSqliteQuery;
+class TkConnection;
+class TkPreparedQuery;
 struct TSqlExpr;
 
-/// A database error: the backend's result code and message, and the statement that failed.
-class EDatabaseError : public Exception {
- public:
-  EDatabaseError(int code, const std::string& message, const std::string& sql);
-  ~EDatabaseError() override;
-  int Code() const { return code_; }
-
- private:
-  int code_;
-};
+enum class TkDbBackend { Sqlite, Postgres };
 
 /// What a transaction may do. A Write transaction takes the database's write lock when it begins
 /// (SQLite: BEGIN IMMEDIATE), so two runs that store never read and write the same numbering at
-/// once: the second waits up to the busy timeout for the first to end.
+/// once: the second waits up to the busy timeout for the first to end. On PostgreSQL the lock is
+/// taken on the rows the run stores for (LockRowsForUpdate).
 enum class TkTransactionKind { Read, Write };
 
 /// How long a statement waits for a lock another connection holds, by default (milliseconds).
 constexpr int kDefaultBusyTimeoutMs = 60000;
 
-/// An open SQLite database (file or memory); move-only.
+/// A database error: the back end's own code and message, and the statement that failed.
+class EDatabaseError : public Exception {
+ public:
+  /// An SQLite error with its (extended) result code.
+  EDatabaseError(int code, const std::string& message, const std::string& sql);
+  /// A PostgreSQL error with its SQLSTATE (empty when the server gave none, as for a connection
+  /// that could not be made).
+  EDatabaseError(std::string sqlState, const std::string& message, const std::string& sql);
+  ~EDatabaseError() override;
+  TkDbBackend Backend() const { return backend_; }
+  /// SQLite's result code; 0 for PostgreSQL.
+  int Code() const { return code_; }
+  /// PostgreSQL's SQLSTATE ("42P01"); empty for SQLite.
+  const std::string& SqlState() const { return sqlState_; }
+
+ private:
+  TkDbBackend backend_;
+  int code_ = 0;
+  std::string sqlState_;
+};
+
+/// An open database (SQLite file or memory, or a PostgreSQL server); move-only.
 class TkDatabase {
  public:
-  /// Opens the database file, creating an empty one when it does not exist.
+  /// Opens what the `--db` text names: a PostgreSQL URI or conninfo (see IsServerTarget), else an
+  /// SQLite file.
+  static TkDatabase Open(const std::string& target);
+  /// Opens the SQLite database file, creating an empty one when it does not exist.
   static TkDatabase OpenFile(const std::string& path);
   static TkDatabase OpenMemory();
+  /// Connects to a PostgreSQL server; the password comes from the text, PGPASSWORD or ~/.pgpass.
+  /// Raises EDatabaseError with a Portuguese message that never shows the password.
+  static TkDatabase OpenPostgres(const std::string& conninfo);
   TkDatabase(TkDatabase&&) noexcept;
   TkDatabase& operator=(TkDatabase&&) noexcept;
   ~TkDatabase();
 
   /// Runs a script of statements without parameters (schema, sample data).
   void ExecScript(const std::string& sql);
-  sqlite3* Handle() const { return db_.get(); }
-  /// The file the database was opened from (":memory:" for one in memory).
+  /// The SQLite connection; null for PostgreSQL and after a move.
+  sqlite3* Handle() const;
+  /// The back end; raises Exception after a move.
+  TkDbBackend Backend() const;
+  /// What the database was opened from, for messages: the file (":memory:" for one in memory) or
+  /// the server's URI/conninfo without its password.
   const std::string& Name() const { return name_; }
 
   /// How long a statement waits for a lock held by another connection before it fails.
@@ -62,29 +87,34 @@ class TkDatabase {
   std::string NewSavepointName();
   /// Locks the rows of `table` matching `condition` against other writers until the open write
   /// transaction ends (raises Exception when none is open). SQLite's write transaction already
-  /// locks the whole database, so there is nothing more to take; a server back end locks the rows
-  /// (select ... for update).
+  /// locks the whole database, so there is nothing more to take; PostgreSQL locks the rows
+  /// (select ... for update) and, for rows not there yet, the key they would have, so that two
+  /// runs storing for the same book never work at once.
   void LockRowsForUpdate(const std::string& table, const TSqlExpr& condition);
 
   /// A query of `sql` to run, owned by the caller: the one kept by KeepQuery for the same text
   /// (given the values of `sql`), else prepared now.
-  std::unique_ptr<TkSqliteQuery> TakeQuery(const TSqlExpr& sql);
+  std::unique_ptr<TkPreparedQuery> TakeQuery(const TSqlExpr& sql);
   /// Keeps a query whose run is over for the next TakeQuery of its text (a bounded number).
-  void KeepQuery(std::unique_ptr<TkSqliteQuery> query);
+  void KeepQuery(std::unique_ptr<TkPreparedQuery> query);
 
  private:
-  struct Closer {
-    void operator()(sqlite3* db) const noexcept;
-  };
   struct QueryCache;
-  TkDatabase(sqlite3* db, std::string name);
+  TkDatabase(std::unique_ptr<TkConnection> connection, std::string name);
+  TkConnection& Connection() const;  // raises Exception after a move
   std::string name_;
   int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
   int savepoints_ = 0;
-  std::unique_ptr<sqlite3, Closer> db_;
-  // Declared after db_, so its statements are finalized before the connection closes.
+  std::unique_ptr<TkConnection> connection_;
+  // Declared after connection_, so its statements are finished before the connection closes.
   std::unique_ptr<QueryCache> queries_;
 };
+
+/// True when the `--db` text names a PostgreSQL server: a postgresql:// or postgres:// URI, or a
+/// libpq conninfo of keyword=value pairs ("host=db1 dbname=livro").
+bool IsServerTarget(const std::string& text);
+/// The text with any password taken out, to show in messages.
+std::string RedactedTarget(const std::string& text);
 
 /// SQL text with the values of its "?" markers, in order. Named parameters (":Name") in the text
 /// take the values passed to ExecutarSQL; both kinds bind by order of appearance.

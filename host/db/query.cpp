@@ -4,23 +4,23 @@
 #include "host/base/exception.h"
 #include "host/base/strings.h"
 #include "host/db/database.h"
-#include "host/db/sqlite_query.h"
+#include "host/db/prepared_query.h"
 
 namespace {
 
 // Keeps the prepared statement of a dataset so that RefreshSQL re-runs it with new values.
-class TkSqliteQuerySource : public TkQuerySource {
+class TkPreparedQuerySource : public TkQuerySource {
  public:
-  TkSqliteQuerySource(std::unique_ptr<TkSqliteQuery> query, int maxRows)
+  TkPreparedQuerySource(std::unique_ptr<TkPreparedQuery> query, int maxRows)
       : query_(std::move(query)), maxRows_(maxRows) {}
-  ~TkSqliteQuerySource() override = default;
+  ~TkPreparedQuerySource() override = default;
 
   void Reload(TkClientDataSet& target, const std::vector<TVariant>& values) override {
     target.LoadRows(query_->Run(values, maxRows_));
   }
 
  private:
-  std::unique_ptr<TkSqliteQuery> query_;
+  std::unique_ptr<TkPreparedQuery> query_;
   int maxRows_;
 };
 
@@ -35,7 +35,7 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
   if (!connectionName.empty())
     throw Exception("Unknown database connection '" + connectionName + "'");
   TkDatabase& db = connection != nullptr ? *connection : kDMSQLDataSet().Database();
-  std::unique_ptr<TkSqliteQuery> query = db.TakeQuery(sql);
+  std::unique_ptr<TkPreparedQuery> query = db.TakeQuery(sql);
   if (query->ColumnCount() == 0) {
     throw Exception("The statement returns no columns\nSQL: " + sql.Text);
   }
@@ -54,7 +54,7 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
   }
   dataset->LoadRows(std::move(rows));
   if (keepForRefresh) {
-    dataset->SetQuerySource(std::make_unique<TkSqliteQuerySource>(std::move(query), maxRows));
+    dataset->SetQuerySource(std::make_unique<TkPreparedQuerySource>(std::move(query), maxRows));
   } else {
     db.KeepQuery(std::move(query));
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/db/database.h"
+#include "host/db/prepared_query.h"
 
 struct sqlite3_stmt;
 
@@ -15,34 +15,22 @@ struct TkStatementFinalizer {
 };
 using TkStatementPtr = std::unique_ptr<sqlite3_stmt, TkStatementFinalizer>;
 
-/// A statement prepared once; ":Name" parameters take the values of each run in order of
-/// appearance, "?" markers the values of the TSqlExpr, both by position in the text.
-class TkSqliteQuery {
+class TkSqliteQuery : public TkPreparedQuery {
  public:
   /// Prepares `sql` on `db`; raises EDatabaseError when the database rejects it.
   TkSqliteQuery(sqlite3* db, const TSqlExpr& sql);
-  /// Binds `named` and runs; returns up to `maxRows` rows (all when negative) as stored values
-  /// (null, integer, float or text). Raises Exception for a wrong number of values.
-  std::vector<std::vector<TVariant>> Run(const std::vector<TVariant>& named, int maxRows);
-  /// Takes the "?" values of the next runs; raises Exception for a wrong number of them.
-  void SetPositional(std::vector<TVariant> values);
-  int ColumnCount() const;
-  std::string ColumnName(int column) const;
-  /// The field type the column's declared type gives; ftUnknown for an expression column.
-  TFieldType DeclaredType(int column) const;
-  const std::string& Sql() const { return sql_; }
+  ~TkSqliteQuery() override;
+  int ColumnCount() const override;
+  std::string ColumnName(int column) const override;
+  TFieldType DeclaredType(int column) const override;
 
  private:
+  TkSqliteQuery(sqlite3* db, const TSqlExpr& sql, TkParsedSql parsed);
+  std::vector<std::vector<TVariant>> Execute(const std::vector<const TVariant*>& values,
+                                             int maxRows) override;
   void Bind(int position, const TVariant& value);
+  /// Raises EDatabaseError for a result code other than SQLITE_OK.
+  void check(int rc) const;
   sqlite3* db_;
-  std::string sql_;  // the text as given, for messages
   TkStatementPtr stmt_;
-  std::vector<bool> markerIsNamed_;   // per marker in order of appearance
-  std::vector<TVariant> positional_;  // values of the "?" markers
-  std::size_t namedCount_ = 0;
 };
-
-/// Field type of a column: its declared type, else the storage class of its first non-null value
-/// (text when there is none).
-TFieldType ColumnFieldType(const TkSqliteQuery& query, int column,
-                           const std::vector<std::vector<TVariant>>& rows);

@@ -1,0 +1,65 @@
+// TkPreparedQuery: the marker bookkeeping every back end shares, and column typing.
+#include "host/db/prepared_query.h"
+
+#include "host/base/exception.h"
+
+namespace {
+
+void CheckPositionalCount(std::size_t markers, std::size_t values, const std::string& sql) {
+  if (markers != values) {
+    throw Exception("The statement has " + std::to_string(markers) + " \"?\" markers but " +
+                    std::to_string(values) + " values were given\nSQL: " + sql);
+  }
+}
+
+}  // namespace
+
+TkPreparedQuery::TkPreparedQuery(const TSqlExpr& sql, const TkParsedSql& parsed)
+    : sql_(sql.Text), markerIsNamed_(parsed.MarkerIsNamed), positional_(sql.Values) {
+  for (bool named : markerIsNamed_) {
+    if (named) ++namedCount_;
+  }
+  CheckPositionalCount(markerIsNamed_.size() - namedCount_, positional_.size(), sql_);
+}
+
+TkPreparedQuery::~TkPreparedQuery() = default;
+
+void TkPreparedQuery::SetPositional(std::vector<TVariant> values) {
+  CheckPositionalCount(markerIsNamed_.size() - namedCount_, values.size(), sql_);
+  positional_ = std::move(values);
+}
+
+std::vector<std::vector<TVariant>> TkPreparedQuery::Run(const std::vector<TVariant>& named,
+                                                        int maxRows) {
+  if (named.size() != namedCount_) {
+    throw Exception("The statement has " + std::to_string(namedCount_) + " named parameters but " +
+                    std::to_string(named.size()) + " values were given\nSQL: " + sql_);
+  }
+  std::vector<const TVariant*> values;
+  values.reserve(markerIsNamed_.size());
+  std::size_t nextNamed = 0;
+  std::size_t nextPositional = 0;
+  for (bool isNamed : markerIsNamed_) {
+    values.push_back(isNamed ? &named[nextNamed++] : &positional_[nextPositional++]);
+  }
+  return Execute(values, maxRows);
+}
+
+TFieldType ColumnFieldType(const TkPreparedQuery& query, int column,
+                           const std::vector<std::vector<TVariant>>& rows) {
+  const TFieldType declared = query.DeclaredType(column);
+  if (declared != TFieldType::ftUnknown) return declared;
+  for (const auto& row : rows) {
+    switch (row[static_cast<std::size_t>(column)].GetKind()) {
+      case TVariant::Kind::Integer:
+        return TFieldType::ftInteger;
+      case TVariant::Kind::Float:
+        return TFieldType::ftFloat;
+      case TVariant::Kind::Null:
+        continue;
+      default:
+        return TFieldType::ftString;
+    }
+  }
+  return TFieldType::ftString;
+}

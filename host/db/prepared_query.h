@@ -1,0 +1,48 @@
+// A statement prepared once on a connection and run again with new values; each back end derives
+// from it (internal to host/db).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/db/database.h"
+#include "host/db/sql_parameters.h"
+
+/// ":Name" parameters take the values of each run in order of appearance, "?" markers the
+/// values of the TSqlExpr, both by position in the text.
+class TkPreparedQuery {
+ public:
+  virtual ~TkPreparedQuery();
+  TkPreparedQuery(const TkPreparedQuery&) = delete;
+  TkPreparedQuery& operator=(const TkPreparedQuery&) = delete;
+
+  /// Binds `named` and runs; returns up to `maxRows` rows (all when negative) as stored values
+  /// (null, integer, float or text). Raises Exception for a wrong number of values.
+  std::vector<std::vector<TVariant>> Run(const std::vector<TVariant>& named, int maxRows);
+  /// Takes the "?" values of the next runs; raises Exception for a wrong number of them.
+  void SetPositional(std::vector<TVariant> values);
+  virtual int ColumnCount() const = 0;
+  virtual std::string ColumnName(int column) const = 0;
+  /// The field type the column's declared type gives; ftUnknown for an expression column.
+  virtual TFieldType DeclaredType(int column) const = 0;
+  const std::string& Sql() const { return sql_; }
+
+ protected:
+  /// Takes the markers of `parsed`; raises Exception when the "?" values do not match them.
+  TkPreparedQuery(const TSqlExpr& sql, const TkParsedSql& parsed);
+  /// Runs with every marker's value, in marker order.
+  virtual std::vector<std::vector<TVariant>> Execute(const std::vector<const TVariant*>& values,
+                                                     int maxRows) = 0;
+  std::size_t MarkerCount() const { return markerIsNamed_.size(); }
+
+ private:
+  std::string sql_;  // the text as given, for messages
+  std::vector<bool> markerIsNamed_;
+  std::vector<TVariant> positional_;
+  std::size_t namedCount_ = 0;
+};
+
+/// Field type of a column: its declared type, else the kind of its first non-null value (text
+/// when there is none).
+TFieldType ColumnFieldType(const TkPreparedQuery& query, int column,
+                           const std::vector<std::vector<TVariant>>& rows);

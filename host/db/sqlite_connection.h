@@ -1,0 +1,35 @@
+// The SQLite back end: a file or in-memory connection (internal to host/db).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/db/connection.h"
+
+class TkSqliteConnection : public TkConnection {
+ public:
+  /// Opens (creating) the file; ":memory:" for an in-memory database.
+  explicit TkSqliteConnection(const std::string& path);
+  ~TkSqliteConnection() override;
+
+  void ExecScript(const std::string& sql) override;
+  std::unique_ptr<TkPreparedQuery> Prepare(const TSqlExpr& sql) override;
+  TkDbBackend Backend() const override { return TkDbBackend::Sqlite; }
+  sqlite3* SqliteHandle() const override { return db_.get(); }
+  void SetLockTimeout(int milliseconds) override;
+  void Begin(TkTransactionKind kind, const std::string& name, int timeoutMs) override;
+  void Commit(const std::string& name) override;
+  void Rollback() override;
+  bool InTransaction() const override;
+  bool InWriteTransaction() const override;
+  /// Nothing: the write transaction already holds the whole database.
+  void LockRows(const std::string&, const TSqlExpr&, const std::string&, int) override {}
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* db) const noexcept;
+  };
+  /// Raises EDatabaseError for a result code other than SQLITE_OK, with the statement `sql`.
+  void check(int rc, const std::string& sql = {}) const;
+  std::unique_ptr<sqlite3, Closer> db_;
+};

@@ -1,0 +1,177 @@
+// Reading one EFD file: block E, and what is written at the end of the file (periods, summary,
+// ICMS to collect, observations, CFOP descriptions, states) with the checks of its totals.
+#include <fmt/format.h>
+
+#include "host/efd/efd_file_import.h"
+
+namespace {
+
+constexpr std::size_t kE110First = 2;
+constexpr std::size_t kE110Last = 15;
+
+const char* const kE110Names[] = {"",
+                                  "",
+                                  "VL_TOT_DEBITOS",
+                                  "VL_AJ_DEBITOS",
+                                  "VL_TOT_AJ_DEBITOS",
+                                  "VL_ESTORNOS_CRED",
+                                  "VL_TOT_CREDITOS",
+                                  "VL_AJ_CREDITOS",
+                                  "VL_TOT_AJ_CREDITOS",
+                                  "VL_ESTORNOS_DEB",
+                                  "VL_SLD_CREDOR_ANT",
+                                  "VL_SLD_APURADO",
+                                  "VL_TOT_DED",
+                                  "VL_ICMS_RECOLHER",
+                                  "VL_SLD_CREDOR_TRANSPORTAR",
+                                  "DEB_ESP"};
+
+std::string MonthText(TDateTime d) {
+  return fmt::format("{:02}/{}", MonthOf(d), YearOf(d));
+}
+
+}  // namespace
+
+TkEfdPeriod* TkEfdFileImport::CurrentPeriod(TkEfdFieldReader& f) {
+  if (periodos_.empty()) {
+    f.Error(1, "REG", "registro fora de um período (sem o registro E100 antes dele)");
+    return nullptr;
+  }
+  return &periodos_.back();
+}
+
+void TkEfdFileImport::ReadE100(TkEfdFieldReader& f) {
+  TkEfdPeriod p;
+  p.Inicio = f.Date(2, "DT_INI");
+  p.Fim = f.Date(3, "DT_FIN");
+  if (p.Inicio == 0 || p.Fim == 0) return;
+  if (p.Fim < p.Inicio) f.Error(3, "DT_FIN", "a data final é anterior à inicial");
+  if (p.Inicio < inicio_ || p.Fim > fim_)
+    f.Error(2, "DT_INI", "o período está fora das datas do registro 0000");
+  if (!periodos_.empty() && p.Inicio <= periodos_.back().Fim)
+    f.Error(2, "DT_INI", "o período se sobrepõe ao anterior");
+  periodos_.push_back(std::move(p));
+}
+
+void TkEfdFileImport::ReadE110(TkEfdFieldReader& f) {
+  TkEfdPeriod* p = CurrentPeriod(f);
+  if (p == nullptr) return;
+  for (std::size_t i = kE110First; i <= kE110Last; ++i)
+    p->E110[i] = f.MandatoryAmount(i, kE110Names[i]);
+  p->TemE110 = true;
+}
+
+void TkEfdFileImport::ReadE111(TkEfdFieldReader& f) {
+  TkEfdPeriod* p = CurrentPeriod(f);
+  if (p == nullptr) return;
+  TkEfdPeriod::Ajuste a;
+  a.Codigo = f.Required(2, "COD_AJ_APUR");
+  if (!a.Codigo.empty() && AdjustmentKind(a.Codigo) < 0)
+    f.Error(2, "COD_AJ_APUR", fmt::format("código de ajuste \"{}\" inválido", a.Codigo));
+  a.Descricao = f.Text(3);
+  a.Valor = f.MandatoryAmount(4, "VL_AJ_APUR");
+  p->Ajustes.push_back(std::move(a));
+}
+
+void TkEfdFileImport::ReadE116(TkEfdFieldReader& f) {
+  TkEfdPeriod* p = CurrentPeriod(f);
+  if (p == nullptr) return;
+  f.Required(2, "COD_OR");
+  const std::int64_t valor = f.MandatoryAmount(3, "VL_OR");
+  const TDateTime vencimento = f.Date(4, "DT_VCTO");
+  const int ordem = p->ARecolher.empty() ? 1 : p->ARecolher.back().Ordem + 1;
+  p->ARecolher.push_back({ordem, vencimento, valor, 0});
+}
+
+void TkEfdFileImport::ReadE200(TkEfdFieldReader& f) {
+  f.Required(2, "UF");
+  const TDateTime inicio = f.Date(3, "DT_INI");
+  f.Date(4, "DT_FIN");
+  periodoE200_ = PeriodOf(inicio);
+  if (inicio != 0 && periodoE200_ < 0)
+    f.Error(3, "DT_INI", "o período da substituição tributária não tem registro E100");
+}
+
+void TkEfdFileImport::ReadE250(TkEfdFieldReader& f) {
+  const std::int64_t valor = f.MandatoryAmount(3, "VL_OR");
+  const TDateTime vencimento = f.Date(4, "DT_VCTO");
+  if (periodoE200_ < 0) return;
+  AddSubstitution(periodos_[static_cast<std::size_t>(periodoE200_)].ARecolher, vencimento, valor);
+}
+
+void TkEfdFileImport::ReadAmounts(TkEfdFieldReader& f, std::size_t first, std::size_t last) {
+  for (std::size_t i = first; i <= last; ++i) f.Amount(i, "VL");
+}
+
+int TkEfdFileImport::PeriodOf(TDateTime date) const {
+  for (std::size_t i = 0; i < periodos_.size(); ++i)
+    if (date >= periodos_[i].Inicio && date <= periodos_[i].Fim) return static_cast<int>(i);
+  return -1;
+}
+
+void TkEfdFileImport::CheckTotals(const TkEfdPeriod& p) {
+  auto check = [&](const char* what, std::int64_t stated, std::int64_t imported) {
+    if (stated == imported) return;
+    messages_.Warning(
+        fmt::format("{}: {} de {}: o E110 informa {} e os lançamentos importados somam {}", path_,
+                    what, MonthText(p.Inicio), FormatCents(stated), FormatCents(imported)));
+  };
+  check("total de débitos", p.E110[2], p.Debitos);
+  check("total de créditos", p.E110[6], p.Creditos);
+}
+
+void TkEfdFileImport::Finish(TkEfdFileResult& result) {
+  FlushPending();
+  if (Writing()) store_.FlushLancamentos();
+  if (!temAbertura_) return;
+  if (periodos_.empty())
+    messages_.Error({path_, 0, "E100", "", 0}, "o arquivo não tem período de apuração (E100)");
+  SaveEstablishment();
+  long foraDosPeriodos = 0;
+  for (const auto& [data, day] : porDia_) {
+    const int i = PeriodOf(data);
+    if (i < 0) {
+      foraDosPeriodos += day.Linhas;
+      continue;
+    }
+    TkEfdPeriod& p = periodos_[static_cast<std::size_t>(i)];
+    p.Linhas += day.Linhas;
+    p.Contabil += day.Contabil;
+    p.Faturamento += day.Faturamento;
+    p.Debitos += day.Debitos;
+    p.Creditos += day.Creditos;
+  }
+  if (!Writing()) return;
+  if (foraDosPeriodos > 0)
+    messages_.Warning(fmt::format("{}: {} lançamentos com data fora dos períodos do E100", path_,
+                                  foraDosPeriodos));
+
+  std::vector<int> obsSeq(periodos_.size(), 0);
+  for (const auto& [codigo, data] : obsUsadas_) {
+    const int i = PeriodOf(data);
+    if (i < 0) continue;
+    const TkEfdPeriod& p = periodos_[static_cast<std::size_t>(i)];
+    store_.InsertObservation(key_, p.Inicio, p.Fim, ++obsSeq[static_cast<std::size_t>(i)],
+                             observacoes_.at(codigo));
+  }
+  for (const TkEfdPeriod& p : periodos_) {
+    store_.InsertPeriod(key_, p.Inicio, p.Fim);
+    if (p.TemE110) {
+      for (const TkEfdSummaryLine& line : BuildSummary(p))
+        store_.InsertSummaryLine(key_, p.Inicio, p.Fim, line);
+      CheckTotals(p);
+    }
+    for (const TkEfdToCollect& row : p.ARecolher)
+      store_.InsertToCollect(key_, p.Inicio, p.Fim, row);
+    result.Meses.push_back({estab_.Nome, key_, p.Inicio, p.Fim, p.Linhas, p.Contabil});
+  }
+  for (const std::string& cfop : cfops_) {
+    if (store_.HasCfop(cfop)) continue;
+    if (const std::string* descricao = tables_.Cfop(cfop))
+      store_.InsertCfop(cfop, *descricao);
+    else
+      messages_.Warning(
+          fmt::format("{}: CFOP {} fora da tabela oficial: fica sem descrição", path_, cfop));
+  }
+  for (const std::string& uf : ufs_) store_.EnsureEstado(uf);
+}

@@ -1,0 +1,27 @@
+// The importer: one file at a time through TkEfdFileImport, and the start date of a file.
+#include "host/efd/efd_importer.h"
+
+#include "host/efd/efd_file_import.h"
+
+TkEfdImporter::TkEfdImporter(TkDatabase& db, const TkEfdReferenceTables& tables,
+                             TkEfdImportSettings settings, TkEfdMessages& messages)
+    : db_(db), tables_(tables), settings_(settings), messages_(messages) {}
+
+TkEfdImporter::~TkEfdImporter() = default;
+
+TkEfdFileResult TkEfdImporter::ImportFile(const std::string& path, const TkEfdProgress& progress) {
+  TkEfdStore store(db_);
+  TkEfdFileImport file(path, store, tables_, settings_, messages_);
+  return file.Run(progress);
+}
+
+TDateTime EfdFileStart(const std::string& path) {
+  try {
+    TkEfdLineReader reader(path, true);
+    if (!reader.Next() || !reader.WellFormed() || reader.Line().Reg() != "0000") return 0;
+    TDateTime date = 0;
+    return ParseEfdDate(reader.Line().Field(4), date) ? date : 0;
+  } catch (const Exception&) {
+    return 0;
+  }
+}

@@ -1,0 +1,293 @@
+// The statements of the EFD import. Writes go through the query interface: "returning" gives
+// them the column a query has; deletes read one returned row at most.
+#include "host/efd/efd_store.h"
+
+#include "host/base/exception.h"
+#include "host/efd/efd_reference_tables.h"
+#include "host/efd/efd_values.h"
+
+namespace {
+
+constexpr int kTipoImpostoICMS = 1;
+constexpr int kTipoLivroICMS = 6;
+constexpr int kTipoInscrCnpj = 1;
+constexpr int kTipoInscrCpf = 2;
+constexpr std::size_t kCnpjRoot = 8;
+
+constexpr const char* kSqlFindEstab =
+    "select CODIGOEMPRESA, CODIGOESTAB from ESTAB where INSCRFEDERAL = :Inscr "
+    "order by CODIGOEMPRESA, CODIGOESTAB";
+constexpr const char* kSqlFindCompanyByRoot =
+    "select CODIGOEMPRESA from ESTAB where TIPOINSCR = 1 and substr(INSCRFEDERAL, 1, 8) = :Raiz "
+    "order by CODIGOEMPRESA";
+constexpr const char* kSqlNextCompany =
+    "select coalesce(max(CODIGOEMPRESA), 0) + 1 as PROXIMO from EMPRESA";
+constexpr const char* kSqlNextEstab =
+    "select coalesce(max(CODIGOESTAB), 0) + 1 as PROXIMO from ESTAB "
+    "where CODIGOEMPRESA = :Empresa";
+constexpr const char* kSqlInsertCompany =
+    "insert into EMPRESA (CODIGOEMPRESA, NOMEEMPRESA) values (:Empresa, :Nome) "
+    "returning CODIGOEMPRESA";
+constexpr const char* kSqlInsertEstab =
+    "insert into ESTAB (CODIGOEMPRESA, CODIGOESTAB, NOMEESTAB, TIPOINSCR, INSCRFEDERAL, "
+    "INSCRESTAD, SIGLAESTADO, ENDERECO, MUNICIPIO) values (:Empresa, :Estab, :Nome, :Tipo, "
+    ":Inscr, :IE, :UF, :Endereco, :Municipio) returning CODIGOESTAB";
+constexpr const char* kSqlUpdateEstab =
+    "update ESTAB set NOMEESTAB = :Nome, INSCRESTAD = coalesce(:IE, INSCRESTAD), SIGLAESTADO = "
+    ":UF, "
+    "ENDERECO = coalesce(:Endereco, ENDERECO), MUNICIPIO = coalesce(:Municipio, MUNICIPIO) "
+    "where CODIGOEMPRESA = :Empresa and CODIGOESTAB = :Estab returning CODIGOESTAB";
+constexpr const char* kSqlInsertRegime =
+    "insert into OPCAOICMSRS (CODIGOEMPRESA, CODIGOESTAB, DATAICMSRS, APURAICMSRS, "
+    "REGIMEAPURACAO, TIPOESTABELECIMENTO) values (:Empresa, :Estab, :Data, '1', :Regime, 1) "
+    "returning CODIGOESTAB";
+constexpr const char* kSqlFindAccountant =
+    "select C.CODIGOCONT from CONTADORCPF F join CONTADOR C on C.CODIGOCONT = F.CODIGOCONT "
+    "where F.CPF = :Cpf";
+constexpr const char* kSqlNextAccountant =
+    "select coalesce(max(CODIGOCONT), 0) + 1 as PROXIMO from CONTADOR";
+constexpr const char* kSqlInsertAccountant =
+    "insert into CONTADOR (CODIGOCONT, NOMECONT, CRC) values (:Codigo, :Nome, :Crc) "
+    "returning CODIGOCONT";
+constexpr const char* kSqlInsertAccountantCpf =
+    "insert into CONTADORCPF (CPF, CODIGOCONT) values (:Cpf, :Codigo) "
+    "on conflict (CPF) do update set CODIGOCONT = excluded.CODIGOCONT returning CODIGOCONT";
+constexpr const char* kSqlUpdateAccountant =
+    "update CONTADOR set NOMECONT = :Nome, CRC = :Crc where CODIGOCONT = :Codigo "
+    "returning CODIGOCONT";
+
+constexpr const char* kSqlDeleteLancamentos =
+    "delete from LCTOFIS where CODIGOEMPRESA = :Empresa and CODIGOESTAB = :Estab "
+    "and DATALCTOFIS >= :Ini and DATALCTOFIS <= :Fim returning ID";
+constexpr const char* kSqlDeletePeriods =
+    "delete from PERIODOAPURADOFIS where CODIGOEMPRESA = :Empresa and CODIGOESTAB = :Estab "
+    "and TIPOIMPOSTO = :Tipo and DATAINICIAL >= :Ini and DATAINICIAL <= :Fim "
+    "returning CODIGOESTAB";
+constexpr const char* kSqlDeleteSummary =
+    "delete from APURACAOICMS where CODIGOEMPRESA = :Empresa and CODIGOESTAB = :Estab "
+    "and DATAINICIAL >= :Ini and DATAINICIAL <= :Fim returning CODIGOESTAB";
+constexpr const char* kSqlDeleteToCollect =
+    "delete from ICMSRECOLHER where CODIGOEMPRESA = :Empresa and CODIGOESTAB = :Estab "
+    "and DATAINICIAL >= :Ini and DATAINICIAL <= :Fim returning CODIGOESTAB";
+constexpr const char* kSqlDeleteObservations =
+    "delete from CONTROLELIVROOBS where CODIGOEMPRESA = :Empresa and CODIGOESTAB = :Estab "
+    "and TIPOLIVRO = :Tipo and DATAINICIAL >= :Ini and DATAINICIAL <= :Fim "
+    "returning CODIGOESTAB";
+
+constexpr const char* kSqlNextLancamento =
+    "select coalesce(max(ID), 0) + 1 as PROXIMO from LCTOFIS "
+    "where CODIGOEMPRESA = :Empresa and CODIGOESTAB = :Estab";
+constexpr const char* kSqlInsertLancamentoHead =
+    "insert into LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, "
+    "VALORCONTABIL, BASEICMS, VALORICMS, ISENTASICMS, OUTRASICMS, SIGLAESTADO, BASEICMSST, "
+    "VALORICMSST, VALORDIFAL, VALORFCP) values ";
+constexpr const char* kSqlInsertLancamentoRow =
+    "(:Empresa, :Estab, :Id, :Data, :Origem, :Cfop, :Contabil, :Base, :Icms, :Isentas, :Outras, "
+    ":UF, :BaseST, :IcmsST, :Difal, :Fcp)";
+constexpr const char* kSqlInsertLancamentoTail = " returning ID";
+// Entries go in statements of this many rows (and one of the rest at the end).
+constexpr std::size_t kLancamentosPorInsert = 64;
+
+std::string InsertLancamentos(std::size_t rows) {
+  std::string sql = kSqlInsertLancamentoHead;
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (i > 0) sql += ", ";
+    sql += kSqlInsertLancamentoRow;
+  }
+  return sql + kSqlInsertLancamentoTail;
+}
+
+constexpr const char* kSqlInsertPeriod =
+    "insert into PERIODOAPURADOFIS (CODIGOEMPRESA, CODIGOESTAB, TIPOIMPOSTO, DATAINICIAL, "
+    "DATAFINAL) values (:Empresa, :Estab, :Tipo, :Ini, :Fim) returning CODIGOESTAB";
+constexpr const char* kSqlInsertSummary =
+    "insert into APURACAOICMS (CODIGOEMPRESA, CODIGOESTAB, DATAINICIAL, DATAFINAL, CLASSIF, "
+    "CODIGO, SEQ, DESCRICAO, VALOR) values (:Empresa, :Estab, :Ini, :Fim, :Classif, :Codigo, "
+    ":Seq, :Descricao, :Valor) returning CODIGO";
+constexpr const char* kSqlInsertToCollect =
+    "insert into ICMSRECOLHER (CODIGOEMPRESA, CODIGOESTAB, DATAINICIAL, DATAFINAL, ORDEM, "
+    "DATAVENCIMENTO, VALORPROPRIO, VALORST) values (:Empresa, :Estab, :Ini, :Fim, :Ordem, "
+    ":Vencimento, :Proprio, :ST) returning ORDEM";
+constexpr const char* kSqlInsertObservation =
+    "insert into CONTROLELIVROOBS (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, DATAINICIAL, "
+    "DATAFINAL, SEQ, TEXTO) values (:Empresa, :Estab, :Tipo, :Ini, :Fim, :Seq, :Texto) "
+    "returning SEQ";
+constexpr const char* kSqlFindCfop = "select CODIGOCFOP from CFOP where CODIGOCFOP = :Codigo";
+constexpr const char* kSqlInsertCfop =
+    "insert into CFOP (CODIGOCFOP, DESCRCFOP) values (:Codigo, :Descricao) returning CODIGOCFOP";
+constexpr const char* kSqlFindEstado = "select SIGLAESTADO from ESTADO where SIGLAESTADO = :UF";
+constexpr const char* kSqlInsertEstado =
+    "insert into ESTADO (SIGLAESTADO, NOMEESTADO, ESTADOBRASIL) values (:UF, :Nome, :Brasil) "
+    "returning SIGLAESTADO";
+
+TVariant TextOrNull(const std::string& text) {
+  return text.empty() ? TVariant::Null() : TVariant(text);
+}
+
+TVariant Date(TDateTime d) {
+  return TVariant::Date(d);
+}
+
+}  // namespace
+
+TkEfdStore::TkEfdStore(TkDatabase& db) : db_(db) {}
+
+TkEfdStore::~TkEfdStore() = default;
+
+void TkEfdStore::PrepareConnection(TkDatabase& db) {
+  try {
+    db.ExecScript("PRAGMA cache_size = -32768");
+  } catch (const Exception&) {
+    // Not SQLite: the back end keeps its own cache settings.
+  }
+}
+
+TkClientDataSet& TkEfdStore::Run(const char* sql, const std::vector<TVariant>& values,
+                                 int maxRows) {
+  std::unique_ptr<TkClientDataSet>& query = queries_[sql];
+  if (!query) {
+    query = ExecutarSQL(sql, values, true, true, maxRows, {}, &db_, true);
+  } else {
+    RefreshSQL(*query, values, true);
+  }
+  query->First();
+  return *query;
+}
+
+int TkEfdStore::NextCode(const char* sql, const std::vector<TVariant>& values) {
+  return static_cast<int>(Run(sql, values).Fields(0).AsInteger());
+}
+
+TkEfdEstabKey TkEfdStore::SaveEstablishment(const TkEfdEstabData& data, bool& created) {
+  const bool porCnpj = !data.Cnpj.empty();
+  const std::string inscr = porCnpj ? data.Cnpj : data.Cpf;
+  const TVariant municipio = data.Municipio ? TVariant(*data.Municipio) : TVariant::Null();
+  TkClientDataSet& found = Run(kSqlFindEstab, {inscr});
+  if (!found.IsEmpty()) {
+    created = false;
+    const TkEfdEstabKey key{static_cast<int>(found.Fields(0).AsInteger()),
+                            static_cast<int>(found.Fields(1).AsInteger())};
+    Run(kSqlUpdateEstab, {data.Nome, TextOrNull(data.Ie), data.Uf, TextOrNull(data.Endereco),
+                          municipio, key.Empresa, key.Estab});
+    return key;
+  }
+  created = true;
+  TkEfdEstabKey key;
+  if (porCnpj) {
+    TkClientDataSet& company = Run(kSqlFindCompanyByRoot, {inscr.substr(0, kCnpjRoot)});
+    if (!company.IsEmpty()) key.Empresa = static_cast<int>(company.Fields(0).AsInteger());
+  }
+  if (key.Empresa == 0) {
+    key.Empresa = NextCode(kSqlNextCompany, {});
+    Run(kSqlInsertCompany, {key.Empresa, data.Nome});
+  }
+  key.Estab = NextCode(kSqlNextEstab, {key.Empresa});
+  Run(kSqlInsertEstab, {key.Empresa, key.Estab, data.Nome, porCnpj ? kTipoInscrCnpj : kTipoInscrCpf,
+                        inscr, TextOrNull(data.Ie), data.Uf, TextOrNull(data.Endereco), municipio});
+  return key;
+}
+
+void TkEfdStore::AddRegime(const TkEfdEstabKey& key, int regime, TDateTime from) {
+  Run(kSqlInsertRegime, {key.Empresa, key.Estab, Date(from), regime});
+}
+
+void TkEfdStore::SaveAccountant(const std::string& cpf, const std::string& nome,
+                                const std::string& crc) {
+  TkClientDataSet& found = Run(kSqlFindAccountant, {cpf});
+  if (!found.IsEmpty()) {
+    const auto codigo = found.Fields(0).AsInteger();
+    Run(kSqlUpdateAccountant, {nome, TextOrNull(crc), codigo});
+    return;
+  }
+  const int codigo = NextCode(kSqlNextAccountant, {});
+  Run(kSqlInsertAccountant, {codigo, nome, TextOrNull(crc)});
+  Run(kSqlInsertAccountantCpf, {cpf, codigo});
+}
+
+void TkEfdStore::ClearRange(const TkEfdEstabKey& key, TDateTime first, TDateTime last) {
+  FlushLancamentos();
+  const std::vector<TVariant> range{key.Empresa, key.Estab, Date(first), Date(last)};
+  Run(kSqlDeleteLancamentos, range, 1);
+  Run(kSqlDeleteSummary, range, 1);
+  Run(kSqlDeleteToCollect, range, 1);
+  Run(kSqlDeletePeriods, {key.Empresa, key.Estab, kTipoImpostoICMS, Date(first), Date(last)}, 1);
+  Run(kSqlDeleteObservations, {key.Empresa, key.Estab, kTipoLivroICMS, Date(first), Date(last)}, 1);
+}
+
+int TkEfdStore::NextLancamentoId(const TkEfdEstabKey& key) {
+  FlushLancamentos();
+  return NextCode(kSqlNextLancamento, {key.Empresa, key.Estab});
+}
+
+void TkEfdStore::InsertLancamento(const TkEfdEstabKey& key, int id, const TkEfdLancamento& r) {
+  const TVariant values[] = {key.Empresa,
+                             key.Estab,
+                             id,
+                             Date(r.Data),
+                             std::string(1, r.Origem),
+                             r.Cfop,
+                             CentsToReal(r.Contabil),
+                             CentsToReal(r.Base),
+                             CentsToReal(r.Icms),
+                             CentsToReal(r.Isentas),
+                             CentsToReal(r.Outras),
+                             TextOrNull(r.Uf),
+                             CentsToReal(r.BaseSt),
+                             CentsToReal(r.IcmsSt),
+                             CentsToReal(r.Difal),
+                             CentsToReal(r.Fcp)};
+  pendingValues_.insert(pendingValues_.end(), std::begin(values), std::end(values));
+  if (++pendingRows_ == kLancamentosPorInsert) FlushLancamentos();
+}
+
+void TkEfdStore::FlushLancamentos() {
+  if (pendingRows_ == 0) return;
+  if (pendingRows_ == kLancamentosPorInsert) {
+    if (batchSql_.empty()) batchSql_ = InsertLancamentos(kLancamentosPorInsert);
+    Run(batchSql_.c_str(), pendingValues_, 1);
+  } else {
+    const std::string sql = InsertLancamentos(pendingRows_);
+    ExecutarSQL(sql, pendingValues_, true, false, 1, {}, &db_, true);
+  }
+  pendingValues_.clear();
+  pendingRows_ = 0;
+}
+
+void TkEfdStore::InsertPeriod(const TkEfdEstabKey& key, TDateTime first, TDateTime last) {
+  Run(kSqlInsertPeriod, {key.Empresa, key.Estab, kTipoImpostoICMS, Date(first), Date(last)});
+}
+
+void TkEfdStore::InsertSummaryLine(const TkEfdEstabKey& key, TDateTime first, TDateTime last,
+                                   const TkEfdSummaryLine& line) {
+  Run(kSqlInsertSummary,
+      {key.Empresa, key.Estab, Date(first), Date(last), line.Classif, line.Codigo,
+       line.Seq ? TVariant(*line.Seq) : TVariant::Null(), line.Descricao,
+       line.Valor ? TVariant(CentsToReal(*line.Valor)) : TVariant::Null()});
+}
+
+void TkEfdStore::InsertToCollect(const TkEfdEstabKey& key, TDateTime first, TDateTime last,
+                                 const TkEfdToCollect& row) {
+  Run(kSqlInsertToCollect, {key.Empresa, key.Estab, Date(first), Date(last), row.Ordem,
+                            Date(row.Vencimento), CentsToReal(row.Proprio), CentsToReal(row.St)});
+}
+
+void TkEfdStore::InsertObservation(const TkEfdEstabKey& key, TDateTime first, TDateTime last,
+                                   int seq, const std::string& text) {
+  Run(kSqlInsertObservation,
+      {key.Empresa, key.Estab, kTipoLivroICMS, Date(first), Date(last), seq, text});
+}
+
+bool TkEfdStore::HasCfop(const std::string& code) {
+  return !Run(kSqlFindCfop, {code}).IsEmpty();
+}
+
+void TkEfdStore::InsertCfop(const std::string& code, const std::string& description) {
+  Run(kSqlInsertCfop, {code, description});
+}
+
+void TkEfdStore::EnsureEstado(const std::string& uf) {
+  if (!Run(kSqlFindEstado, {uf}).IsEmpty()) return;
+  const std::string_view nome = NomeEstado(uf);
+  if (nome.empty()) return;
+  Run(kSqlInsertEstado, {uf, std::string(nome), uf == "EX" ? "0" : "1"});
+}

@@ -1,0 +1,57 @@
+// TkEfdStore: the database writes of an EFD import, every value bound, statements kept prepared.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/db/database.h"
+#include "host/efd/efd_model.h"
+
+class TkEfdStore {
+ public:
+  explicit TkEfdStore(TkDatabase& db);
+  ~TkEfdStore();
+  TkEfdStore(const TkEfdStore&) = delete;
+  TkEfdStore& operator=(const TkEfdStore&) = delete;
+
+  /// Gives the connection a larger page cache for a bulk import (bounded: 32 MiB); a back end
+  /// without the setting ignores it.
+  static void PrepareConnection(TkDatabase& db);
+
+  /// The establishment of the CNPJ (or CPF); a new one gets the next codes, grouped into the
+  /// company of its CNPJ root. Existing ones take what the file carries and keep the rest.
+  TkEfdEstabKey SaveEstablishment(const TkEfdEstabData& data, bool& created);
+  void AddRegime(const TkEfdEstabKey& key, int regime, TDateTime from);
+  /// The accountant of the CPF (CONTADORCPF); a new one gets the next code.
+  void SaveAccountant(const std::string& cpf, const std::string& nome, const std::string& crc);
+  /// Removes what an import of the range writes: entries dated in it, and the periods starting
+  /// in it with their summary, ICMS to collect and observations.
+  void ClearRange(const TkEfdEstabKey& key, TDateTime first, TDateTime last);
+  int NextLancamentoId(const TkEfdEstabKey& key);
+  /// Adds an entry; entries are written in batches (all of them by FlushLancamentos).
+  void InsertLancamento(const TkEfdEstabKey& key, int id, const TkEfdLancamento& row);
+  void FlushLancamentos();
+  void InsertPeriod(const TkEfdEstabKey& key, TDateTime first, TDateTime last);
+  void InsertSummaryLine(const TkEfdEstabKey& key, TDateTime first, TDateTime last,
+                         const TkEfdSummaryLine& line);
+  void InsertToCollect(const TkEfdEstabKey& key, TDateTime first, TDateTime last,
+                       const TkEfdToCollect& row);
+  void InsertObservation(const TkEfdEstabKey& key, TDateTime first, TDateTime last, int seq,
+                         const std::string& text);
+  bool HasCfop(const std::string& code);
+  void InsertCfop(const std::string& code, const std::string& description);
+  /// Adds the state to ESTADO when it is not there.
+  void EnsureEstado(const std::string& uf);
+
+ private:
+  TkClientDataSet& Run(const char* sql, const std::vector<TVariant>& values, int maxRows = -1);
+  int NextCode(const char* sql, const std::vector<TVariant>& values);
+
+  TkDatabase& db_;
+  std::map<const char*, std::unique_ptr<TkClientDataSet>> queries_;
+  std::string batchSql_;
+  std::vector<TVariant> pendingValues_;
+  std::size_t pendingRows_ = 0;
+};
