@@ -22,6 +22,7 @@ void AddUiFlags(CLI::App& command, TkUiFlags& flags);
 
 /// Commands of livro-icms; each adds its subcommand to `app`.
 TkCommand SetupPrintCommand(CLI::App& app, TkUiFlags& flags);
+TkCommand SetupCheckCommand(CLI::App& app);
 TkCommand SetupSampleDbCommand(CLI::App& app);
 TkCommand SetupInitDbCommand(CLI::App& app);
 TkCommand SetupVersionCommand(CLI::App& app);

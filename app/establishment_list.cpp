@@ -43,6 +43,10 @@ std::unique_ptr<TkClientDataSet> EmptyListLike(TkClientDataSet& source) {
 
 }  // namespace
 
+std::pair<int, int> ParseEstablishmentChoice(const std::string& text) {
+  return ParseChoice(text);
+}
+
 std::unique_ptr<TkClientDataSet> BuildEstablishmentList(const std::vector<std::string>& chosen) {
   if (chosen.empty()) {
     auto all = ExecutarSQL(std::string(kSelectEstab) + "order by CODIGOEMPRESA, CODIGOESTAB", {});

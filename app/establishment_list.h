@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/data/client_dataset.h"
@@ -12,3 +13,6 @@
 /// "EMP:EST" texts (every establishment of the database when empty), kept in the order given;
 /// a malformed or unknown one raises UsageError.
 std::unique_ptr<TkClientDataSet> BuildEstablishmentList(const std::vector<std::string>& chosen);
+
+/// The company and establishment codes of an "EMP:EST" text; raises UsageError otherwise.
+std::pair<int, int> ParseEstablishmentChoice(const std::string& text);

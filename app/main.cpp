@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   TkUiFlags flags;
   std::vector<TkCommand> commands;
   commands.push_back(SetupPrintCommand(app, flags));
+  commands.push_back(SetupCheckCommand(app));
   commands.push_back(SetupSampleDbCommand(app));
   commands.push_back(SetupInitDbCommand(app));
   commands.push_back(SetupVersionCommand(app));

@@ -7,6 +7,8 @@
 
 #include "app/app_error.h"
 #include "app/book_output.h"
+#include "app/check_command.h"
+#include "app/check_messages.h"
 #include "app/establishment_list.h"
 #include "app/install_layout.h"
 #include "app/interrupt.h"
@@ -140,6 +142,12 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
   const TkOutputKind kind = OutputKind(options);
   CheckRunPaths(RunPaths(options, kind, nullptr));
   TkDatabase db = OpenDatabase(options);
+  const std::optional<TkCheckReport> check = CheckPrintScope(db, options);
+  if (check && check->HasErrors()) {
+    PrintOutcome refused;
+    refused.status = RefusePrint(*check, false, stderr);
+    return refused;
+  }
   DatabaseScope dbScope(db);
   const TkDbActivity reading("ler o banco de dados " + db.Name());
   std::unique_ptr<TkClientDataSet> establishments;
@@ -161,6 +169,9 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
     for (const std::string& note : ApplyOptions(options, mode, report.GetParams(), *form)) {
       hooks.say(note, false);
     }
+  }
+  if (check) {
+    for (const std::string& line : DescribeReport(*check)) hooks.say(line, false);
   }
 
   const std::string creator = std::string("livro-icms ") + HostVersion() + " (" +

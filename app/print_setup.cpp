@@ -80,6 +80,9 @@ void AddOptions(CLI::App& print, PrintOptions& o) {
                   "a biblioteca do módulo de relatório (padrão: junto ao programa, ou "
                   "LIVRO_ICMS_MODULE)")
       ->type_name("ARQUIVO");
+  print.add_flag("--no-check", o.noCheck,
+                 "não verifica o banco de dados antes de imprimir (para repetir a impressão de "
+                 "um banco já verificado)");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The whole print of the book, as the application runs it, over a generated database of many
-// establishments; reports establishments and pages per second, peak memory and the SQL work.
+// establishments; reports establishments and pages per second, peak memory, the SQL work and the
+// time of the check of the database that the print command runs first.
 //
 // Run: make bench, or cmake --build build --target book_run_bench and then
 //   build/bin/book_run_bench [establishments=2000] [runs...] [--sql]
@@ -35,6 +36,7 @@
 #include "app/terminal_ui.h"
 #include "host/db/database.h"
 #include "host/engine/report.h"
+#include "host/fiscal/check/database_check.h"
 #include "host/render/output.h"
 
 namespace fs = std::filesystem;
@@ -178,6 +180,14 @@ int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& o
             int establishments, bool listSql) {
   gCounting = true;
   TkDatabase db = TkDatabase::OpenFile(dbPath);
+  // The check of the database the print command runs first, over the print's scope.
+  TkCheckScope scope;
+  scope.From = EncodeDate(2020, 1, 1);
+  scope.To = EncodeDate(2020, 12, 31);
+  const auto checkStart = Clock::now();
+  const TkCheckReport check = RunDatabaseCheck(db, scope);
+  const double checkSeconds = SecondsSince(checkStart);
+  Statements().clear();
   kDMSQLDataSet().SetDatabase(&db);
   std::unique_ptr<TkClientDataSet> list = BuildEstablishmentList({});
   const ModuleLibrary module(FindModuleLibrary());
@@ -220,6 +230,9 @@ int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& o
              establishments, pages, static_cast<double>(fs::file_size(outPath)) / 1048576.0,
              report.Mensagens().size());
   fmt::print("  time                 {:.2f} s ({:.2f} s of processor time)\n", seconds, cpu);
+  fmt::print("  check before it      {:.2f} s, {:.1f}% of the print's time ({} errors, {} warnings)\n",
+             checkSeconds, 100.0 * checkSeconds / seconds, check.Count(TkCheckSeverity::Error),
+             check.Count(TkCheckSeverity::Warning));
   fmt::print("  establishments/s     {:.1f}\n", establishments / seconds);
   fmt::print("  pages/s              {:.1f}\n", pages / seconds);
   const long endKiB = CurrentMemoryKiB();

@@ -34,11 +34,11 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, UsageErrors,
     ::testing::Values(
         UsageCase{"UnknownCommand", "bogus",
-                  "comando desconhecido: 'bogus'; os comandos são: print, sample-db, init-db, "
-                  "version, numbering, serve, import-efd, help"},
+                  "comando desconhecido: 'bogus'; os comandos são: print, check, sample-db, "
+                  "init-db, version, numbering, serve, import-efd, help"},
         UsageCase{"NoCommand", "",
-                  "falta o comando; os comandos são: print, sample-db, init-db, version, numbering, "
-                  "serve, import-efd, help (veja 'livro-icms --help')"},
+                  "falta o comando; os comandos são: print, check, sample-db, init-db, version, "
+                  "numbering, serve, import-efd, help (veja 'livro-icms --help')"},
         UsageCase{"UnknownOption", std::string(kRange) + "--bogus",
                   "opção desconhecida: --bogus (veja 'livro-icms print --help')"},
         UsageCase{"UnknownOptionBeforeTheRange", "print --bogus",
@@ -137,7 +137,8 @@ TEST(Verbose, SqlTextOnlyWithVerbose) {
   const fs::path empty =
       fs::temp_directory_path() / ("livro-empty-" + std::to_string(getpid()) + ".db");
   { std::ofstream create(empty); }
-  const std::string args = std::string(kRange) + "--db " + empty.string() + " -o " +
+  // --no-check: the check of the database would name the missing tables before any SQL runs.
+  const std::string args = std::string(kRange) + "--no-check --db " + empty.string() + " -o " +
                            (fs::temp_directory_path() / "livro-empty.pdf").string();
   const CliResult plain = RunCli(args);
   EXPECT_EQ(plain.status, 1);

@@ -1,0 +1,203 @@
+// Wording of each kind of finding of the database check.
+#include "app/check_messages.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+
+#include "host/base/format_float.h"
+
+namespace {
+
+constexpr const char* kSchemaScript =
+    "pelo script schema.sql (share/livro-icms/schema.sql na instalação, host/fiscal/schema.sql no "
+    "código-fonte)";
+
+std::string KeyText(const TkCheckFinding& f) {
+  std::string text;
+  for (const TkCheckKeyPart& part : f.Key) {
+    if (!text.empty()) text += ", ";
+    if (part.Column == "CODIGOEMPRESA") {
+      text += "empresa " + part.Value;
+    } else if (part.Column == "CODIGOESTAB") {
+      text += "estab. " + part.Value;
+    } else {
+      text += part.Column + " " + part.Value;
+    }
+  }
+  return text;
+}
+
+// "TABLE (key): " or "TABLE: ".
+std::string Where(const TkCheckFinding& f) {
+  return f.Key.empty() ? f.Table + ": " : f.Table + " (" + KeyText(f) + "): ";
+}
+
+// The stored value as found: text in quotes, numbers as stored, null said so.
+std::string ValueText(const TkCheckFinding& f) {
+  if (!f.Value) return "(nulo)";
+  if (f.StorageType == "blob") return "(dados binários)";
+  if (f.StorageType == "integer" || f.StorageType == "real") return *f.Value;
+  return "\"" + *f.Value + "\"";
+}
+
+std::string Detail(const TkCheckFinding& f, std::size_t i) {
+  return i < f.Details.size() && f.Details[i] ? *f.Details[i] : std::string();
+}
+
+// A figure of the database in the book's money form (1.234,56).
+std::string Money(const std::optional<std::string>& text) {
+  if (!text) return FormatFloat("#,##0.00", 0);
+  double value = 0;
+  const char* end = text->data() + text->size();
+  const auto [ptr, ec] = std::from_chars(text->data(), end, value);
+  if (ec != std::errc() || ptr != end) return *text;
+  return FormatFloat("#,##0.00", value);
+}
+
+std::string Plural(long long count, const char* one, const char* many) {
+  return fmt::format("{} {}", count, count == 1 ? one : many);
+}
+
+std::string Sheets(const std::string& book1, const std::string& sheet1, const std::string& book2,
+                   const std::string& sheet2) {
+  if (book1 == book2) return fmt::format("livro {}, folhas {} a {}", book1, sheet1, sheet2);
+  return fmt::format("livro {}, folha {}, a livro {}, folha {}", book1, sheet1, book2, sheet2);
+}
+
+std::string RangeText(const TkCheckFinding& f) {
+  const std::string from = Detail(f, 0);
+  const std::string to = Detail(f, 1);
+  if (!from.empty() && !to.empty()) return fmt::format(" de {} a {}", from, to);
+  if (!from.empty()) return " a partir de " + from;
+  if (!to.empty()) return " até " + to;
+  return {};
+}
+
+long long CountOf(const TkCheckFinding& f, std::size_t i) {
+  const std::string text = Detail(f, i);
+  long long count = 0;
+  std::from_chars(text.data(), text.data() + text.size(), count);
+  return count;
+}
+
+}  // namespace
+
+std::string DescribeFinding(const TkCheckFinding& f) {
+  const std::string at = Where(f);
+  const std::string value = f.Column + " " + ValueText(f);
+  switch (f.Kind) {
+    case TkCheckKind::MissingTable:
+      return fmt::format("{}a tabela não existe no banco de dados; ela é criada {}.", at,
+                         kSchemaScript);
+    case TkCheckKind::MissingColumn:
+      return fmt::format("{}a coluna {} não existe; ela é criada {}.", at, f.Column, kSchemaScript);
+    case TkCheckKind::StateNotRegistered:
+      return fmt::format("--state {}: não é a sigla de um estado cadastrado em ESTADO.",
+                         ValueText(f));
+    case TkCheckKind::StateWithoutRegimeTable:
+      return fmt::format(
+          "--state \"{}\": não existe no banco de dados a tabela de regime {} do estado; o "
+          "esquema cria só a do RS (OPCAOICMSRS).",
+          f.Value.value_or(""), f.Table);
+    case TkCheckKind::InvalidDate:
+      return fmt::format("{}{} não é uma data aaaa-mm-dd.", at, value);
+    case TkCheckKind::AmountNotNumber:
+      return fmt::format("{}{} não é um número.", at, value);
+    case TkCheckKind::AmountOutOfRange:
+      return fmt::format(
+          "{}{} está fora do que o livro imprime (até 999.999.999.999,99, com ou sem sinal).", at,
+          value);
+    case TkCheckKind::CodeNotInteger:
+      return fmt::format("{}{} não é um número inteiro.", at, value);
+    case TkCheckKind::InvalidOrigin:
+      return fmt::format("{}{} não é 'A' (entrada) nem 'B' (saída).", at, value);
+    case TkCheckKind::InvalidCfop:
+      return fmt::format("{}{} não tem 4 nem 7 dígitos.", at, value);
+    case TkCheckKind::EntryWithoutEstablishment:
+      return fmt::format("{}o estabelecimento {}:{} não existe em ESTAB.", at,
+                         f.Key.size() > 1 ? f.Key[0].Value : "",
+                         f.Key.size() > 1 ? f.Key[1].Value : "");
+    case TkCheckKind::PeriodEndsBeforeStart:
+      return fmt::format("{}{} é anterior a DATAINICIAL \"{}\".", at, value, Detail(f, 0));
+    case TkCheckKind::PeriodsOverlap:
+      return fmt::format("{}o período sobrepõe o período de {} a {} do mesmo tipo de imposto.", at,
+                         Detail(f, 0), Detail(f, 1));
+    case TkCheckKind::FirstSheetAfterLast:
+      return fmt::format("{}{} é maior que FOLHAFINAL {}.", at, value, Detail(f, 0));
+    case TkCheckKind::LastSheetBelowOne:
+      return fmt::format("{}{} é menor que 1.", at, value);
+    case TkCheckKind::EmptySheetCaption:
+      return fmt::format("{}TEXTOFOLHA, o texto antes do número da folha, está vazio.", at);
+    case TkCheckKind::NumberingOverlap:
+      return fmt::format("{}a numeração guardada ({}) usa folhas do período de {} ({}).", at,
+                         Sheets(Detail(f, 0), Detail(f, 1), Detail(f, 2), Detail(f, 3)),
+                         Detail(f, 4),
+                         Sheets(Detail(f, 5), Detail(f, 6), Detail(f, 7), Detail(f, 8)));
+    case TkCheckKind::CfopWithoutDescription:
+      return fmt::format(
+          "{}não há descrição para o código, usado em {}; suas linhas sairão sem descrição.", at,
+          Plural(CountOf(f, 0), "lançamento", "lançamentos"));
+    case TkCheckKind::StateWithoutName:
+      return fmt::format(
+          "{}não há o nome do estado, usado em {} de LCTOFIS; seu título sairá sem nome.", at,
+          Plural(CountOf(f, 0), "lançamento", "lançamentos"));
+    case TkCheckKind::EstablishmentWithoutRegime:
+      return fmt::format(
+          "{}não há linha de regime de apuração em {} que conte (APURAICMS '1'); seus períodos "
+          "não serão impressos.",
+          at, Detail(f, 0));
+    case TkCheckKind::EstablishmentWithoutPeriod:
+      return fmt::format("{}não há período de apuração do ICMS em PERIODOAPURADOFIS{}.", at,
+                         RangeText(f));
+    case TkCheckKind::PeriodWithoutSummary:
+      return fmt::format(
+          "{}o período (até {}) não tem linhas em APURACAOICMS; o resumo de valores sairá "
+          "vazio.",
+          at, Detail(f, 0));
+    case TkCheckKind::ExitsDebitDiffers:
+      return fmt::format(
+          "{}a linha 1101 (saídas com débito do imposto) tem {}, mas o ICMS das saídas do "
+          "período soma {}.",
+          at, Money(f.Value), Money(f.Details.empty() ? std::nullopt : f.Details[0]));
+    case TkCheckKind::EntriesCreditDiffers:
+      return fmt::format(
+          "{}a linha 1201 (entradas com crédito do imposto) tem {}, mas o ICMS das entradas do "
+          "período soma {}.",
+          at, Money(f.Value), Money(f.Details.empty() ? std::nullopt : f.Details[0]));
+    case TkCheckKind::OwnIcmsToCollectDiffers:
+      return fmt::format(
+          "{}o ICMS próprio a recolher soma {}, mas a linha 1303 de APURACAOICMS (imposto a "
+          "recolher) tem {}.",
+          at, Money(f.Value), Money(f.Details.empty() ? std::nullopt : f.Details[0]));
+    case TkCheckKind::ActivityEndedBeforePeriod: {
+      const long long periods = CountOf(f, 1);
+      return fmt::format("{}{} é anterior a {} do intervalo, {} {}.", at, value,
+                         Plural(periods, "período", "períodos"),
+                         periods == 1 ? "que começa em" : "o primeiro começando em", Detail(f, 0));
+    }
+  }
+  return at + f.Column;
+}
+
+std::vector<std::string> DescribeReport(const TkCheckReport& report) {
+  std::vector<std::string> lines;
+  for (const TkCheckGroup& group : report.Groups) {
+    const char* severity = SeverityOf(group.Kind) == TkCheckSeverity::Error ? "erro" : "aviso";
+    for (const TkCheckFinding& finding : group.Listed) {
+      lines.push_back(fmt::format("{}: {}", severity, DescribeFinding(finding)));
+    }
+    const long long rest = group.Total - static_cast<long long>(group.Listed.size());
+    if (rest > 0) lines.push_back(fmt::format("{}: … e mais {}.", severity, rest));
+  }
+  return lines;
+}
+
+std::string DescribeCounts(const TkCheckReport& report) {
+  const long long errors = report.Count(TkCheckSeverity::Error);
+  const long long warnings = report.Count(TkCheckSeverity::Warning);
+  const std::string errorText = errors == 0 ? "nenhum erro" : Plural(errors, "erro", "erros");
+  const std::string warningText =
+      warnings == 0 ? "nenhum aviso" : Plural(warnings, "aviso", "avisos");
+  return errorText + ", " + warningText;
+}

@@ -1,0 +1,32 @@
+// One query of the database check and how its rows become findings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/db/database.h"
+#include "host/fiscal/check/check_finding.h"
+#include "host/fiscal/check/check_scope.h"
+
+/// A check query. Its Body selects the rows of a relation F (KIND, K1..Kn, COLUNA, VALOR, TIPO,
+/// D1..Dm): KIND the TkCheckKind as an integer, K1..Kn the values of the columns `Key` names,
+/// COLUNA the column found, VALOR its value, TIPO its storage type, D1..Dm the details. The
+/// scope's expressions (ScopeCtes) come first, then `Ctes` (each starting with ", ").
+struct TkCheckQuery {
+  std::string Table;               // the table its findings name
+  std::vector<std::string> Key;    // the key columns of that table, K1..Kn
+  std::vector<std::string> Reads;  // tables it reads: skipped when one is missing or incomplete
+  bool Entries = false;            // reads SCOPE_LCTO
+  TSqlExpr Ctes;
+  TSqlExpr Body;
+  int Details = 0;  // m
+};
+
+/// Runs the query over the scope: for each kind found, its first kCheckListedPerKind findings
+/// (in key order) and the total.
+std::vector<TkCheckGroup> RunCheckQuery(TkDatabase& db, const TkCheckScope& scope,
+                                        const TkCheckQuery& query);
+
+/// The rows of `table` (alias X) whose establishment is in the scope, with an extra condition
+/// on X (empty: none).
+TSqlExpr ScopeRowsOf(const std::string& table, const TSqlExpr& condition);

@@ -1,0 +1,103 @@
+// The schema a print needs, compared with the database's own list of tables and columns.
+#include "host/fiscal/check/check_schema.h"
+
+#include <map>
+
+#include "host/base/strings.h"
+#include "host/fiscal/check/check_sql.h"
+
+namespace {
+
+constexpr const char* kSchemaState = "RS";
+
+const std::vector<TkCheckTable>& FixedTables() {
+  static const std::vector<TkCheckTable> tables = {
+      {"EMPRESA", {"CODIGOEMPRESA", "NOMEEMPRESA", "NOMERESPONSAVEL"}},
+      {"CONTADOR", {"CODIGOCONT", "NOMECONT", "CRC"}},
+      {"ESTAB",
+       {"CODIGOEMPRESA", "CODIGOESTAB", "NOMEESTAB", "TIPOINSCR", "INSCRFEDERAL", "INSCRESTAD",
+        "DATAINICIOATIV", "DATAENCERATIV", "SIGLAESTADO", "ENDERECO", "MUNICIPIO"}},
+      {"ESTADO", {"SIGLAESTADO", "NOMEESTADO", "ESTADOBRASIL"}},
+      {"PERIODOAPURADOFIS",
+       {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOIMPOSTO", "DATAINICIAL", "DATAFINAL"}},
+      {"CFOP", {"CODIGOCFOP", "DESCRCFOP"}},
+      {"LCTOFIS",
+       {"CODIGOEMPRESA", "CODIGOESTAB", "ID", "DATALCTOFIS", "ORIGEM", "CODIGOCFOP",
+        "CONTACTBLIVRO", "VALORCONTABIL", "BASEICMS", "VALORICMS", "ISENTASICMS", "OUTRASICMS",
+        "SIGLAESTADO", "BASEICMSST", "VALORICMSST", "VALORDIFAL", "VALORFCP"}},
+      {"APURACAOICMS",
+       {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "CLASSIF", "CODIGO", "SEQ", "DESCRICAO",
+        "VALOR"}},
+      {"ICMSRECOLHER",
+       {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "ORDEM", "DATAVENCIMENTO", "VALORPROPRIO",
+        "VALORST"}},
+      {"DEBITOVENCIDO",
+       {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "DIAVENCIMENTO", "VALORPROPRIO"}},
+      {"CONTROLELIVRO",
+       {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOLIVRO", "INCLIVROMES", "FOLHAFINAL", "TEXTOFOLHA",
+        "TODASPAGINAS", "FRENTEVERSO", "LIVROINICIAL", "FOLHAINICIAL"}},
+      {"CONTROLELIVROPERIODO",
+       {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOLIVRO", "DATAINICIAL", "DATAFINAL", "NUMLIVRO",
+        "NUMLIVROINICIAL", "FOLHAINICIAL", "FOLHAFINAL", "COMTERMOS"}},
+      {"CONTROLELIVROOBS",
+       {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOLIVRO", "DATAINICIAL", "DATAFINAL", "SEQ", "TEXTO"}},
+  };
+  return tables;
+}
+
+TkCheckFinding MissingFinding(TkCheckKind kind, const std::string& table,
+                              const std::string& column) {
+  TkCheckFinding finding;
+  finding.Kind = kind;
+  finding.Severity = SeverityOf(kind);
+  finding.Table = table;
+  finding.Column = column;
+  return finding;
+}
+
+}  // namespace
+
+std::string RegimeTableName(const std::string& state) {
+  return "OPCAOICMS" + state;
+}
+
+std::vector<TkCheckTable> TablesReadByPrint(const std::string& state) {
+  std::vector<TkCheckTable> tables = FixedTables();
+  if (!state.empty()) {
+    tables.push_back({RegimeTableName(state),
+                      {"CODIGOEMPRESA", "CODIGOESTAB", "DATAICMS" + state, "APURAICMS" + state,
+                       "REGIMEAPURACAO", "TIPOESTABELECIMENTO"}});
+  }
+  return tables;
+}
+
+std::vector<TkCheckFinding> FindMissingSchema(TkDatabase& db, const std::string& state,
+                                              std::set<std::string>& incomplete) {
+  std::unique_ptr<TkClientDataSet> rows =
+      ExecutarSQL(CheckSqlColumnsOfTables(), {}, true, false, -1, {}, &db, false);
+  std::map<std::string, std::set<std::string>> present;
+  for (rows->First(); !rows->Eof(); rows->Next()) {
+    present[rows->CurrentValue(0).AsString()].insert(rows->CurrentValue(1).AsString());
+  }
+
+  std::vector<TkCheckFinding> findings;
+  for (const TkCheckTable& table : TablesReadByPrint(state)) {
+    const auto found = present.find(table.Name);
+    if (found == present.end()) {
+      const bool otherRegime =
+          !state.empty() && state != kSchemaState && table.Name == RegimeTableName(state);
+      findings.push_back(MissingFinding(
+          otherRegime ? TkCheckKind::StateWithoutRegimeTable : TkCheckKind::MissingTable,
+          table.Name, {}));
+      if (otherRegime) findings.back().Value = state;
+      incomplete.insert(table.Name);
+      continue;
+    }
+    for (const std::string& column : table.Columns) {
+      if (found->second.count(column) != 0) continue;
+      findings.push_back(MissingFinding(TkCheckKind::MissingColumn, table.Name, column));
+      incomplete.insert(table.Name);
+    }
+  }
+  return findings;
+}

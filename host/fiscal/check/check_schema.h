@@ -1,0 +1,27 @@
+// The tables and columns a print reads, and the ones a database lacks.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/db/database.h"
+#include "host/fiscal/check/check_finding.h"
+
+/// A table the print reads and the columns of it that it reads.
+struct TkCheckTable {
+  std::string Name;
+  std::vector<std::string> Columns;
+};
+
+/// Name of the regime table of `state` (OPCAOICMS + state); the state must be two capitals.
+std::string RegimeTableName(const std::string& state);
+
+/// The tables a print reads; `state` adds its regime table (none when empty).
+std::vector<TkCheckTable> TablesReadByPrint(const std::string& state);
+
+/// The missing tables and columns of `db` (MissingTable, MissingColumn; the regime table of a
+/// state other than RS as StateWithoutRegimeTable), and in `incomplete` the names of the tables
+/// that are missing or lack a column.
+std::vector<TkCheckFinding> FindMissingSchema(TkDatabase& db, const std::string& state,
+                                              std::set<std::string>& incomplete);

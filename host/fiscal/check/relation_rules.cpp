@@ -1,0 +1,301 @@
+// Queries across rows and tables, one per finding kind (two summary lines share one).
+#include "host/fiscal/check/relation_rules.h"
+
+#include <fmt/format.h>
+
+#include "host/fiscal/check/check_schema.h"
+#include "host/fiscal/check/check_sql.h"
+
+namespace {
+
+constexpr int kTipoLivro = 6;
+// Summary lines: exits with debit, entries with credit, tax to collect.
+constexpr int kLinhaSaidas = 1101;
+constexpr int kLinhaEntradas = 1201;
+constexpr int kLinhaRecolher = 1303;
+// Two figures differ when they differ in cents.
+constexpr const char* kCentDifference = "0.005";
+
+int K(TkCheckKind kind) {
+  return static_cast<int>(kind);
+}
+
+TVariant Bound(const std::string& text) {
+  return TVariant(text);
+}
+
+// True for null or blank text.
+std::string Blank(const std::string& column) {
+  return fmt::format("(TRIM(COALESCE(CAST({} AS TEXT), '')) = '')", column);
+}
+
+// Entries of establishments missing from ESTAB, of the scope's companies (any company when the
+// scope is every establishment), dated in the range or not dated at all.
+TkCheckQuery EntriesWithoutEstablishment(const TkCheckScope& scope) {
+  TkCheckQuery q;
+  q.Table = "LCTOFIS";
+  q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "ID"};
+  q.Reads = {"LCTOFIS"};
+  q.Ctes = TSqlExpr(
+      ", ORFAOS AS (SELECT D.CODIGOEMPRESA, D.CODIGOESTAB FROM "
+      "(SELECT DISTINCT CODIGOEMPRESA, CODIGOESTAB FROM LCTOFIS) D WHERE NOT EXISTS "
+      "(SELECT 1 FROM ESTAB E WHERE E.CODIGOEMPRESA = D.CODIGOEMPRESA "
+      "AND E.CODIGOESTAB = D.CODIGOESTAB))");
+  q.Body =
+      TSqlExpr(fmt::format("SELECT {}, L.CODIGOEMPRESA, L.CODIGOESTAB, L.ID, 'CODIGOESTAB', "
+                           "CAST(L.CODIGOESTAB AS TEXT), {} FROM ORFAOS O JOIN LCTOFIS L "
+                           "ON L.CODIGOEMPRESA = O.CODIGOEMPRESA "
+                           "AND L.CODIGOESTAB = O.CODIGOESTAB "
+                           "WHERE (CAST(? AS INTEGER) = 1 OR L.CODIGOEMPRESA IN "
+                           "(SELECT CODIGOEMPRESA FROM SCOPE_ESTAB)) "
+                           "AND (NOT {} OR (L.DATALCTOFIS >= ? AND L.DATALCTOFIS <= ?))",
+                           K(TkCheckKind::EntryWithoutEstablishment),
+                           CheckSqlStorageType("L.CODIGOESTAB"), CheckSqlIsDate("L.DATALCTOFIS")),
+               {TVariant(scope.Establishments.empty() ? 1 : 0), Bound(ScopeFromText(scope)),
+                Bound(ScopeToText(scope))});
+  return q;
+}
+
+// A period of the scope that starts inside an earlier period of the same tax type.
+TkCheckQuery OverlappingPeriods(const TkCheckScope& scope) {
+  TkCheckQuery q;
+  q.Table = "PERIODOAPURADOFIS";
+  q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOIMPOSTO", "DATAINICIAL"};
+  q.Reads = {"PERIODOAPURADOFIS"};
+  q.Details = 2;
+  q.Body = TSqlExpr(
+      fmt::format("SELECT {}, B.CODIGOEMPRESA, B.CODIGOESTAB, B.TIPOIMPOSTO, B.DATAINICIAL, "
+                  "'DATAINICIAL', CAST(B.DATAINICIAL AS TEXT), {}, A.DATAINICIAL, A.DATAFINAL "
+                  "FROM SCOPE_ESTAB S JOIN PERIODOAPURADOFIS B "
+                  "ON B.CODIGOEMPRESA = S.CODIGOEMPRESA AND B.CODIGOESTAB = S.CODIGOESTAB "
+                  "JOIN PERIODOAPURADOFIS A ON A.CODIGOEMPRESA = B.CODIGOEMPRESA "
+                  "AND A.CODIGOESTAB = B.CODIGOESTAB AND A.TIPOIMPOSTO = B.TIPOIMPOSTO "
+                  "AND A.DATAINICIAL < B.DATAINICIAL AND B.DATAINICIAL <= A.DATAFINAL "
+                  "WHERE {} AND {} AND {} AND B.DATAINICIAL >= ? AND B.DATAINICIAL <= ?",
+                  K(TkCheckKind::PeriodsOverlap), CheckSqlStorageType("B.DATAINICIAL"),
+                  CheckSqlIsDate("A.DATAINICIAL"), CheckSqlIsDate("A.DATAFINAL"),
+                  CheckSqlIsDate("B.DATAINICIAL")),
+      {Bound(ScopeFromText(scope)), Bound(ScopeToText(scope))});
+  return q;
+}
+
+// (book, sheet) a <= (book, sheet) b.
+std::string SheetNotAfter(const std::string& bookA, const std::string& sheetA,
+                          const std::string& bookB, const std::string& sheetB) {
+  return fmt::format("({0} < {2} OR ({0} = {2} AND {1} <= {3}))", bookA, sheetA, bookB, sheetB);
+}
+
+// Stored numbering of a later period on sheets an earlier period of the same book holds.
+TkCheckQuery OverlappingNumbering() {
+  TkCheckQuery q;
+  q.Table = "CONTROLELIVROPERIODO";
+  q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOLIVRO", "DATAINICIAL"};
+  q.Reads = {"CONTROLELIVROPERIODO"};
+  q.Details = 9;
+  q.Ctes = TSqlExpr(fmt::format(
+      ", NUMERACAO AS (SELECT C.CODIGOEMPRESA, C.CODIGOESTAB, C.TIPOLIVRO, C.DATAINICIAL, "
+      "COALESCE(C.NUMLIVROINICIAL, C.NUMLIVRO) AS L1, C.FOLHAINICIAL AS F1, C.NUMLIVRO AS L2, "
+      "C.FOLHAFINAL AS F2 FROM CONTROLELIVROPERIODO C JOIN SCOPE_ESTAB S "
+      "ON S.CODIGOEMPRESA = C.CODIGOEMPRESA AND S.CODIGOESTAB = C.CODIGOESTAB "
+      "WHERE C.TIPOLIVRO = {} AND {} AND {} AND {} AND {} AND {})",
+      kTipoLivro, CheckSqlIsDate("C.DATAINICIAL"),
+      CheckSqlIsInteger("COALESCE(C.NUMLIVROINICIAL, C.NUMLIVRO)"),
+      CheckSqlIsInteger("C.FOLHAINICIAL"), CheckSqlIsInteger("C.NUMLIVRO"),
+      CheckSqlIsInteger("C.FOLHAFINAL")));
+  q.Body = TSqlExpr(fmt::format(
+      "SELECT {}, B.CODIGOEMPRESA, B.CODIGOESTAB, B.TIPOLIVRO, B.DATAINICIAL, 'FOLHAINICIAL', "
+      "CAST(B.F1 AS TEXT), NULL, B.L1, B.F1, B.L2, B.F2, A.DATAINICIAL, A.L1, A.F1, A.L2, A.F2 "
+      "FROM NUMERACAO B JOIN NUMERACAO A ON A.CODIGOEMPRESA = B.CODIGOEMPRESA "
+      "AND A.CODIGOESTAB = B.CODIGOESTAB AND A.TIPOLIVRO = B.TIPOLIVRO "
+      "AND A.DATAINICIAL < B.DATAINICIAL WHERE {} AND {}",
+      K(TkCheckKind::NumberingOverlap), SheetNotAfter("B.L1", "B.F1", "A.L2", "A.F2"),
+      SheetNotAfter("A.L1", "A.F1", "B.L2", "B.F2")));
+  return q;
+}
+
+// Four-digit codes of the scope's entries that print without a description: the code's own
+// row is missing or empty, and when it is missing, no seven-digit code used with it has one
+// (the book shows the description of such a code then); detail: how many entries use them.
+TkCheckQuery CfopWithoutDescription() {
+  TkCheckQuery q;
+  q.Table = "CFOP";
+  q.Key = {"CODIGOCFOP"};
+  q.Reads = {"LCTOFIS", "CFOP"};
+  q.Entries = true;
+  q.Details = 1;
+  q.Ctes = TSqlExpr(fmt::format(
+      ", USADOS AS (SELECT SUBSTR(L.CODIGOCFOP, 1, 4) AS CODIGO, L.CODIGOCFOP AS COMPLETO, "
+      "COUNT(*) AS N FROM SCOPE_LCTO L WHERE {} "
+      "GROUP BY SUBSTR(L.CODIGOCFOP, 1, 4), L.CODIGOCFOP), "
+      "PREFIXOS AS (SELECT CODIGO, SUM(N) AS N FROM USADOS GROUP BY CODIGO)",
+      CheckSqlIsCfopCode("L.CODIGOCFOP")));
+  q.Body = TSqlExpr(fmt::format(
+      "SELECT {}, P.CODIGO, 'DESCRCFOP', CAST(D.DESCRCFOP AS TEXT), {}, P.N FROM PREFIXOS P "
+      "LEFT JOIN CFOP D ON D.CODIGOCFOP = P.CODIGO "
+      "WHERE CASE WHEN D.CODIGOCFOP IS NOT NULL THEN {} ELSE NOT EXISTS (SELECT 1 FROM USADOS U "
+      "JOIN CFOP C ON C.CODIGOCFOP = U.COMPLETO WHERE U.CODIGO = P.CODIGO AND NOT {}) END",
+      K(TkCheckKind::CfopWithoutDescription), CheckSqlStorageType("D.DESCRCFOP"),
+      Blank("D.DESCRCFOP"), Blank("C.DESCRCFOP")));
+  return q;
+}
+
+// States of the scope's entries without a named row in ESTADO; detail: how many entries.
+TkCheckQuery StateWithoutName() {
+  TkCheckQuery q;
+  q.Table = "ESTADO";
+  q.Key = {"SIGLAESTADO"};
+  q.Reads = {"LCTOFIS", "ESTADO"};
+  q.Entries = true;
+  q.Details = 1;
+  q.Ctes = TSqlExpr(
+      ", UFS AS (SELECT UPPER(TRIM(L.SIGLAESTADO)) AS UF, COUNT(*) AS N FROM SCOPE_LCTO L "
+      "WHERE TRIM(COALESCE(L.SIGLAESTADO, '')) <> '' GROUP BY UPPER(TRIM(L.SIGLAESTADO)))");
+  q.Body = TSqlExpr(
+      fmt::format("SELECT {}, U.UF, 'NOMEESTADO', CAST(E.NOMEESTADO AS TEXT), NULL, U.N FROM UFS U "
+                  "LEFT JOIN ESTADO E ON E.SIGLAESTADO = U.UF "
+                  "WHERE {}",
+                  K(TkCheckKind::StateWithoutName), Blank("E.NOMEESTADO")));
+  return q;
+}
+
+// Establishments of the scope without a counting row in the regime table; detail: its name.
+TkCheckQuery EstablishmentWithoutRegime(const TkCheckScope& scope) {
+  const std::string table = RegimeTableName(scope.State);
+  TkCheckQuery q;
+  q.Table = "ESTAB";
+  q.Key = {"CODIGOEMPRESA", "CODIGOESTAB"};
+  q.Reads = {table};
+  q.Details = 1;
+  q.Body =
+      TSqlExpr(fmt::format("SELECT {}, S.CODIGOEMPRESA, S.CODIGOESTAB, NULL, NULL, NULL, "
+                           "'{}' FROM SCOPE_ESTAB S WHERE NOT EXISTS (SELECT 1 FROM {} O "
+                           "WHERE O.CODIGOEMPRESA = S.CODIGOEMPRESA "
+                           "AND O.CODIGOESTAB = S.CODIGOESTAB AND O.{} = '1')",
+                           K(TkCheckKind::EstablishmentWithoutRegime), table,
+                           QuoteIdentifier(table), QuoteIdentifier("APURAICMS" + scope.State)));
+  return q;
+}
+
+// Establishments of the scope without an ICMS period in the range; details: the range.
+TkCheckQuery EstablishmentWithoutPeriod(const TkCheckScope& scope) {
+  TkCheckQuery q;
+  q.Table = "ESTAB";
+  q.Key = {"CODIGOEMPRESA", "CODIGOESTAB"};
+  q.Details = 2;
+  const TVariant from = scope.From ? Bound(ScopeFromText(scope)) : TVariant();
+  const TVariant to = scope.To ? Bound(ScopeToText(scope)) : TVariant();
+  q.Body = TSqlExpr(fmt::format("SELECT {}, S.CODIGOEMPRESA, S.CODIGOESTAB, NULL, NULL, NULL, "
+                                "CAST(? AS TEXT), CAST(? AS TEXT) FROM SCOPE_ESTAB S "
+                                "WHERE NOT EXISTS (SELECT 1 FROM SCOPE_PERIODO P "
+                                "WHERE P.CODIGOEMPRESA = S.CODIGOEMPRESA "
+                                "AND P.CODIGOESTAB = S.CODIGOESTAB)",
+                                K(TkCheckKind::EstablishmentWithoutPeriod)),
+                    {from, to});
+  return q;
+}
+
+// The summary rows of a period of the scope (X the summary row, P the period).
+constexpr const char* kSummaryOfPeriod =
+    "A.CODIGOEMPRESA = P.CODIGOEMPRESA AND A.CODIGOESTAB = P.CODIGOESTAB "
+    "AND A.DATAINICIAL >= P.DATAINICIAL AND A.DATAINICIAL <= P.DATAFINAL";
+
+// Periods of the scope without summary lines; detail: the period's end.
+TkCheckQuery PeriodWithoutSummary() {
+  TkCheckQuery q;
+  q.Table = "PERIODOAPURADOFIS";
+  q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL"};
+  q.Reads = {"APURACAOICMS"};
+  q.Details = 1;
+  q.Body =
+      TSqlExpr(fmt::format("SELECT {}, P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL, NULL, "
+                           "NULL, NULL, P.DATAFINAL FROM SCOPE_PERIODO P WHERE NOT EXISTS "
+                           "(SELECT 1 FROM APURACAOICMS A WHERE {})",
+                           K(TkCheckKind::PeriodWithoutSummary), kSummaryOfPeriod));
+  return q;
+}
+
+// Lines 1101 and 1201 against the ICMS of the period's exits and entries; detail: that sum.
+TkCheckQuery SummaryAgainstEntries() {
+  TkCheckQuery q;
+  q.Table = "APURACAOICMS";
+  q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "CODIGO"};
+  q.Reads = {"APURACAOICMS", "LCTOFIS"};
+  q.Details = 1;
+  q.Ctes = TSqlExpr(fmt::format(
+      ", LINHAS AS (SELECT P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL, P.DATAFINAL, A.CODIGO, "
+      "ROUND(SUM(A.VALOR), 2) AS VALOR FROM SCOPE_PERIODO P JOIN APURACAOICMS A ON {} "
+      "WHERE A.CODIGO IN ({}, {}) GROUP BY P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL, "
+      "P.DATAFINAL, A.CODIGO HAVING SUM(A.VALOR) IS NOT NULL), "
+      "SOMAS AS (SELECT X.CODIGOEMPRESA, X.CODIGOESTAB, X.DATAINICIAL, X.CODIGO, X.VALOR, "
+      "ROUND(COALESCE((SELECT SUM(L.VALORICMS) FROM LCTOFIS L "
+      "WHERE L.CODIGOEMPRESA = X.CODIGOEMPRESA AND L.CODIGOESTAB = X.CODIGOESTAB "
+      "AND L.DATALCTOFIS >= X.DATAINICIAL AND L.DATALCTOFIS <= X.DATAFINAL "
+      "AND L.ORIGEM = CASE X.CODIGO WHEN {} THEN 'B' ELSE 'A' END), 0), 2) AS SOMA "
+      "FROM LINHAS X)",
+      kSummaryOfPeriod, kLinhaSaidas, kLinhaEntradas, kLinhaSaidas));
+  q.Body = TSqlExpr(fmt::format(
+      "SELECT CASE S.CODIGO WHEN {} THEN {} ELSE {} END, S.CODIGOEMPRESA, S.CODIGOESTAB, "
+      "S.DATAINICIAL, S.CODIGO, 'VALOR', CAST(S.VALOR AS TEXT), NULL, S.SOMA FROM SOMAS S "
+      "WHERE ABS(S.VALOR - S.SOMA) >= {}",
+      kLinhaSaidas, K(TkCheckKind::ExitsDebitDiffers), K(TkCheckKind::EntriesCreditDiffers),
+      kCentDifference));
+  return q;
+}
+
+// The own ICMS to collect of a period against its line 1303; detail: the line's value.
+TkCheckQuery ToCollectAgainstSummary() {
+  TkCheckQuery q;
+  q.Table = "ICMSRECOLHER";
+  q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL"};
+  q.Reads = {"APURACAOICMS", "ICMSRECOLHER"};
+  q.Details = 1;
+  q.Ctes = TSqlExpr(fmt::format(
+      ", LINHA AS (SELECT P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL, P.DATAFINAL, "
+      "ROUND(SUM(A.VALOR), 2) AS VALOR FROM SCOPE_PERIODO P JOIN APURACAOICMS A ON {} "
+      "WHERE A.CODIGO = {} GROUP BY P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL, P.DATAFINAL "
+      "HAVING SUM(A.VALOR) IS NOT NULL), "
+      "SOMAS AS (SELECT X.*, ROUND(COALESCE((SELECT SUM(R.VALORPROPRIO) FROM ICMSRECOLHER R "
+      "WHERE R.CODIGOEMPRESA = X.CODIGOEMPRESA AND R.CODIGOESTAB = X.CODIGOESTAB "
+      "AND R.DATAINICIAL >= X.DATAINICIAL AND R.DATAINICIAL <= X.DATAFINAL), 0), 2) AS SOMA "
+      "FROM LINHA X)",
+      kSummaryOfPeriod, kLinhaRecolher));
+  q.Body = TSqlExpr(fmt::format(
+      "SELECT {}, S.CODIGOEMPRESA, S.CODIGOESTAB, S.DATAINICIAL, 'VALORPROPRIO', "
+      "CAST(S.SOMA AS TEXT), NULL, S.VALOR FROM SOMAS S WHERE ABS(S.VALOR - S.SOMA) >= {}",
+      K(TkCheckKind::OwnIcmsToCollectDiffers), kCentDifference));
+  return q;
+}
+
+// Establishments whose activity ended before a period of the scope; details: the first such
+// period's start and how many there are.
+TkCheckQuery ActivityEndedBeforePeriod() {
+  TkCheckQuery q;
+  q.Table = "ESTAB";
+  q.Key = {"CODIGOEMPRESA", "CODIGOESTAB"};
+  q.Details = 2;
+  q.Body = TSqlExpr(fmt::format(
+      "SELECT {}, E.CODIGOEMPRESA, E.CODIGOESTAB, 'DATAENCERATIV', CAST(E.DATAENCERATIV AS TEXT), "
+      "NULL, MIN(P.DATAINICIAL), COUNT(*) FROM ESTAB E JOIN SCOPE_PERIODO P "
+      "ON P.CODIGOEMPRESA = E.CODIGOEMPRESA AND P.CODIGOESTAB = E.CODIGOESTAB "
+      "WHERE {} AND P.DATAINICIAL > E.DATAENCERATIV "
+      "GROUP BY E.CODIGOEMPRESA, E.CODIGOESTAB, E.DATAENCERATIV",
+      K(TkCheckKind::ActivityEndedBeforePeriod), CheckSqlIsDate("E.DATAENCERATIV")));
+  return q;
+}
+
+}  // namespace
+
+std::vector<TkCheckQuery> RelationQueries(const TkCheckScope& scope, bool withRegime) {
+  std::vector<TkCheckQuery> queries = {EntriesWithoutEstablishment(scope),
+                                       OverlappingPeriods(scope),
+                                       OverlappingNumbering(),
+                                       CfopWithoutDescription(),
+                                       StateWithoutName(),
+                                       EstablishmentWithoutPeriod(scope),
+                                       PeriodWithoutSummary(),
+                                       SummaryAgainstEntries(),
+                                       ToCollectAgainstSummary(),
+                                       ActivityEndedBeforePeriod()};
+  if (withRegime) queries.push_back(EstablishmentWithoutRegime(scope));
+  return queries;
+}
