@@ -109,6 +109,9 @@ int RunCheck(const CheckOptions& options) {
 
 std::optional<TkCheckReport> CheckPrintScope(TkDatabase& db, const PrintOptions& options) {
   if (options.noCheck) return std::nullopt;
+  // The check's queries are written for SQLite's storage classes; a server's typed columns are
+  // guarded by the run itself.
+  if (db.Backend() != TkDbBackend::Sqlite) return std::nullopt;
   return RunDatabaseCheck(db,
                           ScopeOf(options.establishments, options.from, options.to, options.state));
 }

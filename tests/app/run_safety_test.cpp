@@ -98,7 +98,8 @@ TEST_P(RunSafety, EndsWithItsStatusAndMessageLeavingNothingStored) {
   EXPECT_TRUE(DumpDatabase(db_) == before) << "the database changed";
 }
 
-const std::string kRun = "print --db {db} --from 01/01/2020 --to 31/01/2020 ";
+// The program's own guards, past the check of the database that would catch most of these first.
+const std::string kRun = "print --no-check --db {db} --from 01/01/2020 --to 31/01/2020 ";
 const std::string kStore = kRun + "--update-numbering --yes ";
 constexpr const char* kSameAsDb = "é o próprio banco de dados";
 
@@ -272,8 +273,8 @@ TEST_F(RunSafetyFolder, ALockedDatabaseIsReportedAfterTheWait) {
   TkDatabase holder = TkDatabase::OpenFile(db_);
   holder.ExecScript("begin exclusive");
   const CliResult r =
-      RunCli("print --db " + db_ + " --from 01/01/2020 --to 31/01/2020 --lock-timeout 1 -o " +
-             (dir_ / "a.pdf").string());
+      RunCli("print --no-check --db " + db_ +
+             " --from 01/01/2020 --to 31/01/2020 --lock-timeout 1 -o " + (dir_ / "a.pdf").string());
   holder.ExecScript("rollback");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("ao ler os estabelecimentos (ESTAB)"), std::string::npos) << r.err;
