@@ -8,6 +8,11 @@ target_compile_options(project_options INTERFACE -Wall -Wextra -Wpedantic -Wshad
                                                   -Wnon-virtual-dtor -Wold-style-cast
                                                   -Wcast-align -Woverloaded-virtual
                                                   -Wconversion -Wsign-conversion)
+# g++ 12 raises false -Wrestrict warnings inside std::string at -O2/-O3 (GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(project_options INTERFACE -Wno-restrict)
+endif()
 if(LIVRO_WERROR)
   target_compile_options(project_options INTERFACE -Werror)
 endif()
