@@ -7,21 +7,6 @@
 #include "app/print_command.h"
 #include "host/engine/host_ui.h"
 
-namespace {
-
-// Nobody is asked anything while previewing: every dialog gets its last button.
-class SilentUI final : public TkHostUI {
- public:
-  int MessageDlg(const std::string&, TMsgDlgType,
-                 const std::vector<std::string>& captions) override {
-    return captions.empty() ? 0 : static_cast<int>(captions.size()) - 1;
-  }
-  void ShowMessage(const std::string&) override {}
-  void ShowProgress(int, int) override {}
-};
-
-}  // namespace
-
 nlohmann::json Preview::Render(PrintOptions options) {
   const std::filesystem::path folder = std::filesystem::path(folder_) / "previa";
   std::filesystem::remove_all(folder);
@@ -35,10 +20,9 @@ nlohmann::json Preview::Render(PrintOptions options) {
   options.yes = false;
   options.trace.reset();
   std::vector<std::string> messages;
-  SilentUI ui;
   PrintHooks hooks;
   hooks.say = [&messages](const std::string& text, bool) { messages.push_back(text); };
-  const PrintOutcome outcome = ExecutePrint(options, ui, hooks);
+  const PrintOutcome outcome = ExecutePrint(options, SilentHostUI(), hooks);
   std::lock_guard<std::mutex> lock(mutex_);
   files_ = outcome.files;
   const char* state = outcome.status == kExitPrinted     ? "done"

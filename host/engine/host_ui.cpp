@@ -21,6 +21,10 @@ TkHostUI* gUI = nullptr;
 
 }  // namespace
 
+TkHostUI& SilentHostUI() {
+  return gSilentUI;
+}
+
 TkHostUI& HostUI() {
   return gUI != nullptr ? *gUI : gSilentUI;
 }

@@ -19,6 +19,8 @@ class TkHostUI {
 
 /// The UI in force; by default a silent one that answers every dialog with its last button.
 TkHostUI& HostUI();
+/// The UI that answers every dialog with its last button and shows nothing.
+TkHostUI& SilentHostUI();
 /// Installs a UI (not owned); nullptr restores the default.
 void SetHostUI(TkHostUI* ui);
 
