@@ -97,18 +97,27 @@ TkTempFile::TkTempFile(std::string finalPath) : finalPath_(std::move(finalPath))
   std::string pattern = folder + "." + name + ".tmp-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  const int fd = ::mkstemp(buffer.data());
-  if (fd < 0) Fail("criar", errno);
-  tempPath_.assign(buffer.data());
+  pending_ = std::make_unique<TkPendingTemp>();
+  int fd = -1;
+  int createError = 0;
   {
-    pending_ = std::make_unique<TkPendingTemp>();
-    pending_->Path = tempPath_;
-    TkPendingTemp* entry = pending_.get();
+    // Created and listed with the signals held, so an interrupted run never leaves it behind.
     SignalsHeld held;
-    entry->Next = gPending;
-    if (gPending != nullptr) gPending->Prev = entry;
-    gPending = entry;
+    fd = ::mkstemp(buffer.data());
+    createError = errno;
+    if (fd >= 0) {
+      pending_->Path.assign(buffer.data());
+      TkPendingTemp* entry = pending_.get();
+      entry->Next = gPending;
+      if (gPending != nullptr) gPending->Prev = entry;
+      gPending = entry;
+    }
   }
+  if (fd < 0) {
+    pending_.reset();
+    Fail("criar", createError);
+  }
+  tempPath_ = pending_->Path;
   ::fchmod(fd, DefaultFileMode());
   file_.reset(::fdopen(fd, "wb"));
   if (!file_) {

@@ -315,15 +315,23 @@ class Interrupted : public SafetyFolder {
             static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Waits until the run has written some page temporaries.
-    for (int i = 0; i < 3000 && Left().size() < 3; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_GE(Left().size(), 3u) << "the run wrote no temporary";
-    kill(child, signal);
+    // Waits until the run has written some page temporaries; a loaded machine may take a while.
     int raw = 0;
+    bool ended = false;
+    for (int i = 0; i < 12000 && Left().size() < 3 && !ended; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ended = waitpid(child, &raw, WNOHANG) == child;
+    }
+    if (ended || Left().size() < 3) {
+      if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &raw, 0);
+      }
+      FAIL() << "the run wrote no temporary before it ended or timed out; status " << raw;
+    }
+    kill(child, signal);
     waitpid(child, &raw, 0);
-    ASSERT_TRUE(WIFEXITED(raw));
+    ASSERT_TRUE(WIFEXITED(raw)) << "status " << raw;
     EXPECT_EQ(WEXITSTATUS(raw), 128 + signal);
     EXPECT_EQ(Left(), std::set<std::string>{});
     EXPECT_TRUE(DumpDatabase(db_) == before) << "the database changed";
