@@ -2,7 +2,7 @@
 # The whole print, timed: for each scale N (default: 200 and 400 establishments of a year each),
 # builds the generated database with `livro-icms sample-db --scale N` and prints the year in both
 # layouts, with and without terms; shows seconds, pages/s and peak memory of each run, then the
-# ratios two passes / one pass and each N / the first N.
+# ratios two passes / one pass and each N / the first N, and the check's share of the text print.
 #
 # Usage: bench/run.sh [N...]   Environment: JOBS for the build (default 3); BUILD=folder to time the
 #   program of a build folder already built instead of `make build-release`; BENCH_DIR for the
@@ -32,6 +32,7 @@ fi
 # run NAME N ARGS...: one timed print; appends "NAME N pages seconds peak_kib" to the results.
 results="$work/results"
 : >"$results"
+: >"$work/checks"
 run() {
   local name=$1 n=$2
   shift 2
@@ -64,6 +65,12 @@ for n in "${scales[@]}"; do
   run text-terms "$n" "${range[@]}" --terms -o "$work/text-terms-$n.txt"
   run pdf "$n" "${range[@]}" -o "$work/pdf-$n.pdf"
   run pdf-terms "$n" "${range[@]}" --terms -o "$work/pdf-terms-$n.pdf"
+  # The check of the database the print runs first, on its own (exit 1 is a finding, not a fault).
+  /usr/bin/time -v -o "$work/time.log" "$program" check "${range[@]}" >"$work/check-$n.log" 2>&1 ||
+    [ $? -eq 1 ] || { cat "$work/check-$n.log" >&2; exit 1; }
+  echo "$n $(awk -F': ' '/Elapsed \(wall clock\)/ {
+      n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' \
+    "$work/time.log")" >>"$work/checks"
   rm -f "$work"/*-"$n".txt "$work"/*-"$n".pdf
 done
 
@@ -85,3 +92,9 @@ awk -v first="$first" '
              secs[i] > 0 ? pages[i] / secs[i] : 0, peak[i] / 1024, passes, scale
     }
   }' "$results"
+# The check's share of the print: its seconds against the text print's (which includes it).
+while read -r n seconds; do
+  awk -v n="$n" -v c="$seconds" '$1 == "text" && $2 == n && $4 > 0 {
+      printf "check N=%d: %.2f s, %.1f%% of the text print (%.2f s)\n", n, c, 100 * c / $4, $4 }' \
+    "$results"
+done <"$work/checks"

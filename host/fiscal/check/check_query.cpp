@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/base/strings.h"
+#include "host/fiscal/check/check_sql.h"
 
 namespace {
 
@@ -83,6 +84,9 @@ std::vector<TkCheckGroup> RunCheckQuery(TkDatabase& db, const TkCheckContext& c,
     finding.Column = rows->CurrentValue(columnOfColumn).AsString();
     finding.Value = TextOrNone(rows->CurrentValue(columnOfColumn + 1));
     finding.StorageType = rows->CurrentValue(columnOfColumn + 2).AsString();
+    if (finding.Value && finding.StorageType == "real") {
+      finding.Value = CheckSqlRealText(c.Backend, *finding.Value);
+    }
     for (std::size_t d = 0; d < details; ++d) {
       finding.Details.push_back(
           TextOrNone(rows->CurrentValue(columnOfColumn + 3 + static_cast<int>(d))));

@@ -4,6 +4,10 @@
 #include "host/fiscal/check/check_sql.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -103,8 +107,19 @@ std::string CheckSqlAmountsSuspect(TkDbBackend backend, const std::vector<std::s
   if (IsSqlite(backend)) {
     // SQLite's max() of several values is null when one is null, and text or a blob orders
     // after every number: one comparison each way covers every column.
-    return fmt::format("(COALESCE(max({0}) > {1}, 1) OR min({0}) < -{1})", list, limit);
+    return fmt::format("(COALESCE(max({0}) > {1}, TRUE) OR min({0}) < -{1})", list, limit);
   }
   // GREATEST and LEAST skip nulls; NaN orders after every number.
   return fmt::format("(GREATEST({0}) > {1} OR LEAST({0}) < -{1})", list, limit);
+}
+
+std::string CheckSqlRealText(TkDbBackend backend, const std::string& text) {
+  if (IsSqlite(backend) || text.empty()) return text;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return text;
+  // SQLite's own conversion of a floating-point value to text.
+  const std::unique_ptr<char, decltype(&sqlite3_free)> written(sqlite3_mprintf("%!.15g", value),
+                                                               sqlite3_free);
+  return written ? std::string(written.get()) : text;
 }

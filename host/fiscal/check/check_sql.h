@@ -25,3 +25,6 @@ std::string CheckSqlText(TkDbBackend backend, const std::string& column);
 /// a cheap test that lets through every row the exact amount rules would find, and few others.
 std::string CheckSqlAmountsSuspect(TkDbBackend backend, const std::vector<std::string>& columns,
                                    const std::string& limit);
+/// A floating-point value the back end wrote as text, written as SQLite writes one ("1234.5",
+/// "-1.0e+15", "Inf"), so that a finding reads the same on either back end.
+std::string CheckSqlRealText(TkDbBackend backend, const std::string& text);

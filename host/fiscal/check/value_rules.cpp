@@ -101,9 +101,9 @@ TkTableRules EntriesRules(const TkCheckContext& c) {
   TkTableRules t{"LCTOFIS", {"CODIGOEMPRESA", "CODIGOESTAB", "ID"}, {}, true, {}, {}, {}};
   std::vector<std::string> amounts;
   for (const std::string& column : EntryAmounts()) amounts.push_back("L." + column);
-  const std::string code = c.Has("CFOP")
-                               ? "COALESCE(L.CODIGOCFOP NOT IN (SELECT CODIGOCFOP FROM CFOP_OK), 1)"
-                               : "NOT " + CheckSqlIsCfopCode(c.Backend, "L.CODIGOCFOP");
+  const std::string code =
+      c.Has("CFOP") ? "COALESCE(L.CODIGOCFOP NOT IN (SELECT CODIGOCFOP FROM CFOP_OK), TRUE)"
+                    : "NOT " + CheckSqlIsCfopCode(c.Backend, "L.CODIGOCFOP");
   if (c.Has("CFOP")) {
     t.Reads.push_back("CFOP");
     t.Ctes = TSqlExpr(CfopOkCte(c));
@@ -270,7 +270,9 @@ TkCheckQuery QueryOf(const TkCheckContext& c, const TkTableRules& t) {
   for (const TkValueRule& rule : t.Rules) {
     std::string detailColumns;
     for (std::size_t d = 0; d < details; ++d) {
-      detailColumns += ", " + (d < rule.Details.size() ? rule.Details[d] : std::string("NULL"));
+      // As text in every branch, so that the branches' types agree on PostgreSQL too.
+      detailColumns += ", " + (d < rule.Details.size() ? CheckSqlText(c.Backend, rule.Details[d])
+                                                       : std::string("NULL"));
     }
     body += fmt::format("{}SELECT {}{}, '{}', {}, {}{} FROM BAD WHERE {}",
                         body.empty() ? "" : " UNION ALL ", static_cast<int>(rule.Kind),
