@@ -88,6 +88,7 @@ function showList(id, items, cls, keep) {
 function hideResults() {
   $('check-result').hidden = true;
   $('import-result').hidden = true;
+  showList('messages', []);
 }
 
 async function refreshForm() {
@@ -344,7 +345,7 @@ async function importEfd() {
     const r = await api('POST', '/api/import', undefined, form);
     $('err-reductionColumn').textContent = (r.data.errors && r.data.errors.reductionColumn) || '';
     const known = r.status === 200 || r.status === 422;
-    showList('import-months', known ? r.data.months : []);
+    showList('import-months', known ? r.data.months.map((m) => m.text) : []);
     showList('import-findings', known ? r.data.errors : [], 'import-erro');
     showList('import-findings', known ? r.data.warnings : [], 'import-aviso', true);
     const summary = known ? r.data.summary : (r.data.error || 'A importação falhou.');

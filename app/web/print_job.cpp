@@ -125,7 +125,8 @@ void PrintJob::Run(PrintOptions options) {
 void PrintJob::Refused(const PrintOptions& options) {
   std::vector<std::string> lines;
   try {
-    for (const nlohmann::json& finding : CheckForPrint(options)["findings"]) {
+    const nlohmann::json check = CheckForPrint(options);
+    for (const nlohmann::json& finding : check["findings"]) {
       if (finding["severity"] == "erro") lines.push_back(finding["text"].get<std::string>());
     }
   } catch (const std::exception&) {

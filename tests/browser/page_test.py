@@ -206,6 +206,7 @@ def main():
         wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#est-list li")) == listed + 1)
         assert "COMERCIAL EXEMPLO DO SUL" in el("est-list").text.upper()
         assert el("est-1-1").is_selected() and el("est-1-2").is_selected()
+        driver.save_screenshot(os.path.join(OUT, "pagina-apos-importacao.png"))
 
         driver.quit()
         driver = None

@@ -333,7 +333,8 @@ TEST_F(ServeApi, CheckOfTheSampleIsClean) {
 TEST_F(ServeApi, CheckOfAFaultyDatabaseGivesItsFindingAndThePrintIsRefused) {
   Execute(database_,
           "UPDATE LCTOFIS SET CODIGOCFOP = '540' WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2 "
-          "AND ID = 115; DELETE FROM CFOP WHERE CODIGOCFOP = '5102';");
+          "AND ID = 115; DELETE FROM CFOP WHERE CODIGOCFOP = (SELECT CODIGOCFOP FROM LCTOFIS WHERE "
+          "CODIGOEMPRESA = 1 AND CODIGOESTAB = 1 AND DATALCTOFIS LIKE '2020-%' LIMIT 1);");
   const json check = Post("/api/check", kYear, 200);
   EXPECT_EQ(check["stopsPrint"], true);
   EXPECT_EQ(check["errorCount"], 1);
@@ -379,9 +380,14 @@ TEST_F(ServeApi, ImportAddsTheFilesEstablishment) {
     }
   }
   EXPECT_TRUE(found) << after;
-  // Its establishment is one the form takes.
-  const json state = Post("/api/form", {{"establishments", {result["months"][0]["code"]}}}, 200);
+  // Its establishment is one the form and the check take.
+  const json month = {{"establishments", {result["months"][0]["code"]}},
+                      {"from", "01/01/2024"},
+                      {"to", "31/01/2024"}};
+  const json state = Post("/api/form", month, 200);
   EXPECT_TRUE(state["errors"].empty()) << state;
+  const json check = Post("/api/check", month, 200);
+  EXPECT_EQ(check["errorCount"], 0) << check;
 }
 
 TEST_F(ServeApi, RefusedImportsChangeNothing) {
@@ -430,7 +436,12 @@ TEST_F(ServeApi, RefusedImportsChangeNothing) {
     auto res = Client().Post("/api/import", c.body, c.contentType.c_str());
     ASSERT_TRUE(res) << c.name;
     EXPECT_EQ(res->status, c.status) << c.name << " " << res->body;
-    EXPECT_NE(res->body.find(c.text), std::string::npos) << c.name << " " << res->body;
+    const json body = json::parse(res->body, nullptr, false);
+    std::string told = body.value("error", "");
+    for (const json& line : body.value("errors", json::array())) {
+      if (line.is_string()) told += "\n" + line.get<std::string>();
+    }
+    EXPECT_NE(told.find(c.text), std::string::npos) << c.name << " " << res->body;
     EXPECT_EQ(res->body.find("livro-icms-serve-"), std::string::npos)
         << c.name << ": a message names the server's files: " << res->body;
     EXPECT_EQ(Establishments(), before) << c.name;
