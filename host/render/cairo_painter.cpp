@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "host/base/c_handles.h"
 #include "host/base/exception.h"
 #include "host/engine/font_setup.h"
+#include "host/engine/text_measure.h"
 #include "host/render/glyph_runs.h"
 #include "host/render/render_error.h"
 #include "host/render/text_grid.h"
@@ -59,18 +61,21 @@ struct TkCairoPainter::Impl {
   std::vector<KeptFont> fonts;
   // Shaped texts by font, alignment and underline, then by text: the headers, titles and labels
   // of a page come again on the next ones. All are dropped when too many are kept, or when the
-  // context changes (their fonts depend on it).
+  // context changes (their fonts depend on it). Drawn in user space unscaled on a vector
+  // surface, texts are shaped by the engine's measuring, which has laid most of them out.
   struct ShapeKey {
     const PangoFontDescription* Font;
     PangoAlignment Align;
     bool Underline;
   };
-  std::vector<std::pair<ShapeKey, std::unordered_map<std::string, TkShapedText>>> shaped;
+  using ShapePtr = std::shared_ptr<const TkShapedText>;
+  std::vector<std::pair<ShapeKey, std::unordered_map<std::string, ShapePtr>>> shaped;
   std::size_t shapedCount = 0;
   TkPageGlyphs glyphs;
   std::vector<double> lineWidths;
   // What the context was last set from: the drawing's matrix and the surface's font options.
   bool contextSet = false;
+  bool measuringShapes = false;  // texts shaped by the engine's measuring
   cairo_matrix_t contextMatrix{};
   unsigned long contextFontOptions = 0;
 
@@ -100,16 +105,20 @@ struct TkCairoPainter::Impl {
     TkCPtr<cairo_font_options_t> options{cairo_font_options_create()};
     cairo_surface_get_font_options(cairo_get_target(cr), options.get());
     const unsigned long optionsHash = cairo_font_options_hash(options.get());
-    if (contextSet && optionsHash == contextFontOptions && matrix.xx == contextMatrix.xx &&
-        matrix.yx == contextMatrix.yx && matrix.xy == contextMatrix.xy &&
-        matrix.yy == contextMatrix.yy && matrix.x0 == contextMatrix.x0 &&
-        matrix.y0 == contextMatrix.y0) {
+    const bool unscaledVector =
+        cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE &&
+        matrix.xx == 1 && matrix.yx == 0 && matrix.xy == 0 && matrix.yy == 1;
+    if (contextSet && unscaledVector == measuringShapes && optionsHash == contextFontOptions &&
+        matrix.xx == contextMatrix.xx && matrix.yx == contextMatrix.yx &&
+        matrix.xy == contextMatrix.xy && matrix.yy == contextMatrix.yy &&
+        matrix.x0 == contextMatrix.x0 && matrix.y0 == contextMatrix.y0) {
       return;
     }
     pango_cairo_update_context(cr, context.get());
     pango_layout_context_changed(layout.get());
     shaped.clear();
     shapedCount = 0;
+    measuringShapes = unscaledVector;
     contextSet = true;
     contextMatrix = matrix;
     contextFontOptions = optionsHash;
@@ -125,14 +134,15 @@ struct TkCairoPainter::Impl {
     return l;
   }
 
-  const TkShapedText& Shaped(const std::string& text, const PangoFontDescription* font,
-                             PangoAlignment align, bool underline) {
+  const TkShapedText& Shaped(const TkPageText& text, PangoAlignment align) {
+    const PangoFontDescription* font = Font(text.Font);
+    const bool underline = (text.Font.Style & fsUnderline) != 0;
     auto group = std::find_if(shaped.begin(), shaped.end(), [&](const auto& g) {
       return g.first.Font == font && g.first.Align == align && g.first.Underline == underline;
     });
     if (group != shaped.end()) {
-      const auto found = group->second.find(text);
-      if (found != group->second.end()) return found->second;
+      const auto found = group->second.find(text.Text);
+      if (found != group->second.end()) return *found->second;
     }
     if (shapedCount >= kKeptShapes) {
       for (auto& g : shaped) g.second.clear();
@@ -140,12 +150,16 @@ struct TkCairoPainter::Impl {
     }
     if (group == shaped.end()) {
       shaped.emplace_back(ShapeKey{font, align, underline},
-                          std::unordered_map<std::string, TkShapedText>{});
+                          std::unordered_map<std::string, ShapePtr>{});
       group = std::prev(shaped.end());
     }
     ++shapedCount;
-    return group->second.emplace(text, ShapeLayout(Lay(CleanText(text), font, align), underline))
-        .first->second;
+    const std::string clean = CleanText(text.Text);
+    ShapePtr made =
+        measuringShapes
+            ? ShapeText(clean, text.Font, text.Alignment)
+            : std::make_shared<const TkShapedText>(ShapeLayout(Lay(clean, font, align), underline));
+    return *group->second.emplace(text.Text, std::move(made)).first->second;
   }
 
   void AddText(const TkPageText& text, double pageWidth) {
@@ -153,8 +167,7 @@ struct TkCairoPainter::Impl {
     const PangoAlignment align = text.Alignment == 1   ? PANGO_ALIGN_RIGHT
                                  : text.Alignment == 2 ? PANGO_ALIGN_CENTER
                                                        : PANGO_ALIGN_LEFT;
-    const TkShapedText& shapedText =
-        Shaped(text.Text, Font(text.Font), align, (text.Font.Style & fsUnderline) != 0);
+    const TkShapedText& shapedText = Shaped(text, align);
     // A box reaching past the page is aligned within the page.
     const double left = std::max(text.X, 0.0);
     const double boxWidth = std::max(std::min(text.X + text.Width, pageWidth) - left, 0.0);
