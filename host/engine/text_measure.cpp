@@ -17,7 +17,7 @@ namespace {
 using TkFontKey = std::tuple<std::string, double, int>;
 using TkShapePtr = std::shared_ptr<const TkShapedText>;
 
-constexpr std::size_t kKeptShapes = 4096;  // one-line texts kept as glyph runs
+constexpr std::size_t kKeptShapes = 1024;  // one-line texts kept as glyph runs
 
 class TkTextMeasurer {
  public:
