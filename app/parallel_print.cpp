@@ -305,6 +305,23 @@ class PlacedFiles {
   bool kept_ = false;
 };
 
+// The pages older, longer PNG outputs of the same names left, as one process removes them.
+void RemoveStalePngOutputs(const PrintOptions& options, const std::vector<Codes>& codes,
+                           const std::vector<std::pair<std::string, std::string>>& moves) {
+  if (!options.split) {
+    RemoveStalePngPages(options.output, moves.size());
+    return;
+  }
+  for (const Codes& c : codes) {
+    const std::string name = SplitFileName(options.output, c.Company, c.Establishment);
+    const std::string stem = name.substr(0, name.size() - Extension(name).size()) + "-";
+    std::size_t pages = 0;
+    for (const auto& move : moves)
+      pages += move.second.rfind(stem, 0) == 0 ? std::size_t{1} : std::size_t{0};
+    if (pages > 0) RemoveStalePngPages(name, pages);
+  }
+}
+
 }  // namespace
 
 bool UsesWorkers(const PrintOptions& options, TkClientDataSet& establishments) {
@@ -472,6 +489,7 @@ PrintOutcome PrintInWorkers(const PrintOptions& options, TkDatabase& db,
       placed.Add(joined->FinalPath());
     }
     for (const auto& [from, to] : moves) placed.Move(from, to);
+    if (kind == TkOutputKind::Png) RemoveStalePngOutputs(options, codes, moves);
     if (trace) {
       trace->Commit();
       placed.Add(trace->FinalPath());
