@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 
 #include "cli_runner.h"
@@ -78,6 +79,9 @@ class ParallelPrint : public ::testing::TestWithParam<ParallelCase> {
          at = r.err.find(dir.string())) {
       r.err.replace(at, dir.string().size(), "F");
     }
+    // The leak checker's note of each process of a sanitized build.
+    static const std::regex kLeakNote("-{10,}\nSuppressions used:\n[\\s\\S]*?-{10,}\n\n?");
+    r.err = std::regex_replace(r.err, kLeakNote, "");
     return r;
   }
 
