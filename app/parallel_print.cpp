@@ -325,8 +325,9 @@ void RemoveStalePngOutputs(const PrintOptions& options, const std::vector<Codes>
 }  // namespace
 
 bool UsesWorkers(const PrintOptions& options, TkClientDataSet& establishments) {
+  // The page dump (a benchmark's input) is written by one process.
   return options.jobs > 1 && !options.part && options.database.has_value() &&
-         establishments.RecordCount() > 1;
+         !options.dumpPages && establishments.RecordCount() > 1;
 }
 
 PrintOutcome PrintInWorkers(const PrintOptions& options, TkDatabase& db,

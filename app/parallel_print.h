@@ -9,8 +9,8 @@
 #include "host/engine/host_ui.h"
 #include "host/render/output.h"
 
-/// Whether the run prints in workers: --jobs above 1, a database other than the built-in sample
-/// and more than one establishment.
+/// Whether the run prints in workers: --jobs above 1, a database other than the built-in sample,
+/// no --dump-pages and more than one establishment.
 bool UsesWorkers(const PrintOptions& options, TkClientDataSet& establishments);
 
 /// Prints `establishments` in up to --jobs workers (each a `print-part` process of this program
