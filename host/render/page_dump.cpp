@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <tuple>
@@ -204,20 +203,5 @@ void TkPageDump::Finish() {
     file_.Commit();
   } catch (const Exception& e) {
     throw ERenderError("Páginas descritas ('" + file_.FinalPath() + "'): " + e.Message());
-  }
-}
-
-void JoinPageDumps(const std::vector<std::string>& parts, TkTempFile& out) {
-  int page = 0;
-  for (const std::string& part : parts) {
-    std::ifstream in(part, std::ios::binary);
-    if (!in) throw ERenderError("Páginas descritas de uma parte não encontradas: '" + part + "'");
-    for (std::string line; std::getline(in, line);) {
-      json parsed = json::parse(line, nullptr, false);
-      if (!parsed.is_object() || !parsed.contains("page"))
-        throw ERenderError("Páginas descritas de uma parte ilegíveis: '" + part + "'");
-      parsed["page"] = ++page;
-      out.Write(parsed.dump(-1, ' ', false, json::error_handler_t::replace) + "\n");
-    }
   }
 }

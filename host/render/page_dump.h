@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "host/engine/page.h"
 #include "host/render/temp_file.h"
@@ -45,8 +44,3 @@ class TkPageDump final : public TkPageSink {
   TkTempFile file_;
   TkPageSink& next_;
 };
-
-/// Writes the dumps `parts` one after the other to `out`, their pages numbered on from the pages
-/// before them (the parts of a run printed by several processes, in the run's order); raises
-/// ERenderError when a part is missing or holds a line that is not a page.
-void JoinPageDumps(const std::vector<std::string>& parts, TkTempFile& out);

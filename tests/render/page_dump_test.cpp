@@ -4,16 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/engine/text_measure.h"
 #include "host/render/output.h"
-#include "host/render/render_error.h"
 #include "render_test_support.h"
 
 namespace {
@@ -182,43 +179,6 @@ TEST(PageDump, TheFileIsWholeOrAbsent) {
   EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"pages.jsonl"});
   EXPECT_THROW(TkPageDump(dir.File("none/pages.jsonl"), next), Exception);
-}
-
-TEST(PageDump, PartsAreJoinedInOrderAndNumberedOn) {
-  ScratchFolder dir;
-  CountingSink next;
-  const auto part = [&](const std::string& name, const std::vector<std::string>& labels) {
-    TkPageDump dump(dir.File(name), next);
-    int number = 0;
-    for (const std::string& label : labels) {
-      TkPage page = GraphicPage();
-      page.Number = ++number;
-      page.Label = label;
-      dump.AddPage(page);
-    }
-    dump.Finish();
-    return dir.File(name);
-  };
-  const std::vector<std::string> parts = {part("a", {"A1", "A2"}), part("b", {}),
-                                          part("c", {"C1"})};
-  {
-    TkTempFile out(dir.File("all.jsonl"));
-    JoinPageDumps(parts, out);
-    out.Commit();
-  }
-  std::istringstream in(ReadFile(dir.File("all.jsonl")));
-  std::vector<std::pair<int, std::string>> pages;
-  for (std::string line; std::getline(in, line);) {
-    const json page = json::parse(line);
-    pages.emplace_back(page["page"], page["label"]);
-  }
-  EXPECT_EQ(pages, (std::vector<std::pair<int, std::string>>{{1, "A1"}, {2, "A2"}, {3, "C1"}}));
-
-  std::ofstream(dir.File("bad")) << "not a page\n";
-  for (const std::string& wrong : {dir.File("missing"), dir.File("bad")}) {
-    TkTempFile out(dir.File("other.jsonl"));
-    EXPECT_THROW(JoinPageDumps({parts[0], wrong}, out), ERenderError) << wrong;
-  }
 }
 
 }  // namespace
