@@ -197,6 +197,7 @@ def main():
         # Importing an EFD file adds its establishment to the list; the choices stay.
         listed = len(driver.find_elements(By.CSS_SELECTOR, "#est-list li"))
         el("efd-files").send_keys(os.path.abspath(EFD_FILE))
+        el("regime").send_keys("1")
         el("btn-import").click()
         wait.until(lambda d: d.execute_script("return document.body.dataset.importState")
                    in ("done", "failed"))
