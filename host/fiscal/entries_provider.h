@@ -2,6 +2,11 @@
 // account.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "host/fiscal/provider.h"
 
 /// Fills "cdsTotalCFOP" (totals of LCTOFIS by ORIGEM, CODIGOCFOP, CONTACTBLIVRO) and "cdsCFOP"
@@ -14,6 +19,11 @@ class TkFisDPListarLctoFisFisco : public TkDMPowerParam {
   void Executar() override;
 
  private:
+  /// The rows of the code table for the codes of `totals` and their four-digit codes, by code.
+  std::vector<std::vector<TVariant>> CodesUsed(const std::vector<std::vector<TVariant>>& totals);
+
   TkClientDataSetMem& cdsTotalCFOP_;
   TkClientDataSetMem& cdsCFOP_;
+  std::optional<std::vector<std::vector<TVariant>>> codeTable_;  // CFOP, by code; read once
+  std::unordered_map<std::string, std::size_t> codeIndex_;       // code -> row of codeTable_
 };
