@@ -67,6 +67,24 @@ TEST_F(EntriesProviderTest, ListsTheCodesUsedWithTheirFourDigitCodesFirst) {
                    {"7102", "Venda ao exterior"}}));
 }
 
+TEST_F(EntriesProviderTest, TheCodeTableIsReadOnceAndServesEveryPeriod) {
+  auto provider = January();
+  EXPECT_EQ(RunCountingQueries(*provider), 2);
+  // Later periods: only the totals are queried; the codes are those of the period.
+  SetParams(*provider, {{"pDataInicial", "01/02/2020"}, {"pDataFinal", "29/02/2020"}});
+  EXPECT_EQ(RunCountingQueries(*provider), 1);
+  EXPECT_EQ(Rows(DataSet(*provider, "cdsCFOP")), (Table{{"1102", "Compra para comercialização"}}));
+  // A period without entries: no codes.
+  SetParams(*provider, {{"pDataInicial", "01/03/2020"}, {"pDataFinal", "31/03/2020"}});
+  EXPECT_EQ(RunCountingQueries(*provider), 1);
+  EXPECT_TRUE(DataSet(*provider, "cdsCFOP").IsEmpty());
+  // Another establishment: its own codes.
+  SetParams(*provider,
+            {{"pCodigoEstab", "2"}, {"pDataInicial", "01/01/2020"}, {"pDataFinal", "31/01/2020"}});
+  EXPECT_EQ(RunCountingQueries(*provider), 1);
+  EXPECT_EQ(Rows(DataSet(*provider, "cdsCFOP")), (Table{{"3102", "Compra do exterior"}}));
+}
+
 TEST_F(EntriesProviderTest, OriginSwitchesSelectEntriesOrExits) {
   auto provider = January();
   SetParams(*provider, {{"pEntrada", "0"}});
