@@ -131,6 +131,50 @@ TEST_F(EntriesProviderTest, AnEmptyPeriodLeavesBothDataSetsEmpty) {
   EXPECT_TRUE(DataSet(*provider, "cdsCFOP").IsEmpty());
 }
 
+// The totals query flags the groups holding a value the stored-value check refuses; the check
+// then names it. Bad values outside the period's entries stop nothing.
+struct StoredValueCase {
+  const char* Name;
+  const char* Update;   // makes one entry's value bad
+  const char* Message;  // "" when the period prints
+};
+
+class EntriesProviderStoredValueTest : public EntriesProviderTest,
+                                       public ::testing::WithParamInterface<StoredValueCase> {};
+
+TEST_P(EntriesProviderStoredValueTest, IsRefusedInsideThePeriodOnly) {
+  Exec(GetParam().Update);
+  auto provider = January();
+  if (std::string(GetParam().Message).empty()) {
+    EXPECT_NO_THROW(provider->Executar());
+  } else {
+    EXPECT_THROW_MSG(provider->Executar(), Exception, GetParam().Message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EntriesProviderStoredValueTest,
+    ::testing::Values(
+        StoredValueCase{"TextAmount", "UPDATE LCTOFIS SET VALORCONTABIL = '1.234,56' WHERE ID = 3",
+                        "Valor inválido no banco de dados (tabela LCTOFIS, coluna VALORCONTABIL, "
+                        "empresa 1, estabelecimento 1, período 01/01/2020 a 31/01/2020): "
+                        "'1.234,56' não é um número. Corrija o valor gravado e imprima de novo."},
+        StoredValueCase{"AmountTooLarge", "UPDATE LCTOFIS SET BASEICMS = 1e15 WHERE ID = 8",
+                        "Valor inválido no banco de dados (tabela LCTOFIS, coluna BASEICMS, "
+                        "empresa 1, estabelecimento 1, período 01/01/2020 a 31/01/2020): "
+                        "1.0e+15 está fora do limite de ±999.999.999.999,99. Corrija o valor "
+                        "gravado e imprima de novo."},
+        StoredValueCase{"OtherPeriod", "UPDATE LCTOFIS SET VALORCONTABIL = 'x' WHERE ID = 9", ""},
+        StoredValueCase{"OtherEstablishment",
+                        "UPDATE LCTOFIS SET VALORCONTABIL = 'x' WHERE ID = 11", ""},
+        StoredValueCase{"InvalidDateInsideTheRange",
+                        "UPDATE LCTOFIS SET DATALCTOFIS = '2020-01-32' WHERE ID = 3",
+                        "Valor inválido no banco de dados (tabela LCTOFIS, coluna DATALCTOFIS, "
+                        "empresa 1, estabelecimento 1, período 01/01/2020 a 31/01/2020): "
+                        "'2020-01-32' não é uma data válida (aaaa-mm-dd). Corrija o valor gravado "
+                        "e imprima de novo."}),
+    [](const ::testing::TestParamInfo<StoredValueCase>& p) { return std::string(p.param.Name); });
+
 struct BadParamCase {
   const char* Param;
   const char* Value;
