@@ -8,6 +8,7 @@
 #include <array>
 
 #include "host/base/exception.h"
+#include "host/db/database.h"
 #include "host/db/db_activity.h"
 #include "host/db/stored_values.h"
 #include "host/fiscal/fiscal_error.h"
@@ -141,8 +142,10 @@ void TkFisDPListarLctoFisFisco::Executar() {
         "{}: somente a listagem totalizada por CFOP (pTotalCFOP = \"1\") é suportada", kClassName));
   const bool listarICMS = ReadSwitchParam(*this, kClassName, "pListarICMS");
   // An origin that is switched off binds a value no row has.
-  const TVariant entrada = ReadSwitchParam(*this, kClassName, "pEntrada") ? "A" : "";
-  const TVariant saida = ReadSwitchParam(*this, kClassName, "pSaida") ? "B" : "";
+  const bool entradas = ReadSwitchParam(*this, kClassName, "pEntrada");
+  const bool saidas = ReadSwitchParam(*this, kClassName, "pSaida");
+  const TVariant entrada = entradas ? "A" : "";
+  const TVariant saida = saidas ? "B" : "";
 
   const std::vector<TVariant> values{scope.CodigoEmpresa,
                                      scope.CodigoEstab,
@@ -151,8 +154,19 @@ void TkFisDPListarLctoFisFisco::Executar() {
                                      entrada,
                                      saida};
   const TkDbActivity activity("ler os lançamentos (LCTOFIS) da " + ScopeText(scope));
-  // The sums run in SQL, where a text would count as its numeric prefix: the rows are checked.
-  CheckStoredValues("LCTOFIS", "L", kPeriodFilter, values, ScopeText(scope));
+  // The sums run in SQL, where a text would count as its numeric prefix: the rows are checked,
+  // once a run (the second pass of a run reads the rows the first one checked).
+  const TkCheckedScope checked{&kDMSQLDataSet().Database(),
+                               scope.CodigoEmpresa,
+                               scope.CodigoEstab,
+                               scope.DataInicial,
+                               scope.DataFinal,
+                               entradas,
+                               saidas};
+  if (checked_.count(checked) == 0) {
+    CheckStoredValues("LCTOFIS", "L", kPeriodFilter, values, ScopeText(scope));
+    checked_.insert(checked);
+  }
   auto totals = QueryRows(kTotalsSql, values, FieldTypes(cdsTotalCFOP_));
   if (!listarICMS) {
     for (auto& row : totals)

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
+#include "host/base/date_time.h"
 #include "host/fiscal/provider.h"
 
 /// Fills "cdsTotalCFOP" (totals of LCTOFIS by ORIGEM, CODIGOCFOP, CONTACTBLIVRO) and "cdsCFOP"
@@ -25,5 +28,8 @@ class TkFisDPListarLctoFisFisco : public TkDMPowerParam {
   TkClientDataSetMem& cdsTotalCFOP_;
   TkClientDataSetMem& cdsCFOP_;
   std::optional<std::vector<std::vector<TVariant>>> codeTable_;  // CFOP, by code; read once
-  std::unordered_map<std::string, std::size_t> codeIndex_;       // code -> row of codeTable_
+  // The database, establishment, dates and origins of a period whose entries were checked.
+  using TkCheckedScope = std::tuple<const void*, int, int, TDateTime, TDateTime, bool, bool>;
+  std::set<TkCheckedScope> checked_;
+  std::unordered_map<std::string, std::size_t> codeIndex_;  // code -> row of codeTable_
 };

@@ -85,6 +85,22 @@ TEST_F(EntriesProviderTest, TheCodeTableIsReadOnceAndServesEveryPeriod) {
   EXPECT_EQ(Rows(DataSet(*provider, "cdsCFOP")), (Table{{"3102", "Compra do exterior"}}));
 }
 
+// The stored values of a period's entries are checked once a run: the second pass of a run reads
+// the rows the first one checked. A value spoilt after the first check shows which reads check.
+TEST_F(EntriesProviderTest, APeriodsEntriesAreCheckedOnceARun) {
+  auto provider = January();
+  provider->Executar();
+  Exec("UPDATE LCTOFIS SET VALORCONTABIL = 'x' WHERE ID IN (3, 9)");
+  EXPECT_NO_THROW(provider->Executar());
+  // The same period with other origins, another period, a new provider (a new run): checked.
+  SetParams(*provider, {{"pSaida", "0"}});
+  EXPECT_THROW(provider->Executar(), Exception);
+  SetParams(*provider,
+            {{"pSaida", "1"}, {"pDataInicial", "01/02/2020"}, {"pDataFinal", "29/02/2020"}});
+  EXPECT_THROW(provider->Executar(), Exception);
+  EXPECT_THROW(January()->Executar(), Exception);
+}
+
 TEST_F(EntriesProviderTest, OriginSwitchesSelectEntriesOrExits) {
   auto provider = January();
   SetParams(*provider, {{"pEntrada", "0"}});
