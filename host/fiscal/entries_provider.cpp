@@ -129,6 +129,19 @@ std::vector<std::vector<TVariant>> TkFisDPListarLctoFisFisco::CodesUsed(
   return rows;
 }
 
+std::vector<std::vector<TVariant>> TkFisDPListarLctoFisFisco::QueryTotals(
+    const TkProviderScope& scope, const std::vector<TVariant>& values, bool listarICMS) {
+  const TkDbActivity activity("ler os lançamentos (LCTOFIS) da " + ScopeText(scope));
+  // The sums run in SQL, where a text would count as its numeric prefix: the rows are checked.
+  CheckStoredValues("LCTOFIS", "L", kPeriodFilter, values, ScopeText(scope));
+  auto totals = QueryRows(kTotalsSql, values, FieldTypes(cdsTotalCFOP_));
+  if (!listarICMS) {
+    for (auto& row : totals)
+      for (std::size_t column : kIcmsColumns) row[column] = TVariant(0.0);
+  }
+  return totals;
+}
+
 void TkFisDPListarLctoFisFisco::Executar() {
   const TkProviderScope scope = ReadScope(*this, kClassName, "pDataInicial", "pDataFinal");
   for (const SwitchParam& sw : kSwitches) {
@@ -153,24 +166,17 @@ void TkFisDPListarLctoFisFisco::Executar() {
                                      SqlDate(IncDay(scope.DataFinal)),
                                      entrada,
                                      saida};
-  const TkDbActivity activity("ler os lançamentos (LCTOFIS) da " + ScopeText(scope));
-  // The sums run in SQL, where a text would count as its numeric prefix: the rows are checked,
-  // once a run (the second pass of a run reads the rows the first one checked).
-  const TkCheckedScope checked{&kDMSQLDataSet().Database(),
-                               scope.CodigoEmpresa,
-                               scope.CodigoEstab,
-                               scope.DataInicial,
-                               scope.DataFinal,
-                               entradas,
-                               saidas};
-  if (checked_.count(checked) == 0) {
-    CheckStoredValues("LCTOFIS", "L", kPeriodFilter, values, ScopeText(scope));
-    checked_.insert(checked);
-  }
-  auto totals = QueryRows(kTotalsSql, values, FieldTypes(cdsTotalCFOP_));
-  if (!listarICMS) {
-    for (auto& row : totals)
-      for (std::size_t column : kIcmsColumns) row[column] = TVariant(0.0);
+  // The second pass of a run reads back what the first one's query returned.
+  TkDatabase& db = kDMSQLDataSet().Database();
+  const std::string key = fmt::format("{}|{}|{}|{}|{}|{}|{}|{}", static_cast<const void*>(&db),
+                                      scope.CodigoEmpresa, scope.CodigoEstab, scope.DataInicial,
+                                      scope.DataFinal, listarICMS, entradas, saidas);
+  std::vector<std::vector<TVariant>> totals;
+  if (auto recorded = recorded_.Find(key)) {
+    totals = std::move(*recorded);
+  } else {
+    totals = QueryTotals(scope, values, listarICMS);
+    recorded_.Add(key, totals);
   }
   auto codes = CodesUsed(totals);
 

@@ -91,13 +91,22 @@ std::vector<std::vector<TVariant>> TkStateFiguresProvider::QuerySumsByState(
     all = std::move(shared->Rows);
     shared.reset();
   } else {
-    const TkDbActivity activity("ler os lançamentos por estado (LCTOFIS) da " + ScopeText(scope));
-    std::vector<TFieldType> types{TFieldType::ftString};
-    types.insert(types.end(), kDifalTest, TFieldType::ftFloat);
-    all = QueryRows(kSumsByStateSql,
-                    {scope.CodigoEmpresa, scope.CodigoEstab, SqlDate(scope.DataInicial),
-                     SqlDate(IncDay(scope.DataFinal))},
-                    types);
+    // The second pass of a run reads back what the first one's query returned.
+    const std::string key =
+        fmt::format("{}|{}|{}|{}|{}", static_cast<const void*>(&db), scope.CodigoEmpresa,
+                    scope.CodigoEstab, scope.DataInicial, scope.DataFinal);
+    if (auto recorded = recorded_.Find(key)) {
+      all = std::move(*recorded);
+    } else {
+      const TkDbActivity activity("ler os lançamentos por estado (LCTOFIS) da " + ScopeText(scope));
+      std::vector<TFieldType> types{TFieldType::ftString};
+      types.insert(types.end(), kDifalTest, TFieldType::ftFloat);
+      all = QueryRows(kSumsByStateSql,
+                      {scope.CodigoEmpresa, scope.CodigoEstab, SqlDate(scope.DataInicial),
+                       SqlDate(IncDay(scope.DataFinal))},
+                      types);
+      recorded_.Add(key, all);
+    }
     shared = TkSharedSums{
         this, &db, scope.CodigoEmpresa, scope.CodigoEstab, scope.DataInicial, scope.DataFinal, all};
   }

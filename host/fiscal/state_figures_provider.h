@@ -7,6 +7,7 @@
 #include "host/base/string_list.h"
 #include "host/fiscal/provider.h"
 #include "host/fiscal/provider_support.h"
+#include "host/fiscal/recorded_rows.h"
 
 /// A provider whose "cdsDados" holds figure lines per state (first field "UF", index "UF;Ordem",
 /// so SetRange on one code selects that state) and whose property "ListaUF" lists the states
@@ -45,6 +46,7 @@ class TkStateFiguresProvider : public TkDMPowerParam {
   std::string className_;
   TkClientDataSetMem& cdsDados_;
   TStringList listaUF_;
+  TkRecordedRows recorded_;  // the sums of the periods this provider queried, for the second pass
 };
 
 /// `value` rounded to cents.

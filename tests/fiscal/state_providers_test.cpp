@@ -108,7 +108,7 @@ TEST_F(StateProvidersTest, ARunReplacesTheListAndTheRows) {
 }
 
 // Both kinds of provider read the sums of a period from one query: the second one asking for the
-// same period, establishment and database takes the first one's rows; anything else queries.
+// same period, establishment and database takes the first one's rows; anything new queries.
 TEST_F(StateProvidersTest, TheSecondKindTakesTheSumsOfTheFirstOnesQuery) {
   // The figures of each kind run alone, for comparison.
   const auto alone = [this](const char* className) {
@@ -131,9 +131,10 @@ TEST_F(StateProvidersTest, TheSecondKindTakesTheSumsOfTheFirstOnesQuery) {
     EXPECT_EQ(std::make_pair(ListaUF(*substitution), Rows(DataSet(*substitution, "cdsDados"))),
               substitutionAlone);
     EXPECT_EQ(std::make_pair(ListaUF(*difal), Rows(DataSet(*difal, "cdsDados"))), difalAlone);
-    // Taken once: the same kind again, or the other kind again, queries.
+    // Taken once: asked again, the second one queries; its own query's rows are read back
+    // when it asks again (the second pass of a run), and shared in turn.
     EXPECT_EQ(RunCountingQueries(b), 1);
-    EXPECT_EQ(RunCountingQueries(b), 1);
+    EXPECT_EQ(RunCountingQueries(b), 0);
     // Another period, another establishment: a query of their own.
     EXPECT_EQ(RunCountingQueries(a), 0);
     SetParams(b, {{"pDataInicial", "01/02/2020"}, {"pDataFinal", "29/02/2020"}});
