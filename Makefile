@@ -92,4 +92,4 @@ package: build-release
 	cd build-release && cpack
 
 clean:
-	rm -rf build build-asan build-release build-fuzz out
+	rm -rf build build-asan build-bench build-release build-fuzz out

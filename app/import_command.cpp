@@ -83,6 +83,20 @@ class CreatedFileGuard {
   bool kept_ = false;
 };
 
+// A server database gets its tables from init-db (or its administrator), never from an import:
+// a mistyped database name must not fill another database with the book's tables.
+void RequireTables(TkDatabase& db) {
+  std::string missing;
+  for (const std::string& table : TkEfdStore::Tables()) {
+    if (!db.HasTable(table)) missing += (missing.empty() ? "" : ", ") + table;
+  }
+  if (missing.empty()) return;
+  throw AppError(kExitRunFailed, "O banco de dados " + db.Name() +
+                                     " não tem as tabelas do livro (faltam: " + missing +
+                                     "); crie-as com: livro-icms init-db \"" + db.Name() +
+                                     "\"; nada foi importado");
+}
+
 void PrintLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -92,7 +106,10 @@ void PrintLines(const std::vector<std::string>& lines) {
 TkCommand SetupImportEfdCommand(CLI::App& app, TkUiFlags& flags) {
   auto o = std::make_shared<ImportOptions>();
   CLI::App* cmd = app.add_subcommand("import-efd", "importa arquivos da EFD ICMS/IPI");
-  cmd->add_option("--db", o->database, "arquivo do banco de dados (criado quando não existe)")
+  cmd->add_option(
+         "--db", o->database,
+         "arquivo SQLite (criado quando não existe), URI postgresql://usuario@servidor/banco "
+         "ou texto de conexão \"host=... dbname=...\"")
       ->required();
   cmd->add_option("ARQUIVO", o->files, "arquivos da EFD (uma pasta: todos os .txt dela)")
       ->required();
@@ -111,11 +128,17 @@ int RunImport(const ImportOptions& options, const TkUiFlags& flags) {
   const std::vector<std::string> files = ExpandFiles(options.files);
   const TkEfdReferenceTables tables = TkEfdReferenceTables::Load(DataTablesDirectory().string());
 
+  const bool server = IsServerTarget(options.database);
   std::error_code ec;
-  const bool existed = fs::exists(options.database, ec);
+  const bool existed = server || fs::exists(options.database, ec);
   CreatedFileGuard guard(options.database, !existed);
-  TkDatabase db = TkDatabase::OpenFile(options.database);
-  db.ExecScript(SchemaScript());
+  TkDatabase db =
+      server ? TkDatabase::OpenPostgres(options.database) : TkDatabase::OpenFile(options.database);
+  if (server) {
+    RequireTables(db);
+  } else {
+    db.ExecScript(SchemaScript());
+  }
   TkEfdStore::PrepareConnection(db);
 
   TkEfdMessages messages;

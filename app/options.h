@@ -24,6 +24,7 @@ struct PrintOptions {
   bool split = false;                         // --split: one file per establishment
   std::string encoding = "utf-8";             // --encoding utf-8|cp850|iso-8859-1 (text output)
   std::optional<std::string> trace;           // --trace
+  std::optional<std::string> dumpPages;       // --dump-pages: each page's texts and rules (JSON)
   std::optional<std::string> module;          // --module (the report module library)
   bool noCheck = false;                       // --no-check (skip the check of the database)
   int lockTimeoutSeconds = 60;                // --lock-timeout: wait for another run's lock

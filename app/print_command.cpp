@@ -24,6 +24,7 @@
 #include "host/db/transaction.h"
 #include "host/engine/report.h"
 #include "host/render/output.h"
+#include "host/render/page_dump.h"
 #include "host/render/temp_file.h"
 
 namespace {
@@ -70,6 +71,7 @@ std::vector<TkRunPath> RunPaths(const PrintOptions& options, TkOutputKind kind,
   std::vector<TkRunPath> paths;
   if (options.database) paths.push_back({"--db", *options.database, false, true});
   if (options.trace) paths.push_back({"--trace", *options.trace, false, false});
+  if (options.dumpPages) paths.push_back({"--dump-pages", *options.dumpPages, false, false});
   if (!options.split) {
     paths.push_back({"--output", options.output, png, false});
   } else if (establishments != nullptr) {
@@ -87,9 +89,10 @@ std::vector<TkRunPath> RunPaths(const PrintOptions& options, TkOutputKind kind,
 }
 
 // Removes the files of a finished output (their store in the database failed).
-void RemoveFinishedFiles(const TkOutput& output, const std::optional<std::string>& trace) {
+void RemoveFinishedFiles(const TkOutput& output, const PrintOptions& options) {
   for (const std::string& file : output.Files()) std::remove(file.c_str());
-  if (trace) std::remove(trace->c_str());
+  if (options.trace) std::remove(options.trace->c_str());
+  if (options.dumpPages) std::remove(options.dumpPages->c_str());
 }
 
 // Installs a UI for the run and restores the previous one afterwards.
@@ -180,7 +183,9 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
   outputOptions.TextEncoding = TextEncodingByName(options.encoding).value_or(TkTextEncoding::Utf8);
   outputOptions.Info.Creator = creator;
   std::unique_ptr<TkOutput> output = OpenBookOutput(options, mode, *establishments, outputOptions);
-  TkBookTally tally(*output);
+  std::optional<TkPageDump> dump;
+  if (options.dumpPages) dump.emplace(*options.dumpPages, *output);
+  TkBookTally tally(dump ? static_cast<TkPageSink&>(*dump) : *output);
   report.SetSink(&tally);
   report.SetBookStructure(BookStructure());
   std::optional<TkTempFile> traceFile;
@@ -231,11 +236,12 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
     if (trace.fail()) throw Exception("Não foi possível gravar o rastro '" + *options.trace + "'");
     traceFile->Commit();
   }
+  if (dump) dump->Finish();
   if (numbering) {
     try {
       numbering->Commit();
     } catch (const std::exception& e) {
-      RemoveFinishedFiles(*output, options.trace);
+      RemoveFinishedFiles(*output, options);
       throw Exception(std::string(e.what()) +
                       "\nA numeração não foi gravada e o livro impresso foi removido.");
     }

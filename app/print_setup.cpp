@@ -71,6 +71,11 @@ void AddOptions(CLI::App& print, PrintOptions& o) {
   print.add_option("--trace", o.trace, "grava o rastro das seções impressas (JSON, uma por linha)")
       ->type_name("ARQUIVO");
   print
+      .add_option("--dump-pages", o.dumpPages,
+                  "grava os textos e linhas de cada página como desenhados (JSON, uma página por "
+                  "linha)")
+      ->type_name("ARQUIVO");
+  print
       .add_option("--lock-timeout", o.lockTimeoutSeconds,
                   "segundos de espera por outra execução que grava no banco (padrão: 60)")
       ->type_name("SEGUNDOS")

@@ -11,6 +11,7 @@ let formRequest = 0;
 let busy = false;
 let previewPages = 0;
 let previewPage = 1;
+const MAX_UPLOAD_BYTES = 64 * 1024 * 1024;
 
 async function api(method, path, body, raw) {
   const options = { method, headers: { 'X-Livro-Token': token } };
@@ -73,15 +74,21 @@ function showEditors(editors) {
   }
 }
 
-function showList(id, items, cls) {
+function showList(id, items, cls, keep) {
   const list = $(id);
-  list.replaceChildren();
+  if (!keep) list.replaceChildren();
   for (const text of items || []) {
     const li = document.createElement('li');
     li.textContent = text;
     if (cls) li.className = cls;
     list.appendChild(li);
   }
+}
+
+function hideResults() {
+  $('check-result').hidden = true;
+  $('import-result').hidden = true;
+  showList('messages', []);
 }
 
 async function refreshForm() {
@@ -120,6 +127,7 @@ function renderEstablishments() {
 }
 
 function fillEstablishments(list) {
+  const checked = new Set(chosenEstablishments());
   establishments = list;
   const ul = $('est-list');
   ul.replaceChildren();
@@ -131,6 +139,7 @@ function fillEstablishments(list) {
     box.type = 'checkbox';
     box.value = e.code;
     box.id = 'est-' + e.code.replace(':', '-');
+    box.checked = checked.has(e.code);
     box.addEventListener('change', () => { renderEstablishments(); refreshForm(); });
     const code = document.createElement('span');
     code.className = 'code';
@@ -144,12 +153,16 @@ function fillEstablishments(list) {
 
 function fillAccountants(list) {
   const select = $('accountantCode');
+  const chosen = select.value;
+  while (select.options.length > 1) select.remove(1);
   for (const a of list) {
     const option = document.createElement('option');
     option.value = a.code;
     option.textContent = a.code + ' – ' + a.name + (a.crc ? ' (CRC ' + a.crc + ')' : '');
     select.appendChild(option);
   }
+  select.value = chosen;
+  if (select.value !== chosen) select.value = '';
 }
 
 function showQuestion(question) {
@@ -221,6 +234,7 @@ async function followPrint() {
 async function print() {
   if (busy) return;
   setBusy(true);
+  hideResults();
   $('download').hidden = true;
   $('preview').hidden = true;
   document.body.dataset.printState = 'running';
@@ -257,6 +271,7 @@ async function showPreviewPage(n) {
 async function preview() {
   if (busy) return;
   setBusy(true);
+  hideResults();
   $('preview').hidden = true;
   setState('Preparando a pré-visualização…');
   try {
@@ -269,6 +284,81 @@ async function preview() {
     setState('Pré-visualização: ' + previewPages + ' página(s).');
     $('preview').hidden = false;
     await showPreviewPage(1);
+  } finally {
+    setBusy(false);
+  }
+}
+
+async function check() {
+  if (busy) return;
+  setBusy(true);
+  hideResults();
+  document.body.dataset.checkState = 'running';
+  setState('Verificando os dados…');
+  try {
+    const r = await api('POST', '/api/check', choices());
+    showErrors((r.data && r.data.errors) || {});
+    if (r.status !== 200) {
+      setState(r.data.error || 'A verificação falhou.', true);
+      document.body.dataset.checkState = 'failed';
+      return;
+    }
+    const list = $('findings');
+    list.replaceChildren();
+    for (const f of r.data.findings) showList('findings', [f.text], 'finding-' + f.severity, true);
+    if (r.data.findings.length === 0) showList('findings', ['Nenhum problema encontrado.']);
+    $('check-summary').textContent = r.data.summary;
+    $('check-summary').classList.toggle('failed', r.data.stopsPrint);
+    $('check-result').hidden = false;
+    setState(r.data.stopsPrint ? 'A verificação encontrou erros.' : 'Verificação concluída.',
+      r.data.stopsPrint);
+    document.body.dataset.checkState = 'done';
+  } finally {
+    setBusy(false);
+  }
+}
+
+async function reloadLists() {
+  const r = await api('GET', '/api/info');
+  if (r.status !== 200) return;
+  fillEstablishments(r.data.establishments);
+  fillAccountants(r.data.accountants);
+}
+
+async function importEfd() {
+  if (busy) return;
+  const files = Array.from($('efd-files').files);
+  if (files.length === 0) { setState('Escolha um ou mais arquivos da EFD.', true); return; }
+  const size = files.reduce((sum, f) => sum + f.size, 0);
+  if (size > MAX_UPLOAD_BYTES) {
+    setState('Os arquivos escolhidos passam do limite de 64 MB por envio; importe-os em partes.', true);
+    return;
+  }
+  setBusy(true);
+  hideResults();
+  document.body.dataset.importState = 'running';
+  setState('Importando ' + files.length + ' arquivo(s) da EFD…');
+  try {
+    const form = new FormData();
+    form.append('reductionColumn', $('reductionColumn').value);
+    for (const f of files) form.append('files', f, f.name);
+    const r = await api('POST', '/api/import', undefined, form);
+    $('err-reductionColumn').textContent = (r.data.errors && r.data.errors.reductionColumn) || '';
+    const known = r.status === 200 || r.status === 422;
+    showList('import-months', known ? r.data.months.map((m) => m.text) : []);
+    showList('import-findings', known ? r.data.errors : [], 'import-erro');
+    showList('import-findings', known ? r.data.warnings : [], 'import-aviso', true);
+    const summary = known ? r.data.summary : (r.data.error || 'A importação falhou.');
+    $('import-summary').textContent = summary;
+    $('import-summary').classList.toggle('failed', r.status !== 200);
+    $('import-result').hidden = false;
+    setState(summary, r.status !== 200);
+    document.body.dataset.importState = r.status === 200 ? 'done' : 'failed';
+    if (r.status === 200) {
+      $('efd-files').value = '';
+      await reloadLists();
+      await refreshForm();
+    }
   } finally {
     setBusy(false);
   }
@@ -314,6 +404,8 @@ async function start() {
   });
   $('btn-print').addEventListener('click', print);
   $('btn-preview').addEventListener('click', preview);
+  $('btn-check').addEventListener('click', check);
+  $('btn-import').addEventListener('click', importEfd);
   $('prev-page').addEventListener('click', () => showPreviewPage(previewPage - 1));
   $('next-page').addEventListener('click', () => showPreviewPage(previewPage + 1));
   setBusy(false);

@@ -1,4 +1,5 @@
-// The API's handlers: each reads its JSON, answers JSON (or a file), never lets an error escape.
+// The API's handlers: each reads its JSON (or an upload), answers JSON (or a file), never lets an
+// error escape.
 #include "app/web/api_routes.h"
 
 #include <httplib.h>
@@ -8,7 +9,10 @@
 #include <sstream>
 
 #include "app/app_error.h"
+#include "app/web/data_check.h"
 #include "app/web/database_lists.h"
+#include "app/web/efd_import.h"
+#include "app/web/efd_upload.h"
 #include "app/web/form_state.h"
 #include "app/web/preview.h"
 #include "app/web/print_choices.h"
@@ -21,11 +25,13 @@ using nlohmann::json;
 
 constexpr std::size_t kMaxJsonBytes = 1024U * 1024U;
 constexpr const char* kBusy =
-    "Outra impressão está em andamento; aguarde o fim dela e tente de novo.";
+    "Outra operação (impressão, pré-visualização, verificação ou importação) está em andamento; "
+    "aguarde o fim dela e tente de novo.";
 
 void Json(httplib::Response& res, int status, const json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  // A text that is not UTF-8 (a file name, a line of a file) is answered with replacements.
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
 void Error(httplib::Response& res, int status, const std::string& message) {
@@ -78,6 +84,59 @@ void RunError(httplib::Response& res, const std::exception& e) {
     return;
   }
   Error(res, 500, e.what());
+}
+
+/// Answers an upload that could not be read; the connection is closed, as the rest of the body
+/// may be unread.
+void UploadError(httplib::Response& res, int status, const std::string& message) {
+  Error(res, status, message);
+  res.set_header("Connection", "close");
+}
+
+std::optional<TkReductionColumn> ReductionColumn(const std::string& text) {
+  if (text.empty() || text == "isentas") return TkReductionColumn::Isentas;
+  if (text == "outras") return TkReductionColumn::Outras;
+  return std::nullopt;
+}
+
+void ImportUpload(const ApiContext& c, const httplib::Request& req, httplib::Response& res,
+                  const httplib::ContentReader& content) {
+  if (!req.is_multipart_form_data()) {
+    return UploadError(res, 400, "Envie os arquivos da EFD como formulário (multipart/form-data).");
+  }
+  EfdUpload upload(c.settings.workFolder, kMaxUploadBytes);
+  const bool read = content(
+      [&upload](const httplib::MultipartFormData& part) {
+        return upload.Begin(part.name, part.filename);
+      },
+      [&upload](const char* data, std::size_t size) { return upload.Receive(data, size); });
+  if (upload.TooLarge() || res.status == 413) {
+    return UploadError(res, 413, "O envio passa do limite de 64 MB.");
+  }
+  if (!upload.Failure().empty()) {
+    return UploadError(res, 400, "O envio não pôde ser recebido: " + upload.Failure() + ".");
+  }
+  if (!read || !upload.Finish()) {
+    return UploadError(res, 400, "O envio não é um formulário multipart válido.");
+  }
+  if (upload.Files().empty()) return Error(res, 400, "Escolha um ou mais arquivos da EFD.");
+  const auto reduction = ReductionColumn(upload.Field("reductionColumn"));
+  if (!reduction) {
+    return Json(res, 400,
+                {{"error", "Corrija os campos marcados."},
+                 {"errors", {{"reductionColumn", "valor inválido (isentas ou outras)"}}}});
+  }
+  if (!c.slot.TryAcquire()) return Error(res, 409, kBusy);
+  RunSlotHold hold(c.slot);
+  try {
+    json result = ImportUploadedEfd(c.settings.database, upload.Files(), *reduction);
+    const bool imported = result["imported"].get<bool>();
+    if (!imported) result["error"] = result["summary"];
+    Json(res, imported ? 200 : 422, result);
+  } catch (const std::exception& e) {
+    Error(res, 500,
+          std::string("A importação falhou; o banco de dados não foi alterado: ") + e.what());
+  }
 }
 
 }  // namespace
@@ -143,6 +202,22 @@ void AddApiRoutes(httplib::Server& server, const ApiContext& context) {
       RunError(res, e);
     }
   });
+  server.Post("/api/check", [c](const httplib::Request& req, httplib::Response& res) {
+    const auto body = Body(req, res);
+    if (!body) return;
+    const auto options = CheckedOptions(*c, *body, res);
+    if (!options) return;
+    if (!c->slot.TryAcquire()) return Error(res, 409, kBusy);
+    RunSlotHold hold(c->slot);
+    try {
+      Json(res, 200, CheckForPrint(*options));
+    } catch (const std::exception& e) {
+      RunError(res, e);
+    }
+  });
+  server.Post("/api/import",
+              [c](const httplib::Request& req, httplib::Response& res,
+                  const httplib::ContentReader& content) { ImportUpload(*c, req, res, content); });
   server.Get("/api/preview/page", [c](const httplib::Request& req, httplib::Response& res) {
     int number = 0;
     try {

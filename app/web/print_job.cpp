@@ -7,6 +7,7 @@
 #include "app/app_error.h"
 #include "app/book_output.h"
 #include "app/print_command.h"
+#include "app/web/data_check.h"
 #include "host/engine/host_ui.h"
 
 // The run's UI: progress and messages into the job, the question waits for the page's answer.
@@ -100,6 +101,10 @@ void PrintJob::Run(PrintOptions options) {
   std::filesystem::remove(options.output, ec);
   try {
     const PrintOutcome outcome = ExecutePrint(options, ui, hooks);
+    if (outcome.status == kExitRunFailed) {
+      Refused(options);
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     pageCount_ = outcome.pageCount;
     pages_ = outcome.pageCount;
@@ -115,6 +120,24 @@ void PrintJob::Run(PrintOptions options) {
     state_ = "failed";
     error_ = e.what();
   }
+}
+
+void PrintJob::Refused(const PrintOptions& options) {
+  std::vector<std::string> lines;
+  try {
+    const nlohmann::json check = CheckForPrint(options);
+    for (const nlohmann::json& finding : check["findings"]) {
+      if (finding["severity"] == "erro") lines.push_back(finding["text"].get<std::string>());
+    }
+  } catch (const std::exception&) {
+    // the refusal is told without its findings
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  state_ = "failed";
+  error_ =
+      "a verificação do banco de dados encontrou erros; nada foi impresso (corrija o banco de "
+      "dados; \"Verificar dados\" lista os erros).";
+  messages_.insert(messages_.end(), lines.begin(), lines.end());
 }
 
 nlohmann::json PrintJob::Status() const {

@@ -40,6 +40,8 @@ class PrintJob {
  private:
   class PageUI;
   void Run(PrintOptions options);
+  /// Ends a run its check refused: failed, with the errors found among its messages.
+  void Refused(const PrintOptions& options);
 
   RunSlot& slot_;
   std::string folder_;

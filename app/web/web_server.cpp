@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr std::size_t kMaxUploadBytes = 64U * 1024U * 1024U;
 constexpr const char* kTokenCookie = "livro_token";
 
 struct PageFile {

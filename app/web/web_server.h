@@ -1,8 +1,12 @@
 // The local web page's HTTP server: 127.0.0.1 only, every request carrying the access token.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+
+/// The largest request body the server reads (an upload of EFD files).
+inline constexpr std::size_t kMaxUploadBytes = 64U * 1024U * 1024U;
 
 struct WebServerSettings {
   std::string database;    // the SQLite database the page works on

@@ -119,6 +119,17 @@ void TkDatabase::LockRowsForUpdate(const std::string& table, const TSqlExpr& con
   Connection().LockRows(table, condition, name_, busyTimeoutMs_);
 }
 
+bool TkDatabase::HasTable(const std::string& name) {
+  QuoteIdentifier(name);  // checks it
+  const char* sql = Backend() == TkDbBackend::Postgres
+                        ? "select 1 where to_regclass(lower(?)) is not null"
+                        : "select 1 from sqlite_master where type = 'table' and upper(name) = ?";
+  std::unique_ptr<TkPreparedQuery> query = TakeQuery(TSqlExpr(sql, {TVariant(name)}));
+  const bool found = !query->Run({}, 1).empty();
+  KeepQuery(std::move(query));
+  return found;
+}
+
 std::unique_ptr<TkPreparedQuery> TkDatabase::TakeQuery(const TSqlExpr& sql) {
   if (queries_) {
     const auto found = queries_->Queries.find(sql.Text);

@@ -92,6 +92,10 @@ class TkDatabase {
   /// runs storing for the same book never work at once.
   void LockRowsForUpdate(const std::string& table, const TSqlExpr& condition);
 
+  /// True when the database has the table `name` (an identifier, see QuoteIdentifier; on
+  /// PostgreSQL looked up in lower case on the search path, as unquoted names are).
+  bool HasTable(const std::string& name);
+
   /// A query of `sql` to run, owned by the caller: the one kept by KeepQuery for the same text
   /// (given the values of `sql`), else prepared now.
   std::unique_ptr<TkPreparedQuery> TakeQuery(const TSqlExpr& sql);

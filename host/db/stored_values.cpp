@@ -55,34 +55,68 @@ struct TGuardSql {
   std::string Column, Value, Reason, AnyBad;
 };
 
+// The columns of `table` with their declared types.
+std::unique_ptr<TkClientDataSet> TableColumns(TkDatabase& db, const std::string& table) {
+  const char* sql = db.Backend() == TkDbBackend::Postgres
+                        ? "select attname as NAME, format_type(atttypid, atttypmod) as TYPE "
+                          "from pg_attribute where attrelid = to_regclass(lower(?)) and "
+                          "attnum > 0 and not attisdropped order by attnum"
+                        : "select NAME, TYPE from pragma_table_info(?)";
+  return ExecutarSQL(TSqlExpr(sql, {TVariant(table)}), {}, true, false, -1, {}, &db, true);
+}
+
+using TGuardTests = std::vector<std::pair<std::string, const char*>>;  // condition, reason
+
+// SQLite keeps any value in any column: a text in a number column, a number out of range, a date
+// that is no valid yyyy-mm-dd text.
+TGuardTests SqliteTests(ColumnKind kind, const std::string& c) {
+  switch (kind) {
+    case ColumnKind::Number:
+      return {{"typeof(" + c + ") not in ('integer', 'real', 'null')", kNotANumber},
+              {"abs(" + c + ") > 999999999999.99", kOutOfRange}};
+    case ColumnKind::Integer:
+      return {{"typeof(" + c + ") not in ('integer', 'null')", "não é um número inteiro"}};
+    case ColumnKind::Date:
+      return {
+          {c + " is not null and (typeof(" + c + ") <> 'text' or date(" + c + ") is not " + c + ")",
+           kNotADate}};
+    case ColumnKind::Other:
+      break;
+  }
+  return {};
+}
+
+// A PostgreSQL column holds only values of its type, but a double precision amount may be NaN,
+// infinite or beyond the book's limit (NaN sorts above every number there), and a date may be
+// infinite or outside the years 1 to 9999.
+TGuardTests PostgresTests(ColumnKind kind, const std::string& c) {
+  switch (kind) {
+    case ColumnKind::Number:
+      return {{"abs(" + c + ") > 999999999999.99", kOutOfRange}};
+    case ColumnKind::Date:
+      return {{"not isfinite(" + c + ") or " + c + " < date '0001-01-01' or " + c +
+                   " > date '9999-12-31'",
+               kNotADate}};
+    case ColumnKind::Integer:
+    case ColumnKind::Other:
+      break;
+  }
+  return {};
+}
+
 TGuardSql BuildGuardSql(TkDatabase& db, const std::string& table, const std::string& alias) {
-  std::unique_ptr<TkClientDataSet> columns =
-      ExecutarSQL(TSqlExpr("select NAME, TYPE from pragma_table_info(?)", {TVariant(table)}), {},
-                  true, false, -1, {}, &db, true);
+  const bool postgres = db.Backend() == TkDbBackend::Postgres;
+  std::unique_ptr<TkClientDataSet> columns = TableColumns(db, table);
   TGuardSql sql;
   for (columns->First(); !columns->Eof(); columns->Next()) {
     const std::string name = columns->Fields(0).AsString();
     const std::string c = alias + "." + QuoteIdentifier(UpperCase(name));
-    std::vector<std::pair<std::string, const char*>> tests;  // condition, reason
-    switch (KindOfDeclared(columns->Fields(1).AsString())) {
-      case ColumnKind::Number:
-        tests = {{"typeof(" + c + ") not in ('integer', 'real', 'null')", kNotANumber},
-                 {"abs(" + c + ") > 999999999999.99", kOutOfRange}};
-        break;
-      case ColumnKind::Integer:
-        tests = {{"typeof(" + c + ") not in ('integer', 'null')", "não é um número inteiro"}};
-        break;
-      case ColumnKind::Date:
-        tests = {{c + " is not null and (typeof(" + c + ") <> 'text' or date(" + c + ") is not " +
-                      c + ")",
-                  kNotADate}};
-        break;
-      case ColumnKind::Other:
-        break;
-    }
+    const ColumnKind kind = KindOfDeclared(columns->Fields(1).AsString());
+    const TGuardTests tests = postgres ? PostgresTests(kind, c) : SqliteTests(kind, c);
+    const std::string value = postgres ? c + "::text" : "quote(" + c + ")";
     for (const auto& [test, reason] : tests) {
       sql.Column += " when " + test + " then '" + UpperCase(name) + "'";
-      sql.Value += " when " + test + " then quote(" + c + ")";
+      sql.Value += " when " + test + " then " + value;
       sql.Reason += " when " + test + " then '" + reason + "'";
       sql.AnyBad += (sql.AnyBad.empty() ? "(" : " or (") + test + ")";
     }
@@ -91,8 +125,9 @@ TGuardSql BuildGuardSql(TkDatabase& db, const std::string& table, const std::str
 }
 
 const TGuardSql& GuardSql(TkDatabase& db, const std::string& table, const std::string& alias) {
-  static std::map<std::tuple<const TkDatabase*, std::string, std::string>, TGuardSql> cache;
-  const auto key = std::make_tuple(&db, table, alias);
+  static std::map<std::tuple<const TkDatabase*, TkDbBackend, std::string, std::string>, TGuardSql>
+      cache;
+  const auto key = std::make_tuple(&db, db.Backend(), table, alias);
   auto found = cache.find(key);
   if (found == cache.end()) found = cache.emplace(key, BuildGuardSql(db, table, alias)).first;
   return found->second;
@@ -131,9 +166,6 @@ void CheckStoredValue(const TVariant& value, TFieldType type, const std::string&
 void CheckStoredValues(const std::string& table, const std::string& alias, const std::string& where,
                        const std::vector<TVariant>& values, const std::string& context) {
   TkDatabase& db = kDMSQLDataSet().Database();
-  // The guard reads SQLite's declared types and storage classes; a PostgreSQL column holds only
-  // values of its own type, and the rows read are still checked one by one (CheckStoredValue).
-  if (db.Backend() != TkDbBackend::Sqlite) return;
   const TGuardSql& guard = GuardSql(db, table, alias);
   if (guard.AnyBad.empty()) return;
   const std::string sql = "select case" + guard.Column + " end as COLUNA, case" + guard.Value +

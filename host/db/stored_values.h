@@ -20,6 +20,7 @@ void CheckStoredValue(const TVariant& value, TFieldType type, const std::string&
 /// first one found, its column and `context` ("empresa 1, estabelecimento 2, período …"). For
 /// the rows the book sums in SQL, where a text would count as its numeric prefix and an invalid
 /// date as text inside the range. Columns are checked by their declared type (as
-/// CheckStoredValue does).
+/// CheckStoredValue does); on PostgreSQL, where a column holds only values of its type, for
+/// amounts that are NaN, infinite or out of range and dates infinite or outside years 1 to 9999.
 void CheckStoredValues(const std::string& table, const std::string& alias, const std::string& where,
                        const std::vector<TVariant>& values, const std::string& context);

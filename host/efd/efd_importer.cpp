@@ -2,10 +2,13 @@
 #include "host/efd/efd_importer.h"
 
 #include "host/efd/efd_file_import.h"
+#include "host/efd/efd_store.h"
 
 TkEfdImporter::TkEfdImporter(TkDatabase& db, const TkEfdReferenceTables& tables,
                              TkEfdImportSettings settings, TkEfdMessages& messages)
-    : db_(db), tables_(tables), settings_(settings), messages_(messages) {}
+    : db_(db), tables_(tables), settings_(settings), messages_(messages) {
+  TkEfdStore::LockForImport(db_);
+}
 
 TkEfdImporter::~TkEfdImporter() = default;
 

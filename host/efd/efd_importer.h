@@ -43,6 +43,8 @@ using TkEfdProgress = std::function<void(std::uint64_t done, std::uint64_t total
 
 class TkEfdImporter {
  public:
+  /// Constructed inside the caller's write transaction: waits there for another import into the
+  /// same database to end (TkEfdStore::LockForImport).
   TkEfdImporter(TkDatabase& db, const TkEfdReferenceTables& tables, TkEfdImportSettings settings,
                 TkEfdMessages& messages);
   ~TkEfdImporter();

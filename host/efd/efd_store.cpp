@@ -135,10 +135,30 @@ TkEfdStore::TkEfdStore(TkDatabase& db) : db_(db) {}
 TkEfdStore::~TkEfdStore() = default;
 
 void TkEfdStore::PrepareConnection(TkDatabase& db) {
+  // A server keeps its own cache settings.
+  if (db.Backend() == TkDbBackend::Sqlite) db.ExecScript("PRAGMA cache_size = -32768");
+}
+
+const std::vector<std::string>& TkEfdStore::Tables() {
+  static const std::vector<std::string> tables{"EMPRESA",      "ESTAB",        "OPCAOICMSRS",
+                                               "CONTADOR",     "CONTADORCPF",  "ESTADO",
+                                               "CFOP",         "LCTOFIS",      "PERIODOAPURADOFIS",
+                                               "APURACAOICMS", "ICMSRECOLHER", "CONTROLELIVROOBS"};
+  return tables;
+}
+
+void TkEfdStore::LockForImport(TkDatabase& db) {
+  // The lock of the key of ESTAB without values: an import may add any establishment.
   try {
-    db.ExecScript("PRAGMA cache_size = -32768");
-  } catch (const Exception&) {
-    // Not SQLite: the back end keeps its own cache settings.
+    db.LockRowsForUpdate("ESTAB", TSqlExpr("1 = 0"));
+  } catch (const EDatabaseError& e) {
+    if (e.SqlState() != "55P03") throw;
+    throw EDatabaseError(e.SqlState(),
+                         "O banco de dados " + db.Name() + " está em uso por outra importação; " +
+                             std::to_string(db.BusyTimeout() / 1000) +
+                             " s de espera se passaram sem que ela terminasse. Tente de novo "
+                             "quando terminar.",
+                         {});
   }
 }
 

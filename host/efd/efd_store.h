@@ -20,6 +20,14 @@ class TkEfdStore {
   /// without the setting ignores it.
   static void PrepareConnection(TkDatabase& db);
 
+  /// The tables an import reads and writes.
+  static const std::vector<std::string>& Tables();
+  /// Inside the run's write transaction: waits for another import into the same database to end
+  /// (up to the busy timeout), so two imports never interleave their deletes and inserts. SQLite's
+  /// write transaction already excludes them; on PostgreSQL a transaction lock is taken. Raises
+  /// EDatabaseError with a Portuguese message when the wait runs out.
+  static void LockForImport(TkDatabase& db);
+
   /// The establishment of the CNPJ (or CPF); a new one gets the next codes, grouped into the
   /// company of its CNPJ root. Existing ones take what the file carries and keep the rest.
   TkEfdEstabKey SaveEstablishment(const TkEfdEstabData& data, bool& created);

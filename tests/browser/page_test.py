@@ -21,6 +21,8 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 WAIT = 120  # seconds for any one step
 EXE, OUT = sys.argv[1], sys.argv[2]
+EFD_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "efd", "fixtures",
+                        "plain_month.txt")
 
 
 def pdf_pages(path):
@@ -138,12 +140,15 @@ def main():
             "document.getElementById('fiscalYearEnd').dispatchEvent(new Event('change'))")
         wait.until(lambda d: el("err-fiscalYearEnd").text == "")
 
-        # The check of the data, when the server offers it.
-        if el("btn-check").is_displayed():
-            el("btn-check").click()
-            wait.until(lambda d: d.execute_script("return document.body.dataset.checkState")
-                       in ("done", "failed"))
-            assert driver.execute_script("return document.body.dataset.checkState") == "done"
+        # The check of the data: the sample is clean.
+        el("btn-check").click()
+        wait.until(lambda d: d.execute_script("return document.body.dataset.checkState")
+                   in ("done", "failed"))
+        assert driver.execute_script("return document.body.dataset.checkState") == "done", \
+            el("run-state").text
+        assert el("check-result").is_displayed()
+        assert "nenhum erro, nenhum aviso" in el("check-summary").text, el("check-summary").text
+        assert el("findings").text == "Nenhum problema encontrado.", el("findings").text
 
         # Preview page 1.
         el("btn-preview").click()
@@ -188,6 +193,20 @@ def main():
                    == "cancelled")
         assert el("run-state").text == "Impressão cancelada."
         assert "cancelada" in el("messages").text
+
+        # Importing an EFD file adds its establishment to the list; the choices stay.
+        listed = len(driver.find_elements(By.CSS_SELECTOR, "#est-list li"))
+        el("efd-files").send_keys(os.path.abspath(EFD_FILE))
+        el("btn-import").click()
+        wait.until(lambda d: d.execute_script("return document.body.dataset.importState")
+                   in ("done", "failed"))
+        assert driver.execute_script("return document.body.dataset.importState") == "done", \
+            el("import-result").text
+        assert "01/2024" in el("import-months").text, el("import-months").text
+        wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#est-list li")) == listed + 1)
+        assert "COMERCIAL EXEMPLO DO SUL" in el("est-list").text.upper()
+        assert el("est-1-1").is_selected() and el("est-1-2").is_selected()
+        driver.save_screenshot(os.path.join(OUT, "pagina-apos-importacao.png"))
 
         driver.quit()
         driver = None

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "host/base/exception.h"
 #include "host/db/database.h"
+#include "support/postgres_database.h"
 #include "support/test_database.h"
 
 namespace {
@@ -78,6 +81,57 @@ TEST(StoredValues, TheRowsOfASumAreCheckedInsideTheirRangeOnly) {
               "de novo.");
   }
   EXPECT_THROW(CheckStoredValues("LCTOFIS", "L", where, {1, 2}, "estabelecimento 2"), Exception);
+}
+
+struct ServerRowsCase {
+  const char* name;
+  const char* value;   // VALORCONTABIL of the bad row
+  const char* date;    // its DATALCTOFIS
+  const char* column;  // the column named in the refusal
+  const char* shown;   // the value shown
+  const char* reason;
+};
+
+// On PostgreSQL a column holds only values of its type, yet a double precision amount may be NaN,
+// infinite or beyond the book's limit, and a date infinite: the sum's rows are refused for them.
+TEST(StoredValues, TheRowsOfASumOnAServerAreCheckedForWhatItsTypesAllow) {
+  LIVRO_NEED_POSTGRES();
+  const ServerRowsCase cases[] = {
+      {"NaN", "'NaN'", "2020-01-10", "VALORCONTABIL", "NaN", "está fora do limite"},
+      {"Infinite", "'-Infinity'", "2020-01-10", "VALORCONTABIL", "-Infinity",
+       "está fora do limite"},
+      {"Huge", "1e13", "2020-01-10", "VALORCONTABIL", "10000000000000", "está fora do limite"},
+      {"InfiniteDate", "5", "infinity", "DATALCTOFIS", "infinity", "não é uma data válida"},
+      {"YearTenThousand", "5", "10000-01-01", "DATALCTOFIS", "10000-01-01",
+       "não é uma data válida"},
+  };
+  std::ifstream in(std::string(LIVRO_SOURCE_DIR) + "/host/fiscal/schema.sql");
+  std::stringstream schema;
+  schema << in.rdbuf();
+  for (const ServerRowsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PostgresTestDatabase pg;
+    TkDatabase db = TkDatabase::OpenPostgres(pg.Conninfo());
+    db.ExecScript(schema.str());
+    db.ExecScript(std::string("insert into LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, "
+                              "ORIGEM, CODIGOCFOP, VALORCONTABIL) values "
+                              "(1, 1, 1, '2020-01-10', 'A', '1102', 999999999999.99), "
+                              "(1, 1, 2, '2020-02-10', 'A', '1102', 10), (1, 2, 3, '") +
+                  c.date + "', 'A', '1102', " + c.value + ")");
+    kDMSQLDataSet().SetDatabase(&db);
+    const std::string where = "L.CODIGOEMPRESA = :E and L.CODIGOESTAB = :S";
+    EXPECT_NO_THROW(CheckStoredValues("LCTOFIS", "L", where, {1, 1}, "estabelecimento 1"));
+    try {
+      CheckStoredValues("LCTOFIS", "L", where, {1, 2}, "estabelecimento 2");
+      ADD_FAILURE() << "accepted";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find(std::string("(tabela LCTOFIS, coluna ") + c.column +
+                                 ", estabelecimento 2): " + c.shown + " " + c.reason),
+                std::string::npos)
+          << e.Message();
+    }
+    kDMSQLDataSet().SetDatabase(nullptr);
+  }
 }
 
 }  // namespace

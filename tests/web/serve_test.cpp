@@ -1,12 +1,15 @@
 // The local web page's HTTP API, driven over HTTP against a running `livro-icms serve`.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "serve_process.h"
@@ -28,6 +31,22 @@ int PdfPages(const std::string& path) {
   const std::string info = ShellOutput("pdfinfo '" + path + "' 2>/dev/null");
   std::smatch m;
   return std::regex_search(info, m, kPages) ? std::stoi(m[1]) : -1;
+}
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(LIVRO_SOURCE_DIR) + "/tests/efd/fixtures/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// Changes the database with `sql` (the server reads it at each request).
+void Execute(const std::string& database, const std::string& sql) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(database.c_str(), &raw), SQLITE_OK);
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+  ASSERT_EQ(sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db.get());
 }
 
 class ServeApi : public ::testing::Test {
@@ -57,6 +76,12 @@ class ServeApi : public ::testing::Test {
     if (!res) return json();
     EXPECT_EQ(res->status, expectedStatus) << path << " " << res->body;
     return json::parse(res->body, nullptr, false);
+  }
+
+  json Establishments() {
+    auto res = Client().Get("/api/info");
+    EXPECT_TRUE(res);
+    return res ? json::parse(res->body)["establishments"] : json();
   }
 
   /// Polls the print until it stops running; answers its question with `answer` when asked.
@@ -249,6 +274,7 @@ TEST_F(ServeApi, PrintGivesTheBookOfTheCommandLine) {
 }
 
 TEST_F(ServeApi, NumberingQuestionAnsweredNoCancelsAndASecondPrintWaits) {
+  const json establishments = Establishments();
   Post("/api/print", With(kYear, {{"updateNumbering", true}}), 202);
   auto client = Client();
   json status;
@@ -263,6 +289,12 @@ TEST_F(ServeApi, NumberingQuestionAnsweredNoCancelsAndASecondPrintWaits) {
   const json busy = Post("/api/print", kYear, 409);
   EXPECT_NE(busy["error"].get<std::string>().find("aguarde"), std::string::npos);
   Post("/api/preview", kYear, 409);
+  Post("/api/check", kYear, 409);
+  auto import = client.Post("/api/import", httplib::MultipartFormDataItems{
+                                               {"files", Fixture("plain_month.txt"), "a.txt", ""}});
+  ASSERT_TRUE(import);
+  EXPECT_EQ(import->status, 409) << import->body;
+  EXPECT_EQ(Establishments(), establishments) << "the refused import wrote nothing";
 
   Post("/api/print/answer", {{"button", 1}}, 200);
   status = WaitForPrint(1);
@@ -286,6 +318,140 @@ TEST_F(ServeApi, PreviewDrawsPngPages) {
       ("/api/preview/page?n=" + std::to_string(preview["pages"].get<int>() + 1)).c_str());
   ASSERT_TRUE(beyond);
   EXPECT_EQ(beyond->status, 404);
+}
+
+TEST_F(ServeApi, CheckOfTheSampleIsClean) {
+  const json check = Post("/api/check", kYear, 200);
+  EXPECT_EQ(check["findings"], json::array()) << check;
+  EXPECT_EQ(check["errorCount"], 0);
+  EXPECT_EQ(check["stopsPrint"], false);
+  EXPECT_EQ(check["summary"], "Verificação do banco de dados: nenhum erro, nenhum aviso.");
+  const json refused = Post("/api/check", With(kYear, {{"from", "32/13/2020"}}), 400);
+  EXPECT_TRUE(refused["errors"].contains("from")) << refused;
+}
+
+TEST_F(ServeApi, CheckOfAFaultyDatabaseGivesItsFindingAndThePrintIsRefused) {
+  Execute(database_,
+          "UPDATE LCTOFIS SET CODIGOCFOP = '540' WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2 "
+          "AND ID = 115; DELETE FROM CFOP WHERE CODIGOCFOP = (SELECT CODIGOCFOP FROM LCTOFIS WHERE "
+          "CODIGOEMPRESA = 1 AND CODIGOESTAB = 1 AND DATALCTOFIS LIKE '2020-%' LIMIT 1);");
+  const json check = Post("/api/check", kYear, 200);
+  EXPECT_EQ(check["stopsPrint"], true);
+  EXPECT_EQ(check["errorCount"], 1);
+  ASSERT_FALSE(check["findings"].empty()) << check;
+  EXPECT_EQ(check["findings"][0],
+            json({{"severity", "erro"},
+                  {"text",
+                   "erro: LCTOFIS (empresa 1, estab. 2, ID 115): CODIGOCFOP \"540\" não tem 4 nem "
+                   "7 dígitos."}}));
+  EXPECT_EQ(check["findings"].back()["severity"], "aviso") << check;
+  EXPECT_NE(check["summary"].get<std::string>().find("1 erro"), std::string::npos);
+
+  // The print checks the same way: refused, its messages naming the error.
+  const json other = Post("/api/check", With(kYear, {{"establishments", {"1:1"}}}), 200);
+  EXPECT_EQ(other["stopsPrint"], false) << other;
+  Post("/api/print", kYear, 202);
+  const json status = WaitForPrint(1);
+  EXPECT_EQ(status["state"], "failed") << status;
+  EXPECT_NE(status["error"].get<std::string>().find("nada foi impresso"), std::string::npos);
+  EXPECT_NE(status["messages"].dump().find("CODIGOCFOP"), std::string::npos) << status;
+}
+
+TEST_F(ServeApi, ImportAddsTheFilesEstablishment) {
+  const std::size_t before = Establishments().size();
+  auto res = Client().Post("/api/import",
+                           httplib::MultipartFormDataItems{
+                               {"reductionColumn", "isentas", "", ""},
+                               {"files", Fixture("plain_month.txt"), "janeiro.txt", "text/plain"}});
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200) << res->body;
+  const json result = json::parse(res->body);
+  EXPECT_EQ(result["imported"], true);
+  EXPECT_EQ(result["errors"], json::array());
+  ASSERT_EQ(result["months"].size(), 1U) << result;
+  EXPECT_NE(result["months"][0]["text"].get<std::string>().find("01/2024"), std::string::npos);
+  const json after = Establishments();
+  ASSERT_EQ(after.size(), before + 1);
+  bool found = false;
+  for (const json& e : after) {
+    if (e["federalId"] == "11222333000181") {
+      found = true;
+      EXPECT_EQ(e["code"], result["months"][0]["code"]);
+    }
+  }
+  EXPECT_TRUE(found) << after;
+  // Its establishment is one the form and the check take.
+  const json month = {{"establishments", {result["months"][0]["code"]}},
+                      {"from", "01/01/2024"},
+                      {"to", "31/01/2024"}};
+  const json state = Post("/api/form", month, 200);
+  EXPECT_TRUE(state["errors"].empty()) << state;
+  const json check = Post("/api/check", month, 200);
+  EXPECT_EQ(check["errorCount"], 0) << check;
+}
+
+TEST_F(ServeApi, RefusedImportsChangeNothing) {
+  const json before = Establishments();
+  const std::string bad = Fixture("bad_date.txt");
+  struct Case {
+    std::string name;
+    std::string body, contentType;
+    int status;
+    std::string text;  // in the error (or the import's errors)
+  };
+  std::string plainPart =
+      "--b\r\nContent-Disposition: form-data; name=\"files\"; "
+      "filename=\"ok.txt\"\r\n\r\n" +
+      Fixture("plain_month.txt") + "\r\n";
+  const Case cases[] = {
+      {"a good file and a bad one",
+       plainPart +
+           "--b\r\nContent-Disposition: form-data; name=\"files\"; "
+           "filename=\"../../pasta/bad_date.txt\"\r\n\r\n" +
+           bad + "\r\n--b--\r\n",
+       "multipart/form-data; boundary=b", 422,
+       "bad_date.txt, linha 14, registro C100, campo DT_E_S (11): data \"32012024\" inválida"},
+      {"not a file at all",
+       "--b\r\nContent-Disposition: form-data; name=\"files\"; filename=\"x.txt\"\r\n\r\n"
+       "nada\r\n--b--\r\n",
+       "multipart/form-data; boundary=b", 422, "x.txt"},
+      {"no file", "--b\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\n1\r\n--b--\r\n",
+       "multipart/form-data; boundary=b", 400, "Escolha um ou mais arquivos"},
+      {"bad reduction column",
+       plainPart + "--b\r\nContent-Disposition: form-data; name=\"reductionColumn\"\r\n\r\n"
+                   "todas\r\n--b--\r\n",
+       "multipart/form-data; boundary=b", 400, "Corrija"},
+      {"JSON", "{}", "application/json", 400, "multipart"},
+      {"no boundary", plainPart, "multipart/form-data", 400, ""},
+      {"garbage", "garbage\r\n\r\n--x", "multipart/form-data; boundary=b", 400, "multipart"},
+      {"unterminated", plainPart.substr(0, 90), "multipart/form-data; boundary=b", 400, ""},
+      {"part without its header end", "--b\r\nContent-Disposition: form-data; name=\"files\"",
+       "multipart/form-data; boundary=b", 400, ""},
+      {"over 64 MB",
+       "--b\r\nContent-Disposition: form-data; name=\"files\"; filename=\"big.txt\"\r\n\r\n" +
+           std::string(64U * 1024U * 1024U, 'x') + "\r\n--b--\r\n",
+       "multipart/form-data; boundary=b", 413, "64 MB"},
+  };
+  for (const Case& c : cases) {
+    auto res = Client().Post("/api/import", c.body, c.contentType.c_str());
+    ASSERT_TRUE(res) << c.name;
+    EXPECT_EQ(res->status, c.status) << c.name << " " << res->body;
+    const json body = json::parse(res->body, nullptr, false);
+    std::string told = body.value("error", "");
+    for (const json& line : body.value("errors", json::array())) {
+      if (line.is_string()) told += "\n" + line.get<std::string>();
+    }
+    EXPECT_NE(told.find(c.text), std::string::npos) << c.name << " " << res->body;
+    EXPECT_EQ(res->body.find("livro-icms-serve-"), std::string::npos)
+        << c.name << ": a message names the server's files: " << res->body;
+    EXPECT_EQ(Establishments(), before) << c.name;
+  }
+  httplib::Client bare("127.0.0.1", server_->Port());
+  auto refused =
+      bare.Post("/api/import", plainPart + "--b--\r\n", "multipart/form-data; boundary=b");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 403);
+  EXPECT_EQ(Establishments(), before);
 }
 
 TEST(Serve, CtrlCStopsTheServerCleanly) {
