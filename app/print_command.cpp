@@ -14,10 +14,12 @@
 #include "app/interrupt.h"
 #include "app/module_library.h"
 #include "app/output_paths.h"
+#include "app/parallel_print.h"
 #include "app/report_parameters.h"
 #include "app/sample_database.h"
 #include "app/server_database.h"
 #include "app/terminal_ui.h"
+#include "host/base/strings.h"
 #include "host/base/version.h"
 #include "host/db/database.h"
 #include "host/db/db_activity.h"
@@ -29,7 +31,7 @@
 
 namespace {
 
-constexpr const char* kNenhumaPagina = "Nenhuma página foi impressa.";
+constexpr const char* kNenhumaPagina = kNenhumaPaginaImpressa;
 
 TkOutputKind OutputKind(const PrintOptions& options) {
   try {
@@ -182,6 +184,12 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
   TkOutputOptions outputOptions;
   outputOptions.TextEncoding = TextEncodingByName(options.encoding).value_or(TkTextEncoding::Utf8);
   outputOptions.Info.Creator = creator;
+  if (UsesWorkers(options, *establishments)) {
+    const bool storesNumbering =
+        options.updateNumbering ||
+        StrToIntDef(report.GetParams().GetValues("pAtualizarControleLivro"), 0) == 1;
+    return PrintInWorkers(options, db, *establishments, storesNumbering, outputOptions, ui, hooks);
+  }
   std::unique_ptr<TkOutput> output = OpenBookOutput(options, mode, *establishments, outputOptions);
   std::optional<TkPageDump> dump;
   if (options.dumpPages) dump.emplace(*options.dumpPages, *output);
@@ -200,8 +208,9 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
   // A run that stores the numbering holds the write lock from before it reads the stored numbering
   // until its book is on disk and the numbering committed: a second run waits for it, then
   // continues from what this one stored.
+  // A worker's part stores nothing: it hands its numbering to the run.
   std::optional<TkDatabaseTransaction> numbering;
-  if (options.updateNumbering) numbering.emplace(db, TkTransactionKind::Write);
+  if (options.updateNumbering && !options.part) numbering.emplace(db, TkTransactionKind::Write);
 
   if (hooks.follow) hooks.follow(report, tally);
   {
@@ -216,11 +225,14 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
   SayMessages(report, hooks.say);
   PrintOutcome outcome;
   outcome.pageCount = output->PageCount();
+  outcome.firstPassPages = report.TotalPages();
+  outcome.books = tally.Books();
+  outcome.establishments = tally.Establishments();
   if (WasCancelled(report)) {
     outcome.status = kExitCancelled;
   } else if (output->PageCount() == 0) {
     // No book to hand over: the output is dropped, not left as an empty file.
-    hooks.say(kNenhumaPagina, true);
+    if (!options.part) hooks.say(kNenhumaPagina, true);
     outcome.status = kExitNothingPrinted;
   }
   report.SetTrace(nullptr);
@@ -262,6 +274,9 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   };
   hooks.follow = [&ui](const TkrwReport& report, TkBookTally& tally) {
     ui.FollowRun(&report, &tally);
+  };
+  hooks.workersProgress = [&ui](int done, int total, int pages) {
+    ui.ShowWorkersProgress(done, total, pages);
   };
   try {
     const PrintOutcome outcome = ExecutePrint(options, ui, hooks);

@@ -80,6 +80,13 @@ void AddOptions(CLI::App& print, PrintOptions& o) {
                   "segundos de espera por outra execução que grava no banco (padrão: 60)")
       ->type_name("SEGUNDOS")
       ->check(CLI::Range(0, 86400));
+  o.jobs = AvailableCores();
+  print
+      .add_option("-j,--jobs", o.jobs,
+                  "processos que imprimem estabelecimentos em paralelo (padrão: os núcleos "
+                  "disponíveis; 1: um só processo)")
+      ->type_name("N")
+      ->check(CLI::Range(1, kMaxJobs));
   print
       .add_option("--module", o.module,
                   "a biblioteca do módulo de relatório (padrão: junto ao programa, ou "

@@ -135,3 +135,7 @@ class TkPngOutput final : public TkOutput {
 std::unique_ptr<TkOutput> CreatePngOutput(const std::string& path, double resolution) {
   return std::make_unique<TkPngOutput>(path, resolution);
 }
+
+void RemoveStalePngPages(const std::string& path, std::size_t pageCount) {
+  RemoveStalePages(path, pageCount);
+}
