@@ -57,7 +57,8 @@ reportlab=no
 "$python" -c 'import reportlab' 2>/dev/null && reportlab=yes
 cores=$(nproc)
 jobs=no
-"$program" print --help | grep -q -- '--jobs' && jobs=yes
+# The whole help read (grep -q would stop reading it and fail the pipe under pipefail).
+"$program" print --help | grep -c -- '--jobs' >/dev/null && jobs=yes
 
 if [ -n "${BENCH_DIR:-}" ]; then
   work=$BENCH_DIR
