@@ -17,7 +17,8 @@
 # Usage: bench/run.sh [N...]
 # Environment: JOBS for the build (default 3); BUILD=folder to time the programs of a build folder
 #   already built (it needs book_run_bench for the queries); BENCH_DIR for the databases, outputs
-#   and logs (default: a temporary folder, removed at the end); NO_INSTALL=1 to install nothing.
+#   and logs (default: a temporary folder, removed at the end); NO_INSTALL=1 to install nothing;
+#   ONLY='pdf-terms|text-terms' to time only the runs of those names (an extended regex).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -68,6 +69,42 @@ fi
 results="$work/results"
 : >"$results"
 
+# The table of the results file $1, the ratios N / N=$2.
+table() {
+  local first=$2
+  echo
+  echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $cores núcleos, $(grep -m1 'model name' /proc/cpuinfo |
+    cut -d: -f2 | sed 's/^ //'), carga $(cut -d' ' -f1-3 /proc/loadavg)," \
+    "--jobs: $([ $jobs = yes ] && echo "$cores" || echo "not available")," \
+    "ReportLab: $([ $reportlab = yes ] && echo yes || echo "not installed")"
+  echo
+  awk -v first="$first" '
+    { name[NR] = $1; n[NR] = $2; pages[NR] = $3; secs[NR] = $4; peak[NR] = $5
+      t[$1 " " $2] = $4 }
+    END {
+      printf "| run | N | pages | seconds | pages/s | peak RSS (MB) | terms / no terms | every core / one | vs program | N / N=%s |\n", first
+      print "|---|---|---|---|---|---|---|---|---|---|"
+      for (i = 1; i <= NR; i++) {
+        k = n[i]
+        passes = ""; cores = ""; other = ""; scale = ""
+        if (name[i] == "text-terms" && t["text " k] > 0) passes = sprintf("%.2f", secs[i] / t["text " k])
+        if (name[i] == "pdf-terms" && t["pdf " k] > 0) passes = sprintf("%.2f", secs[i] / t["pdf " k])
+        if (name[i] ~ /-jobs$/) {
+          base = name[i]; sub(/-jobs$/, "", base)
+          if (t[base " " k] > 0) cores = sprintf("%.2f", secs[i] / t[base " " k])
+        }
+        if (name[i] == "queries" && t["text " k] > 0) other = sprintf("%.2f of text", secs[i] / t["text " k])
+        if (name[i] == "reportlab" && t["pdf-terms " k] > 0) other = sprintf("%.2f of pdf-terms", secs[i] / t["pdf-terms " k])
+        if (k != first && t[name[i] " " first] > 0) scale = sprintf("%.2f", secs[i] / t[name[i] " " first])
+        rate = ""; mb = ""
+        if (pages[i] > 0 && secs[i] > 0) rate = sprintf("%.0f", pages[i] / secs[i])
+        if (peak[i] > 0) mb = sprintf("%.1f", peak[i] / 1024)
+        printf "| %s | %d | %d | %.2f | %s | %s | %s | %s | %s | %s |\n", name[i], k, pages[i], secs[i],
+               rate, mb, passes, cores, other, scale
+      }
+    }' "$1"
+}
+
 # Seconds and peak KiB of a /usr/bin/time -v log.
 wall() {
   awk -F': ' '/Elapsed \(wall clock\)/ {
@@ -90,9 +127,12 @@ count_pages() {
 
 # run NAME N EXT ARGS...: one timed print into out-NAME-N/; appends
 # "NAME N pages seconds peak_kib" to the results.
+wanted() { [ -z "${ONLY:-}" ] || [[ $1 =~ ^(${ONLY})$ ]]; }
+
 run() {
   local name=$1 n=$2 ext=$3
   shift 3
+  wanted "$name" || return 0
   local out="$work/out-$name-$n" log="$work/$name-$n.log"
   rm -rf "$out"
   mkdir -p "$out"
@@ -114,9 +154,12 @@ for n in "${scales[@]}"; do
   echo "database $n 0 $(wall "$work/time.log") $(peak "$work/time.log")" >>"$results"
   say "N=$n: banco gerado em $(wall "$work/time.log") s, $(du -m "$db" | cut -f1) MB"
   # The check of the database that a print runs first, timed once; the prints skip it.
-  /usr/bin/time -v -o "$work/time.log" "$program" check --db "$db" --from 01/01/2020 \
-    --to 31/12/2020 >"$work/check-$n.log" 2>&1 || true
-  echo "check $n 0 $(wall "$work/time.log") $(peak "$work/time.log")" >>"$results"
+  if wanted check; then
+    # Its findings (if any) are in the log: timed all the same.
+    /usr/bin/time -v -o "$work/time.log" "$program" check --db "$db" --from 01/01/2020 \
+      --to 31/12/2020 >"$work/check-$n.log" 2>&1 || true
+    echo "check $n 0 $(wall "$work/time.log") $(peak "$work/time.log")" >>"$results"
+  fi
   range=(--db "$db" --no-check --from 01/01/2020 --to 31/12/2020)
   one=()
   [ $jobs = yes ] && one=(--jobs 1)
@@ -133,7 +176,7 @@ for n in "${scales[@]}"; do
     run pdf-terms-split-jobs "$n" pdf "${range[@]}" --jobs "$cores" --terms --split
   fi
   # The queries of a text run alone.
-  if [ -x "$bench_program" ]; then
+  if [ -x "$bench_program" ] && wanted queries; then
     "$bench_program" "$n" queries --db "$db" >"$work/queries-$n.log" 2>&1 || {
       say "queries N=$n falhou:"
       cat "$work/queries-$n.log" >&2
@@ -144,7 +187,7 @@ for n in "${scales[@]}"; do
       >>"$results"
   fi
   # The same pages drawn by ReportLab's canvas from the dump of the graphic run with terms.
-  if [ $reportlab = yes ]; then
+  if [ $reportlab = yes ] && wanted reportlab; then
     dump="$work/pages-$n.jsonl"
     "$program" print --quiet "${range[@]}" "${one[@]}" --terms --dump-pages "$dump" \
       -o "$work/dumped-$n.pdf" >/dev/null
@@ -158,35 +201,4 @@ for n in "${scales[@]}"; do
   rm -f "$db"
 done
 
-first=${scales[0]}
-echo
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $cores núcleos, $(grep -m1 'model name' /proc/cpuinfo |
-  cut -d: -f2 | sed 's/^ //'), carga $(cut -d' ' -f1-3 /proc/loadavg)," \
-  "--jobs: $([ $jobs = yes ] && echo "$cores" || echo "not available")," \
-  "ReportLab: $([ $reportlab = yes ] && echo yes || echo "not installed")"
-echo
-awk -v first="$first" '
-  { name[NR] = $1; n[NR] = $2; pages[NR] = $3; secs[NR] = $4; peak[NR] = $5
-    t[$1 " " $2] = $4 }
-  END {
-    printf "| run | N | pages | seconds | pages/s | peak RSS (MB) | terms / no terms | every core / one | vs program | N / N=%s |\n", first
-    print "|---|---|---|---|---|---|---|---|---|---|"
-    for (i = 1; i <= NR; i++) {
-      k = n[i]
-      passes = ""; cores = ""; other = ""; scale = ""
-      if (name[i] == "text-terms" && t["text " k] > 0) passes = sprintf("%.2f", secs[i] / t["text " k])
-      if (name[i] == "pdf-terms" && t["pdf " k] > 0) passes = sprintf("%.2f", secs[i] / t["pdf " k])
-      if (name[i] ~ /-jobs$/) {
-        base = name[i]; sub(/-jobs$/, "", base)
-        if (t[base " " k] > 0) cores = sprintf("%.2f", secs[i] / t[base " " k])
-      }
-      if (name[i] == "queries" && t["text " k] > 0) other = sprintf("%.2f of text", secs[i] / t["text " k])
-      if (name[i] == "reportlab" && t["pdf-terms " k] > 0) other = sprintf("%.2f of pdf-terms", secs[i] / t["pdf-terms " k])
-      if (k != first && t[name[i] " " first] > 0) scale = sprintf("%.2f", secs[i] / t[name[i] " " first])
-      rate = ""; mb = ""
-      if (pages[i] > 0 && secs[i] > 0) rate = sprintf("%.0f", pages[i] / secs[i])
-      if (peak[i] > 0) mb = sprintf("%.1f", peak[i] / 1024)
-      printf "| %s | %d | %d | %.2f | %s | %s | %s | %s | %s | %s |\n", name[i], k, pages[i], secs[i],
-             rate, mb, passes, cores, other, scale
-    }
-  }' "$results"
+table "$results" "${scales[0]}"
