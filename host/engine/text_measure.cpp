@@ -17,7 +17,7 @@ namespace {
 using TkFontKey = std::tuple<std::string, double, int>;
 using TkShapePtr = std::shared_ptr<const TkShapedText>;
 
-constexpr std::size_t kKeptShapes = 1024;  // one-line texts kept as glyph runs
+constexpr std::size_t kKeptShapes = 512;  // one-line texts kept as glyph runs
 
 class TkTextMeasurer {
  public:
@@ -69,28 +69,46 @@ class TkTextMeasurer {
       pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
       return shaped;
     }
-    auto& kept = shapes_[TkFontKey{font.Name, font.Size, font.Style}];
-    const auto found = kept.find(text);
-    if (found != kept.end()) return found->second;
+    if (TkShapePtr kept = Kept(text, font)) return kept;
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     return Keep(text, font, layout);
   }
 
  private:
+  using TkShapeMap = std::map<TkFontKey, std::unordered_map<std::string, TkShapePtr>>;
+
+  // The kept glyphs of `text`, or none; those of the older generation are kept again.
+  TkShapePtr Kept(const std::string& text, const TkpqFont& font) {
+    const TkFontKey key{font.Name, font.Size, font.Style};
+    for (const TkShapeMap* generation : {&recent_, &older_}) {
+      const auto texts = generation->find(key);
+      if (texts == generation->end()) continue;
+      const auto found = texts->second.find(text);
+      if (found == texts->second.end()) continue;
+      TkShapePtr shaped = found->second;
+      if (generation == &older_) Add(key, text, shaped);
+      return shaped;
+    }
+    return nullptr;
+  }
+
   // Keeps the glyphs of `text` as laid out now in `layout`.
   TkShapePtr Keep(const std::string& text, const TkpqFont& font, PangoLayout* layout) {
-    auto& kept = shapes_[TkFontKey{font.Name, font.Size, font.Style}];
-    const auto found = kept.find(text);
-    if (found != kept.end()) return found->second;
-    if (shapeCount_ >= kKeptShapes) {
-      for (auto& [key, texts] : shapes_) texts.clear();
-      shapeCount_ = 0;
-    }
-    ++shapeCount_;
+    if (TkShapePtr kept = Kept(text, font)) return kept;
     auto shaped =
         std::make_shared<const TkShapedText>(ShapeLayout(layout, (font.Style & fsUnderline) != 0));
-    kept.emplace(text, shaped);
+    Add(TkFontKey{font.Name, font.Size, font.Style}, text, shaped);
     return shaped;
+  }
+
+  // Two generations: every text kept among the last kKeptShapes stays kept.
+  void Add(const TkFontKey& key, const std::string& text, const TkShapePtr& shaped) {
+    if (recentCount_ >= kKeptShapes) {
+      older_ = std::move(recent_);
+      recent_.clear();
+      recentCount_ = 0;
+    }
+    if (recent_[key].emplace(text, shaped).second) ++recentCount_;
   }
 
   PangoLayout* LayoutFor(const TkpqFont& font) {
@@ -109,8 +127,8 @@ class TkTextMeasurer {
   TkCPtr<PangoFontMap> fontMap_;
   TkCPtr<PangoContext> context_;
   std::map<TkFontKey, TkCPtr<PangoLayout>> layouts_;
-  std::map<TkFontKey, std::unordered_map<std::string, TkShapePtr>> shapes_;
-  std::size_t shapeCount_ = 0;
+  TkShapeMap recent_, older_;  // glyphs of the texts laid out lately, and of those before them
+  std::size_t recentCount_ = 0;
 };
 
 TkTextMeasurer& Measurer() {

@@ -26,7 +26,7 @@ constexpr double kTextPageFontSize = 8;      // points
 constexpr double kTextPageLineHeight = 9.6;  // points
 constexpr double kTextPageMargin = 18;       // points around the grid
 constexpr double kThinnestLine = 0.1;        // points
-constexpr std::size_t kKeptShapes = 1024;    // shaped texts kept for the next pages
+constexpr std::size_t kKeptShapes = 512;     // shaped texts kept for the next pages
 
 // Text safe for pango: valid UTF-8 without control characters other than line breaks.
 std::string CleanText(const std::string& text) {
