@@ -4,7 +4,8 @@
 PACKAGES := g++ cmake make pkg-config ccache libsqlite3-dev libcairo2-dev libpango1.0-dev \
             nlohmann-json3-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-dejavu-core poppler-utils qpdf dpkg-dev file libcpp-httplib-dev chromium \
-            chromium-driver python3-selenium time clang-14 libclang-rt-14-dev libpq-dev postgresql
+            chromium-driver python3-selenium time clang-14 libclang-rt-14-dev libpq-dev postgresql \
+            libqpdf-dev
 JOBS ?= $(shell nproc)
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
 
@@ -92,4 +93,4 @@ package: build-release
 	cd build-release && cpack
 
 clean:
-	rm -rf build build-asan build-release build-fuzz out
+	rm -rf build build-asan build-bench build-release build-fuzz out

@@ -85,11 +85,25 @@ TkBookStructure BookStructure() {
   return s;
 }
 
+namespace {
+
+std::string SubjectOf(const PrintOptions& options) {
+  return "Período " + NormalizeDateOption("--from", options.from) + " a " +
+         NormalizeDateOption("--to", options.to);
+}
+
+}  // namespace
+
+TkDocumentInfo OneFileBookInfo(const PrintOptions& options, TkClientDataSet& establishments,
+                               TkDocumentInfo info) {
+  info.Subject = SubjectOf(options);
+  return BookNames(establishments).ForAll(std::move(info));
+}
+
 std::unique_ptr<TkOutput> OpenBookOutput(const PrintOptions& options, TkLayoutMode mode,
                                          TkClientDataSet& establishments,
                                          TkOutputOptions outputOptions) {
-  outputOptions.Info.Subject = "Período " + NormalizeDateOption("--from", options.from) + " a " +
-                               NormalizeDateOption("--to", options.to);
+  outputOptions.Info.Subject = SubjectOf(options);
   auto names = std::make_shared<BookNames>(establishments);
   if (!options.split) {
     outputOptions.Info = names->ForAll(outputOptions.Info);
@@ -130,9 +144,13 @@ std::string FormatThousands(int n) {
 }
 
 std::string ClosingLine(const TkBookTally& tally, const std::vector<std::string>& files) {
-  std::string line = Count(tally.Pages(), "página", "páginas") + ", " +
-                     Count(tally.Books(), "livro", "livros") + ", " +
-                     Count(tally.Establishments(), "estabelecimento", "estabelecimentos") + "; " +
+  return ClosingLine(tally.Pages(), tally.Books(), tally.Establishments(), files);
+}
+
+std::string ClosingLine(int pages, int books, int establishments,
+                        const std::vector<std::string>& files) {
+  std::string line = Count(pages, "página", "páginas") + ", " + Count(books, "livro", "livros") +
+                     ", " + Count(establishments, "estabelecimento", "estabelecimentos") + "; " +
                      Count(static_cast<int>(files.size()), "arquivo gravado", "arquivos gravados");
   if (files.size() == 1) line += ": " + files.front();
   if (files.size() > 1) line += ": " + files.front() + " … " + files.back();

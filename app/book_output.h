@@ -23,6 +23,10 @@ std::unique_ptr<TkOutput> OpenBookOutput(const PrintOptions& options, TkLayoutMo
                                          TkClientDataSet& establishments,
                                          TkOutputOptions outputOptions);
 
+/// The PDF metadata OpenBookOutput gives the one file of a run without --split.
+TkDocumentInfo OneFileBookInfo(const PrintOptions& options, TkClientDataSet& establishments,
+                               TkDocumentInfo info);
+
 /// Passes drawn pages on to the output and counts what they hold, for the closing line and the
 /// progress.
 class TkBookTally final : public TkPageSink {
@@ -43,6 +47,8 @@ class TkBookTally final : public TkPageSink {
 
 /// The run's closing line: "278 páginas, 3 livros, 3 estabelecimentos; 1 arquivo gravado: x.pdf".
 std::string ClosingLine(const TkBookTally& tally, const std::vector<std::string>& files);
+std::string ClosingLine(int pages, int books, int establishments,
+                        const std::vector<std::string>& files);
 
 /// 1234 gives "1.234".
 std::string FormatThousands(int n);

@@ -99,6 +99,7 @@ std::string ParseErrorText(const CLI::ParseError& error, const CLI::App& app) {
 std::string CommandList(const CLI::App& app) {
   std::string list;
   for (const CLI::App* sub : app.get_subcommands(std::function<bool(const CLI::App*)>{})) {
+    if (sub->get_group().empty()) continue;  // hidden
     list += (list.empty() ? "" : ", ") + sub->get_name();
   }
   return list;

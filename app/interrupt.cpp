@@ -2,7 +2,10 @@
 #include "app/interrupt.h"
 
 #include <pthread.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <array>
 
 #include "host/render/temp_file.h"
 
@@ -10,8 +13,17 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kSignalExitBase = 128;
+constexpr std::size_t kMaxWorkers = 1024;
+
+std::array<pid_t, kMaxWorkers> gWorkers{};
 
 extern "C" void OnInterrupt(int signal) {
+  for (const pid_t pid : gWorkers) {
+    if (pid > 0) ::kill(pid, SIGTERM);
+  }
+  for (const pid_t pid : gWorkers) {
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+  }
   RemoveTempFilesOnSignal();
   _exit(kSignalExitBase + signal);
 }
@@ -30,6 +42,21 @@ void InstallInterruptHandlers() {
   action.sa_handler = &OnInterrupt;
   action.sa_mask = HandledSignals();  // one handler at a time
   for (int s : kSignals) sigaction(s, &action, nullptr);
+}
+
+void ListWorkerProcess(pid_t pid) {
+  for (pid_t& slot : gWorkers) {
+    if (slot == 0) {
+      slot = pid;
+      return;
+    }
+  }
+}
+
+void UnlistWorkerProcess(pid_t pid) {
+  for (pid_t& slot : gWorkers) {
+    if (slot == pid) slot = 0;
+  }
 }
 
 TkInterruptsHeld::TkInterruptsHeld() {

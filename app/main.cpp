@@ -12,6 +12,7 @@
 #include "app/command.h"
 #include "app/exit_status.h"
 #include "app/import_command.h"
+#include "app/print_part.h"
 #include "app/version_text.h"
 
 namespace {
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     command.Cli->get_help_ptr()->group("Opções");
   }
   help->group("Comandos");
+  commands.push_back(SetupPrintPartCommand(app));  // hidden: a worker of a parallel print
 
   try {
     app.parse(argc, argv);

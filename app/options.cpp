@@ -1,6 +1,9 @@
 // Checking and normalizing option values.
 #include "app/options.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <regex>
 
 #include "app/app_error.h"
@@ -26,4 +29,11 @@ void CheckPrintOptions(const PrintOptions& options) {
   if (options.terms && options.accountantSigns && !options.accountantCode) {
     throw UsageError("--accountant-signs: informe com --accountant-code o contador que assina");
   }
+}
+
+int AvailableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::clamp(CPU_COUNT(&set), 1, kMaxJobs);
 }

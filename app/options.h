@@ -24,10 +24,18 @@ struct PrintOptions {
   bool split = false;                         // --split: one file per establishment
   std::string encoding = "utf-8";             // --encoding utf-8|cp850|iso-8859-1 (text output)
   std::optional<std::string> trace;           // --trace
+  std::optional<std::string> dumpPages;       // --dump-pages: each page's texts and rules (JSON)
   std::optional<std::string> module;          // --module (the report module library)
   bool noCheck = false;                       // --no-check (skip the check of the database)
   int lockTimeoutSeconds = 60;                // --lock-timeout: wait for another run's lock
+  int jobs = 1;                               // --jobs: worker processes (the CLI: the cores)
+  bool part = false;  // a worker's part of a run: stores no numbering, hands it to the run
 };
+
+/// Most worker processes --jobs takes.
+constexpr int kMaxJobs = 256;
+/// The cores this process may run on.
+int AvailableCores();
 
 /// A date option (dd/mm/yyyy or yyyy-mm-dd) as dd/mm/yyyy; raises UsageError otherwise.
 std::string NormalizeDateOption(const std::string& option, const std::string& text);

@@ -14,21 +14,24 @@
 #include "app/interrupt.h"
 #include "app/module_library.h"
 #include "app/output_paths.h"
+#include "app/parallel_print.h"
 #include "app/report_parameters.h"
 #include "app/sample_database.h"
 #include "app/server_database.h"
 #include "app/terminal_ui.h"
+#include "host/base/strings.h"
 #include "host/base/version.h"
 #include "host/db/database.h"
 #include "host/db/db_activity.h"
 #include "host/db/transaction.h"
 #include "host/engine/report.h"
 #include "host/render/output.h"
+#include "host/render/page_dump.h"
 #include "host/render/temp_file.h"
 
 namespace {
 
-constexpr const char* kNenhumaPagina = "Nenhuma página foi impressa.";
+constexpr const char* kNenhumaPagina = kNenhumaPaginaImpressa;
 
 TkOutputKind OutputKind(const PrintOptions& options) {
   try {
@@ -70,6 +73,7 @@ std::vector<TkRunPath> RunPaths(const PrintOptions& options, TkOutputKind kind,
   std::vector<TkRunPath> paths;
   if (options.database) paths.push_back({"--db", *options.database, false, true});
   if (options.trace) paths.push_back({"--trace", *options.trace, false, false});
+  if (options.dumpPages) paths.push_back({"--dump-pages", *options.dumpPages, false, false});
   if (!options.split) {
     paths.push_back({"--output", options.output, png, false});
   } else if (establishments != nullptr) {
@@ -87,9 +91,10 @@ std::vector<TkRunPath> RunPaths(const PrintOptions& options, TkOutputKind kind,
 }
 
 // Removes the files of a finished output (their store in the database failed).
-void RemoveFinishedFiles(const TkOutput& output, const std::optional<std::string>& trace) {
+void RemoveFinishedFiles(const TkOutput& output, const PrintOptions& options) {
   for (const std::string& file : output.Files()) std::remove(file.c_str());
-  if (trace) std::remove(trace->c_str());
+  if (options.trace) std::remove(options.trace->c_str());
+  if (options.dumpPages) std::remove(options.dumpPages->c_str());
 }
 
 // Installs a UI for the run and restores the previous one afterwards.
@@ -179,8 +184,16 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
   TkOutputOptions outputOptions;
   outputOptions.TextEncoding = TextEncodingByName(options.encoding).value_or(TkTextEncoding::Utf8);
   outputOptions.Info.Creator = creator;
+  if (UsesWorkers(options, *establishments)) {
+    const bool storesNumbering =
+        options.updateNumbering ||
+        StrToIntDef(report.GetParams().GetValues("pAtualizarControleLivro"), 0) == 1;
+    return PrintInWorkers(options, db, *establishments, storesNumbering, outputOptions, ui, hooks);
+  }
   std::unique_ptr<TkOutput> output = OpenBookOutput(options, mode, *establishments, outputOptions);
-  TkBookTally tally(*output);
+  std::optional<TkPageDump> dump;
+  if (options.dumpPages) dump.emplace(*options.dumpPages, *output);
+  TkBookTally tally(dump ? static_cast<TkPageSink&>(*dump) : *output);
   report.SetSink(&tally);
   report.SetBookStructure(BookStructure());
   std::optional<TkTempFile> traceFile;
@@ -195,8 +208,9 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
   // A run that stores the numbering holds the write lock from before it reads the stored numbering
   // until its book is on disk and the numbering committed: a second run waits for it, then
   // continues from what this one stored.
+  // A worker's part stores nothing: it hands its numbering to the run.
   std::optional<TkDatabaseTransaction> numbering;
-  if (options.updateNumbering) numbering.emplace(db, TkTransactionKind::Write);
+  if (options.updateNumbering && !options.part) numbering.emplace(db, TkTransactionKind::Write);
 
   if (hooks.follow) hooks.follow(report, tally);
   {
@@ -211,11 +225,14 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
   SayMessages(report, hooks.say);
   PrintOutcome outcome;
   outcome.pageCount = output->PageCount();
+  outcome.firstPassPages = report.TotalPages();
+  outcome.books = tally.Books();
+  outcome.establishments = tally.Establishments();
   if (WasCancelled(report)) {
     outcome.status = kExitCancelled;
   } else if (output->PageCount() == 0) {
     // No book to hand over: the output is dropped, not left as an empty file.
-    hooks.say(kNenhumaPagina, true);
+    if (!options.part) hooks.say(kNenhumaPagina, true);
     outcome.status = kExitNothingPrinted;
   }
   report.SetTrace(nullptr);
@@ -231,11 +248,12 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
     if (trace.fail()) throw Exception("Não foi possível gravar o rastro '" + *options.trace + "'");
     traceFile->Commit();
   }
+  if (dump) dump->Finish();
   if (numbering) {
     try {
       numbering->Commit();
     } catch (const std::exception& e) {
-      RemoveFinishedFiles(*output, options.trace);
+      RemoveFinishedFiles(*output, options);
       throw Exception(std::string(e.what()) +
                       "\nA numeração não foi gravada e o livro impresso foi removido.");
     }
@@ -256,6 +274,9 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   };
   hooks.follow = [&ui](const TkrwReport& report, TkBookTally& tally) {
     ui.FollowRun(&report, &tally);
+  };
+  hooks.workersProgress = [&ui](int done, int total, int pages) {
+    ui.ShowWorkersProgress(done, total, pages);
   };
   try {
     const PrintOutcome outcome = ExecutePrint(options, ui, hooks);

@@ -22,15 +22,23 @@ struct PrintHooks {
   /// Called once before the module prints, with the run's report and its page tally (may be
   /// empty).
   std::function<void(const TkrwReport& report, TkBookTally& tally)> follow;
+  /// A run in worker processes calls this instead: establishments done in the drawing pass, of
+  /// `total`, and pages drawn, over all workers (may be empty).
+  std::function<void(int done, int total, int pages)> workersProgress;
 };
 using PrintMessageSink = std::function<void(const std::string& text, bool essential)>;
 
 struct PrintOutcome {
-  int status = 0;                  // the exit status: kExitPrinted, kExitCancelled, ...
-  int pageCount = 0;               // pages the run printed
-  std::vector<std::string> files;  // the finished output files (none unless printed)
-  std::string closingLine;         // what was printed, in one line (only when printed)
+  int status = 0;                     // the exit status: kExitPrinted, kExitCancelled, ...
+  int pageCount = 0;                  // pages the run printed
+  std::vector<std::string> files;     // the finished output files (none unless printed)
+  std::string closingLine;            // what was printed, in one line (only when printed)
+  int firstPassPages = 0;             // pages of the first of two passes (0 in a one-pass run)
+  int books = 0, establishments = 0;  // books and establishments begun on the pages
 };
+
+/// Said when a run printed no page.
+inline constexpr const char* kNenhumaPaginaImpressa = "Nenhuma página foi impressa.";
 
 /// The layout file of a mode, from the layout directory.
 std::string LayoutFile(TkLayoutMode mode);

@@ -71,10 +71,22 @@ void AddOptions(CLI::App& print, PrintOptions& o) {
   print.add_option("--trace", o.trace, "grava o rastro das seções impressas (JSON, uma por linha)")
       ->type_name("ARQUIVO");
   print
+      .add_option("--dump-pages", o.dumpPages,
+                  "grava os textos e linhas de cada página como desenhados (JSON, uma página por "
+                  "linha)")
+      ->type_name("ARQUIVO");
+  print
       .add_option("--lock-timeout", o.lockTimeoutSeconds,
                   "segundos de espera por outra execução que grava no banco (padrão: 60)")
       ->type_name("SEGUNDOS")
       ->check(CLI::Range(0, 86400));
+  o.jobs = AvailableCores();
+  print
+      .add_option("-j,--jobs", o.jobs,
+                  "processos que imprimem estabelecimentos em paralelo (padrão: os núcleos "
+                  "disponíveis; 1: um só processo)")
+      ->type_name("N")
+      ->check(CLI::Range(1, kMaxJobs));
   print
       .add_option("--module", o.module,
                   "a biblioteca do módulo de relatório (padrão: junto ao programa, ou "

@@ -42,7 +42,8 @@ CREATE TEMP TABLE BENCH_PERIODO AS
 WITH RECURSIVE MES(M) AS (SELECT 1 UNION ALL SELECT M + 1 FROM MES WHERE M < 12)
 SELECT E.I, E.CODIGOEMPRESA, E.CODIGOESTAB, MES.M AS MES,
        DATE('2020-01-01', '+' || (MES.M - 1) || ' months') AS DATAINICIAL,
-       DATE('2020-01-01', '+' || MES.M || ' months', '-1 day') AS DATAFINAL
+       DATE('2020-01-01', '+' || MES.M || ' months', '-1 day') AS DATAFINAL,
+       printf('2020-%02d-', MES.M) AS MESTEXTO
 FROM BENCH_ESTAB E CROSS JOIN MES;
 
 INSERT INTO PERIODOAPURADOFIS (CODIGOEMPRESA, CODIGOESTAB, TIPOIMPOSTO, DATAINICIAL, DATAFINAL)
@@ -64,23 +65,29 @@ INSERT INTO BENCH_CFOPBASE VALUES
   ('6403', 'Venda de mercadoria adquirida ou recebida de terceiros em operação com mercadoria sujeita ao regime de substituição tributária, na condição de contribuinte substituto'),
   ('7102', 'Venda de mercadoria adquirida ou recebida de terceiros');
 
+-- Rates in percent (whole numbers): the amounts are worked out in whole cents.
 CREATE TEMP TABLE BENCH_MODELO (K INTEGER, ORIGEM TEXT, CFOP TEXT, UF TEXT, CONTA TEXT,
-                                TRIBUTADA INTEGER, ALIQ REAL, ISENTA INTEGER, FATORST REAL,
-                                ALIQST REAL, PDIFAL REAL, PFCP REAL);
+                                TRIBUTADA INTEGER, ALIQ INTEGER, ISENTA INTEGER,
+                                FATORST INTEGER, ALIQST INTEGER, PDIFAL INTEGER, PFCP INTEGER);
 INSERT INTO BENCH_MODELO VALUES
-  (0, 'A', '1102', 'RS', '1.1.3.01', 1, 0.18, 0, 0, 0, 0, 0),
-  (1, 'A', '2102', 'SC', '1.1.3.01', 1, 0.12, 0, 0, 0, 0, 0),
-  (2, 'A', '1403', 'RS', '1.1.3.02', 0, 0, 0, 1.30, 0.18, 0, 0),
-  (3, 'A', '2556', 'SP', '3.1.2.05', 1, 0.12, 0, 0, 0, 0.06, 0),
-  (4, 'A', '3102', NULL, '1.1.3.03', 1, 0.18, 0, 0, 0, 0, 0),
+  (0, 'A', '1102', 'RS', '1.1.3.01', 1, 18, 0, 0, 0, 0, 0),
+  (1, 'A', '2102', 'SC', '1.1.3.01', 1, 12, 0, 0, 0, 0, 0),
+  (2, 'A', '1403', 'RS', '1.1.3.02', 0, 0, 0, 130, 18, 0, 0),
+  (3, 'A', '2556', 'SP', '3.1.2.05', 1, 12, 0, 0, 0, 6, 0),
+  (4, 'A', '3102', NULL, '1.1.3.03', 1, 18, 0, 0, 0, 0, 0),
   (5, 'A', '1556', 'RS', '3.1.2.05', 0, 0, 0, 0, 0, 0, 0),
-  (6, 'B', '5102', 'RS', '4.1.1.01', 1, 0.18, 0, 0, 0, 0, 0),
-  (7, 'B', '6102', 'SC', '4.1.1.01', 1, 0.12, 0, 0, 0, 0, 0),
-  (8, 'B', '6108', 'MG', '4.1.1.03', 1, 0.12, 0, 0, 0, 0.06, 0.02),
+  (6, 'B', '5102', 'RS', '4.1.1.01', 1, 18, 0, 0, 0, 0, 0),
+  (7, 'B', '6102', 'SC', '4.1.1.01', 1, 12, 0, 0, 0, 0, 0),
+  (8, 'B', '6108', 'MG', '4.1.1.03', 1, 12, 0, 0, 0, 6, 2),
   (9, 'B', '5405', 'RS', '4.1.1.02', 0, 0, 0, 0, 0, 0, 0),
-  (10, 'B', '6403', 'PR', '4.1.1.02', 1, 0.12, 0, 1.30, 0.17, 0, 0),
+  (10, 'B', '6403', 'PR', '4.1.1.02', 1, 12, 0, 130, 17, 0, 0),
   (11, 'B', '7102', NULL, '4.1.1.04', 0, 0, 1, 0, 0, 0, 0),
-  (12, 'B', '5102001', 'RS', '4.1.1.01', 1, 0.18, 0, 0, 0, 0, 0);
+  (12, 'B', '5102001', 'RS', '4.1.1.01', 1, 18, 0, 0, 0, 0, 0);
+
+-- The days of an entry: "01" to "28".
+CREATE TEMP TABLE BENCH_DIA AS
+WITH RECURSIVE D(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM D WHERE N < 27)
+SELECT N, printf('%02d', N + 1) AS DIA FROM D;
 
 -- 91 CFOPs: C = variant * 13 + model; a variant after the first is a sub-code of the model's CFOP.
 CREATE TEMP TABLE BENCH_CFOP AS
@@ -94,29 +101,33 @@ SELECT V.N * 13 + M.K AS C, M.K,
 FROM V CROSS JOIN BENCH_MODELO M JOIN BENCH_CFOPBASE B ON B.CODIGO = M.CFOP;
 INSERT INTO CFOP (CODIGOCFOP, DESCRCFOP) SELECT CODIGO, DESCR FROM BENCH_CFOP ORDER BY C;
 
--- A period holds 900 to 1,100 entries over its first 40 to 80 CFOPs.
+-- A period holds 900 to 1,100 entries over its first 40 to 80 CFOPs, made period by period in key
+-- order (the periods outside, so each index grows at its end). Amounts in whole cents, rounded
+-- half up, stored in reais: no rounding function runs for each row.
 INSERT INTO LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP,
                      CONTACTBLIVRO, VALORCONTABIL, BASEICMS, VALORICMS, ISENTASICMS, OUTRASICMS,
                      SIGLAESTADO, BASEICMSST, VALORICMSST, VALORDIFAL, VALORFCP)
 WITH RECURSIVE R(X) AS (SELECT 0 UNION ALL SELECT X + 1 FROM R WHERE X < 1099),
 L AS (
-  SELECT P.CODIGOEMPRESA, P.CODIGOESTAB, P.MES, R.X, M.*, F.CODIGO,
-         DATE(P.DATAINICIAL, '+' || ((R.X * 3) % 28) || ' days') AS DATA,
-         ROUND(100 + (P.I * 31 + P.MES * 17 + R.X * 13) % 5000 + R.X * 0.37, 2) AS VC
+  SELECT P.CODIGOEMPRESA, P.CODIGOESTAB, P.MES, R.X, M.*, F.CODIGO, P.MESTEXTO || D.DIA AS DATA,
+         (100 + (P.I * 31 + P.MES * 17 + R.X * 13) % 5000) * 100 + R.X * 37 AS VC
   FROM BENCH_PERIODO P
-  JOIN R ON R.X < 900 + (P.I * 13 + P.MES * 29) % 201
+  CROSS JOIN R
   JOIN BENCH_CFOP F ON F.C = R.X % (40 + (P.I * 7 + P.MES * 3) % 41)
-  JOIN BENCH_MODELO M ON M.K = F.K)
-SELECT CODIGOEMPRESA, CODIGOESTAB, MES * 10000 + X, DATA, ORIGEM, CODIGO, CONTA, VC,
-       CASE WHEN TRIBUTADA = 1 THEN VC ELSE 0 END,
-       CASE WHEN TRIBUTADA = 1 THEN ROUND(VC * ALIQ, 2) ELSE 0 END,
-       CASE WHEN ISENTA = 1 THEN VC ELSE 0 END,
-       CASE WHEN TRIBUTADA = 0 AND ISENTA = 0 THEN VC ELSE 0 END,
-       UF, ROUND(VC * FATORST, 2),
-       CASE WHEN FATORST > 0 THEN ROUND(VC * FATORST * ALIQST - TRIBUTADA * VC * ALIQ, 2)
+  JOIN BENCH_MODELO M ON M.K = F.K
+  JOIN BENCH_DIA D ON D.N = (R.X * 3) % 28
+  WHERE R.X < 900 + (P.I * 13 + P.MES * 29) % 201),
+C AS (SELECT L.*, CASE WHEN TRIBUTADA = 1 THEN (VC * ALIQ + 50) / 100 ELSE 0 END AS ICMS FROM L)
+SELECT CODIGOEMPRESA, CODIGOESTAB, MES * 10000 + X, DATA, ORIGEM, CODIGO, CONTA, VC / 100.0,
+       CASE WHEN TRIBUTADA = 1 THEN VC / 100.0 ELSE 0 END,
+       ICMS / 100.0,
+       CASE WHEN ISENTA = 1 THEN VC / 100.0 ELSE 0 END,
+       CASE WHEN TRIBUTADA = 0 AND ISENTA = 0 THEN VC / 100.0 ELSE 0 END,
+       UF, (VC * FATORST + 50) / 100 / 100.0,
+       CASE WHEN FATORST > 0 THEN ((VC * FATORST * ALIQST + 5000) / 10000 - ICMS) / 100.0
             ELSE 0 END,
-       ROUND(VC * PDIFAL, 2), ROUND(VC * PFCP, 2)
-FROM L;
+       (VC * PDIFAL + 50) / 100 / 100.0, (VC * PFCP + 50) / 100 / 100.0
+FROM C;
 
 CREATE TEMP TABLE BENCH_APURACAO AS
 SELECT P.CODIGOEMPRESA, P.CODIGOESTAB, P.I, P.MES, P.DATAINICIAL, P.DATAFINAL,
@@ -197,6 +208,7 @@ DROP TABLE BENCH_PERIODO;
 DROP TABLE BENCH_MODELO;
 DROP TABLE BENCH_CFOP;
 DROP TABLE BENCH_CFOPBASE;
+DROP TABLE BENCH_DIA;
 DROP TABLE BENCH_APURACAO;
 DROP TABLE BENCH_LINHA;
 COMMIT;

@@ -89,6 +89,11 @@ void TerminalUI::ShowProgress(int done, int total) {
   DrawProgress();
 }
 
+void TerminalUI::ShowWorkersProgress(int done, int total, int pages) {
+  workersPages_ = pages;
+  ShowProgress(done, total);
+}
+
 void TerminalUI::FollowRun(const TkrwReport* report, TkBookTally* tally) {
   report_ = report;
   if (tally != nullptr) {
@@ -115,6 +120,7 @@ void TerminalUI::DrawProgress() {
   }
   what += fmt::format("estabelecimento {}/{}", std::min(done + 1, total_), total_);
   if (report_ != nullptr) what += " — página " + FormatThousands(report_->PageCount());
+  if (workersPages_ >= 0) what += " — página " + FormatThousands(workersPages_);
   if (what.front() == 'e') what.front() = 'E';
   std::fprintf(err_, "\r[%s%s] %s\x1b[K", std::string(static_cast<size_t>(filled), '#').c_str(),
                std::string(static_cast<size_t>(kProgressWidth - filled), ' ').c_str(),

@@ -26,6 +26,9 @@ class TerminalUI final : public TkHostUI {
   void ShowProgress(int done, int total) override;
   /// The run whose pass and pages the progress names; `tally` calls back on every drawn page.
   void FollowRun(const TkrwReport* report, TkBookTally* tally);
+  /// "[####    ] estabelecimento 3/40 — página 1.234" for a run in worker processes: the
+  /// establishments done and the pages drawn over all workers.
+  void ShowWorkersProgress(int done, int total, int pages);
   /// Ends the progress line, if one is shown.
   void FinishProgress();
 
@@ -40,6 +43,7 @@ class TerminalUI final : public TkHostUI {
   bool twoPasses_ = false;
   bool doneDrawing_ = true;  // whether done_ was counted in a drawing pass
   int done_ = 0, total_ = 0;
+  int workersPages_ = -1;  // pages of a run in workers (-1: none)
   std::chrono::steady_clock::time_point lastDrawn_{};
   void DrawProgress();
 };

@@ -3,12 +3,14 @@
 // time of the check of the database that the print command runs first.
 //
 // Run: make bench, or cmake --build build --target book_run_bench and then
-//   build/bin/book_run_bench [establishments=2000] [runs...] [--sql]
-// with runs among text (text layout to .txt), pdf (graphic layout to .pdf) and pdf-terms (graphic
-// layout with opening and closing terms, two passes); default: text pdf-terms. Each run goes in a
-// child process of its own, so that its peak memory is its own. --sql lists every statement with
-// the times it was prepared and run; --out DIR keeps the outputs there. The database is built once
-// in a temporary folder.
+//   build/bin/book_run_bench [establishments=2000] [runs...] [--sql] [--db FILE]
+// with runs among text (text layout to .txt), pdf (graphic layout to .pdf), pdf-terms (graphic
+// layout with opening and closing terms, two passes) and queries (the statements a text run sends
+// to SQLite, with their values, recorded and then run again alone: the time of the queries without
+// the program around them); default: text pdf-terms. Each run goes in a child process of its own,
+// so that its peak memory is its own. --sql lists every statement with the times it was prepared
+// and run; --out DIR keeps the outputs there. The database is built once in a temporary folder,
+// or --db names one already built (`livro-icms sample-db --scale N`).
 #include <dlfcn.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -24,6 +26,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,34 @@ std::map<std::string, SqlStats>& Statements() {
 }
 bool gCounting = false;
 
+// A statement's run as the program sent it: its text and the values bound to it.
+struct BoundValue {
+  int Type = SQLITE_NULL;
+  sqlite3_int64 Integer = 0;
+  double Float = 0;
+  std::string Text;
+};
+struct RecordedRun {
+  std::string Sql;
+  std::vector<BoundValue> Values;
+};
+bool gRecording = false;
+std::vector<RecordedRun>& Recorded() {
+  static std::vector<RecordedRun> runs;
+  return runs;
+}
+// The values bound to each statement so far, by parameter index (1-based).
+std::map<sqlite3_stmt*, std::vector<BoundValue>>& Bindings() {
+  static std::map<sqlite3_stmt*, std::vector<BoundValue>> bindings;
+  return bindings;
+}
+BoundValue& BindingOf(sqlite3_stmt* stmt, int index) {
+  std::vector<BoundValue>& values = Bindings()[stmt];
+  if (values.size() < static_cast<std::size_t>(index))
+    values.resize(static_cast<std::size_t>(index));
+  return values[static_cast<std::size_t>(index - 1)];
+}
+
 int TraceStatement(unsigned kind, void*, void* p, void* x) {
   auto* stmt = static_cast<sqlite3_stmt*>(p);
   const char* sql = sqlite3_sql(stmt);
@@ -92,6 +123,11 @@ int TraceStatement(unsigned kind, void*, void* p, void* x) {
   SqlStats& stats = Statements()[sql];
   if (kind == SQLITE_TRACE_STMT) {
     ++stats.Runs;
+    if (gRecording && sqlite3_stmt_readonly(stmt) != 0) {
+      const auto found = Bindings().find(stmt);
+      Recorded().push_back(
+          {sql, found == Bindings().end() ? std::vector<BoundValue>{} : found->second});
+    }
   } else if (kind == SQLITE_TRACE_PROFILE) {
     stats.Seconds += static_cast<double>(*static_cast<sqlite3_int64*>(x)) / 1e9;
   }
@@ -121,6 +157,56 @@ extern "C" int sqlite3_open_v2(const char* name, sqlite3** db, int flags, const 
   return rc;
 }
 
+// The binds the host makes, noted for the recording before passing on.
+template <class F>
+F RealSqlite(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+extern "C" int sqlite3_bind_int64(sqlite3_stmt* stmt, int index, sqlite3_int64 value) {
+  static const auto real =
+      RealSqlite<int (*)(sqlite3_stmt*, int, sqlite3_int64)>("sqlite3_bind_int64");
+  if (gRecording) BindingOf(stmt, index) = {SQLITE_INTEGER, value, 0, {}};
+  return real(stmt, index, value);
+}
+
+extern "C" int sqlite3_bind_double(sqlite3_stmt* stmt, int index, double value) {
+  static const auto real = RealSqlite<int (*)(sqlite3_stmt*, int, double)>("sqlite3_bind_double");
+  if (gRecording) BindingOf(stmt, index) = {SQLITE_FLOAT, 0, value, {}};
+  return real(stmt, index, value);
+}
+
+extern "C" int sqlite3_bind_null(sqlite3_stmt* stmt, int index) {
+  static const auto real = RealSqlite<int (*)(sqlite3_stmt*, int)>("sqlite3_bind_null");
+  if (gRecording) BindingOf(stmt, index) = {};
+  return real(stmt, index);
+}
+
+extern "C" int sqlite3_bind_text(sqlite3_stmt* stmt, int index, const char* text, int bytes,
+                                 void (*destructor)(void*)) {
+  static const auto real =
+      RealSqlite<int (*)(sqlite3_stmt*, int, const char*, int, void (*)(void*))>(
+          "sqlite3_bind_text");
+  if (gRecording) {
+    BindingOf(stmt, index) = {
+        SQLITE_TEXT, 0, 0,
+        bytes < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(bytes))};
+  }
+  return real(stmt, index, text, bytes, destructor);
+}
+
+extern "C" int sqlite3_clear_bindings(sqlite3_stmt* stmt) {
+  static const auto real = RealSqlite<int (*)(sqlite3_stmt*)>("sqlite3_clear_bindings");
+  if (gRecording) Bindings().erase(stmt);
+  return real(stmt);
+}
+
+extern "C" int sqlite3_finalize(sqlite3_stmt* stmt) {
+  static const auto real = RealSqlite<int (*)(sqlite3_stmt*)>("sqlite3_finalize");
+  Bindings().erase(stmt);
+  return real(stmt);
+}
+
 namespace {
 
 struct RunKind {
@@ -135,6 +221,7 @@ const std::vector<RunKind>& RunKinds() {
       {"text", TkLayoutMode::Text, false, ".txt"},
       {"pdf", TkLayoutMode::Graphic, false, ".pdf"},
       {"pdf-terms", TkLayoutMode::Graphic, true, ".pdf"},
+      {"queries", TkLayoutMode::Text, false, ".txt"},
   };
   return kinds;
 }
@@ -173,6 +260,72 @@ void BuildDatabase(const std::string& path, int establishments) {
   fmt::print("database: {} establishments, {} periods, {} entries, {} summary rows ({:.1f} s)\n",
              count("ESTAB"), count("PERIODOAPURADOFIS"), count("LCTOFIS"), count("APURACAOICMS"),
              SecondsSince(start));
+}
+
+// Runs the recorded statements again, alone, on a connection of their own: each text prepared
+// once, each run bound with its values and stepped through every row, each column read.
+void ReplayQueries(const std::string& dbPath, double runSeconds) {
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(dbPath.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    throw std::runtime_error("cannot open " + dbPath);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+  std::map<std::string, sqlite3_stmt*> prepared;
+  const auto finalizeAll = [&] {
+    for (auto& [sql, stmt] : prepared) sqlite3_finalize(stmt);
+  };
+  long rows = 0;
+  double checksum = 0;
+  const auto start = Clock::now();
+  try {
+    for (const RecordedRun& run : Recorded()) {
+      sqlite3_stmt*& stmt = prepared[run.Sql];
+      if (stmt == nullptr &&
+          sqlite3_prepare_v2(db.get(), run.Sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        throw std::runtime_error(sqlite3_errmsg(db.get()));
+      }
+      sqlite3_reset(stmt);
+      sqlite3_clear_bindings(stmt);
+      for (std::size_t i = 0; i < run.Values.size(); ++i) {
+        const BoundValue& v = run.Values[i];
+        const int index = static_cast<int>(i + 1);
+        if (v.Type == SQLITE_INTEGER) sqlite3_bind_int64(stmt, index, v.Integer);
+        if (v.Type == SQLITE_FLOAT) sqlite3_bind_double(stmt, index, v.Float);
+        if (v.Type == SQLITE_TEXT) {
+          sqlite3_bind_text(stmt, index, v.Text.c_str(), static_cast<int>(v.Text.size()),
+                            SQLITE_STATIC);
+        }
+      }
+      const int columns = sqlite3_column_count(stmt);
+      int rc;
+      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < columns; ++c) {
+          switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT:
+              checksum += sqlite3_column_double(stmt, c);
+              break;
+            case SQLITE_TEXT:
+              checksum += sqlite3_column_bytes(stmt, c);
+              break;
+            default:
+              break;
+          }
+        }
+      }
+      if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db.get()));
+    }
+  } catch (...) {
+    finalizeAll();
+    throw;
+  }
+  const double seconds = SecondsSince(start);
+  finalizeAll();
+  fmt::print(
+      "  queries alone        {:.2f} s, {:.1f}% of the run's time: {} runs of {} statements, "
+      "{} rows (checksum {:.0f})\n",
+      seconds, 100.0 * seconds / runSeconds, Recorded().size(), prepared.size(), rows, checksum);
+  fmt::print("queries-seconds {:.3f}\n", seconds);
 }
 
 // Prints as the print command does: parameters through the form, the module's Imprimir.
@@ -218,7 +371,9 @@ int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& o
   const long startKiB = CurrentMemoryKiB();
   const auto start = Clock::now();
   const double startCpu = CpuSeconds();
+  gRecording = kind.Name == "queries";
   module.Imprimir(report.Handle());
+  gRecording = false;
   output->Finish();
   const double seconds = SecondsSince(start);
   const double cpu = CpuSeconds() - startCpu;
@@ -230,9 +385,10 @@ int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& o
              establishments, pages, static_cast<double>(fs::file_size(outPath)) / 1048576.0,
              report.Mensagens().size());
   fmt::print("  time                 {:.2f} s ({:.2f} s of processor time)\n", seconds, cpu);
-  fmt::print("  check before it      {:.2f} s, {:.1f}% of the print's time ({} errors, {} warnings)\n",
-             checkSeconds, 100.0 * checkSeconds / seconds, check.Count(TkCheckSeverity::Error),
-             check.Count(TkCheckSeverity::Warning));
+  fmt::print(
+      "  check before it      {:.2f} s, {:.1f}% of the print's time ({} errors, {} warnings)\n",
+      checkSeconds, 100.0 * checkSeconds / seconds, check.Count(TkCheckSeverity::Error),
+      check.Count(TkCheckSeverity::Warning));
   fmt::print("  establishments/s     {:.1f}\n", establishments / seconds);
   fmt::print("  pages/s              {:.1f}\n", pages / seconds);
   const long endKiB = CurrentMemoryKiB();
@@ -266,6 +422,7 @@ int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& o
                rows[i].second.Runs, rows[i].second.Seconds, text);
   }
   kDMSQLDataSet().SetDatabase(nullptr);
+  if (kind.Name == "queries") ReplayQueries(dbPath, seconds);
   return 0;
 }
 
@@ -275,11 +432,16 @@ int main(int argc, char** argv) {
   int establishments = 2000;
   bool listSql = false;
   std::string outFolder;
+  std::string givenDb;
   std::vector<const RunKind*> runs;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--sql") {
       listSql = true;
+      continue;
+    }
+    if (arg == "--db" && i + 1 < argc) {
+      givenDb = argv[++i];
       continue;
     }
     if (arg == "--out" && i + 1 < argc) {
@@ -303,8 +465,8 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   int status = 0;
   try {
-    const std::string dbPath = (folder / "livro.db").string();
-    BuildDatabase(dbPath, establishments);
+    const std::string dbPath = givenDb.empty() ? (folder / "livro.db").string() : givenDb;
+    if (givenDb.empty()) BuildDatabase(dbPath, establishments);
     for (const RunKind* kind : runs) {
       std::fflush(stdout);
       const pid_t child = fork();

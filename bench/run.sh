@@ -1,25 +1,63 @@
 #!/usr/bin/env bash
-# The whole print, timed: for each scale N (default: 200 and 400 establishments of a year each),
-# builds the generated database with `livro-icms sample-db --scale N` and prints the year in both
-# layouts, with and without terms; shows seconds, pages/s and peak memory of each run, then the
-# ratios two passes / one pass and each N / the first N.
+# The whole print, timed, as a user runs it: for each scale N (default: 200 and 400 establishments
+# of a year each) builds the generated database with `livro-icms sample-db --scale N`, then times
+#   - the check of the database that a print runs first (once: the prints below skip it with
+#     --no-check, as a re-run on a database already checked does);
+#   - the year in both layouts, without and with terms, on one core (--jobs 1);
+#   - with terms on every core (--jobs all), into the one file and with --split, and --split on
+#     one core (the --jobs runs only where `livro-icms print --help` lists --jobs);
+#   - the SQLite queries of a text run alone (book_run_bench queries: recorded, then run again
+#     without the program around them);
+#   - ReportLab's canvas drawing the same pages as the graphic run with terms, read from the
+#     program's page dump (--dump-pages), where Debian's python3-reportlab is installed;
+# and prints seconds, pages/s and peak memory (/usr/bin/time -v: the largest process) of each
+# run, then the ratios terms / no terms, every core / one core, N / the first N and ReportLab /
+# the program.
 #
-# Usage: bench/run.sh [N...]   Environment: JOBS for the build (default 3); BUILD=folder to time the
-#   program of a build folder already built instead of `make build-release`; BENCH_DIR for the
-#   databases and outputs (default: a temporary folder, removed at the end).
+# Usage: bench/run.sh [N...]
+# Environment: JOBS for the build (default 3); BUILD=folder to time the programs of a build folder
+#   already built (it needs book_run_bench for the queries); BENCH_DIR for the databases, outputs
+#   and logs (default: a temporary folder, removed at the end); NO_INSTALL=1 to install nothing;
+#   ONLY='pdf-terms|text-terms' to time only the runs of those names (an extended regex).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 scales=("$@")
 [ ${#scales[@]} -gt 0 ] || scales=(200 400)
+for n in "${scales[@]}"; do
+  [[ $n =~ ^[1-9][0-9]*$ ]] || { echo "bench/run.sh: '$n' não é um número de estabelecimentos" >&2; exit 2; }
+done
+
+say() { echo "bench/run.sh: $*" >&2; }
+
+# The packages of the build (make deps) and python3-reportlab for the comparison, when missing.
+if [ -z "${NO_INSTALL:-}" ]; then
+  make -C "$root" --no-print-directory deps >/dev/null
+  if ! dpkg-query -W -f='${Status}' python3-reportlab 2>/dev/null | grep -q 'install ok installed'; then
+    say "instalando python3-reportlab (para a comparação com o ReportLab)"
+    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo=sudo; fi
+    $sudo apt-get install -y python3-reportlab >/dev/null || say "python3-reportlab não instalado"
+  fi
+fi
 
 if [ -n "${BUILD:-}" ]; then
-  program="$root/$BUILD/bin/livro-icms"  # a build folder already built, e.g. BUILD=build
+  build="$root/$BUILD"
 else
-  make -C "$root" --no-print-directory JOBS="${JOBS:-3}" build-release >/dev/null
-  program="$root/build-release/bin/livro-icms"
+  # An optimized build with the benchmarks (book_run_bench), only the targets timed here.
+  build="$root/build-bench"
+  [ -f "$build/CMakeCache.txt" ] ||
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLIVRO_WERROR=ON >/dev/null
+  cmake --build "$build" -j "${JOBS:-3}" --target livro-icms book_run_bench >/dev/null
 fi
-[ -x /usr/bin/time ] || { echo "bench/run.sh: falta /usr/bin/time (make deps)" >&2; exit 1; }
+program="$build/bin/livro-icms"
+bench_program="$build/bin/book_run_bench"
+[ -x /usr/bin/time ] || { say "falta /usr/bin/time (make deps)"; exit 1; }
+python=/usr/bin/python3
+reportlab=no
+"$python" -c 'import reportlab' 2>/dev/null && reportlab=yes
+cores=$(nproc)
+jobs=no
+"$program" print --help | grep -q -- '--jobs' && jobs=yes
 
 if [ -n "${BENCH_DIR:-}" ]; then
   work=$BENCH_DIR
@@ -28,60 +66,139 @@ else
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
 fi
-
-# run NAME N ARGS...: one timed print; appends "NAME N pages seconds peak_kib" to the results.
 results="$work/results"
 : >"$results"
+
+# The table of the results file $1, the ratios N / N=$2.
+table() {
+  local first=$2
+  echo
+  echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $cores núcleos, $(grep -m1 'model name' /proc/cpuinfo |
+    cut -d: -f2 | sed 's/^ //'), carga $(cut -d' ' -f1-3 /proc/loadavg)," \
+    "--jobs: $([ $jobs = yes ] && echo "$cores" || echo "not available")," \
+    "ReportLab: $([ $reportlab = yes ] && echo yes || echo "not installed")"
+  echo
+  awk -v first="$first" '
+    { name[NR] = $1; n[NR] = $2; pages[NR] = $3; secs[NR] = $4; peak[NR] = $5
+      t[$1 " " $2] = $4 }
+    END {
+      printf "| run | N | pages | seconds | pages/s | peak RSS (MB) | terms / no terms | every core / one | vs program | N / N=%s |\n", first
+      print "|---|---|---|---|---|---|---|---|---|---|"
+      for (i = 1; i <= NR; i++) {
+        k = n[i]
+        passes = ""; cores = ""; other = ""; scale = ""
+        if (name[i] == "text-terms" && t["text " k] > 0) passes = sprintf("%.2f", secs[i] / t["text " k])
+        if (name[i] == "pdf-terms" && t["pdf " k] > 0) passes = sprintf("%.2f", secs[i] / t["pdf " k])
+        if (name[i] ~ /-jobs$/) {
+          base = name[i]; sub(/-jobs$/, "", base)
+          if (t[base " " k] > 0) cores = sprintf("%.2f", secs[i] / t[base " " k])
+        }
+        if (name[i] == "queries" && t["text " k] > 0) other = sprintf("%.2f of text", secs[i] / t["text " k])
+        if (name[i] == "reportlab" && t["pdf-terms " k] > 0) other = sprintf("%.2f of pdf-terms", secs[i] / t["pdf-terms " k])
+        if (k != first && t[name[i] " " first] > 0) scale = sprintf("%.2f", secs[i] / t[name[i] " " first])
+        rate = ""; mb = ""
+        if (pages[i] > 0 && secs[i] > 0) rate = sprintf("%.0f", pages[i] / secs[i])
+        if (peak[i] > 0) mb = sprintf("%.1f", peak[i] / 1024)
+        printf "| %s | %d | %d | %.2f | %s | %s | %s | %s | %s | %s |\n", name[i], k, pages[i], secs[i],
+               rate, mb, passes, cores, other, scale
+      }
+    }' "$1"
+}
+
+# Seconds and peak KiB of a /usr/bin/time -v log.
+wall() {
+  awk -F': ' '/Elapsed \(wall clock\)/ {
+    n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$1"
+}
+peak() { awk -F': ' '/Maximum resident set size/ { print $2 }' "$1"; }
+
+# Pages of the outputs named NAME-N* in the work folder: PDF pages, or the form feeds that end
+# every text page.
+count_pages() {
+  local total=0 f
+  for f in "$work/out-$1"/*; do
+    case "$f" in
+      *.pdf) total=$((total + $(pdfinfo "$f" | awk '/^Pages:/ { print $2 }'))) ;;
+      *.txt) total=$((total + $(tr -cd '\f' <"$f" | wc -c))) ;;
+    esac
+  done
+  echo "$total"
+}
+
+# run NAME N EXT ARGS...: one timed print into out-NAME-N/; appends
+# "NAME N pages seconds peak_kib" to the results.
+wanted() { [ -z "${ONLY:-}" ] || [[ $1 =~ ^(${ONLY})$ ]]; }
+
 run() {
-  local name=$1 n=$2
-  shift 2
-  local log="$work/$name-$n.log"
-  /usr/bin/time -v -o "$work/time.log" "$program" print --quiet "$@" >"$log" 2>&1 || {
-    echo "bench/run.sh: $name N=$n falhou:" >&2
+  local name=$1 n=$2 ext=$3
+  shift 3
+  wanted "$name" || return 0
+  local out="$work/out-$name-$n" log="$work/$name-$n.log"
+  rm -rf "$out"
+  mkdir -p "$out"
+  /usr/bin/time -v -o "$work/time.log" "$program" print --quiet "$@" -o "$out/livro.$ext" \
+    >"$log" 2>&1 || {
+    say "$name N=$n falhou:"
     cat "$log" >&2
     exit 1
   }
-  local seconds peak pages
-  seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-      n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' \
-    "$work/time.log")
-  peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.log")
-  case "$name" in
-    *pdf*) pages=$(pdfinfo "$work/$name-$n.pdf" | awk '/^Pages:/ { print $2 }') ;;
-    *) pages=$(($(tr -cd '\f' <"$work/$name-$n.txt" | wc -c) + 1)) ;;
-  esac
-  echo "$name $n $pages $seconds $peak" >>"$results"
+  echo "$name $n $(count_pages "$name-$n") $(wall "$work/time.log") $(peak "$work/time.log")" \
+    >>"$results"
+  say "$(tail -1 "$results")"
+  rm -rf "$out"
 }
 
 for n in "${scales[@]}"; do
   db="$work/scale-$n.db"
-  start=$(date +%s%N)
-  "$program" sample-db --force --scale "$n" "$db" >/dev/null
-  echo "N=$n: banco gerado em $((($(date +%s%N) - start) / 1000000000)) s," \
-    "$(du -m "$db" | cut -f1) MB" >&2
-  range=(--db "$db" --from 01/01/2020 --to 31/12/2020)
-  run text "$n" "${range[@]}" -o "$work/text-$n.txt"
-  run text-terms "$n" "${range[@]}" --terms -o "$work/text-terms-$n.txt"
-  run pdf "$n" "${range[@]}" -o "$work/pdf-$n.pdf"
-  run pdf-terms "$n" "${range[@]}" --terms -o "$work/pdf-terms-$n.pdf"
-  rm -f "$work"/*-"$n".txt "$work"/*-"$n".pdf
+  /usr/bin/time -v -o "$work/time.log" "$program" sample-db --force --scale "$n" "$db" >/dev/null
+  echo "database $n 0 $(wall "$work/time.log") $(peak "$work/time.log")" >>"$results"
+  say "N=$n: banco gerado em $(wall "$work/time.log") s, $(du -m "$db" | cut -f1) MB"
+  # The check of the database that a print runs first, timed once; the prints skip it.
+  if wanted check; then
+    # Its findings (if any) are in the log: timed all the same.
+    /usr/bin/time -v -o "$work/time.log" "$program" check --db "$db" --from 01/01/2020 \
+      --to 31/12/2020 >"$work/check-$n.log" 2>&1 || true
+    echo "check $n 0 $(wall "$work/time.log") $(peak "$work/time.log")" >>"$results"
+  fi
+  range=(--db "$db" --no-check --from 01/01/2020 --to 31/12/2020)
+  one=()
+  [ $jobs = yes ] && one=(--jobs 1)
+  run text "$n" txt "${range[@]}" "${one[@]}"
+  run text-terms "$n" txt "${range[@]}" "${one[@]}" --terms
+  run pdf "$n" pdf "${range[@]}" "${one[@]}"
+  run pdf-terms "$n" pdf "${range[@]}" "${one[@]}" --terms
+  run text-terms-split "$n" txt "${range[@]}" "${one[@]}" --terms --split
+  run pdf-terms-split "$n" pdf "${range[@]}" "${one[@]}" --terms --split
+  if [ $jobs = yes ]; then
+    run text-terms-jobs "$n" txt "${range[@]}" --jobs "$cores" --terms
+    run pdf-terms-jobs "$n" pdf "${range[@]}" --jobs "$cores" --terms
+    run text-terms-split-jobs "$n" txt "${range[@]}" --jobs "$cores" --terms --split
+    run pdf-terms-split-jobs "$n" pdf "${range[@]}" --jobs "$cores" --terms --split
+  fi
+  # The queries of a text run alone.
+  if [ -x "$bench_program" ] && wanted queries; then
+    "$bench_program" "$n" queries --db "$db" >"$work/queries-$n.log" 2>&1 || {
+      say "queries N=$n falhou:"
+      cat "$work/queries-$n.log" >&2
+      exit 1
+    }
+    pages=$(awk '/^queries: / { print $4 }' "$work/queries-$n.log")
+    echo "queries $n $pages $(awk '/^queries-seconds/ { print $2 }' "$work/queries-$n.log") 0" \
+      >>"$results"
+  fi
+  # The same pages drawn by ReportLab's canvas from the dump of the graphic run with terms.
+  if [ $reportlab = yes ] && wanted reportlab; then
+    dump="$work/pages-$n.jsonl"
+    "$program" print --quiet "${range[@]}" "${one[@]}" --terms --dump-pages "$dump" \
+      -o "$work/dumped-$n.pdf" >/dev/null
+    /usr/bin/time -v -o "$work/time.log" "$python" "$root/bench/reportlab_pages.py" "$dump" \
+      "$work/reportlab-$n.pdf" >"$work/reportlab-$n.log"
+    read -r _ pages _ seconds _ reading <"$work/reportlab-$n.log"
+    echo "reportlab $n $pages $seconds $(peak "$work/time.log") $reading" >>"$results"
+    say "$(tail -1 "$results") (+ leitura do JSON)"
+    rm -f "$dump" "$work/dumped-$n.pdf" "$work/reportlab-$n.pdf"
+  fi
+  rm -f "$db"
 done
 
-first=${scales[0]}
-echo
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) núcleos, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
-echo
-awk -v first="$first" '
-  { name[NR] = $1; n[NR] = $2; pages[NR] = $3; secs[NR] = $4; peak[NR] = $5
-    key = $1 " " $2; t[key] = $4 }
-  END {
-    printf "| run | N | pages | seconds | pages/s | peak RSS (MB) | terms / no terms | N / N=%s |\n", first
-    print "|---|---|---|---|---|---|---|---|"
-    for (i = 1; i <= NR; i++) {
-      base = name[i]; sub(/-terms$/, "", base)
-      passes = (name[i] ~ /-terms$/ && t[base " " n[i]] > 0) ? sprintf("%.2f", secs[i] / t[base " " n[i]]) : ""
-      scale = (n[i] != first && t[name[i] " " first] > 0) ? sprintf("%.2f", secs[i] / t[name[i] " " first]) : ""
-      printf "| %s | %d | %d | %.2f | %.0f | %.1f | %s | %s |\n", name[i], n[i], pages[i], secs[i],
-             secs[i] > 0 ? pages[i] / secs[i] : 0, peak[i] / 1024, passes, scale
-    }
-  }' "$results"
+table "$results" "${scales[0]}"

@@ -341,9 +341,15 @@ async function importEfd() {
   try {
     const form = new FormData();
     form.append('reductionColumn', $('reductionColumn').value);
+    form.append('regime', $('regime').value.trim());
+    form.append('regimeFrom', $('regimeFrom').value.trim());
     for (const f of files) form.append('files', f, f.name);
     const r = await api('POST', '/api/import', undefined, form);
-    $('err-reductionColumn').textContent = (r.data.errors && r.data.errors.reductionColumn) || '';
+    const fieldErrors = r.status === 400 && r.data.errors && !Array.isArray(r.data.errors) ? r.data.errors : {};
+    for (const field of ['reductionColumn', 'regime', 'regimeFrom']) {
+      $('err-' + field).textContent = fieldErrors[field] || '';
+      $(field).classList.toggle('invalid', !!fieldErrors[field]);
+    }
     const known = r.status === 200 || r.status === 422;
     showList('import-months', known ? r.data.months.map((m) => m.text) : []);
     showList('import-findings', known ? r.data.errors : [], 'import-erro');
@@ -383,6 +389,7 @@ async function start() {
   $('database').textContent = 'Banco: ' + r.data.database;
   fillEstablishments(r.data.establishments);
   fillAccountants(r.data.accountants);
+  formatDateInput($('regimeFrom'));
   for (const id of ['from', 'to', 'fiscalYearEnd']) {
     formatDateInput($(id));
     $(id).addEventListener('change', refreshForm);

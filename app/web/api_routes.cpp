@@ -93,12 +93,6 @@ void UploadError(httplib::Response& res, int status, const std::string& message)
   res.set_header("Connection", "close");
 }
 
-std::optional<TkReductionColumn> ReductionColumn(const std::string& text) {
-  if (text.empty() || text == "isentas") return TkReductionColumn::Isentas;
-  if (text == "outras") return TkReductionColumn::Outras;
-  return std::nullopt;
-}
-
 void ImportUpload(const ApiContext& c, const httplib::Request& req, httplib::Response& res,
                   const httplib::ContentReader& content) {
   if (!req.is_multipart_form_data()) {
@@ -120,16 +114,15 @@ void ImportUpload(const ApiContext& c, const httplib::Request& req, httplib::Res
     return UploadError(res, 400, "O envio não é um formulário multipart válido.");
   }
   if (upload.Files().empty()) return Error(res, 400, "Escolha um ou mais arquivos da EFD.");
-  const auto reduction = ReductionColumn(upload.Field("reductionColumn"));
-  if (!reduction) {
-    return Json(res, 400,
-                {{"error", "Corrija os campos marcados."},
-                 {"errors", {{"reductionColumn", "valor inválido (isentas ou outras)"}}}});
+  json errors = json::object();
+  const TkEfdImportSettings settings = UploadSettings(upload, errors);
+  if (!errors.empty()) {
+    return Json(res, 400, {{"error", "Corrija os campos marcados."}, {"errors", errors}});
   }
   if (!c.slot.TryAcquire()) return Error(res, 409, kBusy);
   RunSlotHold hold(c.slot);
   try {
-    json result = ImportUploadedEfd(c.settings.database, upload.Files(), *reduction);
+    json result = ImportUploadedEfd(c.settings.database, upload.Files(), settings);
     const bool imported = result["imported"].get<bool>();
     if (!imported) result["error"] = result["summary"];
     Json(res, imported ? 200 : 422, result);

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <stdexcept>
 #include <utility>
 
 #include "app/install_layout.h"
+#include "app/options.h"
 #include "app/sample_database.h"
 #include "host/base/date_time.h"
 #include "host/db/database.h"
@@ -50,11 +52,45 @@ std::string MonthLine(const TkEfdMonthSummary& m) {
                      FormatCents(m.Contabil));
 }
 
+bool IsBlank(const std::string& text) {
+  return text.find_first_not_of(" \t") == std::string::npos;
+}
+
 }  // namespace
+
+TkEfdImportSettings UploadSettings(const EfdUpload& upload, json& errors) {
+  TkEfdImportSettings settings;
+  const std::string reduction = upload.Field("reductionColumn");
+  if (reduction == "outras") {
+    settings.Reducao = TkReductionColumn::Outras;
+  } else if (!reduction.empty() && reduction != "isentas") {
+    errors["reductionColumn"] = "valor inválido (isentas ou outras)";
+  }
+  const std::string regime = upload.Field("regime");
+  static const std::regex kRegime(R"(^\s*(\d{1,4})\s*$)");
+  std::smatch m;
+  if (std::regex_match(regime, m, kRegime)) {
+    settings.Regime = std::stoi(m[1]);
+  } else if (!IsBlank(regime)) {
+    errors["regime"] = "'" + regime + "' não é o número de um regime de apuração";
+  }
+  const std::string from = upload.Field("regimeFrom");
+  if (!IsBlank(from)) {
+    try {
+      settings.RegimeDesde = StrToDateDef(NormalizeDateOption("", from), 0);
+      if (settings.Regime == 0 && !errors.contains("regime")) {
+        errors["regimeFrom"] = "informe também o regime de apuração";
+      }
+    } catch (const std::exception&) {
+      errors["regimeFrom"] = "'" + from + "' não é uma data (dd/mm/aaaa ou aaaa-mm-dd)";
+    }
+  }
+  return settings;
+}
 
 json ImportUploadedEfd(const std::string& database,
                        const std::vector<std::unique_ptr<UploadedFile>>& files,
-                       TkReductionColumn reduction) {
+                       const TkEfdImportSettings& settings) {
   FileNames names;
   std::vector<std::pair<TDateTime, const UploadedFile*>> ordered;
   for (const auto& file : files) {
@@ -68,8 +104,6 @@ json ImportUploadedEfd(const std::string& database,
     TkDatabase db = TkDatabase::OpenFile(database);
     db.ExecScript(SchemaScript());
     TkEfdStore::PrepareConnection(db);
-    TkEfdImportSettings settings;
-    settings.Reducao = reduction;
     TkEfdMessages messages;
     json months = json::array();
     {

@@ -14,6 +14,9 @@ void TkCHandleFree::operator()(cairo_surface_t* handle) const noexcept {
 void TkCHandleFree::operator()(cairo_font_options_t* handle) const noexcept {
   cairo_font_options_destroy(handle);
 }
+void TkCHandleFree::operator()(cairo_scaled_font_t* handle) const noexcept {
+  cairo_scaled_font_destroy(handle);
+}
 void TkCHandleFree::operator()(PangoFontMap* handle) const noexcept {
   g_object_unref(handle);
 }

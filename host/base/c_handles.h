@@ -7,6 +7,7 @@
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo_font_options cairo_font_options_t;
+typedef struct _cairo_scaled_font cairo_scaled_font_t;
 typedef struct _PangoFontMap PangoFontMap;
 typedef struct _PangoContext PangoContext;
 typedef struct _PangoLayout PangoLayout;
@@ -20,6 +21,7 @@ struct TkCHandleFree {
   void operator()(cairo_t* handle) const noexcept;
   void operator()(cairo_surface_t* handle) const noexcept;
   void operator()(cairo_font_options_t* handle) const noexcept;
+  void operator()(cairo_scaled_font_t* handle) const noexcept;
   void operator()(PangoFontMap* handle) const noexcept;
   void operator()(PangoContext* handle) const noexcept;
   void operator()(PangoLayout* handle) const noexcept;

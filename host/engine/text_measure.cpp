@@ -6,13 +6,18 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 
 #include "host/base/c_handles.h"
 #include "host/engine/font_setup.h"
+#include "host/engine/text_shape.h"
 
 namespace {
 
 using TkFontKey = std::tuple<std::string, double, int>;
+using TkShapePtr = std::shared_ptr<const TkShapedText>;
+
+constexpr std::size_t kKeptShapes = 512;  // one-line texts kept as glyph runs
 
 class TkTextMeasurer {
  public:
@@ -33,7 +38,10 @@ class TkTextMeasurer {
   std::vector<double> Offsets(const std::string& text, const TkpqFont& font) {
     std::vector<double> offsets(text.size() + 1, -1.0);
     offsets.back() = Width(text, font);  // also lays the text out in the cached layout
-    TkCPtr<PangoLayoutIter> iter(pango_layout_get_iter(LayoutFor(font)));
+    PangoLayout* layout = LayoutFor(font);
+    // Lines measured whole are the texts drawn next: their glyphs are kept for the drawing.
+    Keep(text, font, layout);
+    TkCPtr<PangoLayoutIter> iter(pango_layout_get_iter(layout));
     do {
       PangoRectangle logical{};
       pango_layout_iter_get_cluster_extents(iter.get(), nullptr, &logical);
@@ -49,7 +57,60 @@ class TkTextMeasurer {
     return offsets;
   }
 
+  TkShapePtr Shape(const std::string& text, const TkpqFont& font, int alignment) {
+    PangoLayout* layout = LayoutFor(font);
+    const bool underline = (font.Style & fsUnderline) != 0;
+    if (text.find('\n') != std::string::npos) {
+      pango_layout_set_alignment(layout, alignment == 1   ? PANGO_ALIGN_RIGHT
+                                         : alignment == 2 ? PANGO_ALIGN_CENTER
+                                                          : PANGO_ALIGN_LEFT);
+      pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+      auto shaped = std::make_shared<const TkShapedText>(ShapeLayout(layout, underline));
+      pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+      return shaped;
+    }
+    if (TkShapePtr kept = Kept(text, font)) return kept;
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    return Keep(text, font, layout);
+  }
+
  private:
+  using TkShapeMap = std::map<TkFontKey, std::unordered_map<std::string, TkShapePtr>>;
+
+  // The kept glyphs of `text`, or none; those of the older generation are kept again.
+  TkShapePtr Kept(const std::string& text, const TkpqFont& font) {
+    const TkFontKey key{font.Name, font.Size, font.Style};
+    for (const TkShapeMap* generation : {&recent_, &older_}) {
+      const auto texts = generation->find(key);
+      if (texts == generation->end()) continue;
+      const auto found = texts->second.find(text);
+      if (found == texts->second.end()) continue;
+      TkShapePtr shaped = found->second;
+      if (generation == &older_) Add(key, text, shaped);
+      return shaped;
+    }
+    return nullptr;
+  }
+
+  // Keeps the glyphs of `text` as laid out now in `layout`.
+  TkShapePtr Keep(const std::string& text, const TkpqFont& font, PangoLayout* layout) {
+    if (TkShapePtr kept = Kept(text, font)) return kept;
+    auto shaped =
+        std::make_shared<const TkShapedText>(ShapeLayout(layout, (font.Style & fsUnderline) != 0));
+    Add(TkFontKey{font.Name, font.Size, font.Style}, text, shaped);
+    return shaped;
+  }
+
+  // Two generations: every text kept among the last kKeptShapes stays kept.
+  void Add(const TkFontKey& key, const std::string& text, const TkShapePtr& shaped) {
+    if (recentCount_ >= kKeptShapes) {
+      older_ = std::move(recent_);
+      recent_.clear();
+      recentCount_ = 0;
+    }
+    if (recent_[key].emplace(text, shaped).second) ++recentCount_;
+  }
+
   PangoLayout* LayoutFor(const TkpqFont& font) {
     TkFontKey key{font.Name, font.Size, font.Style};
     auto it = layouts_.find(key);
@@ -66,6 +127,8 @@ class TkTextMeasurer {
   TkCPtr<PangoFontMap> fontMap_;
   TkCPtr<PangoContext> context_;
   std::map<TkFontKey, TkCPtr<PangoLayout>> layouts_;
+  TkShapeMap recent_, older_;  // glyphs of the texts laid out lately, and of those before them
+  std::size_t recentCount_ = 0;
 };
 
 TkTextMeasurer& Measurer() {
@@ -81,4 +144,9 @@ double MeasureTextWidth(const std::string& text, const TkpqFont& font) {
 
 std::vector<double> MeasureTextOffsets(const std::string& text, const TkpqFont& font) {
   return Measurer().Offsets(text, font);
+}
+
+std::shared_ptr<const TkShapedText> ShapeText(const std::string& text, const TkpqFont& font,
+                                              int alignment) {
+  return Measurer().Shape(text, font, alignment);
 }

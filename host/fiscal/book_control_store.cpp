@@ -99,7 +99,22 @@ TkBookSettings ReadSettings(TkClientDataSet& row, const TkBookScopeKey& key) {
   return settings;
 }
 
+TkNumberingRecorder& Recorder() {
+  static TkNumberingRecorder recorder;
+  return recorder;
+}
+
 }  // namespace
+
+void SetNumberingRecorder(TkNumberingRecorder recorder) {
+  Recorder() = std::move(recorder);
+}
+
+void LockBookScope(TkDatabase& db, const TkBookScopeKey& key) {
+  db.LockRowsForUpdate(
+      "CONTROLELIVRO",
+      TSqlExpr("CODIGOEMPRESA = ? and CODIGOESTAB = ? and TIPOLIVRO = ?", KeyValues(key)));
+}
 
 TkBookControlStore::TkBookControlStore(TkDatabase& db) : db_(db) {}
 
@@ -163,11 +178,7 @@ TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime da
       "da empresa " +
       std::to_string(key.CodigoEmpresa) + ", estabelecimento " + std::to_string(key.CodigoEstab));
   // A run that stores the numbering holds the write lock from before its first read.
-  if (db_.InWriteTransaction()) {
-    db_.LockRowsForUpdate(
-        "CONTROLELIVRO",
-        TSqlExpr("CODIGOEMPRESA = ? and CODIGOESTAB = ? and TIPOLIVRO = ?", KeyValues(key)));
-  }
+  if (db_.InWriteTransaction()) LockBookScope(db_, key);
   std::optional<TkBookSettings> settings = Settings(key);
   data.ExisteImplantacao = settings.has_value();
   if (settings) data.Settings = std::move(*settings);
@@ -193,6 +204,10 @@ TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime da
 void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
                                const std::vector<TkBookPeriodRow>& periods, bool comTermos) {
   if (implantations.empty() && periods.empty()) return;
+  if (Recorder()) {
+    Recorder()(implantations, periods, comTermos);
+    return;
+  }
   const TkDbActivity activity(
       "gravar a numeração dos livros (CONTROLELIVRO, CONTROLELIVROPERIODO)");
   TkDatabaseTransaction transaction(db_, TkTransactionKind::Write);

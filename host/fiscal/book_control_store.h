@@ -1,6 +1,7 @@
 // TkBookControlStore: reads a book numbering's settings and stored periods, writes the numbering.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,6 +44,18 @@ struct TkBookPeriodRow {
   TkBookPeriod Period;
 };
 
+/// Takes, instead of the database, what TkBookControlStore::Write would store: a process that
+/// prints part of a run hands its numbering to the process that stores the run's numbering.
+using TkNumberingRecorder =
+    std::function<void(const std::vector<TkBookScopeKey>& implantations,
+                       const std::vector<TkBookPeriodRow>& periods, bool comTermos)>;
+/// Installs the recorder of this process (empty: Write stores again).
+void SetNumberingRecorder(TkNumberingRecorder recorder);
+
+/// Locks the numbering of `key` against other runs that store it, until the open write
+/// transaction of `db` ends (what Load takes first inside a write transaction).
+void LockBookScope(TkDatabase& db, const TkBookScopeKey& key);
+
 /// Queries of the book control; each is prepared once and re-run for the next scope. Book and
 /// sheet numbers read outside 0 to TkLivroFolha::kMaiorNumero raise Exception.
 class TkBookControlStore {
@@ -66,7 +79,7 @@ class TkBookControlStore {
 
   /// In one transaction: the default CONTROLELIVRO row of every key of `implantations` that has
   /// none, and one CONTROLELIVROPERIODO row per entry of `periods`. On any error nothing is kept
-  /// and the error is raised.
+  /// and the error is raised. With a recorder installed, the rows go to it instead.
   void Write(const std::vector<TkBookScopeKey>& implantations,
              const std::vector<TkBookPeriodRow>& periods, bool comTermos);
 

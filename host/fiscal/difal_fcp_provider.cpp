@@ -1,18 +1,9 @@
-// DIFAL/FCP provider: one grouped query, two groups of lines per state.
+// DIFAL/FCP provider: two groups of lines per state.
 #include "host/fiscal/difal_fcp_provider.h"
 
 #include <string>
 
 namespace {
-
-// Columns 1..4 of a state row: DIFAL of exits, DIFAL of entries, FCP of exits, FCP of entries.
-constexpr const char* kSums =
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORDIFAL ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORDIFAL ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORFCP ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORFCP ELSE 0 END), 2)";
-constexpr const char* kNonZero = "SUM(ABS(L.VALORDIFAL) + ABS(L.VALORFCP)) > 0";
-constexpr int kSumCount = 4;
 
 constexpr int kHeading = 1;
 constexpr int kValueLine = 2;
@@ -33,7 +24,7 @@ TkFisDPGerarDIFALFCP::~TkFisDPGerarDIFALFCP() = default;
 
 void TkFisDPGerarDIFALFCP::Executar() {
   const TkProviderScope scope = ReadPeriod();
-  const auto sums = QuerySumsByState(scope, kSums, kSumCount, kNonZero);
+  const auto sums = QuerySumsByState(scope, TkFigures::DifalFcp);
   std::vector<std::vector<TVariant>> rows;
   for (const auto& state : sums) {
     int ordem = 0;

@@ -1,11 +1,14 @@
-// Entries provider: one grouped query for the totals, one for the descriptions of the codes used.
+// Entries provider: one grouped query for the totals; the descriptions of the codes used from the
+// code table, read once.
 #include "host/fiscal/entries_provider.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 #include "host/base/exception.h"
+#include "host/db/database.h"
 #include "host/db/db_activity.h"
 #include "host/db/stored_values.h"
 #include "host/fiscal/fiscal_error.h"
@@ -53,18 +56,25 @@ const std::string kTotalsSql = fmt::format(
     "ORDER BY L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO",
     kPeriodFilter);
 
-// The codes used and their four-digit codes, so a seven-digit code's item finds the description
-// of its four-digit code first (ordered by code).
-const std::string kCodesSql = fmt::format(
-    "WITH USADOS AS (SELECT DISTINCT L.CODIGOCFOP FROM LCTOFIS L WHERE {}) "
-    "SELECT C.CODIGOCFOP, C.DESCRCFOP FROM CFOP C "
-    "WHERE C.CODIGOCFOP IN (SELECT CODIGOCFOP FROM USADOS) "
-    "OR C.CODIGOCFOP IN (SELECT SUBSTR(CODIGOCFOP, 1, {}) FROM USADOS) "
-    "ORDER BY C.CODIGOCFOP",
-    kPeriodFilter, kDigitosCFOP);
+// The code table, read once by a provider: the descriptions of the codes a period uses come
+// from it.
+constexpr const char* kCodeTableSql =
+    "SELECT C.CODIGOCFOP, C.DESCRCFOP FROM CFOP C ORDER BY C.CODIGOCFOP";
+
+// The first `characters` characters of UTF-8 `text` (as SQL's SUBSTR counts them).
+std::string FirstCharacters(const std::string& text, std::size_t characters) {
+  std::size_t end = 0;
+  for (std::size_t seen = 0; end < text.size(); ++end) {
+    const auto byte = static_cast<unsigned char>(text[end]);
+    if ((byte & 0xC0) != 0x80 && seen++ == characters) break;
+  }
+  return text.substr(0, end);
+}
 
 // Positions of the ICMS columns in a totals row.
 constexpr std::array<std::size_t, 4> kIcmsColumns{3, 4, 5, 6};
+// Position of the code in a totals row.
+constexpr std::size_t kCodeColumn = 1;
 
 }  // namespace
 
@@ -91,6 +101,47 @@ TkFisDPListarLctoFisFisco::TkFisDPListarLctoFisFisco()
 
 TkFisDPListarLctoFisFisco::~TkFisDPListarLctoFisFisco() = default;
 
+std::vector<std::vector<TVariant>> TkFisDPListarLctoFisFisco::CodesUsed(
+    const std::vector<std::vector<TVariant>>& totals) {
+  if (!codeTable_) {
+    codeTable_ = QueryRows(kCodeTableSql, {}, FieldTypes(cdsCFOP_));
+    for (std::size_t i = 0; i < codeTable_->size(); ++i)
+      codeIndex_.emplace((*codeTable_)[i][0].AsString(), i);
+  }
+  // The table's rows of the codes of the totals (every code the period's entries use) and of
+  // their four-digit codes, in the table's order.
+  std::vector<std::size_t> found;
+  auto add = [&](const std::string& code) {
+    const auto row = codeIndex_.find(code);
+    if (row != codeIndex_.end()) found.push_back(row->second);
+  };
+  for (const auto& row : totals) {
+    const TVariant& code = row[kCodeColumn];
+    if (code.IsNull()) continue;
+    add(code.AsString());
+    add(FirstCharacters(code.AsString(), kDigitosCFOP));
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  std::vector<std::vector<TVariant>> rows;
+  rows.reserve(found.size());
+  for (std::size_t i : found) rows.push_back((*codeTable_)[i]);
+  return rows;
+}
+
+std::vector<std::vector<TVariant>> TkFisDPListarLctoFisFisco::QueryTotals(
+    const TkProviderScope& scope, const std::vector<TVariant>& values, bool listarICMS) {
+  const TkDbActivity activity("ler os lançamentos (LCTOFIS) da " + ScopeText(scope));
+  // The sums run in SQL, where a text would count as its numeric prefix: the rows are checked.
+  CheckStoredValues("LCTOFIS", "L", kPeriodFilter, values, ScopeText(scope));
+  auto totals = QueryRows(kTotalsSql, values, FieldTypes(cdsTotalCFOP_));
+  if (!listarICMS) {
+    for (auto& row : totals)
+      for (std::size_t column : kIcmsColumns) row[column] = TVariant(0.0);
+  }
+  return totals;
+}
+
 void TkFisDPListarLctoFisFisco::Executar() {
   const TkProviderScope scope = ReadScope(*this, kClassName, "pDataInicial", "pDataFinal");
   for (const SwitchParam& sw : kSwitches) {
@@ -104,8 +155,10 @@ void TkFisDPListarLctoFisFisco::Executar() {
         "{}: somente a listagem totalizada por CFOP (pTotalCFOP = \"1\") é suportada", kClassName));
   const bool listarICMS = ReadSwitchParam(*this, kClassName, "pListarICMS");
   // An origin that is switched off binds a value no row has.
-  const TVariant entrada = ReadSwitchParam(*this, kClassName, "pEntrada") ? "A" : "";
-  const TVariant saida = ReadSwitchParam(*this, kClassName, "pSaida") ? "B" : "";
+  const bool entradas = ReadSwitchParam(*this, kClassName, "pEntrada");
+  const bool saidas = ReadSwitchParam(*this, kClassName, "pSaida");
+  const TVariant entrada = entradas ? "A" : "";
+  const TVariant saida = saidas ? "B" : "";
 
   const std::vector<TVariant> values{scope.CodigoEmpresa,
                                      scope.CodigoEstab,
@@ -113,15 +166,19 @@ void TkFisDPListarLctoFisFisco::Executar() {
                                      SqlDate(IncDay(scope.DataFinal)),
                                      entrada,
                                      saida};
-  const TkDbActivity activity("ler os lançamentos (LCTOFIS) da " + ScopeText(scope));
-  // The sums run in SQL, where a text would count as its numeric prefix: the rows are checked.
-  CheckStoredValues("LCTOFIS", "L", kPeriodFilter, values, ScopeText(scope));
-  auto totals = QueryRows(kTotalsSql, values, FieldTypes(cdsTotalCFOP_));
-  if (!listarICMS) {
-    for (auto& row : totals)
-      for (std::size_t column : kIcmsColumns) row[column] = TVariant(0.0);
+  // The second pass of a run reads back what the first one's query returned.
+  TkDatabase& db = kDMSQLDataSet().Database();
+  const std::string key = fmt::format("{}|{}|{}|{}|{}|{}|{}|{}", static_cast<const void*>(&db),
+                                      scope.CodigoEmpresa, scope.CodigoEstab, scope.DataInicial,
+                                      scope.DataFinal, listarICMS, entradas, saidas);
+  std::vector<std::vector<TVariant>> totals;
+  if (auto recorded = recorded_.Find(key)) {
+    totals = std::move(*recorded);
+  } else {
+    totals = QueryTotals(scope, values, listarICMS);
+    recorded_.Add(key, totals);
   }
-  auto codes = QueryRows(kCodesSql, values, FieldTypes(cdsCFOP_));
+  auto codes = CodesUsed(totals);
 
   RefillDataSet(cdsTotalCFOP_, std::move(totals), "ORIGEM;CodigoCFOP;ContaCtbLivro");
   RefillDataSet(cdsCFOP_, std::move(codes), "CODIGOCFOP");

@@ -4,20 +4,60 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <optional>
 
 #include "host/base/strings.h"
+#include "host/db/database.h"
 #include "host/db/db_activity.h"
 
 namespace {
 
+// The sums of both kinds of figures in one grouped query: column 0 the state, columns 1-4 the
+// ST sums, 5-8 the DIFAL/FCP sums, 9 and 10 the tests that a state has ST or DIFAL/FCP figures.
 // Named parameters in this order: company, establishment, first day, day after the last.
-constexpr const char* kSumsByStateSql =
-    "SELECT UPPER(COALESCE(NULLIF(TRIM(L.SIGLAESTADO), ''), E.SIGLAESTADO, '')) AS UF, {} "
+constexpr const char* kStNonZero = "SUM(ABS(L.BASEICMSST) + ABS(L.VALORICMSST))";
+constexpr const char* kDifalNonZero = "SUM(ABS(L.VALORDIFAL) + ABS(L.VALORFCP))";
+const std::string kSumsByStateSql = fmt::format(
+    "SELECT UPPER(COALESCE(NULLIF(TRIM(L.SIGLAESTADO), ''), E.SIGLAESTADO, '')) AS UF, "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.BASEICMSST ELSE 0 END), 2), "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORICMSST ELSE 0 END), 2), "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.BASEICMSST ELSE 0 END), 2), "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORICMSST ELSE 0 END), 2), "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORDIFAL ELSE 0 END), 2), "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORDIFAL ELSE 0 END), 2), "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORFCP ELSE 0 END), 2), "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORFCP ELSE 0 END), 2), "
+    "{0}, {1} "
     "FROM LCTOFIS L LEFT JOIN ESTAB E "
     "ON E.CODIGOEMPRESA = L.CODIGOEMPRESA AND E.CODIGOESTAB = L.CODIGOESTAB "
     "WHERE L.CODIGOEMPRESA = :CodigoEmpresa AND L.CODIGOESTAB = :CodigoEstab "
     "AND L.DATALCTOFIS >= :DataInicial AND L.DATALCTOFIS < :DataFinalMaisUm "
-    "GROUP BY 1 HAVING {} ORDER BY 1";
+    "GROUP BY 1 HAVING {0} > 0 OR {1} > 0 ORDER BY 1",
+    kStNonZero, kDifalNonZero);
+constexpr std::size_t kSumCount = 4;
+constexpr std::size_t kStFirst = 1, kDifalFirst = 5, kStTest = 9, kDifalTest = 10;
+
+// The rows of the last query, kept for the other kind of provider asking for the same period.
+struct TkSharedSums {
+  const void* Filler = nullptr;  // the provider whose query it was
+  const TkDatabase* Db = nullptr;
+  int CodigoEmpresa = 0;
+  int CodigoEstab = 0;
+  TDateTime DataInicial = 0;
+  TDateTime DataFinal = 0;
+  std::vector<std::vector<TVariant>> Rows;
+
+  bool Answers(const void* asker, const TkDatabase& db, const TkProviderScope& scope) const {
+    return Filler != asker && Db == &db && CodigoEmpresa == scope.CodigoEmpresa &&
+           CodigoEstab == scope.CodigoEstab && DataInicial == scope.DataInicial &&
+           DataFinal == scope.DataFinal;
+  }
+};
+
+std::optional<TkSharedSums>& SharedSums() {
+  thread_local std::optional<TkSharedSums> shared;
+  return shared;
+}
 
 }  // namespace
 
@@ -31,7 +71,11 @@ TkStateFiguresProvider::TkStateFiguresProvider(std::string className)
     Params().Add(name);
 }
 
-TkStateFiguresProvider::~TkStateFiguresProvider() = default;
+TkStateFiguresProvider::~TkStateFiguresProvider() {
+  // What this provider's query left for the other one never outlives it.
+  std::optional<TkSharedSums>& shared = SharedSums();
+  if (shared && shared->Filler == this) shared.reset();
+}
 
 TObject* TkStateFiguresProvider::GetPropertyValue(const std::string& name) {
   if (SameText(name, "ListaUF")) return &listaUF_;
@@ -39,15 +83,44 @@ TObject* TkStateFiguresProvider::GetPropertyValue(const std::string& name) {
 }
 
 std::vector<std::vector<TVariant>> TkStateFiguresProvider::QuerySumsByState(
-    const TkProviderScope& scope, const std::string& sumColumns, int sumCount,
-    const std::string& nonZeroTest) {
-  const TkDbActivity activity("ler os lançamentos por estado (LCTOFIS) da " + ScopeText(scope));
-  std::vector<TFieldType> types{TFieldType::ftString};
-  types.insert(types.end(), static_cast<std::size_t>(sumCount), TFieldType::ftFloat);
-  return QueryRows(fmt::format(kSumsByStateSql, sumColumns, nonZeroTest),
-                   {scope.CodigoEmpresa, scope.CodigoEstab, SqlDate(scope.DataInicial),
-                    SqlDate(IncDay(scope.DataFinal))},
-                   types);
+    const TkProviderScope& scope, TkFigures figures) {
+  TkDatabase& db = kDMSQLDataSet().Database();
+  std::optional<TkSharedSums>& shared = SharedSums();
+  std::vector<std::vector<TVariant>> all;
+  if (shared && shared->Answers(this, db, scope)) {
+    all = std::move(shared->Rows);
+    shared.reset();
+  } else {
+    // The second pass of a run reads back what the first one's query returned.
+    const std::string key =
+        fmt::format("{}|{}|{}|{}|{}", static_cast<const void*>(&db), scope.CodigoEmpresa,
+                    scope.CodigoEstab, scope.DataInicial, scope.DataFinal);
+    if (auto recorded = recorded_.Find(key)) {
+      all = std::move(*recorded);
+    } else {
+      const TkDbActivity activity("ler os lançamentos por estado (LCTOFIS) da " + ScopeText(scope));
+      std::vector<TFieldType> types{TFieldType::ftString};
+      types.insert(types.end(), kDifalTest, TFieldType::ftFloat);
+      all = QueryRows(kSumsByStateSql,
+                      {scope.CodigoEmpresa, scope.CodigoEstab, SqlDate(scope.DataInicial),
+                       SqlDate(IncDay(scope.DataFinal))},
+                      types);
+      recorded_.Add(key, all);
+    }
+    shared = TkSharedSums{
+        this, &db, scope.CodigoEmpresa, scope.CodigoEstab, scope.DataInicial, scope.DataFinal, all};
+  }
+  const bool st = figures == TkFigures::Substitution;
+  const std::size_t first = st ? kStFirst : kDifalFirst;
+  const std::size_t test = st ? kStTest : kDifalTest;
+  std::vector<std::vector<TVariant>> rows;
+  for (auto& row : all) {
+    if (row[test].IsNull() || !(row[test].AsFloat() > 0)) continue;
+    std::vector<TVariant> sums{std::move(row[0])};
+    for (std::size_t i = 0; i < kSumCount; ++i) sums.push_back(std::move(row[first + i]));
+    rows.push_back(std::move(sums));
+  }
+  return rows;
 }
 
 void TkStateFiguresProvider::Publish(std::vector<std::vector<TVariant>> rows) {

@@ -7,6 +7,7 @@
 #include "host/base/string_list.h"
 #include "host/fiscal/provider.h"
 #include "host/fiscal/provider_support.h"
+#include "host/fiscal/recorded_rows.h"
 
 /// A provider whose "cdsDados" holds figure lines per state (first field "UF", index "UF;Ordem",
 /// so SetRange on one code selects that state) and whose property "ListaUF" lists the states
@@ -29,12 +30,15 @@ class TkStateFiguresProvider : public TkDMPowerParam {
   TkProviderScope ReadPeriod() {
     return ReadScope(*this, className_, "pDataInicial", "pDataFinal");
   }
-  /// One query over the period's entries grouped by state: column 0 the state, then the
-  /// `sumColumns` (fixed SQL of this program, never outside input) as floats; states whose
-  /// `nonZeroTest` is false are left out.
+  /// The figures the provider lists.
+  enum class TkFigures { Substitution, DifalFcp };
+  /// The period's entries grouped by state: column 0 the state, then the four sums of `figures`
+  /// as floats (ST: base and value of the entries, base and value of the exits; DIFAL/FCP:
+  /// DIFAL of the exits and of the entries, FCP of the exits and of the entries); states whose
+  /// figures are all zero are left out. One query gives the sums of both kinds of provider: the
+  /// second provider asking for the same period takes them from the first one's query.
   std::vector<std::vector<TVariant>> QuerySumsByState(const TkProviderScope& scope,
-                                                      const std::string& sumColumns, int sumCount,
-                                                      const std::string& nonZeroTest);
+                                                      TkFigures figures);
   /// Loads the figure rows (first column the state) and rebuilds "ListaUF" from them.
   void Publish(std::vector<std::vector<TVariant>> rows);
 
@@ -42,6 +46,7 @@ class TkStateFiguresProvider : public TkDMPowerParam {
   std::string className_;
   TkClientDataSetMem& cdsDados_;
   TStringList listaUF_;
+  TkRecordedRows recorded_;  // the sums of the periods this provider queried, for the second pass
 };
 
 /// `value` rounded to cents.

@@ -1,16 +1,9 @@
-// Substitution provider: one grouped query, four figure lines per state.
+// Substitution provider: four figure lines per state.
 #include "host/fiscal/substitution_provider.h"
 
 #include <array>
 
 namespace {
-
-constexpr const char* kSums =
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.BASEICMSST ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORICMSST ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.BASEICMSST ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORICMSST ELSE 0 END), 2)";
-constexpr const char* kNonZero = "SUM(ABS(L.BASEICMSST) + ABS(L.VALORICMSST)) > 0";
 
 // Line texts, in the order of the sums of the query.
 constexpr std::array<const char*, 4> kLines{
@@ -35,7 +28,7 @@ TkFisDPGerarSubTribut::~TkFisDPGerarSubTribut() = default;
 
 void TkFisDPGerarSubTribut::Executar() {
   const TkProviderScope scope = ReadPeriod();
-  const auto sums = QuerySumsByState(scope, kSums, static_cast<int>(kLines.size()), kNonZero);
+  const auto sums = QuerySumsByState(scope, TkFigures::Substitution);
   std::vector<std::vector<TVariant>> rows;
   for (const auto& state : sums) {
     for (std::size_t i = 0; i < kLines.size(); ++i)

@@ -174,6 +174,8 @@ std::vector<std::string> TkFisRRTermoAbertEncer::PrepararParametros() {
 void TkFisRRTermoAbertEncer::Print(TkSubReportPrinter& printer) {
   const std::vector<std::string> lines = PrepararParametros();
   TkpqPowerParam& params = GetParams();
+  // No statement line yet: the previous term's last line is not this term's.
+  params.SetValues("pTextoTermo", "");
   printer.PrintSection(secTitulo);
   for (const std::string& line : lines) {
     params.SetValues("pTextoTermo", line);

@@ -5,17 +5,17 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <list>
-#include <map>
+#include <iterator>
+#include <memory>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "host/base/c_handles.h"
 #include "host/base/exception.h"
 #include "host/engine/font_setup.h"
+#include "host/engine/text_measure.h"
+#include "host/render/glyph_runs.h"
 #include "host/render/render_error.h"
 #include "host/render/text_grid.h"
 
@@ -26,7 +26,7 @@ constexpr double kTextPageFontSize = 8;      // points
 constexpr double kTextPageLineHeight = 9.6;  // points
 constexpr double kTextPageMargin = 18;       // points around the grid
 constexpr double kThinnestLine = 0.1;        // points
-constexpr std::size_t kKeptLayouts = 512;    // laid-out texts kept for the next pages
+constexpr std::size_t kKeptShapes = 512;     // shaped texts kept for the next pages
 
 // Text safe for pango: valid UTF-8 without control characters other than line breaks.
 std::string CleanText(const std::string& text) {
@@ -48,72 +48,34 @@ double MonoCellWidth() {
   return kTextPageFontSize * 1233.0 / 2048.0;
 }
 
-// Draws a layout with its top-left corner at (x, y). Each run goes out with its own text as one
-// glyph cluster, so the PDF carries the exact characters (blanks included) for text extraction
-// instead of leaving word breaks to the reader's guess from glyph gaps.
-void ShowLayout(cairo_t* cr, PangoLayout* layout, double x, double y, bool underline) {
-  const char* text = pango_layout_get_text(layout);
-  std::vector<cairo_glyph_t> glyphs;
-  TkCPtr<PangoLayoutIter> iterHolder{pango_layout_get_iter(layout)};
-  PangoLayoutIter* iter = iterHolder.get();
-  do {
-    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
-    if (run == nullptr) continue;
-    PangoRectangle logical;
-    pango_layout_iter_get_run_extents(iter, nullptr, &logical);
-    const double baseline =
-        y + static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
-    glyphs.clear();
-    int position = logical.x;
-    for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
-      const PangoGlyphInfo& glyph = run->glyphs->glyphs[i];
-      if (glyph.glyph != PANGO_GLYPH_EMPTY && (glyph.glyph & PANGO_GLYPH_UNKNOWN_FLAG) == 0) {
-        glyphs.push_back({glyph.glyph,
-                          x + static_cast<double>(position + glyph.geometry.x_offset) / PANGO_SCALE,
-                          baseline + static_cast<double>(glyph.geometry.y_offset) / PANGO_SCALE});
-      }
-      position += glyph.geometry.width;
-    }
-    PangoFont* font = run->item->analysis.font;
-    if (!glyphs.empty()) {
-      cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)));
-      const cairo_text_cluster_t cluster{run->item->length, static_cast<int>(glyphs.size())};
-      cairo_show_text_glyphs(cr, text + run->item->offset, run->item->length, glyphs.data(),
-                             static_cast<int>(glyphs.size()), &cluster, 1,
-                             static_cast<cairo_text_cluster_flags_t>(0));
-    }
-    if (underline) {
-      const TkCPtr<PangoFontMetrics> metricsHolder{pango_font_get_metrics(font, nullptr)};
-      PangoFontMetrics* metrics = metricsHolder.get();
-      const double offset =
-          static_cast<double>(pango_font_metrics_get_underline_position(metrics)) / PANGO_SCALE;
-      const double thickness =
-          static_cast<double>(pango_font_metrics_get_underline_thickness(metrics)) / PANGO_SCALE;
-      cairo_rectangle(cr, x + static_cast<double>(logical.x) / PANGO_SCALE, baseline - offset,
-                      static_cast<double>(logical.width) / PANGO_SCALE, thickness);
-      cairo_fill(cr);
-    }
-  } while (pango_layout_iter_next_run(iter));
-}
-
 }  // namespace
 
 struct TkCairoPainter::Impl {
   TkCPtr<PangoFontMap> fontMap{pango_cairo_font_map_new()};
   TkCPtr<PangoContext> context{pango_font_map_create_context(fontMap.get())};
   TkCPtr<PangoLayout> layout{pango_layout_new(context.get())};
-  std::map<std::tuple<std::string, double, int>, TkFontDescriptionPtr> fonts;
-  // Laid-out texts by font, alignment and text, the most recently used first: the headers, titles
-  // and labels of a page come again on the next ones. Pango lays one out again by itself when the
-  // context changes.
-  struct KeptLayout {
-    TkCPtr<PangoLayout> Layout;
-    std::list<std::string>::iterator Age;
+  struct KeptFont {
+    TkpqFont Font;
+    TkFontDescriptionPtr Description;
   };
-  std::unordered_map<std::string, KeptLayout> keptLayouts;
-  std::list<std::string> layoutAges;
+  std::vector<KeptFont> fonts;
+  // Shaped texts by font, alignment and underline, then by text: the headers, titles and labels
+  // of a page come again on the next ones. All are dropped when too many are kept, or when the
+  // context changes (their fonts depend on it). Drawn in user space unscaled on a vector
+  // surface, texts are shaped by the engine's measuring, which has laid most of them out.
+  struct ShapeKey {
+    const PangoFontDescription* Font;
+    PangoAlignment Align;
+    bool Underline;
+  };
+  using ShapePtr = std::shared_ptr<const TkShapedText>;
+  std::vector<std::pair<ShapeKey, std::unordered_map<std::string, ShapePtr>>> shaped;
+  std::size_t shapedCount = 0;
+  TkPageGlyphs glyphs;
+  std::vector<double> lineWidths;
   // What the context was last set from: the drawing's matrix and the surface's font options.
   bool contextSet = false;
+  bool measuringShapes = false;  // texts shaped by the engine's measuring
   cairo_matrix_t contextMatrix{};
   unsigned long contextFontOptions = 0;
 
@@ -124,83 +86,100 @@ struct TkCairoPainter::Impl {
   }
 
   const PangoFontDescription* Font(const TkpqFont& font) {
-    auto key = std::make_tuple(font.Name, font.Size, font.Style & (fsBold | fsItalic));
-    auto found = fonts.find(key);
-    if (found != fonts.end()) return found->second.get();
-    return fonts.emplace(std::move(key), MakeFontDescription(font)).first->second.get();
+    const int style = font.Style & (fsBold | fsItalic);
+    for (const KeptFont& kept : fonts) {
+      if (kept.Font.Size == font.Size && kept.Font.Style == style && kept.Font.Name == font.Name)
+        return kept.Description.get();
+    }
+    TkpqFont key = font;
+    key.Style = style;
+    fonts.push_back({key, MakeFontDescription(key)});
+    return fonts.back().Description.get();
   }
 
   // Sets the context from the drawing when its matrix or its surface's font options differ from
-  // the last ones (setting it again with the same would make pango lay every kept text out again).
+  // the last ones (setting it again with the same would make pango lay every text out again).
   void UpdateContext(cairo_t* cr) {
     cairo_matrix_t matrix;
     cairo_get_matrix(cr, &matrix);
     TkCPtr<cairo_font_options_t> options{cairo_font_options_create()};
     cairo_surface_get_font_options(cairo_get_target(cr), options.get());
     const unsigned long optionsHash = cairo_font_options_hash(options.get());
-    if (contextSet && optionsHash == contextFontOptions && matrix.xx == contextMatrix.xx &&
-        matrix.yx == contextMatrix.yx && matrix.xy == contextMatrix.xy &&
-        matrix.yy == contextMatrix.yy && matrix.x0 == contextMatrix.x0 &&
-        matrix.y0 == contextMatrix.y0) {
+    const bool unscaledVector =
+        cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE &&
+        matrix.xx == 1 && matrix.yx == 0 && matrix.xy == 0 && matrix.yy == 1;
+    if (contextSet && unscaledVector == measuringShapes && optionsHash == contextFontOptions &&
+        matrix.xx == contextMatrix.xx && matrix.yx == contextMatrix.yx &&
+        matrix.xy == contextMatrix.xy && matrix.yy == contextMatrix.yy &&
+        matrix.x0 == contextMatrix.x0 && matrix.y0 == contextMatrix.y0) {
       return;
     }
     pango_cairo_update_context(cr, context.get());
     pango_layout_context_changed(layout.get());
+    shaped.clear();
+    shapedCount = 0;
+    measuringShapes = unscaledVector;
     contextSet = true;
     contextMatrix = matrix;
     contextFontOptions = optionsHash;
   }
 
-  PangoLayout* KeptLayoutFor(const std::string& clean, const PangoFontDescription* font,
-                             PangoAlignment align) {
-    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(font));
-    key += ':';
-    key += std::to_string(static_cast<int>(align));
-    key += ':';
-    key += clean;
-    const auto found = keptLayouts.find(key);
-    if (found != keptLayouts.end()) {
-      layoutAges.splice(layoutAges.begin(), layoutAges, found->second.Age);
-      return found->second.Layout.get();
-    }
-    if (keptLayouts.size() >= kKeptLayouts) {
-      keptLayouts.erase(layoutAges.back());
-      layoutAges.pop_back();
-    }
-    TkCPtr<PangoLayout> made{pango_layout_new(context.get())};
-    if (!made) throw ERenderError("Não foi possível iniciar o pango");
-    PangoLayout* l = made.get();
-    pango_layout_set_text(l, clean.c_str(), static_cast<int>(clean.size()));
+  // Lays `text` out in the painter's layout.
+  PangoLayout* Lay(const std::string& text, const PangoFontDescription* font,
+                   PangoAlignment align) {
+    PangoLayout* l = layout.get();
     pango_layout_set_font_description(l, font);
     pango_layout_set_alignment(l, align);
-    layoutAges.push_front(key);
-    keptLayouts.emplace(std::move(key), KeptLayout{std::move(made), layoutAges.begin()});
+    pango_layout_set_text(l, text.c_str(), static_cast<int>(text.size()));
     return l;
   }
 
-  void DrawText(cairo_t* cr, const TkPageText& text, double pageWidth) {
+  const TkShapedText& Shaped(const TkPageText& text, PangoAlignment align) {
+    const PangoFontDescription* font = Font(text.Font);
+    const bool underline = (text.Font.Style & fsUnderline) != 0;
+    auto group = std::find_if(shaped.begin(), shaped.end(), [&](const auto& g) {
+      return g.first.Font == font && g.first.Align == align && g.first.Underline == underline;
+    });
+    if (group != shaped.end()) {
+      const auto found = group->second.find(text.Text);
+      if (found != group->second.end()) return *found->second;
+    }
+    if (shapedCount >= kKeptShapes) {
+      for (auto& g : shaped) g.second.clear();
+      shapedCount = 0;
+    }
+    if (group == shaped.end()) {
+      shaped.emplace_back(ShapeKey{font, align, underline},
+                          std::unordered_map<std::string, ShapePtr>{});
+      group = std::prev(shaped.end());
+    }
+    ++shapedCount;
+    const std::string clean = CleanText(text.Text);
+    ShapePtr made =
+        measuringShapes
+            ? ShapeText(clean, text.Font, text.Alignment)
+            : std::make_shared<const TkShapedText>(ShapeLayout(Lay(clean, font, align), underline));
+    return *group->second.emplace(text.Text, std::move(made)).first->second;
+  }
+
+  void AddText(const TkPageText& text, double pageWidth) {
     if (text.Text.empty()) return;
     const PangoAlignment align = text.Alignment == 1   ? PANGO_ALIGN_RIGHT
                                  : text.Alignment == 2 ? PANGO_ALIGN_CENTER
                                                        : PANGO_ALIGN_LEFT;
-    PangoLayout* l = KeptLayoutFor(CleanText(text.Text), Font(text.Font), align);
-    PangoRectangle logical;
-    pango_layout_get_extents(l, nullptr, &logical);
-    const double width = static_cast<double>(logical.width) / PANGO_SCALE;
+    const TkShapedText& shapedText = Shaped(text, align);
     // A box reaching past the page is aligned within the page.
     const double left = std::max(text.X, 0.0);
     const double boxWidth = std::max(std::min(text.X + text.Width, pageWidth) - left, 0.0);
     double x = text.Width > 0 ? left : text.X;
     if (text.Alignment == 1)
-      x += boxWidth - width;
+      x += boxWidth - shapedText.Width;
     else if (text.Alignment == 2)
-      x += (boxWidth - width) / 2;
-    ShowLayout(cr, l, x - static_cast<double>(logical.x) / PANGO_SCALE, text.Y,
-               (text.Font.Style & fsUnderline) != 0);
+      x += (boxWidth - shapedText.Width) / 2;
+    glyphs.Add(shapedText, x - shapedText.LogicalX, text.Y);
   }
 
-  static void DrawShape(cairo_t* cr, const TkPageShape& shape) {
-    cairo_set_line_width(cr, std::max(shape.LineWidth, kThinnestLine));
+  static void AddShapePath(cairo_t* cr, const TkPageShape& shape) {
     switch (shape.Kind) {
       case TkShapeKind::HorizontalLine: {
         const double y = shape.Y + shape.Height / 2;
@@ -222,23 +201,46 @@ struct TkCairoPainter::Impl {
         cairo_line_to(cr, shape.X + shape.Width, shape.Y + shape.Height);
         break;
     }
-    cairo_stroke(cr);
   }
 
-  void DrawTextPage(cairo_t* cr, const TkPage& page) {
-    PangoLayout* l = layout.get();
+  // Vector pages get one path and one stroke per line width: the shapes are all stroked in the
+  // same colour, so the order does not change the page. Raster pages stroke each shape in its
+  // order (one path would change the antialiasing where lines cross).
+  void DrawShapes(cairo_t* cr, const std::vector<TkPageShape>& shapes, bool batch) {
+    lineWidths.clear();
+    for (const TkPageShape& shape : shapes) {
+      const double width = std::max(shape.LineWidth, kThinnestLine);
+      if (!batch) {
+        AddShapePath(cr, shape);
+        cairo_set_line_width(cr, width);
+        cairo_stroke(cr);
+      } else if (std::find(lineWidths.begin(), lineWidths.end(), width) == lineWidths.end()) {
+        lineWidths.push_back(width);
+      }
+    }
+    for (const double width : lineWidths) {
+      for (const TkPageShape& shape : shapes)
+        if (std::max(shape.LineWidth, kThinnestLine) == width) AddShapePath(cr, shape);
+      cairo_set_line_width(cr, width);
+      cairo_stroke(cr);
+    }
+  }
+
+  void DrawTextPage(cairo_t* cr, const TkPage& page, bool batch) {
     TkpqFont mono;
     mono.Name = kTextPageFont;
     mono.Size = kTextPageFontSize;
-    pango_layout_set_font_description(l, Font(mono));
-    pango_layout_set_alignment(l, PANGO_ALIGN_LEFT);
+    const PangoFontDescription* font = Font(mono);
     const std::vector<std::string> lines = TextPageLines(page);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (lines[i].empty()) continue;
-      pango_layout_set_text(l, lines[i].c_str(), static_cast<int>(lines[i].size()));
-      ShowLayout(cr, l, kTextPageMargin,
-                 kTextPageMargin + kTextPageLineHeight * static_cast<double>(i), false);
+      // Each page's lines are its own: laid out, drawn and not kept.
+      const TkShapedText line = ShapeLayout(Lay(lines[i], font, PANGO_ALIGN_LEFT), false);
+      glyphs.Add(line, kTextPageMargin - line.LogicalX,
+                 kTextPageMargin + kTextPageLineHeight * static_cast<double>(i));
+      if (!batch) glyphs.Flush(cr);
     }
+    glyphs.Flush(cr);
   }
 };
 
@@ -259,10 +261,18 @@ void TkCairoPainter::Paint(cairo_t* cr, const TkPage& page) {
   cairo_restore(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+  // Vector pages draw their texts together, a call per font in a row; raster pages draw each
+  // text by itself, as glyphs drawn together blend their antialiased edges otherwise.
+  const bool batch = cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE;
   if (page.Mode == TkLayoutMode::Text) {
-    impl_->DrawTextPage(cr, page);
+    impl_->DrawTextPage(cr, page, batch);
     return;
   }
-  for (const TkPageShape& shape : page.Shapes) Impl::DrawShape(cr, shape);
-  for (const TkPageText& text : page.Texts) impl_->DrawText(cr, text, page.Width);
+  // Rules and frames under the texts, as the page is laid out.
+  impl_->DrawShapes(cr, page.Shapes, batch);
+  for (const TkPageText& text : page.Texts) {
+    impl_->AddText(text, page.Width);
+    if (!batch) impl_->glyphs.Flush(cr);
+  }
+  impl_->glyphs.Flush(cr);
 }

@@ -13,8 +13,9 @@ struct TkPaperSize {
 };
 
 /// Draws pages in points: graphic pages as laid out (texts by their font, shapes with their line
-/// width), text pages as their character grid in a monospaced font. Keeps one pango context and
-/// layout for all pages, so drawing allocates nothing per page that outlives it.
+/// width), text pages as their character grid in a monospaced font. Keeps each text's glyph runs
+/// for the next pages (a bounded number of them); on vector surfaces a page's texts go out in a
+/// few calls and its shapes in one stroke per line width.
 class TkCairoPainter {
  public:
   TkCairoPainter();

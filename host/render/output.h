@@ -68,6 +68,10 @@ TkOutputKind OutputKindForPath(const std::string& path);
 /// Name of one PNG page: "x.png" and page 1 give "x-001.png".
 std::string PngPageFileName(const std::string& path, int pageNumber);
 
+/// Removes the pages an earlier, longer PNG output `path` left ("x-013.png" and on, after
+/// `pageCount` 12), so the folder holds the new book's pages only.
+void RemoveStalePngPages(const std::string& path, std::size_t pageCount);
+
 /// Opens the output `path` for pages of a layout in `mode`. PDF and PNG draw graphic pages and
 /// text pages (these in a monospaced font, one cell a character); text output takes text pages
 /// only. Raises Exception for an unknown extension, a graphic layout to .txt, or a file that

@@ -39,7 +39,7 @@ class TkPdfOutput final : public TkOutput {
     }
     outline_.Add(surface_.get(), page.Marks, PageCount());
     if (!page.Label.empty()) cairo_pdf_surface_set_page_label(surface_.get(), page.Label.c_str());
-    painter_.Paint(cr_.get(), page);
+    painter_->Paint(cr_.get(), page);
     cairo_show_page(cr_.get());
     Check();
   }
@@ -52,6 +52,7 @@ class TkPdfOutput final : public TkOutput {
     Check();
     surface_.reset();
     file_.Close();
+    painter_.reset();  // a split run keeps every part until the end: only its file stays
     completed_ = true;
   }
 
@@ -104,7 +105,7 @@ class TkPdfOutput final : public TkOutput {
   TkTempFile file_;
   TkDocumentInfo info_;
   TkPdfOutline outline_;
-  TkCairoPainter painter_;
+  std::unique_ptr<TkCairoPainter> painter_ = std::make_unique<TkCairoPainter>();
   TkCPtr<cairo_surface_t> surface_;
   TkCPtr<cairo_t> cr_;
   std::string writeError_;

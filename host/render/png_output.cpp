@@ -82,7 +82,7 @@ class TkPngOutput final : public TkOutput {
       throw ERenderError("Erro ao criar a imagem da página " + std::to_string(PageCount()) + ": " +
                          cairo_status_to_string(cairo_status(cr.get())));
     cairo_scale(cr.get(), scale_, scale_);
-    painter_.Paint(cr.get(), page);
+    painter_->Paint(cr.get(), page);
     cr.reset();
     PngSink sink{&file, {}};
     const cairo_status_t status =
@@ -95,7 +95,10 @@ class TkPngOutput final : public TkOutput {
     pages_.push_back(std::move(file));
   }
 
-  void Complete() override { completed_ = true; }
+  void Complete() override {
+    painter_.reset();  // a split run keeps every part until the end: only its files stay
+    completed_ = true;
+  }
 
   void Finish() override {
     if (Finished()) return;
@@ -122,7 +125,7 @@ class TkPngOutput final : public TkOutput {
  private:
   std::string path_;
   double scale_;
-  TkCairoPainter painter_;
+  std::unique_ptr<TkCairoPainter> painter_ = std::make_unique<TkCairoPainter>();
   std::vector<TkTempFile> pages_;  // closed temporaries, renamed by Finish
   bool completed_ = false;
 };
@@ -131,4 +134,8 @@ class TkPngOutput final : public TkOutput {
 
 std::unique_ptr<TkOutput> CreatePngOutput(const std::string& path, double resolution) {
   return std::make_unique<TkPngOutput>(path, resolution);
+}
+
+void RemoveStalePngPages(const std::string& path, std::size_t pageCount) {
+  RemoveStalePages(path, pageCount);
 }

@@ -1,14 +1,17 @@
 // Temporary output files: mkstemp beside the final name, fsync, rename.
 #include "host/render/temp_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -47,6 +50,7 @@ int SyncPath(const std::string& path, int flags) {
 // signals that end a run held back, so the handler never sees it half changed.
 struct TkPendingTemp {
   std::string Path;
+  bool Folder = false;
   TkPendingTemp* Prev = nullptr;
   TkPendingTemp* Next = nullptr;
 };
@@ -73,22 +77,101 @@ class SignalsHeld {
 
 }  // namespace
 
+namespace {
+
+// Both with the signals held back.
+void List(TkPendingTemp* entry) {
+  entry->Next = gPending;
+  if (gPending != nullptr) gPending->Prev = entry;
+  gPending = entry;
+}
+
+void Unlist(TkPendingTemp* p) {
+  SignalsHeld held;
+  if (p->Prev != nullptr) p->Prev->Next = p->Next;
+  if (p->Next != nullptr) p->Next->Prev = p->Prev;
+  if (gPending == p) gPending = p->Next;
+}
+
+// The head of a getdents64 record; the name follows it.
+struct LinuxDirent64 {
+  ino64_t d_ino;
+  off64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+};
+constexpr std::size_t kDirentNameAt =
+    sizeof(ino64_t) + sizeof(off64_t) + sizeof(unsigned short) + sizeof(unsigned char);
+
+// Unlinks the files of a folder and the folder, with system calls only (safe in a handler).
+void RemoveFolderOnSignal(const char* path) noexcept {
+  const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    alignas(8) char buffer[4096];
+    for (;;) {
+      const long got = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+      if (got <= 0) break;
+      for (long at = 0; at < got;) {
+        LinuxDirent64 entry;
+        std::memcpy(&entry, buffer + at, sizeof entry);
+        const char* name = buffer + at + kDirentNameAt;
+        const bool dots =
+            name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+        if (!dots) ::unlinkat(dir, name, 0);
+        at += entry.d_reclen;
+      }
+    }
+    ::close(dir);
+  }
+  ::rmdir(path);
+}
+
+}  // namespace
+
 void TkTempFile::Forget() noexcept {
   if (!pending_) return;
-  {
-    SignalsHeld held;
-    TkPendingTemp* p = pending_.get();
-    if (p->Prev != nullptr) p->Prev->Next = p->Next;
-    if (p->Next != nullptr) p->Next->Prev = p->Prev;
-    if (gPending == p) gPending = p->Next;
-  }
+  Unlist(pending_.get());
   pending_.reset();
 }
 
 void RemoveTempFilesOnSignal() noexcept {
   for (const TkPendingTemp* p = gPending; p != nullptr; p = p->Next) {
-    ::unlink(p->Path.c_str());
+    if (!p->Folder) ::unlink(p->Path.c_str());
   }
+  for (const TkPendingTemp* p = gPending; p != nullptr; p = p->Next) {
+    if (p->Folder) RemoveFolderOnSignal(p->Path.c_str());
+  }
+}
+
+TkTempFolder::TkTempFolder(const std::string& besidePath) {
+  const std::string folder = SplitPath(besidePath).first;
+  std::string pattern = folder + ".livro-icms-partes-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  pending_ = std::make_unique<TkPendingTemp>();
+  pending_->Folder = true;
+  int createError = 0;
+  {
+    SignalsHeld held;
+    if (::mkdtemp(buffer.data()) != nullptr) {
+      pending_->Path.assign(buffer.data());
+      List(pending_.get());
+    } else {
+      createError = errno;
+    }
+  }
+  if (createError != 0) {
+    pending_.reset();
+    throw ERenderError("Não foi possível criar a pasta temporária ao lado de '" + besidePath +
+                       "': " + std::strerror(createError));
+  }
+  path_ = pending_->Path;
+}
+
+TkTempFolder::~TkTempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+  Unlist(pending_.get());
 }
 
 TkTempFile::TkTempFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
@@ -107,10 +190,7 @@ TkTempFile::TkTempFile(std::string finalPath) : finalPath_(std::move(finalPath))
     createError = errno;
     if (fd >= 0) {
       pending_->Path.assign(buffer.data());
-      TkPendingTemp* entry = pending_.get();
-      entry->Next = gPending;
-      if (gPending != nullptr) gPending->Prev = entry;
-      gPending = entry;
+      List(pending_.get());
     }
   }
   if (fd < 0) {

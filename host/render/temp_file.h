@@ -47,6 +47,27 @@ class TkTempFile {
   bool committed_ = false;
 };
 
+/// A private folder (mode 0700) beside `besidePath`, for the files of a run's parts before they
+/// are joined or renamed into place. Destroyed, it removes itself and the files in it (not
+/// folders); a signal's RemoveTempFilesOnSignal does too.
+class TkTempFolder {
+ public:
+  explicit TkTempFolder(const std::string& besidePath);
+  ~TkTempFolder();
+  TkTempFolder(const TkTempFolder&) = delete;
+  TkTempFolder& operator=(const TkTempFolder&) = delete;
+
+  /// The folder, without a final slash.
+  const std::string& Path() const { return path_; }
+  /// The path of `name` in the folder.
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+  std::unique_ptr<TkPendingTemp> pending_;
+};
+
 /// Removes every temporary file not yet committed or discarded. Safe in a signal handler (it only
 /// reads a list kept with the signals held back and calls unlink); the program must end after it.
+/// Temporary folders are emptied and removed after the files.
 void RemoveTempFilesOnSignal() noexcept;

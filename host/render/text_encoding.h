@@ -12,6 +12,7 @@ std::optional<TkTextEncoding> TextEncodingByName(std::string_view name);
 /// "utf-8", "cp850" or "iso-8859-1".
 const char* TextEncodingName(TkTextEncoding encoding);
 
-/// `text` (UTF-8; combining accents composed with their letters) in `encoding`. Raises Exception naming the first character
-/// that has no place in the code page, with its code point; never writes a stand-in for it.
+/// `text` (UTF-8; combining accents composed with their letters) in `encoding`. Raises Exception
+/// naming the first character that has no place in the code page, with its code point; never writes
+/// a stand-in for it.
 std::string EncodeText(const std::string& text, TkTextEncoding encoding);

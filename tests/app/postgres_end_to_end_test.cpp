@@ -177,6 +177,33 @@ TEST_F(PostgresEndToEnd, TwoRunsAtOnceNeverNumberASheetTwice) {
   EXPECT_EQ(SharedSheets(stored), "");
 }
 
+// Worker processes on the server: the book, trace and stored numbering of one process.
+TEST_F(PostgresEndToEnd, WorkersGiveWhatOneProcessGives) {
+  const CliResult written = RunCli("sample-db " + Quoted(Server()));
+  ASSERT_EQ(written.status, 0) << written.err;
+  std::string books[2], traces[2], stored[2];
+  for (int jobs : {1, 4}) {
+    const int i = jobs == 1 ? 0 : 1;
+    TkDatabase::OpenPostgres(Server()).ExecScript(
+        "DELETE FROM CONTROLELIVROPERIODO; DELETE FROM CONTROLELIVRO WHERE CODIGOESTAB = 2");
+    const std::string out = Path("livro" + std::to_string(jobs) + ".txt");
+    const std::string trace = Path("trace" + std::to_string(jobs) + ".jsonl");
+    const CliResult r = RunCli(Storing(Server(), kFirstHalf, out) + " --jobs " +
+                               std::to_string(jobs) + " --trace " + trace);
+    ASSERT_EQ(r.status, 0) << r.err;
+    books[i] = ReadFile(out);
+    traces[i] = ReadFile(trace);
+    stored[i] =
+        Dump(Server(), kStoredNumbering) +
+        Dump(Server(), "select CODIGOEMPRESA, CODIGOESTAB from CONTROLELIVRO order by 1, 2");
+  }
+  EXPECT_FALSE(books[0].empty());
+  EXPECT_TRUE(books[0] == books[1]) << "the books differ";
+  EXPECT_TRUE(traces[0] == traces[1]) << "the traces differ";
+  EXPECT_NE(stored[0].find("\n"), std::string::npos);
+  EXPECT_EQ(stored[1], stored[0]);
+}
+
 TEST_F(PostgresEndToEnd, ARunThatCannotLockTheBookInTimeStoresNothing) {
   const CliResult written = RunCli("sample-db " + Quoted(Server()));
   ASSERT_EQ(written.status, 0) << written.err;

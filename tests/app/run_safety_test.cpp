@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cli_runner.h"
 #include "host/db/database.h"
@@ -166,6 +167,30 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "é o mesmo arquivo que",
                    {}},
+        SafetyCase{"PageDumpIsTheDatabase",
+                   {},
+                   kStore + "--dump-pages {db} -o {dir}/a.pdf",
+                   2,
+                   kSameAsDb,
+                   {}},
+        SafetyCase{"PageDumpIsTheOutput",
+                   {},
+                   kRun + "--dump-pages {dir}/a.pdf -o {dir}/a.pdf",
+                   2,
+                   "é o mesmo arquivo que",
+                   {}},
+        SafetyCase{"PageDumpIsTheTrace",
+                   {},
+                   kRun + "--trace {dir}/t.jsonl --dump-pages {dir}/t.jsonl -o {dir}/a.pdf",
+                   2,
+                   "é o mesmo arquivo que",
+                   {}},
+        SafetyCase{"PageDumpInAMissingFolder",
+                   {},
+                   kRun + "--dump-pages {dir}/none/pages.jsonl -o {dir}/a.pdf",
+                   1,
+                   "none/pages.jsonl",
+                   {}},
         // Databases that cannot be read.
         SafetyCase{"MissingDatabase",
                    {},
@@ -255,7 +280,14 @@ INSTANTIATE_TEST_SUITE_P(
                    kRun + "--update-numbering --trace {dir}/trace.jsonl -o {dir}/a.pdf",
                    3,
                    "A impressão foi cancelada pelo usuário.",
-                   {"trace.jsonl"}}),
+                   {"trace.jsonl"}},
+        SafetyCase{"FailedRunWritesNoPageDump",
+                   {},
+                   "print --db {db} --from 31/01/2020 --to 01/01/2020 --dump-pages "
+                   "{dir}/pages.jsonl -o {dir}/a.pdf",
+                   1,
+                   "A data inicial deve ser menor que a data final!",
+                   {}}),
     [](const ::testing::TestParamInfo<SafetyCase>& p) { return std::string(p.param.name); });
 
 using RunSafetyFolder = SafetyFolder;
@@ -302,50 +334,97 @@ TEST_F(RunSafetyFolder, AReadOnlyDatabaseStoresNothingAndPrintsNothing) {
 // temporary left, nothing stored.
 class Interrupted : public SafetyFolder {
  protected:
-  void InterruptWith(int signal) {
-    const std::string before = DumpDatabase(db_);
+  // Files the run has written so far, also in a folder of its own (the parts of workers).
+  std::size_t Written() const {
+    std::size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_, ec)) {
+      if (entry.is_regular_file(ec) && entry.path().filename() != "livro.db") ++count;
+    }
+    return count;
+  }
+
+  // Starts a long run that stores (in `jobs` processes) and returns once it has written some
+  // page temporaries; a loaded machine may take a while.
+  pid_t StartLongRun(int jobs) {
     const std::string command = std::string(LIVRO_BINARY_DIR "/bin/livro-icms") + " print --db " +
                                 db_ +
                                 " --from 01/01/2020 --to 31/12/2020 --terms --update-numbering "
-                                "--yes --trace " +
-                                (dir_ / "t.jsonl").string() + " -o " + (dir_ / "l.png").string();
+                                "--yes --jobs " +
+                                std::to_string(jobs) + " --trace " + (dir_ / "t.jsonl").string() +
+                                " -o " + (dir_ / "l.png").string();
     const pid_t child = fork();
     if (child == 0) {
       execl("/bin/sh", "sh", "-c", ("exec " + command + " 2>/dev/null").c_str(),
             static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Waits until the run has written some page temporaries; a loaded machine may take a while.
     int raw = 0;
     bool ended = false;
-    for (int i = 0; i < 12000 && Left().size() < 3 && !ended; ++i) {
+    for (int i = 0; i < 12000 && Written() < 3 && !ended; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       ended = waitpid(child, &raw, WNOHANG) == child;
     }
-    if (ended || Left().size() < 3) {
+    if (ended || Written() < 3) {
       if (!ended) {
         kill(child, SIGKILL);
         waitpid(child, &raw, 0);
       }
-      FAIL() << "the run wrote no temporary before it ended or timed out; status " << raw;
+      ADD_FAILURE() << "the run wrote no temporary before it ended or timed out; status " << raw;
+      return -1;
     }
-    kill(child, signal);
+    return child;
+  }
+
+  // Ends the run `child` started by StartLongRun and checks it left nothing.
+  void ExpectEndedLeavingNothing(pid_t child, int status, const std::string& before) {
+    int raw = 0;
     waitpid(child, &raw, 0);
     ASSERT_TRUE(WIFEXITED(raw)) << "status " << raw;
-    EXPECT_EQ(WEXITSTATUS(raw), 128 + signal);
+    EXPECT_EQ(WEXITSTATUS(raw), status);
     EXPECT_EQ(Left(), std::set<std::string>{});
     EXPECT_TRUE(DumpDatabase(db_) == before) << "the database changed";
   }
+
+  void InterruptWith(int signal, int jobs) {
+    const std::string before = DumpDatabase(db_);
+    const pid_t child = StartLongRun(jobs);
+    if (child < 0) return;
+    kill(child, signal);
+    ExpectEndedLeavingNothing(child, 128 + signal, before);
+  }
 };
 
-TEST_F(Interrupted, BySigterm) {
-  InterruptWith(SIGTERM);
+class InterruptedRun : public Interrupted, public ::testing::WithParamInterface<int> {};
+
+// One process, and the run in worker processes (the signal goes to the run only).
+TEST_P(InterruptedRun, BySigterm) {
+  InterruptWith(SIGTERM, GetParam());
 }
-TEST_F(Interrupted, BySigint) {
-  InterruptWith(SIGINT);
+TEST_P(InterruptedRun, BySigint) {
+  InterruptWith(SIGINT, GetParam());
 }
-TEST_F(Interrupted, BySighup) {
-  InterruptWith(SIGHUP);
+TEST_P(InterruptedRun, BySighup) {
+  InterruptWith(SIGHUP, GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Jobs, InterruptedRun, ::testing::Values(1, 4));
+
+// The workers of a run, by the children the kernel lists for it.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> children;
+  for (pid_t child = 0; in >> child;) children.push_back(child);
+  return children;
+}
+
+TEST_F(Interrupted, AKilledWorkerFailsTheRunLeavingNothing) {
+  const std::string before = DumpDatabase(db_);
+  const pid_t child = StartLongRun(4);
+  if (child < 0) return;
+  const std::vector<pid_t> workers = ChildrenOf(child);
+  ASSERT_FALSE(workers.empty()) << "the run has no worker process";
+  kill(workers.back(), SIGKILL);
+  ExpectEndedLeavingNothing(child, 1, before);
 }
 
 TEST_F(RunSafetyFolder, APngRunRemovesThePagesOfAnOlderLongerOne) {

@@ -7,6 +7,7 @@ import os
 import re
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -197,6 +198,7 @@ def main():
         # Importing an EFD file adds its establishment to the list; the choices stay.
         listed = len(driver.find_elements(By.CSS_SELECTOR, "#est-list li"))
         el("efd-files").send_keys(os.path.abspath(EFD_FILE))
+        el("regime").send_keys("1")
         el("btn-import").click()
         wait.until(lambda d: d.execute_script("return document.body.dataset.importState")
                    in ("done", "failed"))
@@ -207,6 +209,25 @@ def main():
         assert "COMERCIAL EXEMPLO DO SUL" in el("est-list").text.upper()
         assert el("est-1-1").is_selected() and el("est-1-2").is_selected()
         driver.save_screenshot(os.path.join(OUT, "pagina-apos-importacao.png"))
+
+        # A fault in the data: the check lists it as an error, and the print is refused.
+        with sqlite3.connect(database) as db:
+            db.execute("UPDATE LCTOFIS SET CODIGOCFOP = '540' WHERE CODIGOEMPRESA = 1 "
+                       "AND CODIGOESTAB = 2 AND ID = 115")
+        el("updateNumbering").click()
+        wait.until(lambda d: form_settled())
+        el("btn-check").click()
+        wait.until(lambda d: d.execute_script("return document.body.dataset.checkState")
+                   in ("done", "failed"))
+        errors = driver.find_elements(By.CSS_SELECTOR, "#findings li.finding-erro")
+        assert len(errors) == 1 and "CODIGOCFOP \"540\"" in errors[0].text, el("findings").text
+        assert "1 erro" in el("check-summary").text, el("check-summary").text
+        el("btn-print").click()
+        wait.until(lambda d: d.execute_script("return document.body.dataset.printState")
+                   in ("done", "failed", "cancelled", "empty", "refused"))
+        assert driver.execute_script("return document.body.dataset.printState") == "failed"
+        assert "nada foi impresso" in el("run-state").text, el("run-state").text
+        assert "CODIGOCFOP" in el("messages").text, el("messages").text
 
         driver.quit()
         driver = None

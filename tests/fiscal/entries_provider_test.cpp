@@ -67,6 +67,40 @@ TEST_F(EntriesProviderTest, ListsTheCodesUsedWithTheirFourDigitCodesFirst) {
                    {"7102", "Venda ao exterior"}}));
 }
 
+TEST_F(EntriesProviderTest, TheCodeTableIsReadOnceAndServesEveryPeriod) {
+  auto provider = January();
+  EXPECT_EQ(RunCountingQueries(*provider), 2);
+  // Later periods: only the totals are queried; the codes are those of the period.
+  SetParams(*provider, {{"pDataInicial", "01/02/2020"}, {"pDataFinal", "29/02/2020"}});
+  EXPECT_EQ(RunCountingQueries(*provider), 1);
+  EXPECT_EQ(Rows(DataSet(*provider, "cdsCFOP")), (Table{{"1102", "Compra para comercialização"}}));
+  // A period without entries: no codes.
+  SetParams(*provider, {{"pDataInicial", "01/03/2020"}, {"pDataFinal", "31/03/2020"}});
+  EXPECT_EQ(RunCountingQueries(*provider), 1);
+  EXPECT_TRUE(DataSet(*provider, "cdsCFOP").IsEmpty());
+  // Another establishment: its own codes.
+  SetParams(*provider,
+            {{"pCodigoEstab", "2"}, {"pDataInicial", "01/01/2020"}, {"pDataFinal", "31/01/2020"}});
+  EXPECT_EQ(RunCountingQueries(*provider), 1);
+  EXPECT_EQ(Rows(DataSet(*provider, "cdsCFOP")), (Table{{"3102", "Compra do exterior"}}));
+}
+
+// The stored values of a period's entries are checked once a run: the second pass of a run reads
+// the rows the first one checked. A value spoilt after the first check shows which reads check.
+TEST_F(EntriesProviderTest, APeriodsEntriesAreCheckedOnceARun) {
+  auto provider = January();
+  provider->Executar();
+  Exec("UPDATE LCTOFIS SET VALORCONTABIL = 'x' WHERE ID IN (3, 9)");
+  EXPECT_NO_THROW(provider->Executar());
+  // The same period with other origins, another period, a new provider (a new run): checked.
+  SetParams(*provider, {{"pSaida", "0"}});
+  EXPECT_THROW(provider->Executar(), Exception);
+  SetParams(*provider,
+            {{"pSaida", "1"}, {"pDataInicial", "01/02/2020"}, {"pDataFinal", "29/02/2020"}});
+  EXPECT_THROW(provider->Executar(), Exception);
+  EXPECT_THROW(January()->Executar(), Exception);
+}
+
 TEST_F(EntriesProviderTest, OriginSwitchesSelectEntriesOrExits) {
   auto provider = January();
   SetParams(*provider, {{"pEntrada", "0"}});
@@ -112,6 +146,50 @@ TEST_F(EntriesProviderTest, AnEmptyPeriodLeavesBothDataSetsEmpty) {
   EXPECT_TRUE(DataSet(*provider, "cdsTotalCFOP").IsEmpty());
   EXPECT_TRUE(DataSet(*provider, "cdsCFOP").IsEmpty());
 }
+
+// The totals query flags the groups holding a value the stored-value check refuses; the check
+// then names it. Bad values outside the period's entries stop nothing.
+struct StoredValueCase {
+  const char* Name;
+  const char* Update;   // makes one entry's value bad
+  const char* Message;  // "" when the period prints
+};
+
+class EntriesProviderStoredValueTest : public EntriesProviderTest,
+                                       public ::testing::WithParamInterface<StoredValueCase> {};
+
+TEST_P(EntriesProviderStoredValueTest, IsRefusedInsideThePeriodOnly) {
+  Exec(GetParam().Update);
+  auto provider = January();
+  if (std::string(GetParam().Message).empty()) {
+    EXPECT_NO_THROW(provider->Executar());
+  } else {
+    EXPECT_THROW_MSG(provider->Executar(), Exception, GetParam().Message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EntriesProviderStoredValueTest,
+    ::testing::Values(
+        StoredValueCase{"TextAmount", "UPDATE LCTOFIS SET VALORCONTABIL = '1.234,56' WHERE ID = 3",
+                        "Valor inválido no banco de dados (tabela LCTOFIS, coluna VALORCONTABIL, "
+                        "empresa 1, estabelecimento 1, período 01/01/2020 a 31/01/2020): "
+                        "'1.234,56' não é um número. Corrija o valor gravado e imprima de novo."},
+        StoredValueCase{"AmountTooLarge", "UPDATE LCTOFIS SET BASEICMS = 1e15 WHERE ID = 8",
+                        "Valor inválido no banco de dados (tabela LCTOFIS, coluna BASEICMS, "
+                        "empresa 1, estabelecimento 1, período 01/01/2020 a 31/01/2020): "
+                        "1.0e+15 está fora do limite de ±999.999.999.999,99. Corrija o valor "
+                        "gravado e imprima de novo."},
+        StoredValueCase{"OtherPeriod", "UPDATE LCTOFIS SET VALORCONTABIL = 'x' WHERE ID = 9", ""},
+        StoredValueCase{"OtherEstablishment",
+                        "UPDATE LCTOFIS SET VALORCONTABIL = 'x' WHERE ID = 11", ""},
+        StoredValueCase{"InvalidDateInsideTheRange",
+                        "UPDATE LCTOFIS SET DATALCTOFIS = '2020-01-32' WHERE ID = 3",
+                        "Valor inválido no banco de dados (tabela LCTOFIS, coluna DATALCTOFIS, "
+                        "empresa 1, estabelecimento 1, período 01/01/2020 a 31/01/2020): "
+                        "'2020-01-32' não é uma data válida (aaaa-mm-dd). Corrija o valor gravado "
+                        "e imprima de novo."}),
+    [](const ::testing::TestParamInfo<StoredValueCase>& p) { return std::string(p.param.Name); });
 
 struct BadParamCase {
   const char* Param;

@@ -107,6 +107,53 @@ TEST_F(StateProvidersTest, ARunReplacesTheListAndTheRows) {
   EXPECT_TRUE(DataSet(*difal, "cdsDados").IsEmpty());
 }
 
+// Both kinds of provider read the sums of a period from one query: the second one asking for the
+// same period, establishment and database takes the first one's rows; anything new queries.
+TEST_F(StateProvidersTest, TheSecondKindTakesTheSumsOfTheFirstOnesQuery) {
+  // The figures of each kind run alone, for comparison.
+  const auto alone = [this](const char* className) {
+    auto provider = January(className);
+    provider->Executar();
+    return std::make_pair(ListaUF(*provider), Rows(DataSet(*provider, "cdsDados")));
+  };
+  const auto substitutionAlone = alone("TkFisDPGerarSubTribut");
+  const auto difalAlone = alone("TkFisDPGerarDIFALFCP");
+
+  for (const char* first : {"TkFisDPGerarSubTribut", "TkFisDPGerarDIFALFCP"}) {
+    SCOPED_TRACE(first);
+    auto substitution = January("TkFisDPGerarSubTribut");
+    auto difal = January("TkFisDPGerarDIFALFCP");
+    const bool substitutionFirst = std::string(first) == "TkFisDPGerarSubTribut";
+    TkDMPowerParam& a = substitutionFirst ? *substitution : *difal;
+    TkDMPowerParam& b = substitutionFirst ? *difal : *substitution;
+    EXPECT_EQ(RunCountingQueries(a), 1);
+    EXPECT_EQ(RunCountingQueries(b), 0);
+    EXPECT_EQ(std::make_pair(ListaUF(*substitution), Rows(DataSet(*substitution, "cdsDados"))),
+              substitutionAlone);
+    EXPECT_EQ(std::make_pair(ListaUF(*difal), Rows(DataSet(*difal, "cdsDados"))), difalAlone);
+    // Taken once: asked again, the second one queries; its own query's rows are read back
+    // when it asks again (the second pass of a run), and shared in turn.
+    EXPECT_EQ(RunCountingQueries(b), 1);
+    EXPECT_EQ(RunCountingQueries(b), 0);
+    // Another period, another establishment: a query of their own.
+    EXPECT_EQ(RunCountingQueries(a), 0);
+    SetParams(b, {{"pDataInicial", "01/02/2020"}, {"pDataFinal", "29/02/2020"}});
+    EXPECT_EQ(RunCountingQueries(b), 1);
+    SetParams(a, {{"pCodigoEstab", "2"}});
+    EXPECT_EQ(RunCountingQueries(a), 1);
+  }
+
+  // What a provider left is gone with it: a later provider reads the rows as they are then.
+  {
+    auto substitution = January("TkFisDPGerarSubTribut");
+    substitution->Executar();
+  }
+  Exec("UPDATE LCTOFIS SET VALORDIFAL = 0, VALORFCP = 0 WHERE SIGLAESTADO = 'BA'");
+  auto difal = January("TkFisDPGerarDIFALFCP");
+  EXPECT_EQ(RunCountingQueries(*difal), 1);
+  EXPECT_EQ(ListaUF(*difal), (std::vector<std::string>{"MG"}));
+}
+
 TEST_F(StateProvidersTest, OtherPropertiesAreAbsent) {
   auto provider = January("TkFisDPGerarSubTribut");
   EXPECT_EQ(provider->GetPropertyValue("ListaCFOP"), nullptr);

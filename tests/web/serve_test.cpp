@@ -362,6 +362,7 @@ TEST_F(ServeApi, ImportAddsTheFilesEstablishment) {
   auto res = Client().Post("/api/import",
                            httplib::MultipartFormDataItems{
                                {"reductionColumn", "isentas", "", ""},
+                               {"regime", "1", "", ""},
                                {"files", Fixture("plain_month.txt"), "janeiro.txt", "text/plain"}});
   ASSERT_TRUE(res);
   ASSERT_EQ(res->status, 200) << res->body;
@@ -388,6 +389,13 @@ TEST_F(ServeApi, ImportAddsTheFilesEstablishment) {
   EXPECT_TRUE(state["errors"].empty()) << state;
   const json check = Post("/api/check", month, 200);
   EXPECT_EQ(check["errorCount"], 0) << check;
+  EXPECT_EQ(check.dump().find("regime de apuração"), std::string::npos)
+      << "the regime was not stored: " << check;
+}
+
+/// A form field of a multipart body with the boundary "b".
+std::string Field(const std::string& name, const std::string& value) {
+  return "--b\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
 }
 
 TEST_F(ServeApi, RefusedImportsChangeNothing) {
@@ -417,10 +425,17 @@ TEST_F(ServeApi, RefusedImportsChangeNothing) {
        "multipart/form-data; boundary=b", 422, "x.txt"},
       {"no file", "--b\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\n1\r\n--b--\r\n",
        "multipart/form-data; boundary=b", 400, "Escolha um ou mais arquivos"},
-      {"bad reduction column",
-       plainPart + "--b\r\nContent-Disposition: form-data; name=\"reductionColumn\"\r\n\r\n"
-                   "todas\r\n--b--\r\n",
-       "multipart/form-data; boundary=b", 400, "Corrija"},
+      {"bad reduction column", plainPart + Field("reductionColumn", "todas") + "--b--\r\n",
+       "multipart/form-data; boundary=b", 400, "isentas ou outras"},
+      {"regime not a number", plainPart + Field("regime", "um") + "--b--\r\n",
+       "multipart/form-data; boundary=b", 400, "não é o número de um regime"},
+      {"regime date without a regime", plainPart + Field("regimeFrom", "01/01/2024") + "--b--\r\n",
+       "multipart/form-data; boundary=b", 400, "informe também o regime"},
+      {"bad regime date",
+       plainPart + Field("regime", "1") + Field("regimeFrom", "32/01/2024") + "--b--\r\n",
+       "multipart/form-data; boundary=b", 400, "não é uma data"},
+      {"field too long", plainPart + Field("regime", std::string(1000, '1')) + "--b--\r\n",
+       "multipart/form-data; boundary=b", 400, "longo demais"},
       {"JSON", "{}", "application/json", 400, "multipart"},
       {"no boundary", plainPart, "multipart/form-data", 400, ""},
       {"garbage", "garbage\r\n\r\n--x", "multipart/form-data; boundary=b", 400, "multipart"},

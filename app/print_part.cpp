@@ -1,0 +1,255 @@
+// The worker side of a parallel print: spec and result files, and the part's run.
+#include "app/print_part.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/app_error.h"
+#include "app/book_output.h"
+#include "app/interrupt.h"
+#include "host/base/exception.h"
+#include "host/engine/host_ui.h"
+#include "host/engine/report.h"
+#include "host/render/temp_file.h"
+
+using nlohmann::json;
+
+namespace {
+
+template <typename T>
+void PutOptional(json& j, const char* key, const std::optional<T>& value) {
+  if (value) j[key] = *value;
+}
+
+template <typename T>
+void GetOptional(const json& j, const char* key, std::optional<T>& value) {
+  if (j.contains(key)) value = j.at(key).get<T>();
+}
+
+json OptionsToJson(const PrintOptions& o) {
+  json j;
+  PutOptional(j, "database", o.database);
+  j["establishments"] = o.establishments;
+  j["from"] = o.from;
+  j["to"] = o.to;
+  PutOptional(j, "layout", o.layout);
+  j["state"] = o.state;
+  j["terms"] = o.terms;
+  j["updateNumbering"] = o.updateNumbering;
+  j["accountantSigns"] = o.accountantSigns;
+  PutOptional(j, "accountantCode", o.accountantCode);
+  j["partnerSigns"] = o.partnerSigns;
+  PutOptional(j, "fiscalYearEnd", o.fiscalYearEnd);
+  j["params"] = o.params;
+  j["output"] = o.output;
+  j["split"] = o.split;
+  j["encoding"] = o.encoding;
+  PutOptional(j, "trace", o.trace);
+  PutOptional(j, "module", o.module);
+  j["lockTimeoutSeconds"] = o.lockTimeoutSeconds;
+  return j;
+}
+
+PrintOptions OptionsFromJson(const json& j) {
+  PrintOptions o;
+  GetOptional(j, "database", o.database);
+  o.establishments = j.at("establishments").get<std::vector<std::string>>();
+  o.from = j.at("from").get<std::string>();
+  o.to = j.at("to").get<std::string>();
+  GetOptional(j, "layout", o.layout);
+  o.state = j.at("state").get<std::string>();
+  o.terms = j.at("terms").get<bool>();
+  o.updateNumbering = j.at("updateNumbering").get<bool>();
+  o.accountantSigns = j.at("accountantSigns").get<bool>();
+  GetOptional(j, "accountantCode", o.accountantCode);
+  o.partnerSigns = j.at("partnerSigns").get<bool>();
+  GetOptional(j, "fiscalYearEnd", o.fiscalYearEnd);
+  o.params = j.at("params").get<std::vector<std::string>>();
+  o.output = j.at("output").get<std::string>();
+  o.split = j.at("split").get<bool>();
+  o.encoding = j.at("encoding").get<std::string>();
+  GetOptional(j, "trace", o.trace);
+  GetOptional(j, "module", o.module);
+  o.lockTimeoutSeconds = j.at("lockTimeoutSeconds").get<int>();
+  // The run checked the database and asked the confirmation; the part stores nothing.
+  o.noCheck = true;
+  o.yes = true;
+  o.jobs = 1;
+  o.part = true;
+  return o;
+}
+
+json KeyToJson(const TkBookScopeKey& k) {
+  return json::array({k.CodigoEmpresa, k.CodigoEstab, k.TipoLivro});
+}
+
+TkBookScopeKey KeyFromJson(const json& j) {
+  return {j.at(0).get<int>(), j.at(1).get<int>(), j.at(2).get<int>()};
+}
+
+void WriteJson(const json& j, const std::string& path) {
+  TkTempFile file(path);
+  file.Write(j.dump());
+  file.Commit(false);
+}
+
+json ReadJson(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw Exception("Arquivo da parte da impressão não encontrado: '" + path + "'");
+  return json::parse(in);
+}
+
+// Answers the confirmation (the run asked it) and tells the run the establishments done.
+class PartUI final : public TkHostUI {
+ public:
+  explicit PartUI(int progressFd) : progressFd_(progressFd) {}
+  int MessageDlg(const std::string&, TMsgDlgType, const std::vector<std::string>&) override {
+    return 0;
+  }
+  void ShowMessage(const std::string& text) override {
+    std::fprintf(stderr, "livro-icms: %s\n", text.c_str());
+  }
+  void ShowProgress(int, int) override {
+    if (report_ == nullptr || report_->IsDrawNormal()) Tell(kProgressEstablishment);
+  }
+  void Tell(char what) const {
+    if (progressFd_ >= 0 && ::write(progressFd_, &what, 1) < 0) {
+      // The run went away; it ends this process too.
+    }
+  }
+  const TkrwReport* report_ = nullptr;
+
+ private:
+  int progressFd_;
+};
+
+int RunPart(const std::string& specPath) {
+  InstallInterruptHandlers();
+  const TkPartSpec spec = ReadPartSpec(specPath);
+  PartUI ui(spec.ProgressFd);
+  TkPartResult result;
+  bool following = false;
+  PrintHooks hooks;
+  hooks.say = [&](const std::string& text, bool essential) {
+    if (following) result.Messages.emplace_back(text, essential);
+  };
+  hooks.follow = [&](const TkrwReport& report, TkBookTally& tally) {
+    following = true;
+    ui.report_ = &report;
+    tally.OnPage = [&ui] { ui.Tell(kProgressPage); };
+    SetNumberingRecorder([&result, &report](const std::vector<TkBookScopeKey>& implantations,
+                                            const std::vector<TkBookPeriodRow>& periods,
+                                            bool comTermos) {
+      result.HandsNumbering = true;
+      result.ComTermos = comTermos;
+      result.Implantations = implantations;
+      result.Periods = periods;
+      result.MessagesBeforeStore = report.Mensagens().size();
+    });
+  };
+  try {
+    result.Outcome = ExecutePrint(spec.Options, ui, hooks);
+    result.Status = result.Outcome.status;
+    if (!result.HandsNumbering) result.MessagesBeforeStore = result.Messages.size();
+  } catch (const AppError& e) {
+    result.Status = e.Status();
+    result.Error = e.what();
+  } catch (const std::exception& e) {
+    result.Status = kExitRunFailed;
+    result.Error = e.what();
+  }
+  SetNumberingRecorder(nullptr);
+  WritePartResult(result, spec.ResultPath);
+  return result.Error.empty() ? kExitPrinted : kExitRunFailed;
+}
+
+}  // namespace
+
+void WritePartSpec(const TkPartSpec& spec, const std::string& path) {
+  WriteJson({{"options", OptionsToJson(spec.Options)},
+             {"progressFd", spec.ProgressFd},
+             {"result", spec.ResultPath}},
+            path);
+}
+
+TkPartSpec ReadPartSpec(const std::string& path) {
+  const json j = ReadJson(path);
+  TkPartSpec spec;
+  spec.Options = OptionsFromJson(j.at("options"));
+  spec.ProgressFd = j.at("progressFd").get<int>();
+  spec.ResultPath = j.at("result").get<std::string>();
+  return spec;
+}
+
+void WritePartResult(const TkPartResult& r, const std::string& path) {
+  json messages = json::array();
+  for (const auto& [text, essential] : r.Messages) messages.push_back({text, essential});
+  json implantations = json::array();
+  for (const TkBookScopeKey& key : r.Implantations) implantations.push_back(KeyToJson(key));
+  json periods = json::array();
+  for (const TkBookPeriodRow& row : r.Periods) {
+    const TkBookPeriod& p = row.Period;
+    periods.push_back({KeyToJson(row.Key), p.DataInicial, p.DataFinal, p.Inicio.Livro,
+                       p.Inicio.Folha, p.Fim.Livro, p.Fim.Folha, p.ComTermos});
+  }
+  const PrintOutcome& o = r.Outcome;
+  WriteJson({{"status", r.Status},
+             {"error", r.Error},
+             {"pages", o.pageCount},
+             {"firstPassPages", o.firstPassPages},
+             {"books", o.books},
+             {"establishments", o.establishments},
+             {"files", o.files},
+             {"messages", messages},
+             {"messagesBeforeStore", r.MessagesBeforeStore},
+             {"handsNumbering", r.HandsNumbering},
+             {"comTermos", r.ComTermos},
+             {"implantations", implantations},
+             {"periods", periods}},
+            path);
+}
+
+TkPartResult ReadPartResult(const std::string& path) {
+  try {
+    const json j = ReadJson(path);
+    TkPartResult r;
+    r.Status = j.at("status").get<int>();
+    r.Error = j.at("error").get<std::string>();
+    r.Outcome.status = r.Status;
+    r.Outcome.pageCount = j.at("pages").get<int>();
+    r.Outcome.firstPassPages = j.at("firstPassPages").get<int>();
+    r.Outcome.books = j.at("books").get<int>();
+    r.Outcome.establishments = j.at("establishments").get<int>();
+    r.Outcome.files = j.at("files").get<std::vector<std::string>>();
+    for (const json& m : j.at("messages")) {
+      r.Messages.emplace_back(m.at(0).get<std::string>(), m.at(1).get<bool>());
+    }
+    r.MessagesBeforeStore = j.at("messagesBeforeStore").get<std::size_t>();
+    r.HandsNumbering = j.at("handsNumbering").get<bool>();
+    r.ComTermos = j.at("comTermos").get<bool>();
+    for (const json& k : j.at("implantations")) r.Implantations.push_back(KeyFromJson(k));
+    for (const json& p : j.at("periods")) {
+      TkBookPeriodRow row;
+      row.Key = KeyFromJson(p.at(0));
+      row.Period.DataInicial = p.at(1).get<double>();
+      row.Period.DataFinal = p.at(2).get<double>();
+      row.Period.Inicio = {p.at(3).get<int>(), p.at(4).get<int>()};
+      row.Period.Fim = {p.at(5).get<int>(), p.at(6).get<int>()};
+      row.Period.ComTermos = p.at(7).get<bool>();
+      r.Periods.push_back(row);
+    }
+    return r;
+  } catch (const json::exception& e) {
+    throw Exception("Resultado ilegível da parte da impressão '" + path + "': " + e.what());
+  }
+}
+
+TkCommand SetupPrintPartCommand(CLI::App& app) {
+  auto spec = std::make_shared<std::string>();
+  CLI::App* cli = app.add_subcommand(kPrintPartCommand, "");
+  cli->group("");  // hidden: started by a print run only
+  cli->add_option("spec", *spec)->required();
+  return {cli, [spec] { return RunPart(*spec); }};
+}

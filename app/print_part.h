@@ -1,0 +1,49 @@
+// A worker process's part of a print run: what the run hands it (a spec file) and what it hands
+// back (a result file), and the hidden command that runs it.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app_error.h"
+#include "app/command.h"
+#include "app/options.h"
+#include "app/print_command.h"
+#include "host/fiscal/book_control_store.h"
+
+/// What a worker prints: the run's options with its establishments, output and trace in the
+/// run's private folder; the pipe it tells its progress on.
+struct TkPartSpec {
+  PrintOptions Options;
+  int ProgressFd = -1;
+  std::string ResultPath;
+};
+
+/// What a worker printed: the outcome, its messages and the numbering it would have stored.
+struct TkPartResult {
+  int Status = kExitRunFailed;  // exit status of the part (kExitPrinted, kExitNothingPrinted...)
+  std::string Error;            // the error that ended the part, when it failed
+  PrintOutcome Outcome;
+  std::vector<std::pair<std::string, bool>> Messages;  // text, essential
+  std::size_t MessagesBeforeStore = 0;  // messages said before the numbering was handed over
+  bool HandsNumbering = false;
+  bool ComTermos = false;
+  std::vector<TkBookScopeKey> Implantations;
+  std::vector<TkBookPeriodRow> Periods;
+};
+
+/// Progress bytes a worker writes on its pipe.
+inline constexpr char kProgressPage = 'p';           // a page drawn
+inline constexpr char kProgressEstablishment = 'e';  // an establishment done in the drawing pass
+
+void WritePartSpec(const TkPartSpec& spec, const std::string& path);
+TkPartSpec ReadPartSpec(const std::string& path);
+void WritePartResult(const TkPartResult& result, const std::string& path);
+/// Raises Exception when the file is missing or not a result.
+TkPartResult ReadPartResult(const std::string& path);
+
+/// The name of the hidden command a worker runs.
+inline constexpr const char* kPrintPartCommand = "print-part";
+/// `livro-icms print-part SPEC`: prints a part of a run (started by the run, never by a user).
+TkCommand SetupPrintPartCommand(CLI::App& app);
