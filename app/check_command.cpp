@@ -1,7 +1,6 @@
 // The check command and the print's check: scope from the options, findings worded and printed.
 #include "app/check_command.h"
 
-#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -10,7 +9,9 @@
 #include "app/command.h"
 #include "app/establishment_list.h"
 #include "app/sample_database.h"
+#include "app/server_database.h"
 #include "host/base/date_time.h"
+#include "host/base/strings.h"
 #include "host/fiscal/check/database_check.h"
 
 namespace {
@@ -40,10 +41,33 @@ bool IsInverted(const TkCheckScope& scope) {
 
 TkDatabase OpenCheckedDatabase(const CheckOptions& options) {
   if (!options.database) return OpenSampleDatabase();
-  if (!std::filesystem::is_regular_file(*options.database)) {
-    throw UsageError("--db: o arquivo de banco de dados " + *options.database + " não existe");
+  return OpenDbOption(*options.database);
+}
+
+// The range and the state a print reads: its options, then the --param assignments of the same
+// parameters, in order, as the print applies them (the last one counts).
+struct PrintScopeOptions {
+  std::optional<std::string> from;
+  std::optional<std::string> to;
+  std::string state;
+};
+
+PrintScopeOptions ScopeOptionsOf(const PrintOptions& options) {
+  PrintScopeOptions scope{options.from, options.to, options.state};
+  for (const std::string& assignment : options.params) {
+    const std::size_t eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) continue;  // the print refuses it
+    const std::string name = assignment.substr(0, eq);
+    const std::string value = assignment.substr(eq + 1);
+    if (SameText(name, "pDataInicial")) {
+      scope.from = NormalizeDateOption("--param " + name, value);
+    } else if (SameText(name, "pDataFinal")) {
+      scope.to = NormalizeDateOption("--param " + name, value);
+    } else if (SameText(name, "pEstado")) {
+      scope.state = value;
+    }
   }
-  return TkDatabase::OpenFile(*options.database);
+  return scope;
 }
 
 // Points the default connection at `db` while it lasts.
@@ -55,13 +79,15 @@ class DefaultConnection {
   ~DefaultConnection() { kDMSQLDataSet().SetDatabase(nullptr); }
 };
 
-void PrintLines(const TkCheckReport& report, bool errorsOnly, std::FILE* to) {
+void PrintLines(const TkCheckReport& report, bool errorsOnly, const char* prefix, std::FILE* to) {
   TkCheckReport shown;
   for (const TkCheckGroup& group : report.Groups) {
     if (!errorsOnly || SeverityOf(group.Kind) == TkCheckSeverity::Error)
       shown.Groups.push_back(group);
   }
-  for (const std::string& line : DescribeReport(shown)) std::fprintf(to, "%s\n", line.c_str());
+  for (const std::string& line : DescribeReport(shown)) {
+    std::fprintf(to, "%s%s\n", prefix, line.c_str());
+  }
 }
 
 constexpr const char* kExamples = R"(
@@ -73,8 +99,10 @@ Exemplos:
 
 void AddOptions(CLI::App& check, CheckOptions& o) {
   check
-      .add_option("--db", o.database, "banco de dados SQLite (padrão: o banco de exemplo embutido)")
-      ->type_name("ARQUIVO");
+      .add_option("--db", o.database,
+                  "banco de dados: arquivo SQLite ou URI/texto de conexão PostgreSQL (padrão: o "
+                  "banco de exemplo embutido)")
+      ->type_name("BANCO");
   check
       .add_option("--establishment", o.establishments,
                   "estabelecimento a verificar, códigos da empresa e do estabelecimento "
@@ -102,22 +130,19 @@ int RunCheck(const CheckOptions& options) {
     const DefaultConnection connection(db);
     BuildEstablishmentList(options.establishments);  // raises UsageError for an unknown one
   }
-  PrintLines(report, false, stdout);
+  PrintLines(report, false, "", stdout);
   std::printf("Verificação do banco de dados: %s.\n", DescribeCounts(report).c_str());
   return report.HasErrors() ? kExitRunFailed : kExitPrinted;
 }
 
 std::optional<TkCheckReport> CheckPrintScope(TkDatabase& db, const PrintOptions& options) {
   if (options.noCheck) return std::nullopt;
-  // The check's queries are written for SQLite's storage classes; a server's typed columns are
-  // guarded by the run itself.
-  if (db.Backend() != TkDbBackend::Sqlite) return std::nullopt;
-  return RunDatabaseCheck(db,
-                          ScopeOf(options.establishments, options.from, options.to, options.state));
+  const PrintScopeOptions scope = ScopeOptionsOf(options);
+  return RunDatabaseCheck(db, ScopeOf(options.establishments, scope.from, scope.to, scope.state));
 }
 
 int RefusePrint(const TkCheckReport& report, bool quiet, std::FILE* err) {
-  PrintLines(report, quiet, err);
+  PrintLines(report, quiet, "livro-icms: ", err);
   std::fprintf(err,
                "livro-icms: a verificação do banco de dados encontrou %s; nada foi impresso "
                "(corrija o banco de dados; \"livro-icms check\" verifica sem imprimir).\n",

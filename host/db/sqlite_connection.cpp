@@ -22,6 +22,9 @@ TkSqliteConnection::TkSqliteConnection(const std::string& path) {
                          {});
   }
   sqlite3_extended_result_codes(raw, 1);
+  // A page cache that holds the pages of a period's entries, which a print reads more than once
+  // even when they lie far apart in the file.
+  sqlite3_exec(raw, "PRAGMA cache_size = -6144", nullptr, nullptr, nullptr);
 }
 
 TkSqliteConnection::~TkSqliteConnection() = default;

@@ -69,8 +69,10 @@ struct TkCairoPainter::Impl {
     bool Underline;
   };
   using ShapePtr = std::shared_ptr<const TkShapedText>;
-  std::vector<std::pair<ShapeKey, std::unordered_map<std::string, ShapePtr>>> shaped;
-  std::size_t shapedCount = 0;
+  using ShapeGroups = std::vector<std::pair<ShapeKey, std::unordered_map<std::string, ShapePtr>>>;
+  // Two generations: a text drawn among the last kKeptShapes ones stays kept.
+  ShapeGroups recentShapes, olderShapes;
+  std::size_t recentCount = 0;
   TkPageGlyphs glyphs;
   std::vector<double> lineWidths;
   // What the context was last set from: the drawing's matrix and the surface's font options.
@@ -116,8 +118,9 @@ struct TkCairoPainter::Impl {
     }
     pango_cairo_update_context(cr, context.get());
     pango_layout_context_changed(layout.get());
-    shaped.clear();
-    shapedCount = 0;
+    recentShapes.clear();
+    olderShapes.clear();
+    recentCount = 0;
     measuringShapes = unscaledVector;
     contextSet = true;
     contextMatrix = matrix;
@@ -134,32 +137,48 @@ struct TkCairoPainter::Impl {
     return l;
   }
 
+  static bool SameKey(const ShapeKey& a, const ShapeKey& b) {
+    return a.Font == b.Font && a.Align == b.Align && a.Underline == b.Underline;
+  }
+
+  static ShapePtr Find(const ShapeGroups& groups, const ShapeKey& key, const std::string& text) {
+    for (const auto& [groupKey, texts] : groups) {
+      if (!SameKey(groupKey, key)) continue;
+      const auto found = texts.find(text);
+      return found == texts.end() ? nullptr : found->second;
+    }
+    return nullptr;
+  }
+
+  void Keep(const ShapeKey& key, const std::string& text, const ShapePtr& shape) {
+    if (recentCount >= kKeptShapes) {
+      olderShapes = std::move(recentShapes);
+      recentShapes.clear();
+      recentCount = 0;
+    }
+    auto group = std::find_if(recentShapes.begin(), recentShapes.end(),
+                              [&](const auto& g) { return SameKey(g.first, key); });
+    if (group == recentShapes.end()) {
+      recentShapes.emplace_back(key, std::unordered_map<std::string, ShapePtr>{});
+      group = std::prev(recentShapes.end());
+    }
+    if (group->second.emplace(text, shape).second) ++recentCount;
+  }
+
+  // The glyph runs of `text`, valid until the next call.
   const TkShapedText& Shaped(const TkPageText& text, PangoAlignment align) {
     const PangoFontDescription* font = Font(text.Font);
-    const bool underline = (text.Font.Style & fsUnderline) != 0;
-    auto group = std::find_if(shaped.begin(), shaped.end(), [&](const auto& g) {
-      return g.first.Font == font && g.first.Align == align && g.first.Underline == underline;
-    });
-    if (group != shaped.end()) {
-      const auto found = group->second.find(text.Text);
-      if (found != group->second.end()) return *found->second;
+    const ShapeKey key{font, align, (text.Font.Style & fsUnderline) != 0};
+    if (const ShapePtr recent = Find(recentShapes, key, text.Text)) return *recent;
+    ShapePtr shape = Find(olderShapes, key, text.Text);
+    if (!shape) {
+      const std::string clean = CleanText(text.Text);
+      shape = measuringShapes ? ShapeText(clean, text.Font, text.Alignment)
+                              : std::make_shared<const TkShapedText>(
+                                    ShapeLayout(Lay(clean, font, align), key.Underline));
     }
-    if (shapedCount >= kKeptShapes) {
-      for (auto& g : shaped) g.second.clear();
-      shapedCount = 0;
-    }
-    if (group == shaped.end()) {
-      shaped.emplace_back(ShapeKey{font, align, underline},
-                          std::unordered_map<std::string, ShapePtr>{});
-      group = std::prev(shaped.end());
-    }
-    ++shapedCount;
-    const std::string clean = CleanText(text.Text);
-    ShapePtr made =
-        measuringShapes
-            ? ShapeText(clean, text.Font, text.Alignment)
-            : std::make_shared<const TkShapedText>(ShapeLayout(Lay(clean, font, align), underline));
-    return *group->second.emplace(text.Text, std::move(made)).first->second;
+    Keep(key, text.Text, shape);
+    return *shape;
   }
 
   void AddText(const TkPageText& text, double pageWidth) {

@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cli_runner.h"
 #include "host/db/database.h"
+#include "support/postgres_database.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +30,7 @@ struct CheckCase {
   std::vector<std::string> Lines;
   const char* Counts;
   const char* Range = kRange;
+  const char* PgFault = nullptr;  // the fault in PostgreSQL's SQL, where it differs
 };
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -118,6 +122,15 @@ const std::vector<CheckCase>& Cases() {
        {"erro: LCTOFIS (empresa 1, estab. 2, ID 115): DATALCTOFIS \"21/01/2020\" não é uma data "
         "aaaa-mm-dd."},
        "1 erro, nenhum aviso"},
+      // Without an index on the entries' dates, every entry's date is tested.
+      {"DateWrittenDayFirstWithoutTheDateIndex",
+       "DROP INDEX LCTOFIS_PERIODO; UPDATE LCTOFIS SET DATALCTOFIS = '21/01/2020' "
+       "WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2 AND ID = 115;",
+       "",
+       1,
+       {"erro: LCTOFIS (empresa 1, estab. 2, ID 115): DATALCTOFIS \"21/01/2020\" não é uma data "
+        "aaaa-mm-dd."},
+       "1 erro, nenhum aviso"},
       {"DateThatDoesNotExist",
        "UPDATE LCTOFIS SET DATALCTOFIS = '2020-02-30' WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2 "
        "AND ID = 115;",
@@ -148,7 +161,10 @@ const std::vector<CheckCase>& Cases() {
        {"erro: DEBITOVENCIDO (empresa 1, estab. 2, DATAINICIAL 2020-06-01, DIAVENCIMENTO 12): "
         "VALORPROPRIO Inf está fora do que o livro imprime (até 999.999.999.999,99, com ou sem "
         "sinal)."},
-       "1 erro, nenhum aviso"},
+       "1 erro, nenhum aviso",
+       kRange,
+       "UPDATE DEBITOVENCIDO SET VALORPROPRIO = 'Infinity' WHERE CODIGOEMPRESA = 1 "
+       "AND CODIGOESTAB = 2;"},
       {"AmountTooLarge",
        "UPDATE LCTOFIS SET BASEICMSST = -1e15 WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2 "
        "AND ID = 115;",
@@ -342,8 +358,10 @@ TEST_P(DatabaseCheckCase, PrintChecksFirst) {
   const std::string before = ReadFile(db_);
   const CliResult r = RunCli("print --db " + db_ + c.Range + " " + c.Options +
                              " --terms --update-numbering --yes -o " + Path("livro.txt"));
+  std::string told;
+  for (const std::string& line : c.Lines) told += "livro-icms: " + line + "\n";
   if (c.Status != 0) {
-    EXPECT_EQ(r.err.substr(0, Joined(c.Lines).size()), Joined(c.Lines));
+    EXPECT_EQ(r.err.substr(0, told.size()), told);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("livro-icms: a verificação do banco de dados encontrou " +
                          std::string(c.Counts) + "; nada foi impresso"),
@@ -352,8 +370,6 @@ TEST_P(DatabaseCheckCase, PrintChecksFirst) {
     EXPECT_EQ(Files(), std::vector<std::string>{"livro.db"});
     EXPECT_TRUE(ReadFile(db_) == before) << "the database changed";
   } else {
-    std::string told;
-    for (const std::string& line : c.Lines) told += "livro-icms: " + line + "\n";
     EXPECT_EQ(r.err.substr(0, told.size()), told);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(Path("livro.txt")));
@@ -393,6 +409,34 @@ TEST_F(DatabaseCheck, ListsTwentyOfAKindThenCountsTheRest) {
   EXPECT_EQ(lines[21], "Verificação do banco de dados: 32 erros, nenhum aviso.");
 }
 
+// The print checks the range and the state it prints: --param pDataFinal and pEstado count as
+// --to and --state do.
+TEST_F(DatabaseCheck, PrintChecksTheScopeOfItsParameters) {
+  MakeDatabase(
+      "UPDATE LCTOFIS SET VALORCONTABIL = 'x' WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2 "
+      "AND DATALCTOFIS >= '2020-06-01';");
+  struct Run {
+    std::string Options;
+    int Status;
+    std::string Told;
+  };
+  const std::vector<Run> runs = {
+      {"", 0, ""},
+      {" --param pDataFinal=31/12/2020", 1,
+       "livro-icms: erro: LCTOFIS (empresa 1, estab. 2, ID 601): VALORCONTABIL \"x\" não é um "
+       "número."},
+      {" --param pestado=SC", 1, "OPCAOICMSSC do estado"},
+  };
+  for (const Run& run : runs) {
+    const CliResult r = RunCli("print --db " + db_ + " --from 01/01/2020 --to 31/05/2020" +
+                               run.Options + " -o " + Path("livro.txt"));
+    EXPECT_EQ(r.status, run.Status) << run.Options << "\n" << r.err;
+    EXPECT_NE(r.err.find(run.Told), std::string::npos) << r.err;
+    EXPECT_EQ(fs::exists(Path("livro.txt")), run.Status == 0) << run.Options;
+    fs::remove(Path("livro.txt"));
+  }
+}
+
 // --no-check prints a database the check would refuse.
 TEST_F(DatabaseCheck, NoCheckSkipsTheCheck) {
   MakeDatabase("UPDATE CONTROLELIVRO SET TEXTOFOLHA = '' WHERE CODIGOEMPRESA = 2;");
@@ -423,6 +467,84 @@ TEST_F(DatabaseCheck, BadUsageExitsTwo) {
     EXPECT_NE(r.err.find(c.Message), std::string::npos) << r.err;
   }
   EXPECT_FALSE(fs::exists(Path("nenhum.db")));
+}
+
+// The same findings from PostgreSQL: the sample written there by sample-db, with the same fault.
+// A date, amount or code column there holds only what its type allows, and the origin's
+// constraint always holds: the faults against them cannot be written.
+class PostgresCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LIVRO_NEED_POSTGRES();
+    pg_.emplace();
+    dir_ = fs::temp_directory_path() /
+           ("livro-check-pg-" + std::to_string(getpid()) + "-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+    pg_.reset();
+  }
+  std::string Server() const { return "'" + pg_->Conninfo() + "'"; }
+  void MakeDatabase(const std::string& fault) {
+    const CliResult r = RunCli("sample-db " + Server());
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (!fault.empty()) TkDatabase::OpenPostgres(pg_->Conninfo()).ExecScript(fault);
+  }
+
+  std::optional<PostgresTestDatabase> pg_;
+  fs::path dir_;
+};
+
+class PostgresCheckCase : public PostgresCheck, public ::testing::WithParamInterface<CheckCase> {};
+
+std::vector<CheckCase> PostgresCases() {
+  static const std::set<std::string> typedAway = {"DateWrittenDayFirst",
+                                                  "DateWrittenDayFirstWithoutTheDateIndex",
+                                                  "DateThatDoesNotExist",
+                                                  "DateEmpty",
+                                                  "AmountAsText",
+                                                  "CodeAsText",
+                                                  "OriginNeitherEntryNorExit",
+                                                  "FaultOfAnotherEstablishment",
+                                                  "FaultOfAPeriodOutsideTheRange"};
+  std::vector<CheckCase> cases;
+  for (const CheckCase& c : Cases()) {
+    if (typedAway.count(c.Name) == 0) cases.push_back(c);
+  }
+  return cases;
+}
+
+TEST_P(PostgresCheckCase, SameFindingsAsFromSqlite) {
+  const CheckCase& c = GetParam();
+  MakeDatabase(c.PgFault != nullptr ? c.PgFault : c.Fault);
+  const CliResult r = RunCli("check --db " + Server() + c.Range + " " + c.Options);
+  EXPECT_EQ(r.status, c.Status) << r.err;
+  EXPECT_EQ(r.out, Joined(c.Lines) + "Verificação do banco de dados: " + c.Counts + ".\n");
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFinding, PostgresCheckCase, ::testing::ValuesIn(PostgresCases()),
+                         [](const auto& test) { return std::string(test.param.Name); });
+
+TEST_F(PostgresCheck, TheSampleChecksCleanAndAFaultStopsThePrint) {
+  MakeDatabase("");
+  for (const std::string range : {"", " --from 01/01/2020 --to 31/12/2020"}) {
+    const CliResult r = RunCli("check --db " + Server() + range);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Verificação do banco de dados: nenhum erro, nenhum aviso.\n") << range;
+  }
+  TkDatabase::OpenPostgres(pg_->Conninfo())
+      .ExecScript("UPDATE CONTROLELIVRO SET TEXTOFOLHA = ' ' WHERE CODIGOEMPRESA = 2;");
+  const std::string output = (dir_ / "livro.txt").string();
+  const CliResult r =
+      RunCli("print --db " + Server() + kRange + " --terms --update-numbering --yes -o " + output);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err.substr(0, 22), "livro-icms: erro: CONT") << r.err;
+  EXPECT_NE(r.err.find("nada foi impresso"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(output));
 }
 
 }  // namespace

@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ServerFault{"WrongPasswordInTheUri", "Senha ou usuário recusados"},
                       ServerFault{"WrongPasswordInPgpassword", "Senha ou usuário recusados"},
                       ServerFault{"StoppedServer", "Não foi possível conectar"},
-                      ServerFault{"MissingTable", "Tabela inexistente"}),
+                      ServerFault{"MissingTable", "LCTOFIS: a tabela não existe"}),
     [](const ::testing::TestParamInfo<ServerFault>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -334,7 +334,8 @@ TEST_F(ServeApi, CheckOfAFaultyDatabaseGivesItsFindingAndThePrintIsRefused) {
   Execute(database_,
           "UPDATE LCTOFIS SET CODIGOCFOP = '540' WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2 "
           "AND ID = 115; DELETE FROM CFOP WHERE CODIGOCFOP = (SELECT CODIGOCFOP FROM LCTOFIS WHERE "
-          "CODIGOEMPRESA = 1 AND CODIGOESTAB = 1 AND DATALCTOFIS LIKE '2020-%' LIMIT 1);");
+          "CODIGOEMPRESA = 1 AND CODIGOESTAB = 1 AND DATALCTOFIS LIKE '2020-%' "
+          "ORDER BY DATALCTOFIS, ID LIMIT 1);");
   const json check = Post("/api/check", kYear, 200);
   EXPECT_EQ(check["stopsPrint"], true);
   EXPECT_EQ(check["errorCount"], 1);

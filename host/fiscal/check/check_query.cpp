@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/base/strings.h"
+#include "host/fiscal/check/check_sql.h"
 
 namespace {
 
@@ -42,23 +43,26 @@ TSqlExpr ScopeRowsOf(const std::string& table, const TSqlExpr& condition) {
   return rows + TSqlExpr(" WHERE ") + condition;
 }
 
-std::vector<TkCheckGroup> RunCheckQuery(TkDatabase& db, const TkCheckScope& scope,
-                                        const TkCheckQuery& query) {
+TSqlExpr CheckQuerySql(const TkCheckContext& c, const TkCheckQuery& query) {
   const std::size_t keys = query.Key.size();
   const std::size_t details = static_cast<std::size_t>(query.Details);
   const std::string relation = fmt::format("KIND{}, COLUNA, VALOR, TIPO{}",
                                            Columns("K", keys, false), Columns("D", details, false));
-  const TSqlExpr sql =
-      ScopeCtes(scope, query.Entries) + query.Ctes +
-      TSqlExpr(fmt::format(", F ({}) AS (", relation)) + query.Body +
-      TSqlExpr(fmt::format(
-          "), N AS (SELECT F.*, ROW_NUMBER() OVER (PARTITION BY KIND ORDER BY {}) AS RN, "
-          "COUNT(*) OVER (PARTITION BY KIND) AS TOTAL FROM F) "
-          "SELECT KIND{}, COLUNA, VALOR, TIPO{}, TOTAL FROM N WHERE RN <= {} ORDER BY KIND, RN",
-          FindingOrder(keys), Columns("K", keys, true), Columns("D", details, true),
-          kCheckListedPerKind));
+  return ScopeCtes(c) + query.Ctes + TSqlExpr(fmt::format(", F ({}) AS (", relation)) + query.Body +
+         TSqlExpr(fmt::format(
+             "), N AS (SELECT F.*, ROW_NUMBER() OVER (PARTITION BY KIND ORDER BY {}) AS RN, "
+             "COUNT(*) OVER (PARTITION BY KIND) AS TOTAL FROM F) "
+             "SELECT KIND{}, COLUNA, VALOR, TIPO{}, TOTAL FROM N WHERE RN <= {} ORDER BY KIND, RN",
+             FindingOrder(keys), Columns("K", keys, true), Columns("D", details, true),
+             kCheckListedPerKind));
+}
 
-  std::unique_ptr<TkClientDataSet> rows = ExecutarSQL(sql, {}, true, false, -1, {}, &db, false);
+std::vector<TkCheckGroup> RunCheckQuery(TkDatabase& db, const TkCheckContext& c,
+                                        const TkCheckQuery& query) {
+  const std::size_t keys = query.Key.size();
+  const std::size_t details = static_cast<std::size_t>(query.Details);
+  std::unique_ptr<TkClientDataSet> rows =
+      ExecutarSQL(CheckQuerySql(c, query), {}, true, false, -1, {}, &db, false);
   std::vector<TkCheckGroup> groups;
   const int columnOfColumn = 1 + static_cast<int>(keys);
   const int columnOfTotal = columnOfColumn + 3 + static_cast<int>(details);
@@ -80,6 +84,9 @@ std::vector<TkCheckGroup> RunCheckQuery(TkDatabase& db, const TkCheckScope& scop
     finding.Column = rows->CurrentValue(columnOfColumn).AsString();
     finding.Value = TextOrNone(rows->CurrentValue(columnOfColumn + 1));
     finding.StorageType = rows->CurrentValue(columnOfColumn + 2).AsString();
+    if (finding.Value && finding.StorageType == "real") {
+      finding.Value = CheckSqlRealText(c.Backend, *finding.Value);
+    }
     for (std::size_t d = 0; d < details; ++d) {
       finding.Details.push_back(
           TextOrNone(rows->CurrentValue(columnOfColumn + 3 + static_cast<int>(d))));

@@ -16,15 +16,17 @@ struct TkCheckQuery {
   std::string Table;               // the table its findings name
   std::vector<std::string> Key;    // the key columns of that table, K1..Kn
   std::vector<std::string> Reads;  // tables it reads: skipped when one is missing or incomplete
-  bool Entries = false;            // reads SCOPE_LCTO
   TSqlExpr Ctes;
   TSqlExpr Body;
   int Details = 0;  // m
 };
 
+/// The statement of the query over the scope: its relation F, numbered by kind.
+TSqlExpr CheckQuerySql(const TkCheckContext& c, const TkCheckQuery& query);
+
 /// Runs the query over the scope: for each kind found, its first kCheckListedPerKind findings
 /// (in key order) and the total.
-std::vector<TkCheckGroup> RunCheckQuery(TkDatabase& db, const TkCheckScope& scope,
+std::vector<TkCheckGroup> RunCheckQuery(TkDatabase& db, const TkCheckContext& c,
                                         const TkCheckQuery& query);
 
 /// The rows of `table` (alias X) whose establishment is in the scope, with an extra condition

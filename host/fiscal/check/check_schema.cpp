@@ -74,7 +74,7 @@ std::vector<TkCheckTable> TablesReadByPrint(const std::string& state) {
 std::vector<TkCheckFinding> FindMissingSchema(TkDatabase& db, const std::string& state,
                                               std::set<std::string>& incomplete) {
   std::unique_ptr<TkClientDataSet> rows =
-      ExecutarSQL(CheckSqlColumnsOfTables(), {}, true, false, -1, {}, &db, false);
+      ExecutarSQL(CheckSqlColumnsOfTables(db.Backend()), {}, true, false, -1, {}, &db, false);
   std::map<std::string, std::set<std::string>> present;
   for (rows->First(); !rows->Eof(); rows->Next()) {
     present[rows->CurrentValue(0).AsString()].insert(rows->CurrentValue(1).AsString());

@@ -26,6 +26,15 @@ TSqlExpr EstablishmentsCte(const TkCheckScope& scope) {
   return cte + TSqlExpr(")");
 }
 
+// The ICMS periods of the range (alias P) with valid dates, ending on or after their start.
+TSqlExpr PeriodCondition(const TkCheckContext& c) {
+  return TSqlExpr(fmt::format("P.TIPOIMPOSTO = {} AND P.DATAINICIAL >= ? AND P.DATAINICIAL <= ? "
+                              "AND {} AND {} AND P.DATAFINAL >= P.DATAINICIAL",
+                              kTipoImpostoICMS, CheckSqlIsDate(c.Backend, "P.DATAINICIAL"),
+                              CheckSqlIsDate(c.Backend, "P.DATAFINAL")),
+                  {TVariant(ScopeFromText(c.Scope)), TVariant(ScopeToText(c.Scope))});
+}
+
 }  // namespace
 
 std::string ScopeFromText(const TkCheckScope& scope) {
@@ -36,26 +45,32 @@ std::string ScopeToText(const TkCheckScope& scope) {
   return scope.To ? DateToISO(*scope.To) : kLastDate;
 }
 
-TSqlExpr ScopeCtes(const TkCheckScope& scope, bool entries) {
-  TSqlExpr sql = TSqlExpr("WITH ") + EstablishmentsCte(scope);
-  sql = sql +
-        TSqlExpr(
-            fmt::format(", SCOPE_PERIODO AS (SELECT P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL, "
-                        "P.DATAFINAL FROM PERIODOAPURADOFIS P JOIN SCOPE_ESTAB S "
-                        "ON S.CODIGOEMPRESA = P.CODIGOEMPRESA AND S.CODIGOESTAB = P.CODIGOESTAB "
-                        "WHERE P.TIPOIMPOSTO = {} AND P.DATAINICIAL >= ? AND P.DATAINICIAL <= ? "
-                        "AND {} AND {} AND P.DATAFINAL >= P.DATAINICIAL)",
-                        kTipoImpostoICMS, CheckSqlIsDate("P.DATAINICIAL"),
-                        CheckSqlIsDate("P.DATAFINAL")),
-            {TVariant(ScopeFromText(scope)), TVariant(ScopeToText(scope))});
-  if (!entries) return sql;
-  return sql + TSqlExpr(fmt::format(
-                   ", SCOPE_LCTO AS (SELECT L.* FROM SCOPE_PERIODO P JOIN LCTOFIS L "
-                   "ON L.CODIGOEMPRESA = P.CODIGOEMPRESA AND L.CODIGOESTAB = P.CODIGOESTAB "
-                   "AND L.DATALCTOFIS >= P.DATAINICIAL AND L.DATALCTOFIS <= P.DATAFINAL "
-                   "WHERE {0} "
-                   "UNION ALL SELECT L.* FROM SCOPE_ESTAB S JOIN LCTOFIS L "
-                   "ON L.CODIGOEMPRESA = S.CODIGOEMPRESA AND L.CODIGOESTAB = S.CODIGOESTAB "
-                   "WHERE NOT {0})",
-                   CheckSqlIsDate("L.DATALCTOFIS")));
+TSqlExpr ScopeCtes(const TkCheckContext& c) {
+  // RECURSIVE: some queries step through an index (PostgreSQL needs the word, SQLite allows it).
+  return TSqlExpr("WITH RECURSIVE ") + EstablishmentsCte(c.Scope) +
+         TSqlExpr(
+             ", SCOPE_PERIODO AS (SELECT P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL, "
+             "P.DATAFINAL FROM PERIODOAPURADOFIS P JOIN SCOPE_ESTAB S "
+             "ON S.CODIGOEMPRESA = P.CODIGOEMPRESA AND S.CODIGOESTAB = P.CODIGOESTAB WHERE ") +
+         PeriodCondition(c) + TSqlExpr(")");
+}
+
+TSqlExpr ScopeEntries(const TkCheckContext& c, const std::string& condition) {
+  // For every establishment, LCTOFIS is read in its own order, and an entry's establishment is
+  // looked up only for the entries that meet the condition; for a few, through their index. The
+  // period is looked up in PERIODOAPURADOFIS by its key (SCOPE_PERIODO has no index).
+  const std::string rows =
+      c.Scope.Establishments.empty()
+          ? "SELECT L.* FROM LCTOFIS L WHERE ({0}) AND EXISTS (SELECT 1 FROM SCOPE_ESTAB S "
+            "WHERE S.CODIGOEMPRESA = L.CODIGOEMPRESA AND S.CODIGOESTAB = L.CODIGOESTAB)"
+          : "SELECT L.* FROM SCOPE_ESTAB S JOIN LCTOFIS L ON L.CODIGOEMPRESA = S.CODIGOEMPRESA "
+            "AND L.CODIGOESTAB = S.CODIGOESTAB WHERE ({0})";
+  return TSqlExpr(fmt::format(
+             fmt::runtime(rows +
+                          " AND (NOT {1} OR EXISTS (SELECT 1 FROM PERIODOAPURADOFIS P "
+                          "WHERE P.CODIGOEMPRESA = L.CODIGOEMPRESA "
+                          "AND P.CODIGOESTAB = L.CODIGOESTAB AND P.DATAINICIAL <= L.DATALCTOFIS "
+                          "AND L.DATALCTOFIS <= P.DATAFINAL AND "),
+             condition, CheckSqlIsDate(c.Backend, "L.DATALCTOFIS"))) +
+         PeriodCondition(c) + TSqlExpr("))");
 }

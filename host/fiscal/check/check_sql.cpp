@@ -1,37 +1,125 @@
-// The SQLite forms of the check's back-end-specific expressions.
+// The SQLite and PostgreSQL forms of the check's back-end-specific expressions. PostgreSQL's
+// columns have the schema's types, so a date column always holds a date and an amount column a
+// number; its forms still test the values, so that the findings are the same for the same data.
 #include "host/fiscal/check/check_sql.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
-std::string CheckSqlColumnsOfTables() {
-  return "SELECT UPPER(M.NAME) AS TABLE_NAME, UPPER(C.NAME) AS COLUMN_NAME "
-         "FROM sqlite_master M JOIN pragma_table_info(M.NAME) C "
-         "WHERE M.TYPE IN ('table', 'view')";
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+bool IsSqlite(TkDbBackend backend) {
+  return backend == TkDbBackend::Sqlite;
 }
 
-std::string CheckSqlIsDate(const std::string& column) {
-  // date() with a modifier normalizes an impossible day ('2021-02-30' becomes '2021-03-02') and
-  // gives null for what is not a date; the whole expression is never null.
+std::string Joined(const std::vector<std::string>& columns) {
+  std::string text;
+  for (const std::string& column : columns) text += (text.empty() ? "" : ", ") + column;
+  return text;
+}
+
+// PostgreSQL: the type of `column` among the names SQLite gives its storage classes.
+constexpr const char* kPgNumberTypes =
+    "'smallint'::regtype, 'integer'::regtype, 'bigint'::regtype, 'real'::regtype, "
+    "'double precision'::regtype, 'numeric'::regtype";
+constexpr const char* kPgIntegerTypes =
+    "'smallint'::regtype, 'integer'::regtype, 'bigint'::regtype";
+
+}  // namespace
+
+std::string CheckSqlColumnsOfTables(TkDbBackend backend) {
+  if (IsSqlite(backend)) {
+    return "SELECT UPPER(M.NAME) AS TABLE_NAME, UPPER(C.NAME) AS COLUMN_NAME "
+           "FROM sqlite_master M JOIN pragma_table_info(M.NAME) C "
+           "WHERE M.TYPE IN ('table', 'view')";
+  }
+  // The tables a query without a schema name finds: those of the search path.
+  return "SELECT UPPER(C.TABLE_NAME) AS TABLE_NAME, UPPER(C.COLUMN_NAME) AS COLUMN_NAME "
+         "FROM information_schema.columns C "
+         "WHERE C.TABLE_SCHEMA = ANY (current_schemas(false))";
+}
+
+std::string CheckSqlIsDate(TkDbBackend backend, const std::string& column) {
+  if (IsSqlite(backend)) {
+    // date() with a modifier normalizes an impossible day ('2021-02-30' becomes '2021-03-02')
+    // and gives null for what is not a date; the whole expression is never null.
+    return fmt::format(
+        "(typeof({0}) = 'text' AND {0} >= '0001-01-01' AND "
+        "COALESCE(date({0}, '+0 days'), '') = {0})",
+        column);
+  }
+  // A date of the years 1 to 9999 in the ISO form; its day checked against its month.
   return fmt::format(
-      "(typeof({0}) = 'text' AND {0} >= '0001-01-01' AND COALESCE(date({0}, '+0 days'), '') = {0})",
+      "(CASE WHEN {0} IS NULL THEN FALSE "
+      "WHEN CAST({0} AS TEXT) !~ '^[0-9]{{4}}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])$' "
+      "THEN FALSE WHEN CAST({0} AS TEXT) < '0001-01-01' THEN FALSE "
+      "ELSE CAST(SUBSTR(CAST({0} AS TEXT), 9, 2) AS INTEGER) <= "
+      "CASE SUBSTR(CAST({0} AS TEXT), 6, 2) WHEN '02' THEN "
+      "CASE WHEN CAST(SUBSTR(CAST({0} AS TEXT), 1, 4) AS INTEGER) % 4 = 0 AND "
+      "(CAST(SUBSTR(CAST({0} AS TEXT), 1, 4) AS INTEGER) % 100 <> 0 OR "
+      "CAST(SUBSTR(CAST({0} AS TEXT), 1, 4) AS INTEGER) % 400 = 0) THEN 29 ELSE 28 END "
+      "WHEN '04' THEN 30 WHEN '06' THEN 30 WHEN '09' THEN 30 WHEN '11' THEN 30 ELSE 31 END END)",
       column);
 }
 
-std::string CheckSqlIsNumber(const std::string& column) {
-  return fmt::format("(typeof({}) IN ('integer', 'real'))", column);
+std::string CheckSqlIsNumber(TkDbBackend backend, const std::string& column) {
+  if (IsSqlite(backend)) return fmt::format("(typeof({}) IN ('integer', 'real'))", column);
+  return fmt::format("({0} IS NOT NULL AND pg_typeof({0}) IN ({1}))", column, kPgNumberTypes);
 }
 
-std::string CheckSqlIsInteger(const std::string& column) {
-  return fmt::format("(typeof({}) = 'integer')", column);
+std::string CheckSqlIsInteger(TkDbBackend backend, const std::string& column) {
+  if (IsSqlite(backend)) return fmt::format("(typeof({}) = 'integer')", column);
+  return fmt::format("({0} IS NOT NULL AND pg_typeof({0}) IN ({1}))", column, kPgIntegerTypes);
 }
 
-std::string CheckSqlIsCfopCode(const std::string& column) {
+std::string CheckSqlIsCfopCode(TkDbBackend backend, const std::string& column) {
+  if (IsSqlite(backend)) {
+    return fmt::format(
+        "(typeof({0}) = 'text' AND CASE length({0}) "
+        "WHEN 4 THEN {0} GLOB '[0-9][0-9][0-9][0-9]' "
+        "WHEN 7 THEN {0} GLOB '[0-9][0-9][0-9][0-9][0-9][0-9][0-9]' ELSE 0 END)",
+        column);
+  }
+  return fmt::format("COALESCE(CAST({0} AS TEXT) ~ '^([0-9]{{4}}|[0-9]{{7}})$', FALSE)", column);
+}
+
+std::string CheckSqlStorageType(TkDbBackend backend, const std::string& column) {
+  if (IsSqlite(backend)) return fmt::format("typeof({})", column);
   return fmt::format(
-      "(typeof({0}) = 'text' AND ({0} GLOB '[0-9][0-9][0-9][0-9]' OR "
-      "{0} GLOB '[0-9][0-9][0-9][0-9][0-9][0-9][0-9]'))",
-      column);
+      "CASE WHEN {0} IS NULL THEN 'null' WHEN pg_typeof({0}) IN ({1}) THEN 'integer' "
+      "WHEN pg_typeof({0}) IN ({2}) THEN 'real' WHEN pg_typeof({0}) = 'bytea'::regtype "
+      "THEN 'blob' ELSE 'text' END",
+      column, kPgIntegerTypes, kPgNumberTypes);
 }
 
-std::string CheckSqlStorageType(const std::string& column) {
-  return fmt::format("typeof({})", column);
+std::string CheckSqlText(TkDbBackend backend, const std::string& column) {
+  (void)backend;  // both write a date as yyyy-mm-dd (the connection's DateStyle is ISO)
+  return fmt::format("CAST({} AS TEXT)", column);
+}
+
+std::string CheckSqlAmountsSuspect(TkDbBackend backend, const std::vector<std::string>& columns,
+                                   const std::string& limit) {
+  const std::string list = Joined(columns);
+  if (columns.size() == 1) return fmt::format("({0} > {1} OR {0} < -{1})", list, limit);
+  if (IsSqlite(backend)) {
+    // SQLite's max() of several values is null when one is null, and text or a blob orders
+    // after every number: one comparison each way covers every column.
+    return fmt::format("(COALESCE(max({0}) > {1}, TRUE) OR min({0}) < -{1})", list, limit);
+  }
+  // GREATEST and LEAST skip nulls; NaN orders after every number.
+  return fmt::format("(GREATEST({0}) > {1} OR LEAST({0}) < -{1})", list, limit);
+}
+
+std::string CheckSqlRealText(TkDbBackend backend, const std::string& text) {
+  if (IsSqlite(backend) || text.empty()) return text;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return text;
+  // SQLite's own conversion of a floating-point value to text.
+  const std::unique_ptr<char, decltype(&sqlite3_free)> written(sqlite3_mprintf("%!.15g", value),
+                                                               sqlite3_free);
+  return written ? std::string(written.get()) : text;
 }

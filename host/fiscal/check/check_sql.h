@@ -1,18 +1,30 @@
-// The SQL forms of the database check that differ between database back ends (SQLite here).
+// The SQL forms of the database check that differ between the database back ends.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "host/db/database.h"
 
 /// A query listing every column of every table: rows (TABLE_NAME, COLUMN_NAME), upper case.
-std::string CheckSqlColumnsOfTables();
-/// True when `column` holds a valid yyyy-mm-dd date stored as text. Every expression here is
-/// true or false, never null, so that NOT of it is the opposite.
-std::string CheckSqlIsDate(const std::string& column);
+std::string CheckSqlColumnsOfTables(TkDbBackend backend);
+/// True when `column` holds a valid yyyy-mm-dd date (SQLite: stored as text). Every expression
+/// here is true or false, never null, so that NOT of it is the opposite.
+std::string CheckSqlIsDate(TkDbBackend backend, const std::string& column);
 /// True when `column` holds a number (integer or floating point), not text.
-std::string CheckSqlIsNumber(const std::string& column);
+std::string CheckSqlIsNumber(TkDbBackend backend, const std::string& column);
 /// True when `column` holds an integer.
-std::string CheckSqlIsInteger(const std::string& column);
+std::string CheckSqlIsInteger(TkDbBackend backend, const std::string& column);
 /// True when `column` is text of 4 or 7 decimal digits.
-std::string CheckSqlIsCfopCode(const std::string& column);
+std::string CheckSqlIsCfopCode(TkDbBackend backend, const std::string& column);
 /// How the value of `column` is stored: 'text', 'integer', 'real', 'null' or 'blob'.
-std::string CheckSqlStorageType(const std::string& column);
+std::string CheckSqlStorageType(TkDbBackend backend, const std::string& column);
+/// The value of `column` as text (dates as yyyy-mm-dd).
+std::string CheckSqlText(TkDbBackend backend, const std::string& column);
+/// True (or null) when one of `columns` may hold something other than a number within ±`limit`:
+/// a cheap test that lets through every row the exact amount rules would find, and few others.
+std::string CheckSqlAmountsSuspect(TkDbBackend backend, const std::vector<std::string>& columns,
+                                   const std::string& limit);
+/// A floating-point value the back end wrote as text, written as SQLite writes one ("1234.5",
+/// "-1.0e+15", "Inf"), so that a finding reads the same on either back end.
+std::string CheckSqlRealText(TkDbBackend backend, const std::string& text);

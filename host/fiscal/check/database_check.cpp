@@ -7,6 +7,7 @@
 
 #include "host/fiscal/check/check_query.h"
 #include "host/fiscal/check/check_schema.h"
+#include "host/fiscal/check/entry_sets.h"
 #include "host/fiscal/check/relation_rules.h"
 #include "host/fiscal/check/value_rules.h"
 
@@ -105,13 +106,18 @@ TkCheckReport RunDatabaseCheck(TkDatabase& db, const TkCheckScope& scope) {
     if (incomplete.count(table) != 0) return std::move(merger).Report();
   }
 
-  const bool withRegime = stateCode && incomplete.count(RegimeTableName(scope.State)) == 0;
-  std::vector<TkCheckQuery> queries = ValueQueries(scope, withRegime);
-  for (TkCheckQuery& query : RelationQueries(scope, withRegime))
+  TkCheckContext context;
+  context.Scope = scope;
+  context.Backend = db.Backend();
+  context.Incomplete = incomplete;
+  context.EntryDateIndex = incomplete.count("LCTOFIS") == 0 && HasEntryDateIndex(db);
+  const bool withRegime = stateCode && context.Has(RegimeTableName(scope.State));
+  std::vector<TkCheckQuery> queries = ValueQueries(context, withRegime);
+  for (TkCheckQuery& query : RelationQueries(context, withRegime))
     queries.push_back(std::move(query));
   for (const TkCheckQuery& query : queries) {
     if (!ReadsOnly(query, incomplete)) continue;
-    for (TkCheckGroup& group : RunCheckQuery(db, scope, query)) merger.Add(std::move(group));
+    for (TkCheckGroup& group : RunCheckQuery(db, context, query)) merger.Add(std::move(group));
   }
   return std::move(merger).Report();
 }

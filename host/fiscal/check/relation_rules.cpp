@@ -5,6 +5,7 @@
 
 #include "host/fiscal/check/check_schema.h"
 #include "host/fiscal/check/check_sql.h"
+#include "host/fiscal/check/entry_sets.h"
 
 namespace {
 
@@ -24,14 +25,14 @@ TVariant Bound(const std::string& text) {
   return TVariant(text);
 }
 
-// True for null or blank text.
 std::string Blank(const std::string& column) {
-  return fmt::format("(TRIM(COALESCE(CAST({} AS TEXT), '')) = '')", column);
+  return CheckBlank(column);
 }
 
 // Entries of establishments missing from ESTAB, of the scope's companies (any company when the
 // scope is every establishment), dated in the range or not dated at all.
-TkCheckQuery EntriesWithoutEstablishment(const TkCheckScope& scope) {
+TkCheckQuery EntriesWithoutEstablishment(const TkCheckContext& c) {
+  const TkCheckScope& scope = c.Scope;
   TkCheckQuery q;
   q.Table = "LCTOFIS";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "ID"};
@@ -41,23 +42,25 @@ TkCheckQuery EntriesWithoutEstablishment(const TkCheckScope& scope) {
       "(SELECT DISTINCT CODIGOEMPRESA, CODIGOESTAB FROM LCTOFIS) D WHERE NOT EXISTS "
       "(SELECT 1 FROM ESTAB E WHERE E.CODIGOEMPRESA = D.CODIGOEMPRESA "
       "AND E.CODIGOESTAB = D.CODIGOESTAB))");
-  q.Body =
-      TSqlExpr(fmt::format("SELECT {}, L.CODIGOEMPRESA, L.CODIGOESTAB, L.ID, 'CODIGOESTAB', "
-                           "CAST(L.CODIGOESTAB AS TEXT), {} FROM ORFAOS O JOIN LCTOFIS L "
-                           "ON L.CODIGOEMPRESA = O.CODIGOEMPRESA "
-                           "AND L.CODIGOESTAB = O.CODIGOESTAB "
-                           "WHERE (CAST(? AS INTEGER) = 1 OR L.CODIGOEMPRESA IN "
-                           "(SELECT CODIGOEMPRESA FROM SCOPE_ESTAB)) "
-                           "AND (NOT {} OR (L.DATALCTOFIS >= ? AND L.DATALCTOFIS <= ?))",
-                           K(TkCheckKind::EntryWithoutEstablishment),
-                           CheckSqlStorageType("L.CODIGOESTAB"), CheckSqlIsDate("L.DATALCTOFIS")),
-               {TVariant(scope.Establishments.empty() ? 1 : 0), Bound(ScopeFromText(scope)),
-                Bound(ScopeToText(scope))});
+  q.Body = TSqlExpr(fmt::format("SELECT {}, L.CODIGOEMPRESA, L.CODIGOESTAB, L.ID, 'CODIGOESTAB', "
+                                "{}, {} FROM ORFAOS O JOIN LCTOFIS L "
+                                "ON L.CODIGOEMPRESA = O.CODIGOEMPRESA "
+                                "AND L.CODIGOESTAB = O.CODIGOESTAB "
+                                "WHERE (CAST(? AS INTEGER) = 1 OR L.CODIGOEMPRESA IN "
+                                "(SELECT CODIGOEMPRESA FROM SCOPE_ESTAB)) "
+                                "AND (NOT {} OR (L.DATALCTOFIS >= ? AND L.DATALCTOFIS <= ?))",
+                                K(TkCheckKind::EntryWithoutEstablishment),
+                                CheckSqlText(c.Backend, "L.CODIGOESTAB"),
+                                CheckSqlStorageType(c.Backend, "L.CODIGOESTAB"),
+                                CheckSqlIsDate(c.Backend, "L.DATALCTOFIS")),
+                    {TVariant(scope.Establishments.empty() ? 1 : 0), Bound(ScopeFromText(scope)),
+                     Bound(ScopeToText(scope))});
   return q;
 }
 
 // A period of the scope that starts inside an earlier period of the same tax type.
-TkCheckQuery OverlappingPeriods(const TkCheckScope& scope) {
+TkCheckQuery OverlappingPeriods(const TkCheckContext& c) {
+  const TkCheckScope& scope = c.Scope;
   TkCheckQuery q;
   q.Table = "PERIODOAPURADOFIS";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOIMPOSTO", "DATAINICIAL"};
@@ -65,16 +68,18 @@ TkCheckQuery OverlappingPeriods(const TkCheckScope& scope) {
   q.Details = 2;
   q.Body = TSqlExpr(
       fmt::format("SELECT {}, B.CODIGOEMPRESA, B.CODIGOESTAB, B.TIPOIMPOSTO, B.DATAINICIAL, "
-                  "'DATAINICIAL', CAST(B.DATAINICIAL AS TEXT), {}, A.DATAINICIAL, A.DATAFINAL "
+                  "'DATAINICIAL', {}, {}, A.DATAINICIAL, A.DATAFINAL "
                   "FROM SCOPE_ESTAB S JOIN PERIODOAPURADOFIS B "
                   "ON B.CODIGOEMPRESA = S.CODIGOEMPRESA AND B.CODIGOESTAB = S.CODIGOESTAB "
                   "JOIN PERIODOAPURADOFIS A ON A.CODIGOEMPRESA = B.CODIGOEMPRESA "
                   "AND A.CODIGOESTAB = B.CODIGOESTAB AND A.TIPOIMPOSTO = B.TIPOIMPOSTO "
                   "AND A.DATAINICIAL < B.DATAINICIAL AND B.DATAINICIAL <= A.DATAFINAL "
                   "WHERE {} AND {} AND {} AND B.DATAINICIAL >= ? AND B.DATAINICIAL <= ?",
-                  K(TkCheckKind::PeriodsOverlap), CheckSqlStorageType("B.DATAINICIAL"),
-                  CheckSqlIsDate("A.DATAINICIAL"), CheckSqlIsDate("A.DATAFINAL"),
-                  CheckSqlIsDate("B.DATAINICIAL")),
+                  K(TkCheckKind::PeriodsOverlap), CheckSqlText(c.Backend, "B.DATAINICIAL"),
+                  CheckSqlStorageType(c.Backend, "B.DATAINICIAL"),
+                  CheckSqlIsDate(c.Backend, "A.DATAINICIAL"),
+                  CheckSqlIsDate(c.Backend, "A.DATAFINAL"),
+                  CheckSqlIsDate(c.Backend, "B.DATAINICIAL")),
       {Bound(ScopeFromText(scope)), Bound(ScopeToText(scope))});
   return q;
 }
@@ -86,7 +91,7 @@ std::string SheetNotAfter(const std::string& bookA, const std::string& sheetA,
 }
 
 // Stored numbering of a later period on sheets an earlier period of the same book holds.
-TkCheckQuery OverlappingNumbering() {
+TkCheckQuery OverlappingNumbering(const TkCheckContext& c) {
   TkCheckQuery q;
   q.Table = "CONTROLELIVROPERIODO";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOLIVRO", "DATAINICIAL"};
@@ -98,10 +103,10 @@ TkCheckQuery OverlappingNumbering() {
       "C.FOLHAFINAL AS F2 FROM CONTROLELIVROPERIODO C JOIN SCOPE_ESTAB S "
       "ON S.CODIGOEMPRESA = C.CODIGOEMPRESA AND S.CODIGOESTAB = C.CODIGOESTAB "
       "WHERE C.TIPOLIVRO = {} AND {} AND {} AND {} AND {} AND {})",
-      kTipoLivro, CheckSqlIsDate("C.DATAINICIAL"),
-      CheckSqlIsInteger("COALESCE(C.NUMLIVROINICIAL, C.NUMLIVRO)"),
-      CheckSqlIsInteger("C.FOLHAINICIAL"), CheckSqlIsInteger("C.NUMLIVRO"),
-      CheckSqlIsInteger("C.FOLHAFINAL")));
+      kTipoLivro, CheckSqlIsDate(c.Backend, "C.DATAINICIAL"),
+      CheckSqlIsInteger(c.Backend, "COALESCE(C.NUMLIVROINICIAL, C.NUMLIVRO)"),
+      CheckSqlIsInteger(c.Backend, "C.FOLHAINICIAL"), CheckSqlIsInteger(c.Backend, "C.NUMLIVRO"),
+      CheckSqlIsInteger(c.Backend, "C.FOLHAFINAL")));
   q.Body = TSqlExpr(fmt::format(
       "SELECT {}, B.CODIGOEMPRESA, B.CODIGOESTAB, B.TIPOLIVRO, B.DATAINICIAL, 'FOLHAINICIAL', "
       "CAST(B.F1 AS TEXT), NULL, B.L1, B.F1, B.L2, B.F2, A.DATAINICIAL, A.L1, A.F1, A.L2, A.F2 "
@@ -116,51 +121,65 @@ TkCheckQuery OverlappingNumbering() {
 // Four-digit codes of the scope's entries that print without a description: the code's own
 // row is missing or empty, and when it is missing, no seven-digit code used with it has one
 // (the book shows the description of such a code then); detail: how many entries use them.
-TkCheckQuery CfopWithoutDescription() {
+// Only the entries whose code is not in CFOP_OK can have such a code: all the entries of a
+// code found are among them.
+TkCheckQuery CfopWithoutDescription(const TkCheckContext& c) {
   TkCheckQuery q;
   q.Table = "CFOP";
   q.Key = {"CODIGOCFOP"};
   q.Reads = {"LCTOFIS", "CFOP"};
-  q.Entries = true;
   q.Details = 1;
-  q.Ctes = TSqlExpr(fmt::format(
-      ", USADOS AS (SELECT SUBSTR(L.CODIGOCFOP, 1, 4) AS CODIGO, L.CODIGOCFOP AS COMPLETO, "
-      "COUNT(*) AS N FROM SCOPE_LCTO L WHERE {} "
-      "GROUP BY SUBSTR(L.CODIGOCFOP, 1, 4), L.CODIGOCFOP), "
-      "PREFIXOS AS (SELECT CODIGO, SUM(N) AS N FROM USADOS GROUP BY CODIGO)",
-      CheckSqlIsCfopCode("L.CODIGOCFOP")));
+  q.Ctes = TSqlExpr(CfopOkCte(c)) +
+           TSqlExpr(
+               ", USADOS AS (SELECT SUBSTR(L.CODIGOCFOP, 1, 4) AS CODIGO, "
+               "L.CODIGOCFOP AS COMPLETO, COUNT(*) AS N FROM (") +
+           ScopeEntries(c, fmt::format("CASE WHEN L.CODIGOCFOP IN (SELECT CODIGOCFOP FROM CFOP_OK) "
+                                       "THEN FALSE ELSE {} END",
+                                       CheckSqlIsCfopCode(c.Backend, "L.CODIGOCFOP"))) +
+           TSqlExpr(
+               ") L GROUP BY SUBSTR(L.CODIGOCFOP, 1, 4), L.CODIGOCFOP), "
+               "PREFIXOS AS (SELECT CODIGO, SUM(N) AS N FROM USADOS GROUP BY CODIGO)");
   q.Body = TSqlExpr(fmt::format(
-      "SELECT {}, P.CODIGO, 'DESCRCFOP', CAST(D.DESCRCFOP AS TEXT), {}, P.N FROM PREFIXOS P "
+      "SELECT {}, P.CODIGO, 'DESCRCFOP', {}, {}, P.N FROM PREFIXOS P "
       "LEFT JOIN CFOP D ON D.CODIGOCFOP = P.CODIGO "
       "WHERE CASE WHEN D.CODIGOCFOP IS NOT NULL THEN {} ELSE NOT EXISTS (SELECT 1 FROM USADOS U "
       "JOIN CFOP C ON C.CODIGOCFOP = U.COMPLETO WHERE U.CODIGO = P.CODIGO AND NOT {}) END",
-      K(TkCheckKind::CfopWithoutDescription), CheckSqlStorageType("D.DESCRCFOP"),
-      Blank("D.DESCRCFOP"), Blank("C.DESCRCFOP")));
+      K(TkCheckKind::CfopWithoutDescription), CheckSqlText(c.Backend, "D.DESCRCFOP"),
+      CheckSqlStorageType(c.Backend, "D.DESCRCFOP"), Blank("D.DESCRCFOP"), Blank("C.DESCRCFOP")));
   return q;
 }
 
-// States of the scope's entries without a named row in ESTADO; detail: how many entries.
-TkCheckQuery StateWithoutName() {
+// States of the scope's entries without a named row in ESTADO; detail: how many entries. Only
+// the entries whose state is not in ESTADO_OK can have such a state.
+TkCheckQuery StateWithoutName(const TkCheckContext& c) {
   TkCheckQuery q;
   q.Table = "ESTADO";
   q.Key = {"SIGLAESTADO"};
   q.Reads = {"LCTOFIS", "ESTADO"};
-  q.Entries = true;
   q.Details = 1;
-  q.Ctes = TSqlExpr(
-      ", UFS AS (SELECT UPPER(TRIM(L.SIGLAESTADO)) AS UF, COUNT(*) AS N FROM SCOPE_LCTO L "
-      "WHERE TRIM(COALESCE(L.SIGLAESTADO, '')) <> '' GROUP BY UPPER(TRIM(L.SIGLAESTADO)))");
-  q.Body = TSqlExpr(
-      fmt::format("SELECT {}, U.UF, 'NOMEESTADO', CAST(E.NOMEESTADO AS TEXT), NULL, U.N FROM UFS U "
-                  "LEFT JOIN ESTADO E ON E.SIGLAESTADO = U.UF "
-                  "WHERE {}",
-                  K(TkCheckKind::StateWithoutName), Blank("E.NOMEESTADO")));
+  q.Ctes = TSqlExpr(StatesOkCte()) +
+           TSqlExpr(", UFS AS (SELECT UPPER(TRIM(L.SIGLAESTADO)) AS UF, COUNT(*) AS N FROM (") +
+           ScopeEntries(c,
+                        "CASE WHEN L.SIGLAESTADO IN (SELECT SIGLAESTADO FROM ESTADO_OK) "
+                        "THEN FALSE ELSE TRIM(COALESCE(L.SIGLAESTADO, '')) <> '' END") +
+           TSqlExpr(") L GROUP BY UPPER(TRIM(L.SIGLAESTADO)))");
+  q.Body =
+      TSqlExpr(fmt::format("SELECT {}, U.UF, 'NOMEESTADO', {}, NULL, U.N FROM UFS U "
+                           "LEFT JOIN ESTADO E ON E.SIGLAESTADO = U.UF "
+                           "WHERE {}",
+                           K(TkCheckKind::StateWithoutName),
+                           CheckSqlText(c.Backend, "E.NOMEESTADO"), Blank("E.NOMEESTADO")));
   return q;
 }
 
 // Establishments of the scope without a counting row in the regime table; detail: its name.
-TkCheckQuery EstablishmentWithoutRegime(const TkCheckScope& scope) {
+TkCheckQuery EstablishmentWithoutRegime(const TkCheckContext& c) {
+  const TkCheckScope& scope = c.Scope;
   const std::string table = RegimeTableName(scope.State);
+  const std::string counts = "APURAICMS" + scope.State;
+  // Raise for a name that is not an identifier; unquoted, as the schema creates them.
+  QuoteIdentifier(table);
+  QuoteIdentifier(counts);
   TkCheckQuery q;
   q.Table = "ESTAB";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB"};
@@ -171,13 +190,13 @@ TkCheckQuery EstablishmentWithoutRegime(const TkCheckScope& scope) {
                            "'{}' FROM SCOPE_ESTAB S WHERE NOT EXISTS (SELECT 1 FROM {} O "
                            "WHERE O.CODIGOEMPRESA = S.CODIGOEMPRESA "
                            "AND O.CODIGOESTAB = S.CODIGOESTAB AND O.{} = '1')",
-                           K(TkCheckKind::EstablishmentWithoutRegime), table,
-                           QuoteIdentifier(table), QuoteIdentifier("APURAICMS" + scope.State)));
+                           K(TkCheckKind::EstablishmentWithoutRegime), table, table, counts));
   return q;
 }
 
 // Establishments of the scope without an ICMS period in the range; details: the range.
-TkCheckQuery EstablishmentWithoutPeriod(const TkCheckScope& scope) {
+TkCheckQuery EstablishmentWithoutPeriod(const TkCheckContext& c) {
+  const TkCheckScope& scope = c.Scope;
   TkCheckQuery q;
   q.Table = "ESTAB";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB"};
@@ -214,7 +233,8 @@ TkCheckQuery PeriodWithoutSummary() {
   return q;
 }
 
-// Lines 1101 and 1201 against the ICMS of the period's exits and entries; detail: that sum.
+// Lines 1101 and 1201 against the ICMS of the period's exits and entries; detail: that sum
+// (from the index LCTOFIS_PERIODO alone, which holds the origin and the ICMS).
 TkCheckQuery SummaryAgainstEntries() {
   TkCheckQuery q;
   q.Table = "APURACAOICMS";
@@ -268,7 +288,7 @@ TkCheckQuery ToCollectAgainstSummary() {
 
 // Establishments whose activity ended before a period of the scope; details: the first such
 // period's start and how many there are.
-TkCheckQuery ActivityEndedBeforePeriod() {
+TkCheckQuery ActivityEndedBeforePeriod(const TkCheckContext& c) {
   TkCheckQuery q;
   q.Table = "ESTAB";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB"};
@@ -279,23 +299,18 @@ TkCheckQuery ActivityEndedBeforePeriod() {
       "ON P.CODIGOEMPRESA = E.CODIGOEMPRESA AND P.CODIGOESTAB = E.CODIGOESTAB "
       "WHERE {} AND P.DATAINICIAL > E.DATAENCERATIV "
       "GROUP BY E.CODIGOEMPRESA, E.CODIGOESTAB, E.DATAENCERATIV",
-      K(TkCheckKind::ActivityEndedBeforePeriod), CheckSqlIsDate("E.DATAENCERATIV")));
+      K(TkCheckKind::ActivityEndedBeforePeriod), CheckSqlIsDate(c.Backend, "E.DATAENCERATIV")));
   return q;
 }
 
 }  // namespace
 
-std::vector<TkCheckQuery> RelationQueries(const TkCheckScope& scope, bool withRegime) {
-  std::vector<TkCheckQuery> queries = {EntriesWithoutEstablishment(scope),
-                                       OverlappingPeriods(scope),
-                                       OverlappingNumbering(),
-                                       CfopWithoutDescription(),
-                                       StateWithoutName(),
-                                       EstablishmentWithoutPeriod(scope),
-                                       PeriodWithoutSummary(),
-                                       SummaryAgainstEntries(),
-                                       ToCollectAgainstSummary(),
-                                       ActivityEndedBeforePeriod()};
-  if (withRegime) queries.push_back(EstablishmentWithoutRegime(scope));
+std::vector<TkCheckQuery> RelationQueries(const TkCheckContext& c, bool withRegime) {
+  std::vector<TkCheckQuery> queries = {
+      EntriesWithoutEstablishment(c), OverlappingPeriods(c),   OverlappingNumbering(c),
+      CfopWithoutDescription(c),      StateWithoutName(c),     EstablishmentWithoutPeriod(c),
+      PeriodWithoutSummary(),         SummaryAgainstEntries(), ToCollectAgainstSummary(),
+      ActivityEndedBeforePeriod(c)};
+  if (withRegime) queries.push_back(EstablishmentWithoutRegime(c));
   return queries;
 }

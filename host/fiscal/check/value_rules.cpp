@@ -8,6 +8,7 @@
 
 #include "host/fiscal/check/check_schema.h"
 #include "host/fiscal/check/check_sql.h"
+#include "host/fiscal/check/entry_sets.h"
 
 namespace {
 
@@ -24,16 +25,16 @@ struct TkValueRule {
   std::vector<std::string> Details;
 };
 
-TkValueRule DateRule(const std::string& column, bool nullable) {
-  const std::string faulty = "NOT " + CheckSqlIsDate(column);
+TkValueRule DateRule(const TkCheckContext& c, const std::string& column, bool nullable) {
+  const std::string faulty = "NOT " + CheckSqlIsDate(c.Backend, column);
   return {TkCheckKind::InvalidDate,
           column,
           nullable ? fmt::format("({} IS NOT NULL AND {})", column, faulty) : faulty,
           {}};
 }
 
-TkValueRule IntegerRule(const std::string& column, bool nullable) {
-  const std::string faulty = "NOT " + CheckSqlIsInteger(column);
+TkValueRule IntegerRule(const TkCheckContext& c, const std::string& column, bool nullable) {
+  const std::string faulty = "NOT " + CheckSqlIsInteger(c.Backend, column);
   return {TkCheckKind::CodeNotInteger,
           column,
           nullable ? fmt::format("({} IS NOT NULL AND {})", column, faulty) : faulty,
@@ -41,28 +42,34 @@ TkValueRule IntegerRule(const std::string& column, bool nullable) {
 }
 
 // Text in an amount column, and numbers beyond what the book prints (infinities among them).
-std::vector<TkValueRule> AmountRules(const std::vector<std::string>& columns) {
+std::vector<TkValueRule> AmountRules(const TkCheckContext& c,
+                                     const std::vector<std::string>& columns) {
   std::vector<TkValueRule> rules;
   for (const std::string& column : columns) {
-    rules.push_back({TkCheckKind::AmountNotNumber,
-                     column,
-                     fmt::format("({} IS NOT NULL AND NOT {})", column, CheckSqlIsNumber(column)),
-                     {}});
     rules.push_back(
-        {TkCheckKind::AmountOutOfRange,
+        {TkCheckKind::AmountNotNumber,
          column,
-         fmt::format("({} AND ABS({}) > {})", CheckSqlIsNumber(column), column, kLargestAmount),
+         fmt::format("({} IS NOT NULL AND NOT {})", column, CheckSqlIsNumber(c.Backend, column)),
          {}});
+    rules.push_back({TkCheckKind::AmountOutOfRange,
+                     column,
+                     fmt::format("({} AND ABS({}) > {})", CheckSqlIsNumber(c.Backend, column),
+                                 column, kLargestAmount),
+                     {}});
   }
   return rules;
 }
 
+// Rows: the rows to check (alias R); with Prefiltered, only rows that may be faulty, so that
+// the rules need not be tested on the others first.
 struct TkTableRules {
   std::string Table;
   std::vector<std::string> Key;
   TSqlExpr Rows;
-  bool Entries = false;
+  bool Prefiltered = false;
   std::vector<TkValueRule> Rules;
+  std::vector<std::string> Reads = {};  // other tables it reads
+  TSqlExpr Ctes = {};                   // expressions Rows uses
 };
 
 void Append(std::vector<TkValueRule>& to, const std::vector<TkValueRule>& rules) {
@@ -71,123 +78,153 @@ void Append(std::vector<TkValueRule>& to, const std::vector<TkValueRule>& rules)
 
 // Rows of a table keyed by period start: those of the scope's periods, and those whose start is
 // not a date (they could belong to any period).
-TSqlExpr PeriodRows(const std::string& table) {
+TSqlExpr PeriodRows(const TkCheckContext& c, const std::string& table) {
   return ScopeRowsOf(table, TSqlExpr(fmt::format("NOT {} OR EXISTS (SELECT 1 FROM SCOPE_PERIODO P "
                                                  "WHERE P.CODIGOEMPRESA = X.CODIGOEMPRESA "
                                                  "AND P.CODIGOESTAB = X.CODIGOESTAB "
                                                  "AND X.DATAINICIAL >= P.DATAINICIAL "
                                                  "AND X.DATAINICIAL <= P.DATAFINAL)",
-                                                 CheckSqlIsDate("X.DATAINICIAL"))));
+                                                 CheckSqlIsDate(c.Backend, "X.DATAINICIAL"))));
 }
 
-TkTableRules EntriesRules() {
-  TkTableRules t{
-      "LCTOFIS", {"CODIGOEMPRESA", "CODIGOESTAB", "ID"}, "SELECT * FROM SCOPE_LCTO", true, {}};
-  t.Rules.push_back(DateRule("DATALCTOFIS", false));
-  Append(t.Rules,
-         AmountRules({"VALORCONTABIL", "BASEICMS", "VALORICMS", "ISENTASICMS", "OUTRASICMS",
-                      "BASEICMSST", "VALORICMSST", "VALORDIFAL", "VALORFCP"}));
+const std::vector<std::string>& EntryAmounts() {
+  static const std::vector<std::string> columns = {"VALORCONTABIL", "BASEICMS",   "VALORICMS",
+                                                   "ISENTASICMS",   "OUTRASICMS", "BASEICMSST",
+                                                   "VALORICMSST",   "VALORDIFAL", "VALORFCP"};
+  return columns;
+}
+
+// The entries that may break a rule: an amount that may not be a number within range, an
+// origin other than 'A' and 'B', a code that is not one of CFOP's well-formed codes (or, without
+// CFOP, not of 4 or 7 digits); and the entries whose date is not a date.
+TkTableRules EntriesRules(const TkCheckContext& c) {
+  TkTableRules t{"LCTOFIS", {"CODIGOEMPRESA", "CODIGOESTAB", "ID"}, {}, true, {}, {}, {}};
+  std::vector<std::string> amounts;
+  for (const std::string& column : EntryAmounts()) amounts.push_back("L." + column);
+  const std::string code =
+      c.Has("CFOP") ? "COALESCE(L.CODIGOCFOP NOT IN (SELECT CODIGOCFOP FROM CFOP_OK), TRUE)"
+                    : "NOT " + CheckSqlIsCfopCode(c.Backend, "L.CODIGOCFOP");
+  if (c.Has("CFOP")) {
+    t.Reads.push_back("CFOP");
+    t.Ctes = TSqlExpr(CfopOkCte(c));
+  }
+  const std::string suspect =
+      fmt::format("{} OR L.ORIGEM IS NULL OR L.ORIGEM NOT IN ('A', 'B') OR {}",
+                  CheckSqlAmountsSuspect(c.Backend, amounts, kLargestAmount), code);
+  t.Ctes = t.Ctes + TSqlExpr(InvalidEntryDatesCtes(c));
+  t.Rows = ScopeEntries(c, suspect) + TSqlExpr(" UNION ") + TSqlExpr(InvalidEntryDates(c));
+  t.Rules.push_back(DateRule(c, "DATALCTOFIS", false));
+  Append(t.Rules, AmountRules(c, EntryAmounts()));
   t.Rules.push_back(
       {TkCheckKind::InvalidOrigin, "ORIGEM", "(ORIGEM IS NULL OR ORIGEM NOT IN ('A', 'B'))", {}});
-  t.Rules.push_back(
-      {TkCheckKind::InvalidCfop, "CODIGOCFOP", "NOT " + CheckSqlIsCfopCode("CODIGOCFOP"), {}});
+  t.Rules.push_back({TkCheckKind::InvalidCfop,
+                     "CODIGOCFOP",
+                     "NOT " + CheckSqlIsCfopCode(c.Backend, "CODIGOCFOP"),
+                     {}});
   return t;
 }
 
-TkTableRules PeriodsRules(const TkCheckScope& scope) {
+TkTableRules PeriodsRules(const TkCheckContext& c) {
   TkTableRules t{
       "PERIODOAPURADOFIS",
       {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOIMPOSTO", "DATAINICIAL"},
       ScopeRowsOf("PERIODOAPURADOFIS",
                   TSqlExpr(fmt::format("NOT {} OR (X.DATAINICIAL >= ? AND "
                                        "X.DATAINICIAL <= ?)",
-                                       CheckSqlIsDate("X.DATAINICIAL")),
-                           {TVariant(ScopeFromText(scope)), TVariant(ScopeToText(scope))})),
+                                       CheckSqlIsDate(c.Backend, "X.DATAINICIAL")),
+                           {TVariant(ScopeFromText(c.Scope)), TVariant(ScopeToText(c.Scope))})),
       false,
       {}};
-  t.Rules = {DateRule("DATAINICIAL", false), DateRule("DATAFINAL", false),
-             IntegerRule("TIPOIMPOSTO", false)};
+  t.Rules = {DateRule(c, "DATAINICIAL", false), DateRule(c, "DATAFINAL", false),
+             IntegerRule(c, "TIPOIMPOSTO", false)};
   t.Rules.push_back({TkCheckKind::PeriodEndsBeforeStart,
                      "DATAFINAL",
                      fmt::format("({} AND {} AND DATAFINAL < DATAINICIAL)",
-                                 CheckSqlIsDate("DATAINICIAL"), CheckSqlIsDate("DATAFINAL")),
+                                 CheckSqlIsDate(c.Backend, "DATAINICIAL"),
+                                 CheckSqlIsDate(c.Backend, "DATAFINAL")),
                      {"DATAINICIAL"}});
   return t;
 }
 
-TkTableRules SummaryRules() {
+TkTableRules SummaryRules(const TkCheckContext& c) {
   TkTableRules t{"APURACAOICMS",
                  {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "CLASSIF", "CODIGO"},
-                 PeriodRows("APURACAOICMS"),
+                 PeriodRows(c, "APURACAOICMS"),
                  false,
-                 {DateRule("DATAINICIAL", false), IntegerRule("CLASSIF", false),
-                  IntegerRule("CODIGO", false)}};
-  Append(t.Rules, AmountRules({"VALOR"}));
+                 {DateRule(c, "DATAINICIAL", false), IntegerRule(c, "CLASSIF", false),
+                  IntegerRule(c, "CODIGO", false)}};
+  Append(t.Rules, AmountRules(c, {"VALOR"}));
   return t;
 }
 
-TkTableRules ToCollectRules() {
+TkTableRules ToCollectRules(const TkCheckContext& c) {
   TkTableRules t{"ICMSRECOLHER",
                  {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "ORDEM"},
-                 PeriodRows("ICMSRECOLHER"),
+                 PeriodRows(c, "ICMSRECOLHER"),
                  false,
-                 {DateRule("DATAINICIAL", false), DateRule("DATAVENCIMENTO", false),
-                  IntegerRule("ORDEM", false)}};
-  Append(t.Rules, AmountRules({"VALORPROPRIO", "VALORST"}));
+                 {DateRule(c, "DATAINICIAL", false), DateRule(c, "DATAVENCIMENTO", false),
+                  IntegerRule(c, "ORDEM", false)}};
+  Append(t.Rules, AmountRules(c, {"VALORPROPRIO", "VALORST"}));
   return t;
 }
 
-TkTableRules OverdueRules() {
+TkTableRules OverdueRules(const TkCheckContext& c) {
   TkTableRules t{"DEBITOVENCIDO",
                  {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "DIAVENCIMENTO"},
-                 PeriodRows("DEBITOVENCIDO"),
+                 PeriodRows(c, "DEBITOVENCIDO"),
                  false,
-                 {DateRule("DATAINICIAL", false), IntegerRule("DIAVENCIMENTO", false)}};
-  Append(t.Rules, AmountRules({"VALORPROPRIO"}));
+                 {DateRule(c, "DATAINICIAL", false), IntegerRule(c, "DIAVENCIMENTO", false)}};
+  Append(t.Rules, AmountRules(c, {"VALORPROPRIO"}));
   return t;
 }
 
-TkTableRules EstablishmentRules() {
+TkTableRules EstablishmentRules(const TkCheckContext& c) {
   return {"ESTAB",
           {"CODIGOEMPRESA", "CODIGOESTAB"},
           ScopeRowsOf("ESTAB", {}),
           false,
-          {DateRule("DATAINICIOATIV", true), DateRule("DATAENCERATIV", true),
-           IntegerRule("TIPOINSCR", false)}};
+          {DateRule(c, "DATAINICIOATIV", true), DateRule(c, "DATAENCERATIV", true),
+           IntegerRule(c, "TIPOINSCR", false)}};
 }
 
-TkTableRules RegimeRules(const std::string& state) {
+TkTableRules RegimeRules(const TkCheckContext& c) {
+  const std::string& state = c.Scope.State;
   const std::string date = "DATAICMS" + state;
-  QuoteIdentifier(date);  // raises for a name that is not an identifier
-  return {RegimeTableName(state),
+  const std::string table = RegimeTableName(state);
+  // Raise for a name that is not an identifier; the names go unquoted, as the schema creates
+  // them (PostgreSQL folds them to lower case).
+  QuoteIdentifier(date);
+  QuoteIdentifier(table);
+  return {table,
           {"CODIGOEMPRESA", "CODIGOESTAB", date},
-          ScopeRowsOf(QuoteIdentifier(RegimeTableName(state)), {}),
+          ScopeRowsOf(table, {}),
           false,
-          {DateRule(date, false), IntegerRule("REGIMEAPURACAO", false),
-           IntegerRule("TIPOESTABELECIMENTO", false)}};
+          {DateRule(c, date, false), IntegerRule(c, "REGIMEAPURACAO", false),
+           IntegerRule(c, "TIPOESTABELECIMENTO", false)}};
 }
 
 TSqlExpr BookRows(const std::string& table) {
   return ScopeRowsOf(table, TSqlExpr(fmt::format("X.TIPOLIVRO = {}", kTipoLivro)));
 }
 
-TkTableRules BookSetupRules() {
+TkTableRules BookSetupRules(const TkCheckContext& c) {
   TkTableRules t{"CONTROLELIVRO",
                  {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOLIVRO"},
                  BookRows("CONTROLELIVRO"),
                  false,
-                 {IntegerRule("FOLHAFINAL", false), IntegerRule("LIVROINICIAL", false),
-                  IntegerRule("FOLHAINICIAL", false)}};
-  const std::string integers =
-      CheckSqlIsInteger("FOLHAINICIAL") + " AND " + CheckSqlIsInteger("FOLHAFINAL");
+                 {IntegerRule(c, "FOLHAFINAL", false), IntegerRule(c, "LIVROINICIAL", false),
+                  IntegerRule(c, "FOLHAINICIAL", false)}};
+  const std::string integers = CheckSqlIsInteger(c.Backend, "FOLHAINICIAL") + " AND " +
+                               CheckSqlIsInteger(c.Backend, "FOLHAFINAL");
   t.Rules.push_back({TkCheckKind::FirstSheetAfterLast,
                      "FOLHAINICIAL",
                      fmt::format("({} AND FOLHAINICIAL > FOLHAFINAL)", integers),
                      {"FOLHAFINAL"}});
-  t.Rules.push_back({TkCheckKind::LastSheetBelowOne,
-                     "FOLHAFINAL",
-                     fmt::format("({} AND FOLHAFINAL < 1)", CheckSqlIsInteger("FOLHAFINAL")),
-                     {}});
+  t.Rules.push_back(
+      {TkCheckKind::LastSheetBelowOne,
+       "FOLHAFINAL",
+       fmt::format("({} AND FOLHAFINAL < 1)", CheckSqlIsInteger(c.Backend, "FOLHAFINAL")),
+       {}});
   t.Rules.push_back({TkCheckKind::EmptySheetCaption,
                      "TEXTOFOLHA",
                      "(TEXTOFOLHA IS NULL OR TRIM(CAST(TEXTOFOLHA AS TEXT)) = '')",
@@ -195,23 +232,23 @@ TkTableRules BookSetupRules() {
   return t;
 }
 
-TkTableRules StoredNumberingRules() {
+TkTableRules StoredNumberingRules(const TkCheckContext& c) {
   return {"CONTROLELIVROPERIODO",
           {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOLIVRO", "DATAINICIAL"},
           BookRows("CONTROLELIVROPERIODO"),
           false,
-          {DateRule("DATAINICIAL", false), DateRule("DATAFINAL", false),
-           IntegerRule("NUMLIVRO", false), IntegerRule("NUMLIVROINICIAL", true),
-           IntegerRule("FOLHAINICIAL", false), IntegerRule("FOLHAFINAL", false)}};
+          {DateRule(c, "DATAINICIAL", false), DateRule(c, "DATAFINAL", false),
+           IntegerRule(c, "NUMLIVRO", false), IntegerRule(c, "NUMLIVROINICIAL", true),
+           IntegerRule(c, "FOLHAINICIAL", false), IntegerRule(c, "FOLHAFINAL", false)}};
 }
 
-TkTableRules ObservationRules() {
-  return {
-      "CONTROLELIVROOBS",
-      {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOLIVRO", "DATAINICIAL", "SEQ"},
-      BookRows("CONTROLELIVROOBS"),
-      false,
-      {DateRule("DATAINICIAL", false), DateRule("DATAFINAL", false), IntegerRule("SEQ", false)}};
+TkTableRules ObservationRules(const TkCheckContext& c) {
+  return {"CONTROLELIVROOBS",
+          {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOLIVRO", "DATAINICIAL", "SEQ"},
+          BookRows("CONTROLELIVROOBS"),
+          false,
+          {DateRule(c, "DATAINICIAL", false), DateRule(c, "DATAFINAL", false),
+           IntegerRule(c, "SEQ", false)}};
 }
 
 std::string SelectKey(const std::vector<std::string>& key) {
@@ -221,7 +258,7 @@ std::string SelectKey(const std::vector<std::string>& key) {
 }
 
 // BAD holds the faulty rows once; each rule selects its findings from it.
-TkCheckQuery QueryOf(const TkTableRules& t) {
+TkCheckQuery QueryOf(const TkCheckContext& c, const TkTableRules& t) {
   std::size_t details = 0;
   for (const TkValueRule& rule : t.Rules) details = std::max(details, rule.Details.size());
 
@@ -233,22 +270,23 @@ TkCheckQuery QueryOf(const TkTableRules& t) {
   for (const TkValueRule& rule : t.Rules) {
     std::string detailColumns;
     for (std::size_t d = 0; d < details; ++d) {
-      detailColumns += ", " + (d < rule.Details.size() ? rule.Details[d] : std::string("NULL"));
+      // As text in every branch, so that the branches' types agree on PostgreSQL too.
+      detailColumns += ", " + (d < rule.Details.size() ? CheckSqlText(c.Backend, rule.Details[d])
+                                                       : std::string("NULL"));
     }
-    body += fmt::format("{}SELECT {}{}, '{}', CAST({} AS TEXT), {}{} FROM BAD WHERE {}",
+    body += fmt::format("{}SELECT {}{}, '{}', {}, {}{} FROM BAD WHERE {}",
                         body.empty() ? "" : " UNION ALL ", static_cast<int>(rule.Kind),
-                        SelectKey(t.Key), rule.Column, rule.Column,
-                        CheckSqlStorageType(rule.Column), detailColumns, rule.Faulty);
+                        SelectKey(t.Key), rule.Column, CheckSqlText(c.Backend, rule.Column),
+                        CheckSqlStorageType(c.Backend, rule.Column), detailColumns, rule.Faulty);
   }
 
   TkCheckQuery query;
   query.Table = t.Table;
   query.Key = t.Key;
   query.Reads = {t.Table};
-  if (t.Entries) query.Reads.push_back("LCTOFIS");
-  query.Entries = t.Entries;
-  query.Ctes = TSqlExpr(", BAD AS (SELECT DISTINCT * FROM (") + t.Rows +
-               TSqlExpr(fmt::format(") R WHERE {})", anyFaulty));
+  query.Reads.insert(query.Reads.end(), t.Reads.begin(), t.Reads.end());
+  query.Ctes = t.Ctes + TSqlExpr(", BAD AS (SELECT DISTINCT * FROM (") + t.Rows +
+               TSqlExpr(t.Prefiltered ? ") R)" : fmt::format(") R WHERE {})", anyFaulty));
   query.Body = TSqlExpr(body);
   query.Details = static_cast<int>(details);
   return query;
@@ -256,13 +294,13 @@ TkCheckQuery QueryOf(const TkTableRules& t) {
 
 }  // namespace
 
-std::vector<TkCheckQuery> ValueQueries(const TkCheckScope& scope, bool withRegime) {
+std::vector<TkCheckQuery> ValueQueries(const TkCheckContext& c, bool withRegime) {
   std::vector<TkTableRules> tables = {
-      EntriesRules(),   PeriodsRules(scope),    SummaryRules(),
-      ToCollectRules(), OverdueRules(),         EstablishmentRules(),
-      BookSetupRules(), StoredNumberingRules(), ObservationRules()};
-  if (withRegime) tables.push_back(RegimeRules(scope.State));
+      EntriesRules(c),   PeriodsRules(c),         SummaryRules(c),
+      ToCollectRules(c), OverdueRules(c),         EstablishmentRules(c),
+      BookSetupRules(c), StoredNumberingRules(c), ObservationRules(c)};
+  if (withRegime) tables.push_back(RegimeRules(c));
   std::vector<TkCheckQuery> queries;
-  for (const TkTableRules& t : tables) queries.push_back(QueryOf(t));
+  for (const TkTableRules& t : tables) queries.push_back(QueryOf(c, t));
   return queries;
 }

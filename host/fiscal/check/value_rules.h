@@ -9,4 +9,4 @@
 
 /// One query per table; `withRegime` adds the regime table of the scope's state (a state of two
 /// capitals).
-std::vector<TkCheckQuery> ValueQueries(const TkCheckScope& scope, bool withRegime);
+std::vector<TkCheckQuery> ValueQueries(const TkCheckContext& c, bool withRegime);
