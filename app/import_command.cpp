@@ -167,9 +167,7 @@ int RunImport(const ImportOptions& options, const TkUiFlags& flags) {
   if (!flags.Quiet) PrintLines(messages.WarningLines());
   for (std::size_t i = 0; i < results.size(); ++i) {
     for (const TkEfdMonthSummary& m : results[i].Meses) {
-      std::printf("%s (%d:%d) %02d/%d: %ld lançamentos, valor contábil %s\n",
-                  m.Estabelecimento.c_str(), m.Key.Empresa, m.Key.Estab, MonthOf(m.Inicio),
-                  YearOf(m.Inicio), m.Linhas, FormatCents(m.Contabil).c_str());
+      std::printf("%s\n", MonthSummaryLine(m).c_str());
     }
     if (flags.Verbose && !results[i].Ignorados.empty()) {
       std::string list;

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <string>
 
-#include "book_run_sql.h"
+#include "app/scaled_sample.h"
 #include "host/db/copy_table.h"
 #include "host/db/database.h"
 #include "host/db/transaction.h"
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
       TkDatabase sqlite = TkDatabase::OpenFile(sqlitePath);
       sqlite.ExecScript("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
       sqlite.ExecScript(ReadSource("host/fiscal/schema.sql"));
-      sqlite.ExecScript(BookRunDataSql(establishments));
+      sqlite.ExecScript(ScaledSampleSql(establishments));
       TkDatabase::OpenPostgres(admin).ExecScript("CREATE DATABASE " + name);
       TkDatabase pg = TkDatabase::OpenPostgres(server);
       const auto start = Clock::now();
@@ -99,7 +99,10 @@ int main(int argc, char** argv) {
       const char* Args;
       const char* Extension;
     };
-    for (const Kind& kind : {Kind{"text", "", ".txt"}, Kind{"pdf-terms", "--terms", ".pdf"}}) {
+    // Without the check of the database before the print, which runs on SQLite only for now:
+    // both back ends do the same work.
+    for (const Kind& kind :
+         {Kind{"text", "--no-check", ".txt"}, Kind{"pdf-terms", "--terms --no-check", ".pdf"}}) {
       double best[2] = {1e300, 1e300};
       const std::string targets[2] = {sqlitePath, server};
       for (int r = 0; r < runs; ++r) {

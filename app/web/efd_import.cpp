@@ -46,12 +46,6 @@ class FileNames {
   std::vector<std::pair<std::string, std::string>> names_;
 };
 
-std::string MonthLine(const TkEfdMonthSummary& m) {
-  return fmt::format("{} ({}:{}) {:02d}/{}: {} lançamentos, valor contábil {}", m.Estabelecimento,
-                     m.Key.Empresa, m.Key.Estab, MonthOf(m.Inicio), YearOf(m.Inicio), m.Linhas,
-                     FormatCents(m.Contabil));
-}
-
 bool IsBlank(const std::string& text) {
   return text.find_first_not_of(" \t") == std::string::npos;
 }
@@ -111,8 +105,8 @@ json ImportUploadedEfd(const std::string& database,
       TkEfdImporter importer(db, tables, settings, messages);
       for (const auto& [start, file] : ordered) {
         for (const TkEfdMonthSummary& m : importer.ImportFile(file->Path()).Meses) {
-          months.push_back(
-              {{"code", fmt::format("{}:{}", m.Key.Empresa, m.Key.Estab)}, {"text", MonthLine(m)}});
+          months.push_back({{"code", fmt::format("{}:{}", m.Key.Empresa, m.Key.Estab)},
+                            {"text", MonthSummaryLine(m)}});
         }
       }
       if (messages.ErrorCount() == 0) transaction.Commit();

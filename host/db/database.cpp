@@ -1,6 +1,7 @@
 // TkDatabase (one connection of either back end), its error type and the global SQL module.
 #include "host/db/database.h"
 
+#include <atomic>
 #include <unordered_map>
 
 #include "host/base/strings.h"
@@ -37,8 +38,18 @@ struct TkDatabase::QueryCache {
   std::unordered_map<std::string, std::unique_ptr<TkPreparedQuery>> Queries;
 };
 
+namespace {
+
+std::uint64_t NextSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
+}  // namespace
+
 TkDatabase::TkDatabase(std::unique_ptr<TkConnection> connection, std::string name)
     : name_(std::move(name)),
+      serial_(NextSerial()),
       connection_(std::move(connection)),
       queries_(std::make_unique<QueryCache>()) {}
 TkDatabase::TkDatabase(TkDatabase&&) noexcept = default;

@@ -2,6 +2,7 @@
 // always bound.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ class TkDatabase {
   /// What the database was opened from, for messages: the file (":memory:" for one in memory) or
   /// the server's URI/conninfo without its password.
   const std::string& Name() const { return name_; }
+  /// A number no other database opened by this process has had: a key for what is kept about
+  /// this one (an address may be reused by a database opened later).
+  std::uint64_t Serial() const { return serial_; }
 
   /// How long a statement waits for a lock held by another connection before it fails.
   void SetBusyTimeout(int milliseconds);
@@ -107,6 +111,7 @@ class TkDatabase {
   TkDatabase(std::unique_ptr<TkConnection> connection, std::string name);
   TkConnection& Connection() const;  // raises Exception after a move
   std::string name_;
+  std::uint64_t serial_ = 0;
   int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
   int savepoints_ = 0;
   std::unique_ptr<TkConnection> connection_;

@@ -125,9 +125,8 @@ TGuardSql BuildGuardSql(TkDatabase& db, const std::string& table, const std::str
 }
 
 const TGuardSql& GuardSql(TkDatabase& db, const std::string& table, const std::string& alias) {
-  static std::map<std::tuple<const TkDatabase*, TkDbBackend, std::string, std::string>, TGuardSql>
-      cache;
-  const auto key = std::make_tuple(&db, db.Backend(), table, alias);
+  static std::map<std::tuple<std::uint64_t, std::string, std::string>, TGuardSql> cache;
+  const auto key = std::make_tuple(db.Serial(), table, alias);
   auto found = cache.find(key);
   if (found == cache.end()) found = cache.emplace(key, BuildGuardSql(db, table, alias)).first;
   return found->second;

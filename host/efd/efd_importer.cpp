@@ -1,8 +1,12 @@
 // The importer: one file at a time through TkEfdFileImport, and the start date of a file.
 #include "host/efd/efd_importer.h"
 
+#include <fmt/format.h>
+
+#include "host/base/date_time.h"
 #include "host/efd/efd_file_import.h"
 #include "host/efd/efd_store.h"
+#include "host/efd/efd_values.h"
 
 TkEfdImporter::TkEfdImporter(TkDatabase& db, const TkEfdReferenceTables& tables,
                              TkEfdImportSettings settings, TkEfdMessages& messages)
@@ -27,4 +31,11 @@ TDateTime EfdFileStart(const std::string& path) {
   } catch (const Exception&) {
     return 0;
   }
+}
+
+std::string MonthSummaryLine(const TkEfdMonthSummary& month) {
+  return fmt::format("{} ({}:{}) {:02d}/{}: {} {}, valor contábil {}", month.Estabelecimento,
+                     month.Key.Empresa, month.Key.Estab, MonthOf(month.Inicio),
+                     YearOf(month.Inicio), month.Linhas,
+                     month.Linhas == 1 ? "lançamento" : "lançamentos", FormatCents(month.Contabil));
 }

@@ -32,6 +32,10 @@ struct TkEfdMonthSummary {
   std::int64_t Contabil = 0;
 };
 
+/// The line that tells what a period brought: "NOME (1:2) 01/2024: 3 lançamentos, valor contábil
+/// …".
+std::string MonthSummaryLine(const TkEfdMonthSummary& month);
+
 struct TkEfdFileResult {
   std::vector<TkEfdMonthSummary> Meses;
   /// Records not read, by type, with their counts.

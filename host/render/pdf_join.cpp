@@ -138,7 +138,9 @@ void Join(const std::vector<std::string>& parts, const std::string& target,
     SetInfo(joined, *sources.front(), info);
   }
   QPDFWriter writer(joined, target.c_str());
-  writer.setCompressStreams(true);
+  // The parts' streams are copied as they are, not decoded and compressed again.
+  writer.setDecodeLevel(qpdf_dl_none);
+  writer.setCompressStreams(false);
   if (!sources.empty()) writer.setMinimumPDFVersion(sources.front()->getPDFVersion());
   writer.write();
 }

@@ -122,6 +122,15 @@ const std::vector<CheckCase>& Cases() {
        {"erro: LCTOFIS (empresa 1, estab. 2, ID 115): DATALCTOFIS \"21/01/2020\" não é uma data "
         "aaaa-mm-dd."},
        "1 erro, nenhum aviso"},
+      // Without an index on the entries' dates, every entry's date is tested.
+      {"DateWrittenDayFirstWithoutTheDateIndex",
+       "DROP INDEX LCTOFIS_PERIODO; UPDATE LCTOFIS SET DATALCTOFIS = '21/01/2020' "
+       "WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2 AND ID = 115;",
+       "",
+       1,
+       {"erro: LCTOFIS (empresa 1, estab. 2, ID 115): DATALCTOFIS \"21/01/2020\" não é uma data "
+        "aaaa-mm-dd."},
+       "1 erro, nenhum aviso"},
       {"DateThatDoesNotExist",
        "UPDATE LCTOFIS SET DATALCTOFIS = '2020-02-30' WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2 "
        "AND ID = 115;",
@@ -493,6 +502,7 @@ class PostgresCheckCase : public PostgresCheck, public ::testing::WithParamInter
 
 std::vector<CheckCase> PostgresCases() {
   static const std::set<std::string> typedAway = {"DateWrittenDayFirst",
+                                                  "DateWrittenDayFirstWithoutTheDateIndex",
                                                   "DateThatDoesNotExist",
                                                   "DateEmpty",
                                                   "AmountAsText",

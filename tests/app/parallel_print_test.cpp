@@ -110,6 +110,28 @@ TEST_P(ParallelPrint, GivesWhatOneProcessGives) {
 
 const std::string kStore = " --update-numbering --yes";
 
+// One establishment's data fails its worker: the run fails as one process does, with its
+// message, no file left (no output, trace or part) and nothing stored.
+TEST_F(ParallelPrint, AFailingWorkerFailsTheRunLeavingNothing) {
+  const ParallelCase c{"Failing", "l.pdf", "--no-check --terms" + kStore};
+  for (const char* folder : {"one", "four"}) {
+    TkDatabase::OpenFile((root_ / folder / "livro.db").string())
+        .ExecScript("update APURACAOICMS set VALOR = '12,5' where CODIGOESTAB = 2");
+  }
+  const std::string before = DumpDatabase((root_ / "four" / "livro.db").string());
+  const CliResult one = Run("one", 1, c);
+  const CliResult four = Run("four", 4, c);
+  EXPECT_EQ(one.status, 1) << one.err;
+  EXPECT_EQ(four.status, 1) << four.err;
+  EXPECT_NE(four.err.find("tabela APURACAOICMS, coluna VALOR"), std::string::npos) << four.err;
+  EXPECT_NE(four.err.find(one.err.substr(one.err.rfind("livro-icms: "))), std::string::npos)
+      << four.err << "\n---\n"
+      << one.err;
+  EXPECT_EQ(Collect(root_ / "four"), Outputs{});
+  EXPECT_TRUE(DumpDatabase((root_ / "four" / "livro.db").string()) == before)
+      << "the database changed";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Outputs, ParallelPrint,
     ::testing::Values(ParallelCase{"Text", "l.txt", ""},

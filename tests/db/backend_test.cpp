@@ -279,6 +279,15 @@ TEST_P(BothBackends, TransactionNotCommittedLeavesNothing) {
   EXPECT_EQ(Rows(*ds), (std::vector<std::string>{"2"}));
 }
 
+TEST_P(BothBackends, TablesAreFoundByTheirNamesAsTheSchemaWritesThem) {
+  EXPECT_TRUE(db_->HasTable("LCTOFIS"));
+  EXPECT_TRUE(db_->HasTable("CONTROLELIVROOBS"));
+  EXPECT_FALSE(db_->HasTable("LCTOFISX"));
+  db_->ExecScript("DROP TABLE ICMSRECOLHER");
+  EXPECT_FALSE(db_->HasTable("ICMSRECOLHER"));
+  EXPECT_THROW(db_->HasTable("lctofis; drop table ESTAB"), Exception);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, BothBackends, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const ::testing::TestParamInfo<Backend>& p) {
                            return BackendName(p.param);

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "host/base/exception.h"
@@ -61,6 +62,23 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"BrazilianDate", TVariant(std::string("31/01/2020")), TFieldType::ftDate,
                   "não é uma data válida"}),
     [](const ::testing::TestParamInfo<ValueCase>& p) { return std::string(p.param.name); });
+
+// What is kept about one database's columns never serves another opened later in its place.
+TEST(StoredValues, ADatabaseOpenedWhereAnotherWasIsCheckedByItsOwnColumns) {
+  const std::string where = "L.CODIGOEMPRESA = :E and L.CODIGOESTAB = :S";
+  std::optional<livro_test::TestDatabase> db;
+  db.emplace();
+  db->Exec(
+      "drop table LCTOFIS; create table LCTOFIS (CODIGOEMPRESA integer, CODIGOESTAB integer, "
+      "VALORCONTABIL text); insert into LCTOFIS values (1, 1, '1.234,56')");
+  EXPECT_NO_THROW(CheckStoredValues("LCTOFIS", "L", where, {1, 1}, "texto"));
+  db.reset();
+  db.emplace();
+  db->Exec(
+      "insert into LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, "
+      "VALORCONTABIL) values (1, 1, 1, '2020-01-10', 'A', '1102', '1.234,56')");
+  EXPECT_THROW(CheckStoredValues("LCTOFIS", "L", where, {1, 1}, "número"), Exception);
+}
 
 TEST(StoredValues, TheRowsOfASumAreCheckedInsideTheirRangeOnly) {
   livro_test::TestDatabase db;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/base/date_time.h"
+#include "host/efd/efd_importer.h"
 #include "host/efd/efd_line_reader.h"
 #include "host/efd/efd_text.h"
 
@@ -45,6 +47,24 @@ TEST(EfdValues, CentsFormattedForMessages) {
   EXPECT_EQ(FormatCents(0), "0,00");
   EXPECT_EQ(FormatCents(123456789), "1.234.567,89");
   EXPECT_EQ(FormatCents(-105), "-1,05");
+}
+
+TEST(EfdValues, MonthLinesCountTheirEntriesInTheRightNumber) {
+  TkEfdMonthSummary month;
+  month.Estabelecimento = "LOJA";
+  month.Key.Empresa = 1;
+  month.Key.Estab = 2;
+  month.Inicio = EncodeDate(2024, 3, 1);
+  month.Contabil = 150;
+  const std::pair<long, const char*> cases[] = {
+      {0, "LOJA (1:2) 03/2024: 0 lançamentos, valor contábil 1,50"},
+      {1, "LOJA (1:2) 03/2024: 1 lançamento, valor contábil 1,50"},
+      {2, "LOJA (1:2) 03/2024: 2 lançamentos, valor contábil 1,50"},
+  };
+  for (const auto& [lines, expected] : cases) {
+    month.Linhas = lines;
+    EXPECT_EQ(MonthSummaryLine(month), expected);
+  }
 }
 
 TEST(EfdText, Utf8IsToldFromLatin1) {
