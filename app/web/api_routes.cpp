@@ -86,6 +86,24 @@ void RunError(httplib::Response& res, const std::exception& e) {
   Error(res, 500, e.what());
 }
 
+/// Runs `run` on the options of the request's choices while holding the run slot, answering its
+/// JSON, the form's field errors or "wait" when another run holds the slot.
+template <typename Run>
+void RunWithChoices(const ApiContext& c, const httplib::Request& req, httplib::Response& res,
+                    const Run& run) {
+  const auto body = Body(req, res);
+  if (!body) return;
+  const auto options = CheckedOptions(c, *body, res);
+  if (!options) return;
+  if (!c.slot.TryAcquire()) return Error(res, 409, kBusy);
+  RunSlotHold hold(c.slot);
+  try {
+    Json(res, 200, run(*options));
+  } catch (const std::exception& e) {
+    RunError(res, e);
+  }
+}
+
 /// Answers an upload that could not be read; the connection is closed, as the rest of the body
 /// may be unread.
 void UploadError(httplib::Response& res, int status, const std::string& message) {
@@ -183,30 +201,10 @@ void AddApiRoutes(httplib::Server& server, const ApiContext& context) {
     res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
   });
   server.Post("/api/preview", [c](const httplib::Request& req, httplib::Response& res) {
-    const auto body = Body(req, res);
-    if (!body) return;
-    const auto options = CheckedOptions(*c, *body, res);
-    if (!options) return;
-    if (!c->slot.TryAcquire()) return Error(res, 409, kBusy);
-    RunSlotHold hold(c->slot);
-    try {
-      Json(res, 200, c->preview.Render(*options));
-    } catch (const std::exception& e) {
-      RunError(res, e);
-    }
+    RunWithChoices(*c, req, res, [c](const PrintOptions& o) { return c->preview.Render(o); });
   });
   server.Post("/api/check", [c](const httplib::Request& req, httplib::Response& res) {
-    const auto body = Body(req, res);
-    if (!body) return;
-    const auto options = CheckedOptions(*c, *body, res);
-    if (!options) return;
-    if (!c->slot.TryAcquire()) return Error(res, 409, kBusy);
-    RunSlotHold hold(c->slot);
-    try {
-      Json(res, 200, CheckForPrint(*options));
-    } catch (const std::exception& e) {
-      RunError(res, e);
-    }
+    RunWithChoices(*c, req, res, [](const PrintOptions& o) { return CheckForPrint(o); });
   });
   server.Post("/api/import",
               [c](const httplib::Request& req, httplib::Response& res,

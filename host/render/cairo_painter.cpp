@@ -28,21 +28,6 @@ constexpr double kTextPageMargin = 18;       // points around the grid
 constexpr double kThinnestLine = 0.1;        // points
 constexpr std::size_t kKeptShapes = 512;     // shaped texts kept for the next pages
 
-// Text safe for pango: valid UTF-8 without control characters other than line breaks.
-std::string CleanText(const std::string& text) {
-  std::string clean;
-  clean.reserve(text.size());
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find('\n', start);
-    for (const std::string& c : SplitCharacters(text.substr(start, end - start))) clean += c;
-    if (end == std::string::npos) break;
-    clean += '\n';
-    start = end + 1;
-  }
-  return clean;
-}
-
 double MonoCellWidth() {
   // DejaVu Sans Mono advances 1233/2048 of an em for every glyph.
   return kTextPageFontSize * 1233.0 / 2048.0;
@@ -172,7 +157,7 @@ struct TkCairoPainter::Impl {
     if (const ShapePtr recent = Find(recentShapes, key, text.Text)) return *recent;
     ShapePtr shape = Find(olderShapes, key, text.Text);
     if (!shape) {
-      const std::string clean = CleanText(text.Text);
+      const std::string clean = SafeTextWithLineBreaks(text.Text);
       shape = measuringShapes ? ShapeText(clean, text.Font, text.Alignment)
                               : std::make_shared<const TkShapedText>(
                                     ShapeLayout(Lay(clean, font, align), key.Underline));

@@ -26,20 +26,6 @@ double Round(double v) {
   return std::round(v * 1000) / 1000;
 }
 
-// Text safe for pango, as the painter cleans it: characters made safe, line breaks kept.
-std::string CleanText(const std::string& text) {
-  std::string clean;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find('\n', start);
-    for (const std::string& c : SplitCharacters(text.substr(start, end - start))) clean += c;
-    if (end == std::string::npos) break;
-    clean += '\n';
-    start = end + 1;
-  }
-  return clean;
-}
-
 // Lays texts out with the engine's font set-up, one layout reused for every text.
 class TkTextPlacer {
  public:
@@ -55,7 +41,7 @@ class TkTextPlacer {
   // The entries of one text: one for each of its lines that holds characters.
   void Place(const TkPageText& text, double pageWidth, json& out) {
     if (text.Text.empty()) return;
-    const std::string clean = CleanText(text.Text);
+    const std::string clean = SafeTextWithLineBreaks(text.Text);
     PangoLayout* l = layout_.get();
     pango_layout_set_text(l, clean.c_str(), static_cast<int>(clean.size()));
     pango_layout_set_font_description(l, Font(text.Font));

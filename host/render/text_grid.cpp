@@ -105,6 +105,20 @@ std::vector<std::string> SplitCharacters(const std::string& text) {
   return chars;
 }
 
+std::string SafeTextWithLineBreaks(const std::string& text) {
+  std::string clean;
+  clean.reserve(text.size());
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', start);
+    for (const std::string& c : SplitCharacters(text.substr(start, end - start))) clean += c;
+    if (end == std::string::npos) break;
+    clean += '\n';
+    start = end + 1;
+  }
+  return clean;
+}
+
 TkTextGrid::TkTextGrid(int columns, int lines)
     : columns_(std::max(columns, 0)),
       lines_(std::max(lines, 0)),

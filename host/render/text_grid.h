@@ -12,6 +12,8 @@
 /// Invalid bytes become U+FFFD and control characters a blank, so a text can never move the
 /// print head (no form feed or line break sneaks in from data).
 std::vector<std::string> SplitCharacters(const std::string& text);
+/// The text made of SplitCharacters' characters, its line breaks kept: what pango gets to draw.
+std::string SafeTextWithLineBreaks(const std::string& text);
 
 /// A page of `columns` x `lines` cells. Texts are placed at their cell and aligned inside their
 /// width (never cut by it; the page edge cuts, and a box reaching past the page is aligned within
