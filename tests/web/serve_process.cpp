@@ -77,13 +77,3 @@ ServeProcess::~ServeProcess() {
     waitpid(pid_, nullptr, 0);
   }
 }
-
-std::string ShellOutput(const std::string& command) {
-  std::string result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.append(buffer, n);
-  pclose(pipe);
-  return result;
-}

@@ -25,6 +25,3 @@ class ServeProcess {
   int port_ = 0;
   std::string token_;
 };
-
-/// Runs a shell command and gives its standard output.
-std::string ShellOutput(const std::string& command);

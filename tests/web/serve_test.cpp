@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/cli_runner.h"
 #include "serve_process.h"
 
 namespace {
@@ -28,7 +29,7 @@ std::string TempPath(const std::string& name) {
 
 int PdfPages(const std::string& path) {
   static const std::regex kPages(R"(Pages:\s+(\d+))");
-  const std::string info = ShellOutput("pdfinfo '" + path + "' 2>/dev/null");
+  const std::string info = Shell("pdfinfo '" + path + "' 2>/dev/null");
   std::smatch m;
   return std::regex_search(info, m, kPages) ? std::stoi(m[1]) : -1;
 }
@@ -54,7 +55,7 @@ class ServeApi : public ::testing::Test {
   static void SetUpTestSuite() {
     database_ = TempPath("sample.db");
     std::filesystem::remove(database_);
-    ShellOutput(LIVRO_BINARY_DIR "/bin/livro-icms sample-db '" + database_ + "'");
+    Shell(LIVRO_BINARY_DIR "/bin/livro-icms sample-db '" + database_ + "'");
     server_ = std::make_unique<ServeProcess>(database_);
   }
   static void TearDownTestSuite() {
@@ -246,10 +247,10 @@ TEST_F(ServeApi, BadRequestsAreAnsweredAndTheServerLives) {
 
 TEST_F(ServeApi, PrintGivesTheBookOfTheCommandLine) {
   const std::string cliPdf = TempPath("cli.pdf");
-  ShellOutput(LIVRO_BINARY_DIR "/bin/livro-icms print --db '" + database_ +
-              "' --establishment 1:1 --establishment 1:2 --from 01/01/2020 --to 31/12/2020 "
-              "--terms -o '" +
-              cliPdf + "' 2>/dev/null");
+  Shell(LIVRO_BINARY_DIR "/bin/livro-icms print --db '" + database_ +
+        "' --establishment 1:1 --establishment 1:2 --from 01/01/2020 --to 31/12/2020 "
+        "--terms -o '" +
+        cliPdf + "' 2>/dev/null");
   const int cliPages = PdfPages(cliPdf);
   std::filesystem::remove(cliPdf);
   ASSERT_GT(cliPages, 0);
@@ -472,7 +473,7 @@ TEST_F(ServeApi, RefusedImportsChangeNothing) {
 
 TEST(Serve, CtrlCStopsTheServerCleanly) {
   const std::string database = TempPath("stop.db");
-  ShellOutput(LIVRO_BINARY_DIR "/bin/livro-icms sample-db '" + database + "'");
+  Shell(LIVRO_BINARY_DIR "/bin/livro-icms sample-db '" + database + "'");
   ServeProcess server(database);
   ASSERT_GT(server.Port(), 0);
   EXPECT_EQ(server.Interrupt(30), 0);
@@ -483,7 +484,7 @@ TEST(Serve, CtrlCStopsTheServerCleanly) {
 
 TEST(Serve, AMissingDatabaseIsAUsageError) {
   const std::string out =
-      ShellOutput(LIVRO_BINARY_DIR "/bin/livro-icms serve --db /nao/existe.db 2>&1; echo $?");
+      Shell(LIVRO_BINARY_DIR "/bin/livro-icms serve --db /nao/existe.db 2>&1; echo $?");
   EXPECT_NE(out.find("não existe"), std::string::npos) << out;
   EXPECT_NE(out.find("\n2\n"), std::string::npos) << out;
 }
