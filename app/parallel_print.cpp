@@ -25,14 +25,10 @@
 #include "host/fiscal/book_control_store.h"
 #include "host/render/pdf_join.h"
 #include "host/render/temp_file.h"
+#include "report/book_constants.h"
 
 namespace {
 
-// The book type the module numbers (its CONTROLELIVRO rows), locked for the whole run.
-constexpr int kTipoLivroApuracao = 6;
-constexpr const char* kPerguntaAtualizar =
-    "Deseja realmente atualizar a numeração dos livros e páginas no controle dos livros?";
-constexpr const char* kCancelada = "A impressão foi cancelada pelo usuário.";
 // The descriptor a worker writes its progress on.
 constexpr int kProgressFd = 3;
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
@@ -326,8 +322,8 @@ void RemoveStalePngOutputs(const PrintOptions& options, const std::vector<Codes>
 
 bool UsesWorkers(const PrintOptions& options, TkClientDataSet& establishments) {
   // The page dump (a benchmark's input) is written by one process.
-  return options.jobs > 1 && !options.part && options.database.has_value() &&
-         !options.dumpPages && establishments.RecordCount() > 1;
+  return options.jobs > 1 && !options.part && options.database.has_value() && !options.dumpPages &&
+         establishments.RecordCount() > 1;
 }
 
 PrintOutcome PrintInWorkers(const PrintOptions& options, TkDatabase& db,
@@ -343,7 +339,7 @@ PrintOutcome PrintInWorkers(const PrintOptions& options, TkDatabase& db,
   if (storesNumbering) {
     numbering.emplace(db, TkTransactionKind::Write);
     for (const Codes& c : codes) {
-      LockBookScope(db, {c.Company, c.Establishment, kTipoLivroApuracao});
+      LockBookScope(db, {c.Company, c.Establishment, kTipoLivro});
     }
     if (ui.MessageDlg(kPerguntaAtualizar, mtConfirmation, {"Sim", "Não"}) != 0) {
       hooks.say(kCancelada, true);

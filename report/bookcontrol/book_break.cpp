@@ -2,13 +2,8 @@
 // back page that makes the next period start on a front page.
 #include "host/base/strings.h"
 #include "host/db/database.h"
+#include "report/book_constants.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
-
-namespace {
-
-constexpr int kTipoLivro = 6;
-
-}  // namespace
 
 void TkFisORLivroApuracaoICMSRSSimples::VerificarQuebraLivro() {
   FQuebrarLivro = QuebraLivroNoMes();

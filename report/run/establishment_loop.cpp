@@ -4,6 +4,7 @@
 #include "host/base/date_time.h"
 #include "host/base/strings.h"
 #include "host/fiscal/formatting.h"
+#include "report/book_constants.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
 
 namespace {
@@ -29,7 +30,6 @@ TkTipoInscrFederal TipoInscricao(const TField& field) {
   }
 }
 
-constexpr int kTipoLivro = 6;
 constexpr const char* kRegimeDiferente = " : Regime de apuração diferente de SIMPLES.";
 
 }  // namespace

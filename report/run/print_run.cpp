@@ -5,14 +5,12 @@
 #include "host/base/strings.h"
 #include "host/db/database.h"
 #include "host/engine/host_ui.h"
+#include "report/book_constants.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
 #include "report/sections.h"
 
 namespace {
 
-constexpr const char* kPerguntaAtualizar =
-    "Deseja realmente atualizar a numeração dos livros e páginas no controle dos livros?";
-constexpr const char* kCancelada = "A impressão foi cancelada pelo usuário.";
 constexpr const char* kDataInvertida = "A data inicial deve ser menor que a data final!";
 constexpr int kBotaoSim = 0;
 
