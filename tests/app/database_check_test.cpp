@@ -165,7 +165,7 @@ const std::vector<CheckCase>& Cases() {
        {"erro: LCTOFIS (empresa 1, estab. 2, ID 115): VALORFCP \"10\" não é um número."},
        "1 erro, nenhum aviso"},
       {"AmountAsBlob",
-       "UPDATE LCTOFIS SET VALORICMS = X'3130' WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2 "
+       "UPDATE LCTOFIS SET VALORICMS = X'30' WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2 "
        "AND ID = 115;",
        "",
        1,
