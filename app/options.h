@@ -30,6 +30,7 @@ struct PrintOptions {
   int lockTimeoutSeconds = 60;                // --lock-timeout: wait for another run's lock
   int jobs = 1;                               // --jobs: worker processes (the CLI: the cores)
   bool part = false;  // a worker's part of a run: stores no numbering, hands it to the run
+  bool entriesChecked = false;  // a part: the run's check tested the entries' stored values
 };
 
 /// Most worker processes --jobs takes.

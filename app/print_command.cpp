@@ -23,6 +23,7 @@
 #include "host/base/version.h"
 #include "host/db/database.h"
 #include "host/db/db_activity.h"
+#include "host/db/stored_values.h"
 #include "host/db/transaction.h"
 #include "host/engine/report.h"
 #include "host/render/output.h"
@@ -153,6 +154,11 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
     refused.status = RefusePrint(*check, false, stderr);
     return refused;
   }
+  // The check has just tested the stored values of every entry the run reads: the sums need
+  // not look for bad values in them again, here or in the workers.
+  const bool entriesChecked = check.has_value() || options.entriesChecked;
+  std::optional<TkStoredValuesChecked> checkedEntries;
+  if (entriesChecked) checkedEntries.emplace(db, "LCTOFIS");
   DatabaseScope dbScope(db);
   const TkDbActivity reading("ler o banco de dados " + db.Name());
   std::unique_ptr<TkClientDataSet> establishments;
@@ -188,7 +194,9 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
     const bool storesNumbering =
         options.updateNumbering ||
         StrToIntDef(report.GetParams().GetValues("pAtualizarControleLivro"), 0) == 1;
-    return PrintInWorkers(options, db, *establishments, storesNumbering, outputOptions, ui, hooks);
+    PrintOptions parts = options;
+    parts.entriesChecked = entriesChecked;
+    return PrintInWorkers(parts, db, *establishments, storesNumbering, outputOptions, ui, hooks);
   }
   std::unique_ptr<TkOutput> output = OpenBookOutput(options, mode, *establishments, outputOptions);
   std::optional<TkPageDump> dump;

@@ -49,6 +49,7 @@ json OptionsToJson(const PrintOptions& o) {
   PutOptional(j, "trace", o.trace);
   PutOptional(j, "module", o.module);
   j["lockTimeoutSeconds"] = o.lockTimeoutSeconds;
+  j["entriesChecked"] = o.entriesChecked;
   return j;
 }
 
@@ -73,6 +74,7 @@ PrintOptions OptionsFromJson(const json& j) {
   GetOptional(j, "trace", o.trace);
   GetOptional(j, "module", o.module);
   o.lockTimeoutSeconds = j.at("lockTimeoutSeconds").get<int>();
+  o.entriesChecked = j.at("entriesChecked").get<bool>();
   // The run checked the database and asked the confirmation; the part stores nothing.
   o.noCheck = true;
   o.yes = true;

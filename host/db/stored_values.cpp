@@ -6,6 +6,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <tuple>
 
 #include "host/base/date_time.h"
@@ -67,19 +69,39 @@ std::unique_ptr<TkClientDataSet> TableColumns(TkDatabase& db, const std::string&
 
 using TGuardTests = std::vector<std::pair<std::string, const char*>>;  // condition, reason
 
+// The tests of one column that say what is wrong, and one condition, cheaper to evaluate on
+// every row, that holds for exactly the rows one of the tests holds for.
+struct TGuardColumn {
+  TGuardTests Tests;
+  std::string AnyBad;
+};
+
+std::string AnyOf(const TGuardTests& tests) {
+  std::string any;
+  for (const auto& test : tests) any += (any.empty() ? "(" : " or (") + test.first + ")";
+  return any;
+}
+
 // SQLite keeps any value in any column: a text in a number column, a number out of range, a date
-// that is no valid yyyy-mm-dd text.
-TGuardTests SqliteTests(ColumnKind kind, const std::string& c) {
+// that is no valid yyyy-mm-dd text. A number column converts every text that reads as a number
+// when it is stored, so what stays a text or a blob there is no number; both order after every
+// number, also under the column's numeric affinity: one range test finds them and the numbers
+// out of range, without the cost of typeof() for every value.
+TGuardColumn SqliteColumn(ColumnKind kind, const std::string& c) {
   switch (kind) {
     case ColumnKind::Number:
-      return {{"typeof(" + c + ") not in ('integer', 'real', 'null')", kNotANumber},
-              {"abs(" + c + ") > 999999999999.99", kOutOfRange}};
+      return {{{"typeof(" + c + ") not in ('integer', 'real', 'null')", kNotANumber},
+               {"abs(" + c + ") > 999999999999.99", kOutOfRange}},
+              "not (" + c + " between -999999999999.99 and 999999999999.99)"};
     case ColumnKind::Integer:
-      return {{"typeof(" + c + ") not in ('integer', 'null')", "não é um número inteiro"}};
-    case ColumnKind::Date:
-      return {
+      return {{{"typeof(" + c + ") not in ('integer', 'null')", "não é um número inteiro"}},
+              c + " is not cast(" + c + " as integer)"};
+    case ColumnKind::Date: {
+      TGuardTests tests{
           {c + " is not null and (typeof(" + c + ") <> 'text' or date(" + c + ") is not " + c + ")",
            kNotADate}};
+      return {tests, AnyOf(tests)};
+    }
     case ColumnKind::Other:
       break;
   }
@@ -89,19 +111,22 @@ TGuardTests SqliteTests(ColumnKind kind, const std::string& c) {
 // A PostgreSQL column holds only values of its type, but a double precision amount may be NaN,
 // infinite or beyond the book's limit (NaN sorts above every number there), and a date may be
 // infinite or outside the years 1 to 9999.
-TGuardTests PostgresTests(ColumnKind kind, const std::string& c) {
+TGuardColumn PostgresColumn(ColumnKind kind, const std::string& c) {
+  TGuardTests tests;
   switch (kind) {
     case ColumnKind::Number:
-      return {{"abs(" + c + ") > 999999999999.99", kOutOfRange}};
+      tests = {{"abs(" + c + ") > 999999999999.99", kOutOfRange}};
+      break;
     case ColumnKind::Date:
-      return {{"not isfinite(" + c + ") or " + c + " < date '0001-01-01' or " + c +
-                   " > date '9999-12-31'",
-               kNotADate}};
+      tests = {{"not isfinite(" + c + ") or " + c + " < date '0001-01-01' or " + c +
+                    " > date '9999-12-31'",
+                kNotADate}};
+      break;
     case ColumnKind::Integer:
     case ColumnKind::Other:
       break;
   }
-  return {};
+  return {tests, AnyOf(tests)};
 }
 
 TGuardSql BuildGuardSql(TkDatabase& db, const std::string& table, const std::string& alias) {
@@ -112,14 +137,15 @@ TGuardSql BuildGuardSql(TkDatabase& db, const std::string& table, const std::str
     const std::string name = columns->Fields(0).AsString();
     const std::string c = alias + "." + QuoteIdentifier(UpperCase(name));
     const ColumnKind kind = KindOfDeclared(columns->Fields(1).AsString());
-    const TGuardTests tests = postgres ? PostgresTests(kind, c) : SqliteTests(kind, c);
+    const TGuardColumn guard = postgres ? PostgresColumn(kind, c) : SqliteColumn(kind, c);
     const std::string value = postgres ? c + "::text" : "quote(" + c + ")";
-    for (const auto& [test, reason] : tests) {
+    for (const auto& [test, reason] : guard.Tests) {
       sql.Column += " when " + test + " then '" + UpperCase(name) + "'";
       sql.Value += " when " + test + " then " + value;
       sql.Reason += " when " + test + " then '" + reason + "'";
-      sql.AnyBad += (sql.AnyBad.empty() ? "(" : " or (") + test + ")";
     }
+    if (!guard.AnyBad.empty())
+      sql.AnyBad += (sql.AnyBad.empty() ? "(" : " or (") + guard.AnyBad + ")";
   }
   return sql;
 }
@@ -132,7 +158,35 @@ const TGuardSql& GuardSql(TkDatabase& db, const std::string& table, const std::s
   return found->second;
 }
 
+// The tables whose rows were checked, by database serial (a multiset: scopes may nest).
+std::mutex& CheckedMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::multiset<std::pair<std::uint64_t, std::string>>& Checked() {
+  static std::multiset<std::pair<std::uint64_t, std::string>> checked;
+  return checked;
+}
+
+bool IsChecked(std::uint64_t serial, const std::string& table) {
+  const std::lock_guard<std::mutex> lock(CheckedMutex());
+  return Checked().count({serial, table}) != 0;
+}
+
 }  // namespace
+
+TkStoredValuesChecked::TkStoredValuesChecked(const TkDatabase& db, std::string table)
+    : serial_(db.Serial()), table_(std::move(table)) {
+  const std::lock_guard<std::mutex> lock(CheckedMutex());
+  Checked().emplace(serial_, table_);
+}
+
+TkStoredValuesChecked::~TkStoredValuesChecked() {
+  const std::lock_guard<std::mutex> lock(CheckedMutex());
+  auto& checked = Checked();
+  const auto found = checked.find({serial_, table_});
+  if (found != checked.end()) checked.erase(found);
+}
 
 void CheckStoredValue(const TVariant& value, TFieldType type, const std::string& table,
                       const std::string& column) {
@@ -165,6 +219,7 @@ void CheckStoredValue(const TVariant& value, TFieldType type, const std::string&
 void CheckStoredValues(const std::string& table, const std::string& alias, const std::string& where,
                        const std::vector<TVariant>& values, const std::string& context) {
   TkDatabase& db = kDMSQLDataSet().Database();
+  if (IsChecked(db.Serial(), table)) return;
   const TGuardSql& guard = GuardSql(db, table, alias);
   if (guard.AnyBad.empty()) return;
   const std::string sql = "select case" + guard.Column + " end as COLUNA, case" + guard.Value +

@@ -1,6 +1,7 @@
 // Values read from the database checked before they become numbers or dates of the book.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,3 +25,20 @@ void CheckStoredValue(const TVariant& value, TFieldType type, const std::string&
 /// amounts that are NaN, infinite or out of range and dates infinite or outside years 1 to 9999.
 void CheckStoredValues(const std::string& table, const std::string& alias, const std::string& where,
                        const std::vector<TVariant>& values, const std::string& context);
+
+class TkDatabase;
+
+/// While alive, CheckStoredValues passes the rows of `table` on `db` without reading them: the
+/// owner has just tested every row of it the run reads (the database check before a print).
+/// Scopes nest; each one only lifts what it added.
+class TkStoredValuesChecked {
+ public:
+  TkStoredValuesChecked(const TkDatabase& db, std::string table);
+  ~TkStoredValuesChecked();
+  TkStoredValuesChecked(const TkStoredValuesChecked&) = delete;
+  TkStoredValuesChecked& operator=(const TkStoredValuesChecked&) = delete;
+
+ private:
+  std::uint64_t serial_;
+  std::string table_;
+};

@@ -101,6 +101,83 @@ TEST(StoredValues, TheRowsOfASumAreCheckedInsideTheirRangeOnly) {
   EXPECT_THROW(CheckStoredValues("LCTOFIS", "L", where, {1, 2}, "estabelecimento 2"), Exception);
 }
 
+struct SqliteRowsCase {
+  const char* name;
+  const char* set;      // assignment that makes the row bad ("" leaves it good)
+  const char* refusal;  // nullptr: accepted; else the refusal's column, value and reason
+};
+
+// Each kind of bad value a row of a sum may hold on SQLite, and the good values next to them: the
+// row is refused naming the column, the value and the reason, or accepted.
+TEST(StoredValues, EachBadValueOfASumsRowIsFoundAndNamed) {
+  const SqliteRowsCase cases[] = {
+      {"Good", "", nullptr},
+      {"AmountsAtTheLimit", "VALORCONTABIL = 999999999999.99, VALORFCP = -999999999999.99",
+       nullptr},
+      {"TextAmount", "BASEICMS = '1.234,56'", "coluna BASEICMS, P): '1.234,56' não é um número"},
+      {"BlankAmount", "VALORDIFAL = ''", "coluna VALORDIFAL, P): '' não é um número"},
+      {"BlobAmount", "OUTRASICMS = x'01'", "coluna OUTRASICMS, P): X'01' não é um número"},
+      {"InfiniteAmount", "VALORICMSST = -1e999",
+       "coluna VALORICMSST, P): -Inf está fora do limite"},
+      {"AmountAboveTheLimit", "VALORFCP = 1000000000000.0",
+       "coluna VALORFCP, P): 1000000000000.0 está fora do limite"},
+      {"FractionalId", "ID = 1.5", "coluna ID, P): 1.5 não é um número inteiro"},
+      {"TextId", "ID = '7a'", "coluna ID, P): '7a' não é um número inteiro"},
+      {"ImpossibleDay", "DATALCTOFIS = '2020-01-32'",
+       "coluna DATALCTOFIS, P): '2020-01-32' não é uma data válida"},
+  };
+  for (const SqliteRowsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    livro_test::TestDatabase db;
+    db.Exec(
+        "insert into LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, "
+        "VALORCONTABIL) values (1, 1, 1, '2020-01-10', 'A', '1102', 10), "
+        "(1, 1, 2, '2020-01-11', 'B', '5102', 20)");
+    if (*c.set != 0) db.Exec(std::string("update LCTOFIS set ") + c.set + " where ID = 2");
+    const std::string where = "L.CODIGOEMPRESA = :E and L.CODIGOESTAB = :S";
+    if (c.refusal == nullptr) {
+      EXPECT_NO_THROW(CheckStoredValues("LCTOFIS", "L", where, {1, 1}, "P"));
+      continue;
+    }
+    try {
+      CheckStoredValues("LCTOFIS", "L", where, {1, 1}, "P");
+      ADD_FAILURE() << "accepted";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find(c.refusal), std::string::npos) << e.Message();
+    }
+  }
+}
+
+// Rows the database check has just tested pass while the scope lasts, on that database and
+// table only; nested scopes lift only their own.
+TEST(StoredValues, RowsTheCheckTestedPassWhileItsScopeLasts) {
+  livro_test::TestDatabase db;
+  db.Exec(
+      "insert into LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, "
+      "VALORCONTABIL) values (1, 1, 1, '2020-01-10', 'A', '1102', '1.234,56'); "
+      "create table RESUMO (CODIGOEMPRESA integer, CODIGOESTAB integer, VALOR double precision); "
+      "insert into RESUMO values (1, 1, 'x')");
+  const std::string entries = "L.CODIGOEMPRESA = :E and L.CODIGOESTAB = :S";
+  const std::string summary = "R.CODIGOEMPRESA = :E and R.CODIGOESTAB = :S";
+  EXPECT_THROW(CheckStoredValues("LCTOFIS", "L", entries, {1, 1}, "P"), Exception);
+  {
+    const TkStoredValuesChecked checked(kDMSQLDataSet().Database(), "LCTOFIS");
+    EXPECT_NO_THROW(CheckStoredValues("LCTOFIS", "L", entries, {1, 1}, "P"));
+    EXPECT_THROW(CheckStoredValues("RESUMO", "R", summary, {1, 1}, "P"), Exception);
+    { const TkStoredValuesChecked again(kDMSQLDataSet().Database(), "LCTOFIS"); }
+    EXPECT_NO_THROW(CheckStoredValues("LCTOFIS", "L", entries, {1, 1}, "P"));
+  }
+  EXPECT_THROW(CheckStoredValues("LCTOFIS", "L", entries, {1, 1}, "P"), Exception);
+  // Another database opened later is not taken for the one checked.
+  std::optional<TkStoredValuesChecked> stale;
+  stale.emplace(kDMSQLDataSet().Database(), "LCTOFIS");
+  livro_test::TestDatabase other;
+  other.Exec(
+      "insert into LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, "
+      "VALORCONTABIL) values (1, 1, 1, '2020-01-10', 'A', '1102', '1.234,56')");
+  EXPECT_THROW(CheckStoredValues("LCTOFIS", "L", entries, {1, 1}, "P"), Exception);
+}
+
 struct ServerRowsCase {
   const char* name;
   const char* value;   // VALORCONTABIL of the bad row
