@@ -3,11 +3,11 @@
 //
 // Run: cmake --build build --target check_bench, then
 //   build/bin/check_bench [DB] [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--establishment EMP:EST]...
-//                              [--plan] [--runs N]
+//                              [--plan] [--sql] [--runs N]
 // DB is an SQLite file or a PostgreSQL conninfo; without it, a generated database of 20
 // establishments is written in a temporary folder. --plan prints each query's plan (SQLite:
-// EXPLAIN QUERY PLAN; PostgreSQL: EXPLAIN ANALYZE); --runs repeats the whole check and keeps the
-// best time.
+// EXPLAIN QUERY PLAN; PostgreSQL: EXPLAIN ANALYZE), --sql its statement with the values in place;
+// --runs repeats the whole check and keeps the best time.
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -52,10 +52,34 @@ void PrintPlan(TkDatabase& db, const TSqlExpr& sql) {
   }
 }
 
+// The statement with its "?" values written in place (text quoted), to run in a database shell.
+std::string InlinedSql(const TSqlExpr& sql) {
+  std::string text;
+  std::size_t next = 0;
+  for (const char ch : sql.Text) {
+    if (ch != '?' || next >= sql.Values.size()) {
+      text += ch;
+      continue;
+    }
+    const TVariant& value = sql.Values[next++];
+    if (value.IsNull()) {
+      text += "NULL";
+    } else if (value.GetKind() == TVariant::Kind::Integer) {
+      text += value.AsString();
+    } else {
+      std::string quoted = "'";
+      for (const char c : value.AsString())
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+      text += quoted + "'";
+    }
+  }
+  return text;
+}
+
 int Usage() {
   fmt::print(stderr,
              "usage: check_bench [DB] [--from dd/mm/yyyy] [--to dd/mm/yyyy] "
-             "[--establishment EMP:EST]... [--plan] [--runs N]\n");
+             "[--establishment EMP:EST]... [--plan] [--sql] [--runs N]\n");
   return 2;
 }
 
@@ -93,12 +117,15 @@ int main(int argc, char** argv) {
   }
   TkCheckScope scope;
   bool plan = false;
+  bool sql = false;
   int runs = 1;
   for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if (arg == "--plan") {
       plan = true;
+    } else if (arg == "--sql") {
+      sql = true;
     } else if (arg == "--from" && hasValue) {
       scope.From = StrToDateDef(argv[++i], 0);
     } else if (arg == "--to" && hasValue) {
@@ -136,6 +163,7 @@ int main(int argc, char** argv) {
     fmt::print("{:8.3f} s  {:<22} {}{}\n", seconds, query.Table, KindsOf(groups),
                kinds.empty() ? "" : " (kinds" + kinds + ")");
     if (plan) PrintPlan(db, CheckQuerySql(context, query));
+    if (sql) fmt::print("{};\n", InlinedSql(CheckQuerySql(context, query)));
   }
   fmt::print("{:8.3f} s  sum of the queries\n", sum);
 

@@ -154,6 +154,24 @@ const std::vector<CheckCase>& Cases() {
        1,
        {"erro: LCTOFIS (empresa 1, estab. 2, ID 115): VALORCONTABIL \"1.234,56\" não é um número."},
        "1 erro, nenhum aviso"},
+      // A column declared TEXT keeps numbers written as text: they are text all the same.
+      {"AmountInATextColumn",
+       "ALTER TABLE LCTOFIS RENAME COLUMN VALORFCP TO VALORFCP_ANTIGO; "
+       "ALTER TABLE LCTOFIS ADD COLUMN VALORFCP TEXT; "
+       "UPDATE LCTOFIS SET VALORFCP = '10' WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2 "
+       "AND ID = 115;",
+       "",
+       1,
+       {"erro: LCTOFIS (empresa 1, estab. 2, ID 115): VALORFCP \"10\" não é um número."},
+       "1 erro, nenhum aviso"},
+      {"AmountAsBlob",
+       "UPDATE LCTOFIS SET VALORICMS = X'30' WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2 "
+       "AND ID = 115;",
+       "",
+       1,
+       {"erro: LCTOFIS (empresa 1, estab. 2, ID 115): VALORICMS (dados binários) não é um "
+        "número."},
+       "1 erro, nenhum aviso"},
       {"AmountInfinite",
        "UPDATE DEBITOVENCIDO SET VALORPROPRIO = 9e999 WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2;",
        "",
@@ -506,6 +524,8 @@ std::vector<CheckCase> PostgresCases() {
                                                   "DateThatDoesNotExist",
                                                   "DateEmpty",
                                                   "AmountAsText",
+                                                  "AmountInATextColumn",
+                                                  "AmountAsBlob",
                                                   "CodeAsText",
                                                   "OriginNeitherEntryNorExit",
                                                   "FaultOfAnotherEstablishment",

@@ -102,13 +102,19 @@ std::string CheckSqlText(TkDbBackend backend, const std::string& column) {
 
 std::string CheckSqlAmountsSuspect(TkDbBackend backend, const std::vector<std::string>& columns,
                                    const std::string& limit) {
+  if (IsSqlite(backend)) {
+    // The unary + takes away the column's affinity, so that a number is compared as a number
+    // and text or a blob (which order after every number) never is: a column declared TEXT
+    // holding '10' is not between the bounds. A null is neither suspect nor a finding.
+    std::string text;
+    for (const std::string& column : columns) {
+      text += fmt::format("{}NOT (+{} BETWEEN -{} AND {})", text.empty() ? "" : " OR ", column,
+                          limit, limit);
+    }
+    return "(" + text + ")";
+  }
   const std::string list = Joined(columns);
   if (columns.size() == 1) return fmt::format("({0} > {1} OR {0} < -{1})", list, limit);
-  if (IsSqlite(backend)) {
-    // SQLite's max() of several values is null when one is null, and text or a blob orders
-    // after every number: one comparison each way covers every column.
-    return fmt::format("(COALESCE(max({0}) > {1}, TRUE) OR min({0}) < -{1})", list, limit);
-  }
   // GREATEST and LEAST skip nulls; NaN orders after every number.
   return fmt::format("(GREATEST({0}) > {1} OR LEAST({0}) < -{1})", list, limit);
 }

@@ -102,8 +102,9 @@ TkTableRules EntriesRules(const TkCheckContext& c) {
   std::vector<std::string> amounts;
   for (const std::string& column : EntryAmounts()) amounts.push_back("L." + column);
   const std::string code =
-      c.Has("CFOP") ? "COALESCE(L.CODIGOCFOP NOT IN (SELECT CODIGOCFOP FROM CFOP_OK), TRUE)"
-                    : "NOT " + CheckSqlIsCfopCode(c.Backend, "L.CODIGOCFOP");
+      c.Has("CFOP")
+          ? "(L.CODIGOCFOP IS NULL OR L.CODIGOCFOP NOT IN (SELECT CODIGOCFOP FROM CFOP_OK))"
+          : "NOT " + CheckSqlIsCfopCode(c.Backend, "L.CODIGOCFOP");
   if (c.Has("CFOP")) {
     t.Reads.push_back("CFOP");
     t.Ctes = TSqlExpr(CfopOkCte(c));
