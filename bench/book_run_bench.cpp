@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -82,11 +84,14 @@ struct SqlStats {
   long Runs = 0;
   double Seconds = 0;
 };
+// The check runs its queries on several threads, each on its own connection: one lock over the
+// maps below.
+std::mutex gSqlLock;
 std::map<std::string, SqlStats>& Statements() {
   static std::map<std::string, SqlStats> statements;
   return statements;
 }
-bool gCounting = false;
+std::atomic<bool> gCounting{false};
 
 // A statement's run as the program sent it: its text and the values bound to it.
 struct BoundValue {
@@ -99,7 +104,7 @@ struct RecordedRun {
   std::string Sql;
   std::vector<BoundValue> Values;
 };
-bool gRecording = false;
+std::atomic<bool> gRecording{false};
 std::vector<RecordedRun>& Recorded() {
   static std::vector<RecordedRun> runs;
   return runs;
@@ -120,6 +125,7 @@ int TraceStatement(unsigned kind, void*, void* p, void* x) {
   auto* stmt = static_cast<sqlite3_stmt*>(p);
   const char* sql = sqlite3_sql(stmt);
   if (sql == nullptr) return 0;
+  const std::lock_guard<std::mutex> lock(gSqlLock);
   SqlStats& stats = Statements()[sql];
   if (kind == SQLITE_TRACE_STMT) {
     ++stats.Runs;
@@ -143,7 +149,10 @@ extern "C" int sqlite3_prepare_v2(sqlite3* db, const char* sql, int bytes, sqlit
   static const auto real = reinterpret_cast<Prepare>(dlsym(RTLD_NEXT, "sqlite3_prepare_v2"));
   const int rc = real(db, sql, bytes, stmt, tail);
   const char* text = rc == SQLITE_OK && *stmt != nullptr ? sqlite3_sql(*stmt) : nullptr;
-  if (gCounting && text != nullptr) ++Statements()[text].Prepared;
+  if (gCounting && text != nullptr) {
+    const std::lock_guard<std::mutex> lock(gSqlLock);
+    ++Statements()[text].Prepared;
+  }
   return rc;
 }
 
@@ -166,19 +175,28 @@ F RealSqlite(const char* name) {
 extern "C" int sqlite3_bind_int64(sqlite3_stmt* stmt, int index, sqlite3_int64 value) {
   static const auto real =
       RealSqlite<int (*)(sqlite3_stmt*, int, sqlite3_int64)>("sqlite3_bind_int64");
-  if (gRecording) BindingOf(stmt, index) = {SQLITE_INTEGER, value, 0, {}};
+  if (gRecording) {
+    const std::lock_guard<std::mutex> lock(gSqlLock);
+    BindingOf(stmt, index) = {SQLITE_INTEGER, value, 0, {}};
+  }
   return real(stmt, index, value);
 }
 
 extern "C" int sqlite3_bind_double(sqlite3_stmt* stmt, int index, double value) {
   static const auto real = RealSqlite<int (*)(sqlite3_stmt*, int, double)>("sqlite3_bind_double");
-  if (gRecording) BindingOf(stmt, index) = {SQLITE_FLOAT, 0, value, {}};
+  if (gRecording) {
+    const std::lock_guard<std::mutex> lock(gSqlLock);
+    BindingOf(stmt, index) = {SQLITE_FLOAT, 0, value, {}};
+  }
   return real(stmt, index, value);
 }
 
 extern "C" int sqlite3_bind_null(sqlite3_stmt* stmt, int index) {
   static const auto real = RealSqlite<int (*)(sqlite3_stmt*, int)>("sqlite3_bind_null");
-  if (gRecording) BindingOf(stmt, index) = {};
+  if (gRecording) {
+    const std::lock_guard<std::mutex> lock(gSqlLock);
+    BindingOf(stmt, index) = {};
+  }
   return real(stmt, index);
 }
 
@@ -188,6 +206,7 @@ extern "C" int sqlite3_bind_text(sqlite3_stmt* stmt, int index, const char* text
       RealSqlite<int (*)(sqlite3_stmt*, int, const char*, int, void (*)(void*))>(
           "sqlite3_bind_text");
   if (gRecording) {
+    const std::lock_guard<std::mutex> lock(gSqlLock);
     BindingOf(stmt, index) = {
         SQLITE_TEXT, 0, 0,
         bytes < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(bytes))};
@@ -197,13 +216,19 @@ extern "C" int sqlite3_bind_text(sqlite3_stmt* stmt, int index, const char* text
 
 extern "C" int sqlite3_clear_bindings(sqlite3_stmt* stmt) {
   static const auto real = RealSqlite<int (*)(sqlite3_stmt*)>("sqlite3_clear_bindings");
-  if (gRecording) Bindings().erase(stmt);
+  if (gRecording) {
+    const std::lock_guard<std::mutex> lock(gSqlLock);
+    Bindings().erase(stmt);
+  }
   return real(stmt);
 }
 
 extern "C" int sqlite3_finalize(sqlite3_stmt* stmt) {
   static const auto real = RealSqlite<int (*)(sqlite3_stmt*)>("sqlite3_finalize");
-  Bindings().erase(stmt);
+  {
+    const std::lock_guard<std::mutex> lock(gSqlLock);
+    Bindings().erase(stmt);
+  }
   return real(stmt);
 }
 

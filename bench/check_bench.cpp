@@ -1,5 +1,6 @@
 // The database check over a database (e.g. one written by `livro-icms sample-db --scale N`): the
-// seconds of each of its queries and of the whole check, with the query plans on request.
+// seconds of each of its queries and of the whole check (on one connection, and on several at
+// once as it runs), with the query plans on request.
 //
 // Run: cmake --build build --target check_bench, then
 //   build/bin/check_bench [DB] [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--establishment EMP:EST]...
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/scaled_sample.h"
@@ -26,6 +28,7 @@
 #include "host/fiscal/check/check_schema.h"
 #include "host/fiscal/check/database_check.h"
 #include "host/fiscal/check/entry_sets.h"
+#include "host/fiscal/check/parallel_queries.h"
 #include "host/fiscal/check/relation_rules.h"
 #include "host/fiscal/check/value_rules.h"
 
@@ -167,17 +170,26 @@ int main(int argc, char** argv) {
   }
   fmt::print("{:8.3f} s  sum of the queries\n", sum);
 
-  double best = 0;
-  for (int run = 0; run < runs; ++run) {
-    const auto start = Clock::now();
-    const TkCheckReport report = RunDatabaseCheck(db, scope);
-    const double seconds = SecondsSince(start);
-    best = run == 0 ? seconds : std::min(best, seconds);
-    if (run == 0) {
-      fmt::print("check: {} errors, {} warnings\n", report.Count(TkCheckSeverity::Error),
-                 report.Count(TkCheckSeverity::Warning));
+  // The whole check on one connection (the queries one after another), then as it runs.
+  for (const int connections : {1, 0}) {
+    double best = 0;
+    for (int run = 0; run < runs; ++run) {
+      const auto start = Clock::now();
+      const TkCheckReport report = RunDatabaseCheck(db, scope, connections);
+      const double seconds = SecondsSince(start);
+      best = run == 0 ? seconds : std::min(best, seconds);
+      if (run == 0 && connections == 1) {
+        fmt::print("check: {} errors, {} warnings\n", report.Count(TkCheckSeverity::Error),
+                   report.Count(TkCheckSeverity::Warning));
+      }
     }
+    fmt::print("{:8.3f} s  RunDatabaseCheck, {} (best of {})\n", best,
+               connections == 1
+                   ? std::string("one connection")
+                   : fmt::format("up to {} connections at once",
+                                 std::min<unsigned>(std::thread::hardware_concurrency(),
+                                                    kMaxCheckConnections)),
+               runs);
   }
-  fmt::print("{:8.3f} s  RunDatabaseCheck (best of {})\n", best, runs);
   return 0;
 }

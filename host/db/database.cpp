@@ -1,6 +1,8 @@
 // TkDatabase (one connection of either back end), its error type and the global SQL module.
 #include "host/db/database.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <unordered_map>
 
@@ -66,14 +68,40 @@ TkDatabase TkDatabase::OpenFile(const std::string& path) {
   return db;
 }
 
+TkDatabase TkDatabase::OpenExistingFile(const std::string& path) {
+  return TkDatabase(std::make_unique<TkSqliteConnection>(path, false), path);
+}
+
 TkDatabase TkDatabase::OpenMemory() {
   return OpenFile(":memory:");
 }
 
 TkDatabase TkDatabase::OpenPostgres(const std::string& conninfo) {
   TkDatabase db(std::make_unique<TkPgConnection>(conninfo), RedactedTarget(conninfo));
+  db.conninfo_ = conninfo;
   db.SetBusyTimeout(kDefaultBusyTimeoutMs);
   return db;
+}
+
+std::function<TkDatabase()> TkDatabase::AnotherConnection() const {
+  const int timeout = busyTimeoutMs_;
+  if (Backend() == TkDbBackend::Postgres) {
+    return [conninfo = conninfo_, name = name_, timeout] {
+      TkDatabase db(std::make_unique<TkPgConnection>(conninfo), name);
+      db.conninfo_ = conninfo;
+      db.SetBusyTimeout(timeout);
+      return db;
+    };
+  }
+  // The file's full name; empty for a database in memory or a temporary one.
+  const char* file = sqlite3_db_filename(Handle(), "main");
+  if (file == nullptr || *file == '\0') return {};
+  return [path = std::string(file), name = name_, timeout] {
+    TkDatabase db = OpenExistingFile(path);
+    db.name_ = name;
+    db.SetBusyTimeout(timeout);
+    return db;
+  };
 }
 
 TkConnection& TkDatabase::Connection() const {

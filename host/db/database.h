@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,12 @@ class TkDatabase {
   /// this one (an address may be reused by a database opened later).
   std::uint64_t Serial() const { return serial_; }
 
+  /// Opens another connection to the same database (an existing SQLite file, never created; or
+  /// the same server and database), with this one's busy timeout, for work beside this one (on
+  /// another thread). Empty when no other connection can reach the database: SQLite in memory
+  /// or temporary. The function may be called on any thread, also after this database is gone.
+  std::function<TkDatabase()> AnotherConnection() const;
+
   /// How long a statement waits for a lock held by another connection before it fails.
   void SetBusyTimeout(int milliseconds);
   int BusyTimeout() const { return busyTimeoutMs_; }
@@ -109,8 +116,10 @@ class TkDatabase {
  private:
   struct QueryCache;
   TkDatabase(std::unique_ptr<TkConnection> connection, std::string name);
+  static TkDatabase OpenExistingFile(const std::string& path);
   TkConnection& Connection() const;  // raises Exception after a move
   std::string name_;
+  std::string conninfo_;  // PostgreSQL: what it was opened with (for AnotherConnection)
   std::uint64_t serial_ = 0;
   int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
   int savepoints_ = 0;

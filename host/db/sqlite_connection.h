@@ -8,8 +8,9 @@
 
 class TkSqliteConnection : public TkConnection {
  public:
-  /// Opens (creating) the file; ":memory:" for an in-memory database.
-  explicit TkSqliteConnection(const std::string& path);
+  /// Opens the file (creating it, unless `create` is false); ":memory:" for an in-memory
+  /// database.
+  explicit TkSqliteConnection(const std::string& path, bool create = true);
   ~TkSqliteConnection() override;
 
   void ExecScript(const std::string& sql) override;

@@ -8,6 +8,7 @@
 #include "host/fiscal/check/check_query.h"
 #include "host/fiscal/check/check_schema.h"
 #include "host/fiscal/check/entry_sets.h"
+#include "host/fiscal/check/parallel_queries.h"
 #include "host/fiscal/check/relation_rules.h"
 #include "host/fiscal/check/value_rules.h"
 
@@ -84,7 +85,7 @@ class GroupMerger {
 
 }  // namespace
 
-TkCheckReport RunDatabaseCheck(TkDatabase& db, const TkCheckScope& scope) {
+TkCheckReport RunDatabaseCheck(TkDatabase& db, const TkCheckScope& scope, int connections) {
   GroupMerger merger;
   std::set<std::string> incomplete;
   const bool stateCode = IsStateCode(scope.State);
@@ -115,9 +116,10 @@ TkCheckReport RunDatabaseCheck(TkDatabase& db, const TkCheckScope& scope) {
   std::vector<TkCheckQuery> queries = ValueQueries(context, withRegime);
   for (TkCheckQuery& query : RelationQueries(context, withRegime))
     queries.push_back(std::move(query));
-  for (const TkCheckQuery& query : queries) {
-    if (!ReadsOnly(query, incomplete)) continue;
-    for (TkCheckGroup& group : RunCheckQuery(db, context, query)) merger.Add(std::move(group));
+  std::erase_if(queries,
+                [&incomplete](const TkCheckQuery& q) { return !ReadsOnly(q, incomplete); });
+  for (std::vector<TkCheckGroup>& groups : RunCheckQueries(db, context, queries, connections)) {
+    for (TkCheckGroup& group : groups) merger.Add(std::move(group));
   }
   return std::move(merger).Report();
 }

@@ -7,5 +7,7 @@
 #include "host/fiscal/check/check_scope.h"
 
 /// Checks the tables and columns a print reads and the rows of `scope`; a few queries, none of
-/// them over a table that is missing or lacks a column.
-TkCheckReport RunDatabaseCheck(TkDatabase& db, const TkCheckScope& scope);
+/// them over a table that is missing or lacks a column, run at once on up to `connections`
+/// connections (0: as the machine allows; 1: all on `db`, one after another; see
+/// RunCheckQueries). The report is the same however they run.
+TkCheckReport RunDatabaseCheck(TkDatabase& db, const TkCheckScope& scope, int connections = 0);
