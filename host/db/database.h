@@ -187,6 +187,11 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
                                              bool keepForRefresh = true, int maxRows = -1,
                                              const std::string& connectionName = {},
                                              TkDatabase* connection = nullptr, bool typed = true);
+/// Runs a query on `db` and returns its rows as stored (null, integer, float or text), with no
+/// dataset and no check of the values: for a caller that reads many rows and checks them itself.
+/// `values` bind as for ExecutarSQL.
+std::vector<std::vector<TVariant>> StoredRows(TkDatabase& db, const TSqlExpr& sql,
+                                              const std::vector<TVariant>& values);
 /// Re-runs the dataset's statement with new values; the dataset, its fields, indexes, filter and
 /// map cache stay ("?" values of the TSqlExpr stay too). The connection must still be open.
 /// Raises Exception for a dataset that was not opened with keepForRefresh.

@@ -86,6 +86,14 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
   return dataset;
 }
 
+std::vector<std::vector<TVariant>> StoredRows(TkDatabase& db, const TSqlExpr& sql,
+                                              const std::vector<TVariant>& values) {
+  std::unique_ptr<TkPreparedQuery> query = db.TakeQuery(sql);
+  auto rows = query->Run(values, -1);
+  db.KeepQuery(std::move(query));
+  return rows;
+}
+
 void RefreshSQL(TkClientDataSet& dataset, const std::vector<TVariant>& values, bool reopen) {
   if (!reopen) throw Exception("RefreshSQL: a query is always reopened");
   TkQuerySource* source = dataset.QuerySource();

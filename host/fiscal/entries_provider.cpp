@@ -1,4 +1,5 @@
-// Entries provider: one grouped query for the totals; the descriptions of the codes used from the
+// Entries provider: the totals from one read of the period's entries (on SQLite; else, or for
+// entries only SQL sums right, one grouped query); the descriptions of the codes used from the
 // code table, read once.
 #include "host/fiscal/entries_provider.h"
 
@@ -11,6 +12,7 @@
 #include "host/db/database.h"
 #include "host/db/db_activity.h"
 #include "host/db/stored_values.h"
+#include "host/fiscal/entry_sums.h"
 #include "host/fiscal/fiscal_error.h"
 #include "host/fiscal/formatting.h"
 #include "host/fiscal/provider_support.h"
@@ -73,8 +75,12 @@ std::string FirstCharacters(const std::string& text, std::size_t characters) {
 
 // Positions of the ICMS columns in a totals row.
 constexpr std::array<std::size_t, 4> kIcmsColumns{3, 4, 5, 6};
-// Position of the code in a totals row.
+// Position of the origin and of the code in a totals row.
+constexpr std::size_t kOrigemColumn = 0;
 constexpr std::size_t kCodeColumn = 1;
+// Positions of the origins' values among the query's values.
+constexpr std::size_t kEntradaValue = 4;
+constexpr std::size_t kSaidaValue = 5;
 
 }  // namespace
 
@@ -99,7 +105,9 @@ TkFisDPListarLctoFisFisco::TkFisDPListarLctoFisFisco()
   cdsCFOP_.CreateDataSet();
 }
 
-TkFisDPListarLctoFisFisco::~TkFisDPListarLctoFisFisco() = default;
+TkFisDPListarLctoFisFisco::~TkFisDPListarLctoFisFisco() {
+  ForgetEntrySums(this);
+}
 
 std::vector<std::vector<TVariant>> TkFisDPListarLctoFisFisco::CodesUsed(
     const std::vector<std::vector<TVariant>>& totals) {
@@ -134,7 +142,22 @@ std::vector<std::vector<TVariant>> TkFisDPListarLctoFisFisco::QueryTotals(
   const TkDbActivity activity("ler os lançamentos (LCTOFIS) da " + ScopeText(scope));
   // The sums run in SQL, where a text would count as its numeric prefix: the rows are checked.
   CheckStoredValues("LCTOFIS", "L", kPeriodFilter, values, ScopeText(scope));
-  auto totals = QueryRows(kTotalsSql, values, FieldTypes(cdsTotalCFOP_));
+  const TkEntryPeriod period{scope.CodigoEmpresa, scope.CodigoEstab, DateToISO(scope.DataInicial),
+                             DateToISO(IncDay(scope.DataFinal))};
+  std::vector<std::vector<TVariant>> totals;
+  if (auto read =
+          TakeEntrySums(kDMSQLDataSet().Database(), this, period, TkEntrySumsPart::Totals)) {
+    // Both origins were summed: those switched off bind a value no row has.
+    const TVariant& entrada = values[kEntradaValue];
+    const TVariant& saida = values[kSaidaValue];
+    for (auto& row : *read) {
+      const std::string& origem = row[kOrigemColumn].AsString();
+      if (origem == entrada.AsString() || origem == saida.AsString())
+        totals.push_back(std::move(row));
+    }
+  } else {
+    totals = QueryRows(kTotalsSql, values, FieldTypes(cdsTotalCFOP_));
+  }
   if (!listarICMS) {
     for (auto& row : totals)
       for (std::size_t column : kIcmsColumns) row[column] = TVariant(0.0);

@@ -9,6 +9,7 @@
 #include "host/base/strings.h"
 #include "host/db/database.h"
 #include "host/db/db_activity.h"
+#include "host/fiscal/entry_sums.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ TkStateFiguresProvider::~TkStateFiguresProvider() {
   // What this provider's query left for the other one never outlives it.
   std::optional<TkSharedSums>& shared = SharedSums();
   if (shared && shared->Filler == this) shared.reset();
+  ForgetEntrySums(this);
 }
 
 TObject* TkStateFiguresProvider::GetPropertyValue(const std::string& name) {
@@ -99,12 +101,18 @@ std::vector<std::vector<TVariant>> TkStateFiguresProvider::QuerySumsByState(
       all = std::move(*recorded);
     } else {
       const TkDbActivity activity("ler os lançamentos por estado (LCTOFIS) da " + ScopeText(scope));
-      std::vector<TFieldType> types{TFieldType::ftString};
-      types.insert(types.end(), kDifalTest, TFieldType::ftFloat);
-      all = QueryRows(kSumsByStateSql,
-                      {scope.CodigoEmpresa, scope.CodigoEstab, SqlDate(scope.DataInicial),
-                       SqlDate(IncDay(scope.DataFinal))},
-                      types);
+      const TkEntryPeriod period{scope.CodigoEmpresa, scope.CodigoEstab,
+                                 DateToISO(scope.DataInicial), DateToISO(IncDay(scope.DataFinal))};
+      if (auto read = TakeEntrySums(db, this, period, TkEntrySumsPart::States)) {
+        all = std::move(*read);
+      } else {
+        std::vector<TFieldType> types{TFieldType::ftString};
+        types.insert(types.end(), kDifalTest, TFieldType::ftFloat);
+        all = QueryRows(kSumsByStateSql,
+                        {scope.CodigoEmpresa, scope.CodigoEstab, SqlDate(scope.DataInicial),
+                         SqlDate(IncDay(scope.DataFinal))},
+                        types);
+      }
       recorded_.Add(key, all);
     }
     shared = TkSharedSums{

@@ -35,8 +35,9 @@ class TkStateFiguresProvider : public TkDMPowerParam {
   /// The period's entries grouped by state: column 0 the state, then the four sums of `figures`
   /// as floats (ST: base and value of the entries, base and value of the exits; DIFAL/FCP:
   /// DIFAL of the exits and of the entries, FCP of the exits and of the entries); states whose
-  /// figures are all zero are left out. One query gives the sums of both kinds of provider: the
-  /// second provider asking for the same period takes them from the first one's query.
+  /// figures are all zero are left out. One read gives the sums of both kinds of provider (and
+  /// the entries provider's totals, see TakeEntrySums): the second provider asking for the same
+  /// period takes them from the first one's read.
   std::vector<std::vector<TVariant>> QuerySumsByState(const TkProviderScope& scope,
                                                       TkFigures figures);
   /// Loads the figure rows (first column the state) and rebuilds "ListaUF" from them.

@@ -1,0 +1,53 @@
+// The CFOP totals and the sums by state of a period's entries from one read of its rows, equal
+// to the last bit to what the grouped SQL sums give on SQLite.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/base/variant.h"
+#include "host/db/database.h"
+
+/// The entries of one establishment dated from First to the day before DayAfter (yyyy-mm-dd).
+struct TkEntryPeriod {
+  int CodigoEmpresa = 0;
+  int CodigoEstab = 0;
+  std::string First;
+  std::string DayAfter;
+  bool operator==(const TkEntryPeriod&) const = default;
+};
+
+using TkEntryRows = std::vector<std::vector<TVariant>>;
+
+/// Both kinds of sums of a period. Totals: by ORIGEM, CODIGOCFOP and CONTACTBLIVRO, in that
+/// order, of both origins: ORIGEM, CODIGOCFOP, the rounded sums of VALORCONTABIL, BASEICMS,
+/// VALORICMS, ISENTASICMS and OUTRASICMS, CONTACTBLIVRO. States: by state of the other party
+/// (the entry's SIGLAESTADO, else the establishment's), in code order, the states with ST or
+/// DIFAL/FCP figures only: the state; the rounded sums of BASEICMSST and VALORICMSST of the
+/// entries (origin A), of the same of the exits (B), of VALORDIFAL of the exits and of the
+/// entries, of VALORFCP of the exits and of the entries; then the sums of |BASEICMSST| +
+/// |VALORICMSST| and of |VALORDIFAL| + |VALORFCP|, the tests that the state has such figures.
+struct TkEntrySums {
+  TkEntryRows Totals;
+  TkEntryRows States;
+};
+
+/// Reads the period's rows once, in the order the grouped queries read them, adds them as the
+/// linked SQLite's SUM adds (checked once a process against it) and rounds with its ROUND.
+/// Nullopt where only the SQL sums them right: another back end, an origin other than A and B,
+/// a code, account or state that is not ASCII text, an amount that is not a finite real, a sum
+/// beyond the amounts the book prints (the SQL path refuses it with its message), or a SUM this
+/// process does not add the same way.
+std::optional<TkEntrySums> SumEntries(TkDatabase& db, const TkEntryPeriod& period);
+
+/// The part a provider takes of a period's sums.
+enum class TkEntrySumsPart { Totals, States };
+
+/// One provider's part of the period's sums: what another provider's read of the same period
+/// left (each part is handed over once), else a new read whose other part is kept for the next
+/// provider. Nullopt: the SQL sums them (see SumEntries). `asker` identifies the provider.
+std::optional<TkEntryRows> TakeEntrySums(TkDatabase& db, const void* asker,
+                                         const TkEntryPeriod& period, TkEntrySumsPart part);
+/// Drops what `asker`'s read left for others (its destructor calls it).
+void ForgetEntrySums(const void* asker) noexcept;

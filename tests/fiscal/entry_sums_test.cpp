@@ -1,0 +1,232 @@
+// The sums of a period's entries from one read of its rows: equal to the last bit to the
+// grouped SQL sums, the SQL left to answer what only it sums right, the hand-over of a read.
+#include "host/fiscal/entry_sums.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+
+#include "host/fiscal/sql_sum.h"
+#include "support/test_database.h"
+
+namespace {
+
+// The grouped queries the sums stand for.
+constexpr const char* kTotalsSql =
+    "SELECT L.ORIGEM, L.CODIGOCFOP, ROUND(SUM(L.VALORCONTABIL), 2), ROUND(SUM(L.BASEICMS), 2), "
+    "ROUND(SUM(L.VALORICMS), 2), ROUND(SUM(L.ISENTASICMS), 2), ROUND(SUM(L.OUTRASICMS), 2), "
+    "L.CONTACTBLIVRO FROM LCTOFIS L WHERE L.CODIGOEMPRESA = 1 AND L.CODIGOESTAB = 1 "
+    "AND L.DATALCTOFIS >= '2020-03-01' AND L.DATALCTOFIS < '2020-04-01' "
+    "GROUP BY L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO ORDER BY L.ORIGEM, L.CODIGOCFOP, "
+    "L.CONTACTBLIVRO";
+constexpr const char* kStatesSql =
+    "SELECT UPPER(COALESCE(NULLIF(TRIM(L.SIGLAESTADO), ''), E.SIGLAESTADO, '')) AS UF, "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.BASEICMSST ELSE 0 END), 2), "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORICMSST ELSE 0 END), 2), "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.BASEICMSST ELSE 0 END), 2), "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORICMSST ELSE 0 END), 2), "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORDIFAL ELSE 0 END), 2), "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORDIFAL ELSE 0 END), 2), "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORFCP ELSE 0 END), 2), "
+    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORFCP ELSE 0 END), 2), "
+    "SUM(ABS(L.BASEICMSST) + ABS(L.VALORICMSST)), SUM(ABS(L.VALORDIFAL) + ABS(L.VALORFCP)) "
+    "FROM LCTOFIS L LEFT JOIN ESTAB E "
+    "ON E.CODIGOEMPRESA = L.CODIGOEMPRESA AND E.CODIGOESTAB = L.CODIGOESTAB "
+    "WHERE L.CODIGOEMPRESA = 1 AND L.CODIGOESTAB = 1 "
+    "AND L.DATALCTOFIS >= '2020-03-01' AND L.DATALCTOFIS < '2020-04-01' GROUP BY 1 "
+    "HAVING SUM(ABS(L.BASEICMSST) + ABS(L.VALORICMSST)) > 0 "
+    "OR SUM(ABS(L.VALORDIFAL) + ABS(L.VALORFCP)) > 0 ORDER BY 1";
+
+const TkEntryPeriod kMarch{1, 1, "2020-03-01", "2020-04-01"};
+
+constexpr const char* kInsert =
+    "INSERT INTO LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, "
+    "CONTACTBLIVRO, VALORCONTABIL, BASEICMS, VALORICMS, ISENTASICMS, OUTRASICMS, SIGLAESTADO, "
+    "BASEICMSST, VALORICMSST, VALORDIFAL, VALORFCP) VALUES ";
+
+// Entries whose sums depend on the order they are added in: four decimals, magnitudes from
+// ten-thousandths to hundreds of millions, both signs, inserted in no order; states written
+// every way (blank, lower case, padded, none: the establishment's), accounts null and empty,
+// and entries of other days and establishments that must not count.
+std::string Entries(unsigned seed, int count) {
+  std::mt19937_64 random(seed);
+  const double magnitudes[] = {1e8, 12345.0, 1.0, 0.0001};
+  const char* states[] = {"'RS'", "' sc '", "''", "NULL", "'pr'", "'SC'"};
+  const char* accounts[] = {"NULL", "''", "'1.1'", "'4.1'"};
+  const char* codes[] = {"'1102'", "'5102'", "'2102'", "'5949001'"};
+  const char* dates[] = {"'2020-03-01'", "'2020-03-15'", "'2020-03-31'", "'2020-02-29'",
+                         "'2020-04-01'"};
+  auto amount = [&] {
+    const double units = static_cast<double>(random() % 100000000ULL) / 10000.0;
+    const double sign = random() % 3 == 0 ? -1.0 : 1.0;
+    return fmt::format("{:.4f}", sign * units * magnitudes[random() % 4] / 10000.0);
+  };
+  std::vector<std::string> rows;
+  for (int id = 1; id <= count; ++id) {
+    const int establishment = random() % 8 == 0 ? 2 : 1;
+    std::string row =
+        fmt::format("(1, {}, {}, {}, '{}', {}, {}", establishment, id, dates[random() % 5],
+                    random() % 2 == 0 ? "A" : "B", codes[random() % 4], accounts[random() % 4]);
+    for (int i = 0; i < 5; ++i) row += ", " + amount();
+    row += std::string(", ") + states[random() % 6];
+    for (int i = 0; i < 4; ++i) row += ", " + (random() % 3 == 0 ? std::string("0") : amount());
+    rows.push_back(row + ")");
+  }
+  std::shuffle(rows.begin(), rows.end(), random);
+  std::string sql = kInsert;
+  for (std::size_t i = 0; i < rows.size(); ++i) sql += (i == 0 ? "" : ", ") + rows[i];
+  return sql;
+}
+
+TkEntryRows SqlRows(TkDatabase& db, const char* sql) {
+  return StoredRows(db, sql, {});
+}
+
+void ExpectSameRows(const TkEntryRows& sums, const TkEntryRows& sql) {
+  ASSERT_EQ(sums.size(), sql.size());
+  for (std::size_t r = 0; r < sql.size(); ++r) {
+    ASSERT_EQ(sums[r].size(), sql[r].size()) << "row " << r;
+    for (std::size_t c = 0; c < sql[r].size(); ++c) {
+      SCOPED_TRACE(fmt::format("row {}, column {}", r, c));
+      ASSERT_EQ(sums[r][c].GetKind(), sql[r][c].GetKind());
+      if (sql[r][c].GetKind() == TVariant::Kind::Float) {
+        EXPECT_EQ(sums[r][c].AsFloat(), sql[r][c].AsFloat());  // to the last bit
+      } else if (!sql[r][c].IsNull()) {
+        EXPECT_EQ(sums[r][c].AsString(), sql[r][c].AsString());
+      }
+    }
+  }
+}
+
+struct SameAsSqlCase {
+  const char* name;
+  unsigned seed;
+  int entries;
+  const char* estabState;  // the establishment's SIGLAESTADO, as SQL
+};
+
+class EntrySumsSameAsSql : public ::testing::TestWithParam<SameAsSqlCase> {};
+
+TEST_P(EntrySumsSameAsSql, ToTheLastBit) {
+  const SameAsSqlCase& c = GetParam();
+  livro_test::TestDatabase db;
+  db.AddEmpresa(1);
+  db.AddEstab(1, 1);
+  db.AddEstab(1, 2);
+  db.Exec(std::string("UPDATE ESTAB SET SIGLAESTADO = ") + c.estabState);
+  if (c.entries > 0) db.Exec(Entries(c.seed, c.entries));
+  const std::optional<TkEntrySums> sums = SumEntries(db.Db(), kMarch);
+  ASSERT_TRUE(sums.has_value());
+  ExpectSameRows(sums->Totals, SqlRows(db.Db(), kTotalsSql));
+  ExpectSameRows(sums->States, SqlRows(db.Db(), kStatesSql));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, EntrySumsSameAsSql,
+    ::testing::Values(SameAsSqlCase{"NoEntries", 1, 0, "'RS'"},
+                      SameAsSqlCase{"AFew", 2, 12, "'RS'"}, SameAsSqlCase{"Many", 3, 3000, "'rs'"},
+                      SameAsSqlCase{"ManyMore", 4, 20000, "'RS'"},
+                      SameAsSqlCase{"EstablishmentWithABlankState", 5, 2000, "''"}),
+    [](const ::testing::TestParamInfo<SameAsSqlCase>& p) { return std::string(p.param.name); });
+
+// The two rules differ where the SUM of SQLite adds with compensation (3.43 on) or not.
+TEST(SqlSum, TheRuleOfTheLinkedLibraryIsFoundAndItsRulesDiffer) {
+  ASSERT_TRUE(LinkedSqlSumRule().has_value());
+  for (const auto& [rule, expected] :
+       {std::pair{TkSqlSumRule::Plain, 0.0}, std::pair{TkSqlSumRule::Compensated, 1.0}}) {
+    TkSqlSum sum(rule);
+    for (double v : {1e16, 1.0, -1e16}) sum.Add(v);
+    EXPECT_EQ(sum.Value(), expected);
+  }
+}
+
+struct SqlOnlyCase {
+  const char* name;
+  const char* columns;  // the LCTOFIS this database has, without constraints
+  const char* row;      // one entry of March of establishment 1:1, in kInsert's columns
+};
+
+class EntrySumsLeftToSql : public ::testing::TestWithParam<SqlOnlyCase> {};
+
+TEST_P(EntrySumsLeftToSql, WhatOnlyTheSqlSumsRight) {
+  const SqlOnlyCase& c = GetParam();
+  livro_test::TestDatabase db;
+  db.AddEmpresa(1);
+  db.AddEstab(1, 1);
+  db.Exec(std::string("DROP TABLE LCTOFIS; CREATE TABLE LCTOFIS (CODIGOEMPRESA INTEGER, "
+                      "CODIGOESTAB INTEGER, ID INTEGER, DATALCTOFIS DATE, ORIGEM TEXT, "
+                      "CODIGOCFOP TEXT, CONTACTBLIVRO TEXT, ") +
+          c.columns + ", SIGLAESTADO TEXT, BASEICMSST REAL, VALORICMSST REAL, " +
+          "VALORDIFAL REAL, VALORFCP REAL)");
+  db.Exec(std::string(kInsert) +
+          "(1, 1, 1, '2020-03-02', 'A', '1102', '1.1', 1, 1, 1, 0, 0, 'RS', 0, 0, 0, 0), " + c.row);
+  EXPECT_FALSE(SumEntries(db.Db(), kMarch).has_value());
+}
+
+constexpr const char* kRealAmounts =
+    "VALORCONTABIL REAL, BASEICMS REAL, VALORICMS REAL, ISENTASICMS REAL, OUTRASICMS REAL";
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, EntrySumsLeftToSql,
+    ::testing::Values(
+        SqlOnlyCase{"AnotherOrigin", kRealAmounts,
+                    "(1, 1, 2, '2020-03-03', 'C', '1102', '1.1', 1, 1, 1, 0, 0, 'RS', 0, 0, 0, 0)"},
+        SqlOnlyCase{"TextAmount", kRealAmounts,
+                    "(1, 1, 2, '2020-03-03', 'A', '1102', '1.1', '1.234,56', 1, 1, 0, 0, 'RS', 0, "
+                    "0, 0, 0)"},
+        SqlOnlyCase{"NullAmount", kRealAmounts,
+                    "(1, 1, 2, '2020-03-03', 'B', '5102', '1.1', 1, 1, 1, 0, 0, 'RS', NULL, 0, 0, "
+                    "0)"},
+        SqlOnlyCase{"IntegerAmounts",
+                    "VALORCONTABIL INTEGER, BASEICMS INTEGER, VALORICMS INTEGER, "
+                    "ISENTASICMS INTEGER, OUTRASICMS INTEGER",
+                    "(1, 1, 2, '2020-03-03', 'A', '1102', '1.1', 5, 5, 1, 0, 0, 'RS', 0, 0, 0, 0)"},
+        SqlOnlyCase{"AccountNotAscii", kRealAmounts,
+                    "(1, 1, 2, '2020-03-03', 'A', '1102', 'Caixa de São Paulo', 1, 1, 1, 0, 0, "
+                    "'RS', 0, 0, 0, 0)"},
+        SqlOnlyCase{"StateNotAscii", kRealAmounts,
+                    "(1, 1, 2, '2020-03-03', 'A', '1102', '1.1', 1, 1, 1, 0, 0, 'SÃ', 1, 1, 0, 0)"},
+        SqlOnlyCase{"SumBeyondTheBook", kRealAmounts,
+                    "(1, 1, 2, '2020-03-03', 'A', '1102', '1.1', 999999999999.99, 1, 1, 0, 0, "
+                    "'RS', 0, 0, 0, 0)"}),
+    [](const ::testing::TestParamInfo<SqlOnlyCase>& p) { return std::string(p.param.name); });
+
+// A read serves the other providers of the same period once each; a provider asking again, or
+// a third one, reads anew; what the owner forgets is gone.
+TEST(EntrySums, AReadIsHandedOverOnceToTheOtherProviders) {
+  livro_test::TestDatabase db;
+  db.AddEmpresa(1);
+  db.AddEstab(1, 1);
+  db.Exec(std::string(kInsert) +
+          "(1, 1, 1, '2020-03-02', 'A', '1102', '1.1', 10, 10, 1, 0, 0, 'SC', 5, 1, 0, 0)");
+  const int entries = 0, substitution = 0, difal = 0;
+  auto first = [&](const void* asker, TkEntrySumsPart part) {
+    const auto rows = TakeEntrySums(db.Db(), asker, kMarch, part);
+    EXPECT_TRUE(rows.has_value());
+    if (!rows || rows->empty()) return -1.0;
+    return (*rows)[0][part == TkEntrySumsPart::Totals ? 2 : 1].AsFloat();
+  };
+  const auto totals = TkEntrySumsPart::Totals;
+  const auto states = TkEntrySumsPart::States;
+  EXPECT_EQ(first(&entries, totals), 10.0);
+  db.Exec("UPDATE LCTOFIS SET VALORCONTABIL = 20, BASEICMSST = 7");
+  EXPECT_EQ(first(&substitution, states), 5.0);  // what the first read left
+  EXPECT_EQ(first(&difal, states), 7.0);         // handed over once: a new read
+  db.Exec("UPDATE LCTOFIS SET VALORCONTABIL = 30");
+  EXPECT_EQ(first(&difal, totals), 30.0);  // its owner asks again: a new read
+  db.Exec("UPDATE LCTOFIS SET BASEICMSST = 9");
+  ForgetEntrySums(&entries);                     // not the owner: nothing changes
+  EXPECT_EQ(first(&substitution, states), 7.0);  // what the last read left
+  EXPECT_EQ(first(&entries, totals), 30.0);
+  db.Exec("UPDATE LCTOFIS SET BASEICMSST = 11");
+  ForgetEntrySums(&entries);
+  EXPECT_EQ(first(&substitution, states), 11.0);
+  // Another period, or another database, is never answered from a read.
+  const TkEntryPeriod april{1, 1, "2020-04-01", "2020-05-01"};
+  EXPECT_TRUE(TakeEntrySums(db.Db(), &difal, april, TkEntrySumsPart::Totals)->empty());
+}
+
+}  // namespace
