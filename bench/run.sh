@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole print, timed, as a user runs it: for each scale N (default: 200 and 400 establishments
 # of a year each) builds the generated database with `livro-icms sample-db --scale N`, then times
-#   - the check of the database that a print runs first (once: the prints below skip it with
-#     --no-check, as a re-run on a database already checked does);
+#   - the check of the database that a print runs (once on its own: the prints below skip it
+#     with --no-check, as a re-run on a database already checked does, but for those named
+#     *-checked, which run as a first print does, with the check beside the print);
 #   - the year in both layouts, without and with terms, on one core (--jobs 1);
 #   - with terms on every core (--jobs all), into the one file and with --split, and --split on
 #     one core (the --jobs runs only where `livro-icms print --help` lists --jobs);
@@ -94,6 +95,10 @@ table() {
           base = name[i]; sub(/-jobs$/, "", base)
           if (t[base " " k] > 0) cores = sprintf("%.2f", secs[i] / t[base " " k])
         }
+        if (name[i] ~ /-checked$/) {
+          base = name[i]; sub(/-checked$/, "", base)
+          if (t[base " " k] > 0) other = sprintf("%.2f of %s", secs[i] / t[base " " k], base)
+        }
         if (name[i] == "queries" && t["text " k] > 0) other = sprintf("%.2f of text", secs[i] / t["text " k])
         if (name[i] == "reportlab" && t["pdf-terms " k] > 0) other = sprintf("%.2f of pdf-terms", secs[i] / t["pdf-terms " k])
         if (k != first && t[name[i] " " first] > 0) scale = sprintf("%.2f", secs[i] / t[name[i] " " first])
@@ -161,7 +166,8 @@ for n in "${scales[@]}"; do
       --to 31/12/2020 >"$work/check-$n.log" 2>&1 || true
     echo "check $n 0 $(wall "$work/time.log") $(peak "$work/time.log")" >>"$results"
   fi
-  range=(--db "$db" --no-check --from 01/01/2020 --to 31/12/2020)
+  checked=(--db "$db" --from 01/01/2020 --to 31/12/2020)
+  range=("${checked[@]}" --no-check)
   one=()
   [ $jobs = yes ] && one=(--jobs 1)
   run text "$n" txt "${range[@]}" "${one[@]}"
@@ -170,11 +176,16 @@ for n in "${scales[@]}"; do
   run pdf-terms "$n" pdf "${range[@]}" "${one[@]}" --terms
   run text-terms-split "$n" txt "${range[@]}" "${one[@]}" --terms --split
   run pdf-terms-split "$n" pdf "${range[@]}" "${one[@]}" --terms --split
+  # As a first print runs: with the check of the database (beside the print).
+  run text-terms-checked "$n" txt "${checked[@]}" "${one[@]}" --terms
+  run pdf-terms-checked "$n" pdf "${checked[@]}" "${one[@]}" --terms
   if [ $jobs = yes ]; then
     run text-terms-jobs "$n" txt "${range[@]}" --jobs "$cores" --terms
     run pdf-terms-jobs "$n" pdf "${range[@]}" --jobs "$cores" --terms
     run text-terms-split-jobs "$n" txt "${range[@]}" --jobs "$cores" --terms --split
     run pdf-terms-split-jobs "$n" pdf "${range[@]}" --jobs "$cores" --terms --split
+    run text-terms-jobs-checked "$n" txt "${checked[@]}" --jobs "$cores" --terms
+    run pdf-terms-split-jobs-checked "$n" pdf "${checked[@]}" --jobs "$cores" --terms --split
   fi
   # The queries of a text run alone.
   if [ -x "$bench_program" ] && wanted queries; then
