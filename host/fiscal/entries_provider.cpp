@@ -42,22 +42,6 @@ constexpr std::array<SwitchParam, 13> kSwitches{{
     {"pListarISS", "0", false},
 }};
 
-// Entries of the period and origins; shared by both queries. Named parameters in this order:
-// company, establishment, first day, day after the last, origin of entries, origin of exits.
-constexpr const char* kPeriodFilter =
-    "L.CODIGOEMPRESA = :CodigoEmpresa AND L.CODIGOESTAB = :CodigoEstab "
-    "AND L.DATALCTOFIS >= :DataInicial AND L.DATALCTOFIS < :DataFinalMaisUm "
-    "AND L.ORIGEM IN (:OrigemEntrada, :OrigemSaida)";
-
-const std::string kTotalsSql = fmt::format(
-    "SELECT L.ORIGEM, L.CODIGOCFOP, ROUND(SUM(L.VALORCONTABIL), 2), ROUND(SUM(L.BASEICMS), 2), "
-    "ROUND(SUM(L.VALORICMS), 2), ROUND(SUM(L.ISENTASICMS), 2), ROUND(SUM(L.OUTRASICMS), 2), "
-    "L.CONTACTBLIVRO "
-    "FROM LCTOFIS L WHERE {} "
-    "GROUP BY L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO "
-    "ORDER BY L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO",
-    kPeriodFilter);
-
 // The code table, read once by a provider: the descriptions of the codes a period uses come
 // from it.
 constexpr const char* kCodeTableSql =
@@ -141,7 +125,7 @@ std::vector<std::vector<TVariant>> TkFisDPListarLctoFisFisco::QueryTotals(
     const TkProviderScope& scope, const std::vector<TVariant>& values, bool listarICMS) {
   const TkDbActivity activity("ler os lançamentos (LCTOFIS) da " + ScopeText(scope));
   // The sums run in SQL, where a text would count as its numeric prefix: the rows are checked.
-  CheckStoredValues("LCTOFIS", "L", kPeriodFilter, values, ScopeText(scope));
+  CheckStoredValues("LCTOFIS", "L", kEntryPeriodFilter, values, ScopeText(scope));
   const TkEntryPeriod period{scope.CodigoEmpresa, scope.CodigoEstab, DateToISO(scope.DataInicial),
                              DateToISO(IncDay(scope.DataFinal))};
   std::vector<std::vector<TVariant>> totals;
@@ -156,7 +140,7 @@ std::vector<std::vector<TVariant>> TkFisDPListarLctoFisFisco::QueryTotals(
         totals.push_back(std::move(row));
     }
   } else {
-    totals = QueryRows(kTotalsSql, values, FieldTypes(cdsTotalCFOP_));
+    totals = QueryRows(EntryTotalsSql(), values, FieldTypes(cdsTotalCFOP_));
   }
   if (!listarICMS) {
     for (auto& row : totals)

@@ -2,6 +2,8 @@
 // providers that ask for the same period.
 #include "host/fiscal/entry_sums.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cmath>
 #include <map>
@@ -188,6 +190,46 @@ std::optional<TkEntryRows> PartOf(const std::optional<TkEntrySums>& sums, TkEntr
 }
 
 }  // namespace
+
+const char* const kEntryPeriodFilter =
+    "L.CODIGOEMPRESA = :CodigoEmpresa AND L.CODIGOESTAB = :CodigoEstab "
+    "AND L.DATALCTOFIS >= :DataInicial AND L.DATALCTOFIS < :DataFinalMaisUm "
+    "AND L.ORIGEM IN (:OrigemEntrada, :OrigemSaida)";
+
+const std::string& EntryTotalsSql() {
+  static const std::string sql = fmt::format(
+      "SELECT L.ORIGEM, L.CODIGOCFOP, ROUND(SUM(L.VALORCONTABIL), 2), ROUND(SUM(L.BASEICMS), 2), "
+      "ROUND(SUM(L.VALORICMS), 2), ROUND(SUM(L.ISENTASICMS), 2), ROUND(SUM(L.OUTRASICMS), 2), "
+      "L.CONTACTBLIVRO "
+      "FROM LCTOFIS L WHERE {} "
+      "GROUP BY L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO "
+      "ORDER BY L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO",
+      kEntryPeriodFilter);
+  return sql;
+}
+
+const std::string& EntrySumsByStateSql() {
+  constexpr const char* kStNonZero = "SUM(ABS(L.BASEICMSST) + ABS(L.VALORICMSST))";
+  constexpr const char* kDifalNonZero = "SUM(ABS(L.VALORDIFAL) + ABS(L.VALORFCP))";
+  static const std::string sql = fmt::format(
+      "SELECT UPPER(COALESCE(NULLIF(TRIM(L.SIGLAESTADO), ''), E.SIGLAESTADO, '')) AS UF, "
+      "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.BASEICMSST ELSE 0 END), 2), "
+      "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORICMSST ELSE 0 END), 2), "
+      "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.BASEICMSST ELSE 0 END), 2), "
+      "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORICMSST ELSE 0 END), 2), "
+      "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORDIFAL ELSE 0 END), 2), "
+      "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORDIFAL ELSE 0 END), 2), "
+      "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORFCP ELSE 0 END), 2), "
+      "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORFCP ELSE 0 END), 2), "
+      "{0}, {1} "
+      "FROM LCTOFIS L LEFT JOIN ESTAB E "
+      "ON E.CODIGOEMPRESA = L.CODIGOEMPRESA AND E.CODIGOESTAB = L.CODIGOESTAB "
+      "WHERE L.CODIGOEMPRESA = :CodigoEmpresa AND L.CODIGOESTAB = :CodigoEstab "
+      "AND L.DATALCTOFIS >= :DataInicial AND L.DATALCTOFIS < :DataFinalMaisUm "
+      "GROUP BY 1 HAVING {0} > 0 OR {1} > 0 ORDER BY 1",
+      kStNonZero, kDifalNonZero);
+  return sql;
+}
 
 std::optional<TkEntrySums> SumEntries(TkDatabase& db, const TkEntryPeriod& period) {
   if (db.Backend() != TkDbBackend::Sqlite) return std::nullopt;

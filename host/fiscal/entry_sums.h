@@ -20,6 +20,16 @@ struct TkEntryPeriod {
 
 using TkEntryRows = std::vector<std::vector<TVariant>>;
 
+/// The entries of a period and origins (alias L), as the totals and the check of their stored
+/// values select them. Named parameters in this order: company, establishment, first day, day
+/// after the last, origin of entries, origin of exits.
+extern const char* const kEntryPeriodFilter;
+/// The grouped queries the sums below stand for, and that answer where SumEntries does not: the
+/// totals (parameters of kEntryPeriodFilter) and the sums by state (company, establishment,
+/// first day, day after the last; entries of every origin), in the columns described below.
+const std::string& EntryTotalsSql();
+const std::string& EntrySumsByStateSql();
+
 /// Both kinds of sums of a period. Totals: by ORIGEM, CODIGOCFOP and CONTACTBLIVRO, in that
 /// order, of both origins: ORIGEM, CODIGOCFOP, the rounded sums of VALORCONTABIL, BASEICMS,
 /// VALORICMS, ISENTASICMS and OUTRASICMS, CONTACTBLIVRO. States: by state of the other party

@@ -13,28 +13,6 @@
 
 namespace {
 
-// The sums of both kinds of figures in one grouped query: column 0 the state, columns 1-4 the
-// ST sums, 5-8 the DIFAL/FCP sums, 9 and 10 the tests that a state has ST or DIFAL/FCP figures.
-// Named parameters in this order: company, establishment, first day, day after the last.
-constexpr const char* kStNonZero = "SUM(ABS(L.BASEICMSST) + ABS(L.VALORICMSST))";
-constexpr const char* kDifalNonZero = "SUM(ABS(L.VALORDIFAL) + ABS(L.VALORFCP))";
-const std::string kSumsByStateSql = fmt::format(
-    "SELECT UPPER(COALESCE(NULLIF(TRIM(L.SIGLAESTADO), ''), E.SIGLAESTADO, '')) AS UF, "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.BASEICMSST ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORICMSST ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.BASEICMSST ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORICMSST ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORDIFAL ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORDIFAL ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORFCP ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORFCP ELSE 0 END), 2), "
-    "{0}, {1} "
-    "FROM LCTOFIS L LEFT JOIN ESTAB E "
-    "ON E.CODIGOEMPRESA = L.CODIGOEMPRESA AND E.CODIGOESTAB = L.CODIGOESTAB "
-    "WHERE L.CODIGOEMPRESA = :CodigoEmpresa AND L.CODIGOESTAB = :CodigoEstab "
-    "AND L.DATALCTOFIS >= :DataInicial AND L.DATALCTOFIS < :DataFinalMaisUm "
-    "GROUP BY 1 HAVING {0} > 0 OR {1} > 0 ORDER BY 1",
-    kStNonZero, kDifalNonZero);
 constexpr std::size_t kSumCount = 4;
 constexpr std::size_t kStFirst = 1, kDifalFirst = 5, kStTest = 9, kDifalTest = 10;
 
@@ -108,7 +86,7 @@ std::vector<std::vector<TVariant>> TkStateFiguresProvider::QuerySumsByState(
       } else {
         std::vector<TFieldType> types{TFieldType::ftString};
         types.insert(types.end(), kDifalTest, TFieldType::ftFloat);
-        all = QueryRows(kSumsByStateSql,
+        all = QueryRows(EntrySumsByStateSql(),
                         {scope.CodigoEmpresa, scope.CodigoEstab, SqlDate(scope.DataInicial),
                          SqlDate(IncDay(scope.DataFinal))},
                         types);

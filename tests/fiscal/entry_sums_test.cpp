@@ -14,32 +14,6 @@
 
 namespace {
 
-// The grouped queries the sums stand for.
-constexpr const char* kTotalsSql =
-    "SELECT L.ORIGEM, L.CODIGOCFOP, ROUND(SUM(L.VALORCONTABIL), 2), ROUND(SUM(L.BASEICMS), 2), "
-    "ROUND(SUM(L.VALORICMS), 2), ROUND(SUM(L.ISENTASICMS), 2), ROUND(SUM(L.OUTRASICMS), 2), "
-    "L.CONTACTBLIVRO FROM LCTOFIS L WHERE L.CODIGOEMPRESA = 1 AND L.CODIGOESTAB = 1 "
-    "AND L.DATALCTOFIS >= '2020-03-01' AND L.DATALCTOFIS < '2020-04-01' "
-    "GROUP BY L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO ORDER BY L.ORIGEM, L.CODIGOCFOP, "
-    "L.CONTACTBLIVRO";
-constexpr const char* kStatesSql =
-    "SELECT UPPER(COALESCE(NULLIF(TRIM(L.SIGLAESTADO), ''), E.SIGLAESTADO, '')) AS UF, "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.BASEICMSST ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORICMSST ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.BASEICMSST ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORICMSST ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORDIFAL ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORDIFAL ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'B' THEN L.VALORFCP ELSE 0 END), 2), "
-    "ROUND(SUM(CASE WHEN L.ORIGEM = 'A' THEN L.VALORFCP ELSE 0 END), 2), "
-    "SUM(ABS(L.BASEICMSST) + ABS(L.VALORICMSST)), SUM(ABS(L.VALORDIFAL) + ABS(L.VALORFCP)) "
-    "FROM LCTOFIS L LEFT JOIN ESTAB E "
-    "ON E.CODIGOEMPRESA = L.CODIGOEMPRESA AND E.CODIGOESTAB = L.CODIGOESTAB "
-    "WHERE L.CODIGOEMPRESA = 1 AND L.CODIGOESTAB = 1 "
-    "AND L.DATALCTOFIS >= '2020-03-01' AND L.DATALCTOFIS < '2020-04-01' GROUP BY 1 "
-    "HAVING SUM(ABS(L.BASEICMSST) + ABS(L.VALORICMSST)) > 0 "
-    "OR SUM(ABS(L.VALORDIFAL) + ABS(L.VALORFCP)) > 0 ORDER BY 1";
-
 const TkEntryPeriod kMarch{1, 1, "2020-03-01", "2020-04-01"};
 
 constexpr const char* kInsert =
@@ -81,8 +55,15 @@ std::string Entries(unsigned seed, int count) {
   return sql;
 }
 
-TkEntryRows SqlRows(TkDatabase& db, const char* sql) {
-  return StoredRows(db, sql, {});
+// What the grouped queries give for March of establishment 1:1, both origins.
+TkEntryRows SqlTotals(TkDatabase& db) {
+  return StoredRows(
+      db, EntryTotalsSql(),
+      {1, 1, TVariant(kMarch.First), TVariant(kMarch.DayAfter), TVariant("A"), TVariant("B")});
+}
+TkEntryRows SqlStates(TkDatabase& db) {
+  return StoredRows(db, EntrySumsByStateSql(),
+                    {1, 1, TVariant(kMarch.First), TVariant(kMarch.DayAfter)});
 }
 
 void ExpectSameRows(const TkEntryRows& sums, const TkEntryRows& sql) {
@@ -120,8 +101,8 @@ TEST_P(EntrySumsSameAsSql, ToTheLastBit) {
   if (c.entries > 0) db.Exec(Entries(c.seed, c.entries));
   const std::optional<TkEntrySums> sums = SumEntries(db.Db(), kMarch);
   ASSERT_TRUE(sums.has_value());
-  ExpectSameRows(sums->Totals, SqlRows(db.Db(), kTotalsSql));
-  ExpectSameRows(sums->States, SqlRows(db.Db(), kStatesSql));
+  ExpectSameRows(sums->Totals, SqlTotals(db.Db()));
+  ExpectSameRows(sums->States, SqlStates(db.Db()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
