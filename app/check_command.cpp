@@ -135,10 +135,14 @@ int RunCheck(const CheckOptions& options) {
   return report.HasErrors() ? kExitRunFailed : kExitPrinted;
 }
 
+TkCheckScope PrintCheckScope(const PrintOptions& options) {
+  const PrintScopeOptions scope = ScopeOptionsOf(options);
+  return ScopeOf(options.establishments, scope.from, scope.to, scope.state);
+}
+
 std::optional<TkCheckReport> CheckPrintScope(TkDatabase& db, const PrintOptions& options) {
   if (options.noCheck) return std::nullopt;
-  const PrintScopeOptions scope = ScopeOptionsOf(options);
-  return RunDatabaseCheck(db, ScopeOf(options.establishments, scope.from, scope.to, scope.state));
+  return RunDatabaseCheck(db, PrintCheckScope(options));
 }
 
 int RefusePrint(const TkCheckReport& report, bool quiet, std::FILE* err) {

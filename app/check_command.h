@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "host/db/database.h"
 #include "host/fiscal/check/check_finding.h"
+#include "host/fiscal/check/check_scope.h"
 
 struct CheckOptions {
   std::optional<std::string> database;      // --db; none: the built-in sample database
@@ -23,6 +24,8 @@ struct CheckOptions {
 /// without errors (warnings allowed), 1 with errors. Bad usage raises UsageError.
 int RunCheck(const CheckOptions& options);
 
+/// What the check of a print looks at: its establishments, range and state (--param included).
+TkCheckScope PrintCheckScope(const PrintOptions& options);
 /// The check of a print's scope; none with --no-check.
 std::optional<TkCheckReport> CheckPrintScope(TkDatabase& db, const PrintOptions& options);
 /// A print stopped by the errors of its check: the findings (only the errors when `quiet`) and

@@ -396,6 +396,12 @@ PrintOutcome PrintInWorkers(const PrintOptions& options, TkDatabase& db,
       })) {
     RaiseFailure(*failed, hooks);
   }
+  if (hooks.settle) {
+    if (const std::optional<int> refused = hooks.settle()) {
+      outcome.status = *refused;
+      return outcome;  // nothing finished: the parts go with their folder
+    }
+  }
 
   std::vector<TkPartResult> results;
   for (const Worker& w : workers.All()) results.push_back(ReadPartResult(w.ResultPath));

@@ -7,6 +7,7 @@
 
 #include "app/app_error.h"
 #include "app/book_output.h"
+#include "app/check_alongside.h"
 #include "app/check_command.h"
 #include "app/check_messages.h"
 #include "app/establishment_list.h"
@@ -142,21 +143,27 @@ TkLayoutMode PrintLayoutMode(const PrintOptions& options) {
   return mode;
 }
 
-PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const PrintHooks& hooks) {
-  CheckPrintOptions(options);
+namespace {
+
+// The run stores the numbering it reaches (it asks for a confirmation first).
+bool StoresNumbering(const PrintOptions& options) {
+  bool stores = options.updateNumbering;
+  for (const std::string& assignment : options.params) {
+    const std::size_t eq = assignment.find('=');
+    if (eq != std::string::npos && SameText(assignment.substr(0, eq), "pAtualizarControleLivro"))
+      stores = stores || StrToIntDef(assignment.substr(eq + 1), 0) == 1;
+  }
+  return stores;
+}
+
+// The print once its database is open and checked, or being checked beside it (`hooks.settle`
+// waits for that check before anything is finished). `entriesChecked`: the entries' stored
+// values need no guard of their own.
+PrintOutcome PrintFrom(const PrintOptions& options, TkHostUI& ui, const PrintHooks& hooks,
+                       TkDatabase& db, const std::optional<TkCheckReport>& check,
+                       bool entriesChecked) {
   const TkLayoutMode mode = PrintLayoutMode(options);
   const TkOutputKind kind = OutputKind(options);
-  CheckRunPaths(RunPaths(options, kind, nullptr));
-  TkDatabase db = OpenDatabase(options);
-  const std::optional<TkCheckReport> check = CheckPrintScope(db, options);
-  if (check && check->HasErrors()) {
-    PrintOutcome refused;
-    refused.status = RefusePrint(*check, false, stderr);
-    return refused;
-  }
-  // The check has just tested the stored values of every entry the run reads: the sums need
-  // not look for bad values in them again, here or in the workers.
-  const bool entriesChecked = check.has_value() || options.entriesChecked;
   std::optional<TkStoredValuesChecked> checkedEntries;
   if (entriesChecked) checkedEntries.emplace(db, "LCTOFIS");
   DatabaseScope dbScope(db);
@@ -230,6 +237,13 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
       throw;
     }
   }
+  if (hooks.settle) {
+    if (const std::optional<int> refused = hooks.settle()) {
+      PrintOutcome outcome;
+      outcome.status = *refused;
+      return outcome;  // nothing finished: the temporaries go
+    }
+  }
   SayMessages(report, hooks.say);
   PrintOutcome outcome;
   outcome.pageCount = output->PageCount();
@@ -269,6 +283,65 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
   outcome.files = output->Files();
   outcome.closingLine = ClosingLine(tally, outcome.files);
   return outcome;
+}
+
+}  // namespace
+
+PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const PrintHooks& hooks) {
+  CheckPrintOptions(options);
+  PrintLayoutMode(options);  // raises for a layout the output cannot take
+  CheckRunPaths(RunPaths(options, OutputKind(options), nullptr));
+  TkDatabase db = OpenDatabase(options);
+  // A run that asks before storing is checked first, as one on a database no other connection
+  // reaches; any other is checked beside the print, on connections of its own, and finishes
+  // nothing before the check has ended without errors.
+  std::optional<TkCheckReport> check;
+  std::optional<TkCheckAlongside> alongside;
+  if (!options.noCheck) {
+    std::function<TkDatabase()> another;
+    if (!StoresNumbering(options)) another = db.AnotherConnection();
+    if (another) {
+      // Beside one process it takes one more core; beside workers, the longest query runs on
+      // one connection and the others share two more (each connection keeps its own cache).
+      alongside.emplace(std::move(another), PrintCheckScope(options), options.jobs > 1 ? 3 : 1);
+    } else {
+      check = CheckPrintScope(db, options);
+      if (check->HasErrors()) {
+        PrintOutcome refused;
+        refused.status = RefusePrint(*check, false, stderr);
+        return refused;
+      }
+    }
+  }
+  bool settled = false;
+  PrintHooks runHooks = hooks;
+  runHooks.settle = [&]() -> std::optional<int> {
+    if (!alongside || settled) return std::nullopt;
+    settled = true;
+    const TkCheckReport& report = alongside->Wait();
+    if (report.HasErrors()) return RefusePrint(report, false, stderr);
+    for (const std::string& line : DescribeReport(report)) hooks.say(line, false);
+    return std::nullopt;
+  };
+  // The entries' values were tested by the check, or will be before anything is finished.
+  const bool entriesChecked = check.has_value() || alongside.has_value() || options.entriesChecked;
+  try {
+    return PrintFrom(options, ui, runHooks, db, check, entriesChecked);
+  } catch (...) {
+    // The check's errors explain a run that failed on what they found.
+    std::optional<int> refused;
+    try {
+      refused = runHooks.settle();
+    } catch (...) {
+      // the run's own error is the one to tell
+    }
+    if (refused) {
+      PrintOutcome outcome;
+      outcome.status = *refused;
+      return outcome;
+    }
+    throw;
+  }
 }
 
 int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {

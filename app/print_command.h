@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct PrintHooks {
   /// A run in worker processes calls this instead: establishments done in the drawing pass, of
   /// `total`, and pages drawn, over all workers (may be empty).
   std::function<void(int done, int total, int pages)> workersProgress;
+  /// Called once the pages are drawn, before the run's messages are said and anything is
+  /// finished: waits for work beside the run (its database check). A status ends the run there,
+  /// with nothing finished (may be empty).
+  std::function<std::optional<int>()> settle;
 };
 using PrintMessageSink = std::function<void(const std::string& text, bool essential)>;
 

@@ -405,6 +405,35 @@ TEST_P(DatabaseCheckCase, PrintChecksFirst) {
   }
 }
 
+// A run that stores nothing is checked beside the print, in one process or in workers: it tells
+// what the check before the print tells, and an error still leaves nothing written.
+TEST_P(DatabaseCheckCase, PrintCheckedBesideTheRunEndsAsOneCheckedFirst) {
+  const CheckCase& c = GetParam();
+  MakeDatabase(c.Fault);
+  const std::string before = ReadFile(db_);
+  const std::string print = "print --db " + db_ + c.Range + " " + c.Options + " --terms ";
+  const CliResult first = RunCli(print + "--update-numbering --yes -o " + Path("primeiro.txt"));
+  fs::remove(Path("primeiro.txt"));
+  std::string told;
+  for (const std::string& line : c.Lines) told += "livro-icms: " + line + "\n";
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const CliResult r = RunCli(print + "--jobs " + jobs + " -o " + Path("livro.txt"));
+    EXPECT_EQ(r.status, c.Status == 0 ? 0 : 1) << r.err;
+    EXPECT_EQ(r.err.substr(0, told.size()), told);
+    if (c.Status != 0) {
+      EXPECT_EQ(r.err, first.err);
+      EXPECT_EQ(Files(), std::vector<std::string>{"livro.db"});
+    } else {
+      EXPECT_TRUE(fs::exists(Path("livro.txt")));
+      fs::remove(Path("livro.txt"));
+    }
+  }
+  if (c.Status != 0) {
+    EXPECT_TRUE(ReadFile(db_) == before) << "the database changed";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachFinding, DatabaseCheckCase, ::testing::ValuesIn(Cases()),
                          [](const auto& test) { return std::string(test.param.Name); });
 
