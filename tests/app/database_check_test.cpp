@@ -164,6 +164,17 @@ const std::vector<CheckCase>& Cases() {
        1,
        {"erro: LCTOFIS (empresa 1, estab. 2, ID 115): VALORFCP \"10\" não é um número."},
        "1 erro, nenhum aviso"},
+      // A column declared without a type keeps an integer as it is: the smallest one too.
+      {"AmountOfTheSmallestInteger",
+       "ALTER TABLE LCTOFIS RENAME COLUMN VALORFCP TO VALORFCP_ANTIGO; "
+       "ALTER TABLE LCTOFIS ADD COLUMN VALORFCP; "
+       "UPDATE LCTOFIS SET VALORFCP = -9223372036854775808 WHERE CODIGOEMPRESA = 1 "
+       "AND CODIGOESTAB = 2 AND ID = 115;",
+       "",
+       1,
+       {"erro: LCTOFIS (empresa 1, estab. 2, ID 115): VALORFCP -9223372036854775808 está fora do "
+        "que o livro imprime (até 999.999.999.999,99, com ou sem sinal)."},
+       "1 erro, nenhum aviso"},
       {"AmountAsBlob",
        "UPDATE LCTOFIS SET VALORICMS = X'30' WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2 "
        "AND ID = 115;",
@@ -555,6 +566,7 @@ std::vector<CheckCase> PostgresCases() {
                                                   "AmountAsText",
                                                   "AmountInATextColumn",
                                                   "AmountAsBlob",
+                                                  "AmountOfTheSmallestInteger",
                                                   "CodeAsText",
                                                   "OriginNeitherEntryNorExit",
                                                   "FaultOfAnotherEstablishment",

@@ -53,8 +53,9 @@ std::vector<TkValueRule> AmountRules(const TkCheckContext& c,
          {}});
     rules.push_back({TkCheckKind::AmountOutOfRange,
                      column,
-                     fmt::format("({} AND ABS({}) > {})", CheckSqlIsNumber(c.Backend, column),
-                                 column, kLargestAmount),
+                     // Not ABS: the smallest integer has no absolute value (an SQL error).
+                     fmt::format("({0} AND ({1} > {2} OR {1} < -{2}))",
+                                 CheckSqlIsNumber(c.Backend, column), column, kLargestAmount),
                      {}});
   }
   return rules;
@@ -94,34 +95,52 @@ const std::vector<std::string>& EntryAmounts() {
   return columns;
 }
 
-// The entries that may break a rule: an amount that may not be a number within range, an
-// origin other than 'A' and 'B', a code that is not one of CFOP's well-formed codes (or, without
-// CFOP, not of 4 or 7 digits); and the entries whose date is not a date.
-TkTableRules EntriesRules(const TkCheckContext& c) {
-  TkTableRules t{"LCTOFIS", {"CODIGOEMPRESA", "CODIGOESTAB", "ID"}, {}, true, {}, {}, {}};
+// The entries' rules in three queries that read LCTOFIS each (at once, on connections of their
+// own): the amounts, the origin and code, the date. Each kind of finding comes from one of them
+// alone, so that its findings are listed in the same order as by one query; and each query's
+// rows are all the rows its rules could find: the entries of the scope that may break them.
+TkTableRules EntryRules(TSqlExpr rows) {
+  return {"LCTOFIS", {"CODIGOEMPRESA", "CODIGOESTAB", "ID"}, std::move(rows), true, {}};
+}
+
+// Amounts that may not be numbers within range.
+TkTableRules EntryAmountRules(const TkCheckContext& c) {
   std::vector<std::string> amounts;
   for (const std::string& column : EntryAmounts()) amounts.push_back("L." + column);
+  TkTableRules t =
+      EntryRules(ScopeEntries(c, CheckSqlAmountsSuspect(c.Backend, amounts, kLargestAmount)));
+  t.Rules = AmountRules(c, EntryAmounts());
+  return t;
+}
+
+// An origin other than 'A' and 'B', a code that is not one of CFOP's well-formed codes (or,
+// without CFOP, not of 4 or 7 digits).
+TkTableRules EntryCodeRules(const TkCheckContext& c) {
   const std::string code =
       c.Has("CFOP")
           ? "(L.CODIGOCFOP IS NULL OR L.CODIGOCFOP NOT IN (SELECT CODIGOCFOP FROM CFOP_OK))"
           : "NOT " + CheckSqlIsCfopCode(c.Backend, "L.CODIGOCFOP");
+  TkTableRules t = EntryRules(
+      ScopeEntries(c, fmt::format("L.ORIGEM IS NULL OR L.ORIGEM NOT IN ('A', 'B') OR {}", code)));
   if (c.Has("CFOP")) {
     t.Reads.push_back("CFOP");
     t.Ctes = TSqlExpr(CfopOkCte(c));
   }
-  const std::string suspect =
-      fmt::format("{} OR L.ORIGEM IS NULL OR L.ORIGEM NOT IN ('A', 'B') OR {}",
-                  CheckSqlAmountsSuspect(c.Backend, amounts, kLargestAmount), code);
-  t.Ctes = t.Ctes + TSqlExpr(InvalidEntryDatesCtes(c));
-  t.Rows = ScopeEntries(c, suspect) + TSqlExpr(" UNION ") + TSqlExpr(InvalidEntryDates(c));
-  t.Rules.push_back(DateRule(c, "DATALCTOFIS", false));
-  Append(t.Rules, AmountRules(c, EntryAmounts()));
   t.Rules.push_back(
       {TkCheckKind::InvalidOrigin, "ORIGEM", "(ORIGEM IS NULL OR ORIGEM NOT IN ('A', 'B'))", {}});
   t.Rules.push_back({TkCheckKind::InvalidCfop,
                      "CODIGOCFOP",
                      "NOT " + CheckSqlIsCfopCode(c.Backend, "CODIGOCFOP"),
                      {}});
+  return t;
+}
+
+// The entries of the scope's establishments whose date is not a date (they could belong to any
+// period).
+TkTableRules EntryDateRules(const TkCheckContext& c) {
+  TkTableRules t = EntryRules(TSqlExpr(InvalidEntryDates(c)));
+  t.Ctes = TSqlExpr(InvalidEntryDatesCtes(c));
+  t.Rules.push_back(DateRule(c, "DATALCTOFIS", false));
   return t;
 }
 
@@ -297,9 +316,9 @@ TkCheckQuery QueryOf(const TkCheckContext& c, const TkTableRules& t) {
 
 std::vector<TkCheckQuery> ValueQueries(const TkCheckContext& c, bool withRegime) {
   std::vector<TkTableRules> tables = {
-      EntriesRules(c),   PeriodsRules(c),         SummaryRules(c),
-      ToCollectRules(c), OverdueRules(c),         EstablishmentRules(c),
-      BookSetupRules(c), StoredNumberingRules(c), ObservationRules(c)};
+      EntryAmountRules(c), EntryCodeRules(c),       EntryDateRules(c),  PeriodsRules(c),
+      SummaryRules(c),     ToCollectRules(c),       OverdueRules(c),    EstablishmentRules(c),
+      BookSetupRules(c),   StoredNumberingRules(c), ObservationRules(c)};
   if (withRegime) tables.push_back(RegimeRules(c));
   std::vector<TkCheckQuery> queries;
   for (const TkTableRules& t : tables) queries.push_back(QueryOf(c, t));
