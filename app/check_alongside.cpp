@@ -3,6 +3,7 @@
 
 #include "app/interrupt.h"
 #include "host/fiscal/check/database_check.h"
+#include "host/fiscal/check/parallel_queries.h"
 
 TkCheckAlongside::TkCheckAlongside(std::function<TkDatabase()> open, TkCheckScope scope,
                                    int connections) {
@@ -11,6 +12,7 @@ TkCheckAlongside::TkCheckAlongside(std::function<TkDatabase()> open, TkCheckScop
   thread_ = std::thread([this, open = std::move(open), scope = std::move(scope), connections] {
     try {
       TkDatabase db = open();
+      UseCheckCache(db);
       report_ = RunDatabaseCheck(db, scope, connections);
     } catch (...) {
       error_ = std::current_exception();

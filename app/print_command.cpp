@@ -301,9 +301,9 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
     std::function<TkDatabase()> another;
     if (!StoresNumbering(options)) another = db.AnotherConnection();
     if (another) {
-      // Beside one process it takes one more core; beside workers, the longest query runs on
-      // one connection and the others share two more (each connection keeps its own cache).
-      alongside.emplace(std::move(another), PrintCheckScope(options), options.jobs > 1 ? 3 : 1);
+      // Beside one process it takes one more core; beside workers, as many as the check's
+      // queries use (the workers wait on it otherwise).
+      alongside.emplace(std::move(another), PrintCheckScope(options), options.jobs > 1 ? 0 : 1);
     } else {
       check = CheckPrintScope(db, options);
       if (check->HasErrors()) {

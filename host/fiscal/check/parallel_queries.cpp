@@ -79,6 +79,7 @@ class QueryPool {
       std::optional<TkDbActivity> doing;
       if (!activity.empty()) doing.emplace(activity);
       TkDatabase db = open();
+      UseCheckCache(db);
       Run(db);
     } catch (...) {
     }
@@ -114,6 +115,10 @@ std::vector<std::vector<TkCheckGroup>> RunInOrder(TkDatabase& db, const TkCheckC
 }
 
 }  // namespace
+
+void UseCheckCache(TkDatabase& db) {
+  if (db.Backend() == TkDbBackend::Sqlite) db.ExecScript("PRAGMA cache_size = -1024");
+}
 
 std::vector<std::vector<TkCheckGroup>> RunCheckQueries(TkDatabase& db, const TkCheckContext& c,
                                                        const std::vector<TkCheckQuery>& queries,

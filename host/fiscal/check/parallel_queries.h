@@ -11,6 +11,10 @@
 /// Connections the check uses at most when not told (the machine's cores, if fewer).
 constexpr int kMaxCheckConnections = 8;
 
+/// Sets the page cache of a connection opened for the check alone: its queries read most pages
+/// once, so a small cache serves them as well and keeps the memory of many connections low.
+void UseCheckCache(TkDatabase& db);
+
 /// The groups of each query (RunCheckQuery), in the order of `queries`, whatever order they ran
 /// in. With `connections` above 1 (0: as many as the machine has cores, at most
 /// kMaxCheckConnections; never more than the queries) the queries run on that many threads, the
