@@ -8,6 +8,7 @@
 #include "app/check_messages.h"
 #include "app/command.h"
 #include "app/establishment_list.h"
+#include "app/report_parameters.h"
 #include "app/sample_database.h"
 #include "app/server_database.h"
 #include "host/base/date_time.h"
@@ -54,11 +55,7 @@ struct PrintScopeOptions {
 
 PrintScopeOptions ScopeOptionsOf(const PrintOptions& options) {
   PrintScopeOptions scope{options.from, options.to, options.state};
-  for (const std::string& assignment : options.params) {
-    const std::size_t eq = assignment.find('=');
-    if (eq == std::string::npos || eq == 0) continue;  // the print refuses it
-    const std::string name = assignment.substr(0, eq);
-    const std::string value = assignment.substr(eq + 1);
+  for (const auto& [name, value] : ParamAssignments(options)) {
     if (SameText(name, "pDataInicial")) {
       scope.from = NormalizeDateOption("--param " + name, value);
     } else if (SameText(name, "pDataFinal")) {

@@ -148,10 +148,8 @@ namespace {
 // The run stores the numbering it reaches (it asks for a confirmation first).
 bool StoresNumbering(const PrintOptions& options) {
   bool stores = options.updateNumbering;
-  for (const std::string& assignment : options.params) {
-    const std::size_t eq = assignment.find('=');
-    if (eq != std::string::npos && SameText(assignment.substr(0, eq), "pAtualizarControleLivro"))
-      stores = stores || StrToIntDef(assignment.substr(eq + 1), 0) == 1;
+  for (const auto& [name, value] : ParamAssignments(options)) {
+    if (SameText(name, "pAtualizarControleLivro")) stores = stores || StrToIntDef(value, 0) == 1;
   }
   return stores;
 }

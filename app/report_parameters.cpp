@@ -131,6 +131,16 @@ std::vector<std::string> ApplyOptions(const PrintOptions& options, TkLayoutMode 
   return applier.TakeNotes();
 }
 
+std::vector<std::pair<std::string, std::string>> ParamAssignments(const PrintOptions& options) {
+  std::vector<std::pair<std::string, std::string>> assignments;
+  for (const std::string& assignment : options.params) {
+    const auto eq = assignment.find('=');
+    if (eq != std::string::npos && eq != 0)
+      assignments.emplace_back(assignment.substr(0, eq), assignment.substr(eq + 1));
+  }
+  return assignments;
+}
+
 std::string ParameterHelp() {
   std::string text = "\nParâmetros do relatório aceitos por --param NOME=VALOR:\n";
   for (const ParameterDefinition& def : kParameters) {

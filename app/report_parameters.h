@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/options.h"
@@ -21,3 +22,7 @@ std::vector<std::string> ApplyOptions(const PrintOptions& options, TkLayoutMode 
 
 /// The help text of --param: each parameter an option may set, with its meaning.
 std::string ParameterHelp();
+
+/// The well-formed NAME=VALUE assignments of --param, as name and value, in order (ApplyOptions
+/// refuses the others).
+std::vector<std::pair<std::string, std::string>> ParamAssignments(const PrintOptions& options);

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "host/db/database.h"
@@ -108,14 +107,7 @@ double TkSqlSum::Value() const {
 }
 
 std::optional<TkSqlSumRule> LinkedSqlSumRule() {
-  static std::mutex mutex;
-  static bool asked = false;
-  static std::optional<TkSqlSumRule> rule;
-  const std::lock_guard<std::mutex> lock(mutex);
-  if (!asked) {
-    rule = AskRule(Arithmetic());
-    asked = true;
-  }
+  static const std::optional<TkSqlSumRule> rule = AskRule(Arithmetic());
   return rule;
 }
 
