@@ -103,6 +103,8 @@ void NumberUnlabelledPages(std::vector<Object>& labels) {
     Object& label = labels[i + 1];
     if (!labels[i].isInteger() || !label.isDictionary() || label.hasKey("/P")) continue;
     label = label.shallowCopy();
+    // A page before the part's first label has an entry without a style: numbered too.
+    if (!label.hasKey("/S")) label.replaceKey("/S", Object::newName("/D"));
     label.replaceKey("/St", Object::newInteger(labels[i].getIntValue() + 1));
   }
 }

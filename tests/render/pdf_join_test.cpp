@@ -111,7 +111,9 @@ class OutlineReader {
       previous = item;
       item = item.getKey("/Next");
     }
-    if (!previous.isNull()) EXPECT_EQ(parent.getKey("/Last").getObjGen(), previous.getObjGen());
+    if (!previous.isNull()) {
+      EXPECT_EQ(parent.getKey("/Last").getObjGen(), previous.getObjGen());
+    }
   }
 
   QPDF& pdf_;
