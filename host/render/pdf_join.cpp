@@ -3,6 +3,7 @@
 #include "host/render/pdf_join.h"
 
 #include "host/render/pdf_file_source.h"
+#include "host/render/pdf_page_tree.h"
 #include "host/render/pdf_part_copier.h"
 // qpdf's shared pointers without the old PointerHolder type (set by the header above).
 #include <chrono>
@@ -10,7 +11,6 @@
 #include <exception>
 #include <memory>
 #include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageLabelDocumentHelper.hh>
 #include <qpdf/QUtil.hh>
 #include <set>
@@ -176,7 +176,6 @@ std::unique_ptr<QPDF> OpenPart(const std::string& path) {
   part->setSuppressWarnings(true);
   part->setAttemptRecovery(false);
   part->processInputSource(std::make_shared<TkPdfFileSource>(path));
-  part->pushInheritedAttributesToPage();
   return part;
 }
 
@@ -208,18 +207,24 @@ void Join(const std::vector<std::string>& parts, const std::string& target,
     }
     TkPdfPartCopier copier(*part, out);
     copier.MapTo(part->getRoot(), catalog);
-    copier.MapTo(part->getRoot().getKey("/Pages"), pageTree);
-    const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*part).getAllPages();
-    for (const QPDFPageObjectHelper& page : pages)
-      copier.SetParent(page.getObjectHandle(), pageTree);
+    Object count = part->getRoot().getKey("/Pages").getKey("/Count");
+    const long long declared = count.isInteger() ? count.getIntValue() : 0;
     const auto pageCount = static_cast<long long>(pageNumbers.size());
-    AddLabels(*part, static_cast<long long>(pages.size()), pageCount, copier, nums, anyLabel);
-    outline.AddPart(*part, copier);
-    for (const QPDFPageObjectHelper& page : pages) {
-      pageNumbers.push_back(copier.Number(page.getObjectHandle()));
-      copier.Drain();
+    AddLabels(*part, declared, pageCount, copier, nums, anyLabel);
+    ForEachPdfPage(
+        *part, [&](const Object& node) { copier.MapTo(node, pageTree); },
+        [&](const Object& page, const TkInherited& inherited) {
+          pageNumbers.push_back(copier.Page(page, pageTree, inherited));
+          copier.Drain();
+        });
+    if (static_cast<long long>(pageNumbers.size()) - pageCount != declared) {
+      throw std::runtime_error("'" + parts[k] + "' não tem as " + std::to_string(declared) +
+                               " páginas que declara");
     }
+    // The bookmarks after the pages: the pages they open onto are already written.
+    outline.AddPart(*part, copier);
     copier.Drain();
+    copier.WriteStrayPages(pageTree);
     outline.TakeHeld(copier);
     CheckNoWarnings(*part);
     part.reset();

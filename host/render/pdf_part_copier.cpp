@@ -24,8 +24,31 @@ void TkPdfPartCopier::MapTo(const QPDFObjectHandle& object, std::uint32_t number
   if (object.isIndirect()) numbers_[Key(object.getObjGen())] = number;
 }
 
-void TkPdfPartCopier::SetParent(const QPDFObjectHandle& page, std::uint32_t parent) {
+std::uint32_t TkPdfPartCopier::Page(
+    const QPDFObjectHandle& page, std::uint32_t parent,
+    const std::vector<std::pair<std::string, QPDFObjectHandle>>& inherited) {
+  const std::uint64_t key = Key(page.getObjGen());
+  pages_.insert(key);
   Override(page, "/Parent", std::to_string(parent) + " 0 R");
+  for (const auto& [name, value] : inherited) {
+    std::string text;
+    Append(text, value);
+    Override(page, name, std::move(text));
+  }
+  const auto waiting = waiting_.find(key);
+  if (waiting == waiting_.end()) return Number(page);
+  pending_.push_back(waiting->second);
+  const std::uint32_t number = waiting->second.second;
+  waiting_.erase(waiting);
+  return number;
+}
+
+void TkPdfPartCopier::WriteStrayPages(std::uint32_t parent) {
+  while (!waiting_.empty()) {
+    const auto [og, number] = waiting_.begin()->second;
+    Page(part_.getObjectByObjGen(og), parent, {});
+    Drain();
+  }
 }
 
 void TkPdfPartCopier::Override(const QPDFObjectHandle& object, const std::string& key,
@@ -121,6 +144,10 @@ void TkPdfPartCopier::WriteObject(const QPDFObjGen& og, std::uint32_t number) {
     out_.Write("\nendstream");
     out_.EndObject();
   } else if (object.isDictionary()) {
+    if (pages_.count(key) == 0 && object.getKey("/Type").isNameAndEquals("/Page")) {
+      waiting_.try_emplace(key, og, number);
+      return;
+    }
     AppendDictionary(body_, object, key);
     if (holding_ && key == hold_) {
       held_ = {number, std::move(body_)};

@@ -11,6 +11,8 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "host/render/pdf_file_writer.h"
 
@@ -21,8 +23,14 @@ class TkPdfPartCopier {
   /// References to `object` of the part are written as references to `number` of the output,
   /// and the part's object itself is not copied.
   void MapTo(const QPDFObjectHandle& object, std::uint32_t number);
-  /// `page` is written with `parent` as its /Parent.
-  void SetParent(const QPDFObjectHandle& page, std::uint32_t parent);
+  /// Numbers the page `page` of the page tree, written with `parent` as its /Parent and with
+  /// the `inherited` attributes it lacks. A page reached from other objects before is written
+  /// only by this call.
+  std::uint32_t Page(const QPDFObjectHandle& page, std::uint32_t parent,
+                     const std::vector<std::pair<std::string, QPDFObjectHandle>>& inherited);
+  /// Writes the pages reached from other objects that the page tree does not hold (with
+  /// `parent` as their /Parent); after the last `Drain`.
+  void WriteStrayPages(std::uint32_t parent);
   /// `object`, when written, leaves out `key` (written by the caller through `TakeHeld`), or
   /// has its value replaced by `value` when it is not empty.
   void Override(const QPDFObjectHandle& object, const std::string& key, std::string value);
@@ -58,6 +66,9 @@ class TkPdfPartCopier {
   std::unordered_map<std::uint64_t, std::uint32_t> numbers_;
   std::deque<std::pair<QPDFObjGen, std::uint32_t>> pending_;
   std::unordered_map<std::uint64_t, std::unordered_map<std::string, std::string>> overrides_;
+  std::unordered_set<std::uint64_t> pages_;  // of the page tree, given to Page
+  // Pages reached before their turn in the page tree: written when it comes.
+  std::unordered_map<std::uint64_t, std::pair<QPDFObjGen, std::uint32_t>> waiting_;
   std::uint64_t hold_ = 0;
   bool holding_ = false;
   Held held_;

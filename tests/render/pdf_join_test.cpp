@@ -233,6 +233,63 @@ INSTANTIATE_TEST_SUITE_P(
                  {"1", "2", "Fim"}}),
     [](const ::testing::TestParamInfo<JoinCase>& p) { return std::string(p.param.Name); });
 
+// A part whose pages take their resources and size from the nodes above them, in a tree of two
+// levels: the joined pages have them (the joined tree has one level).
+void WriteNestedPart(const std::string& path) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+  fonts.replaceKey("/F1", font);
+  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+  resources.replaceKey("/Font", fonts);
+  QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+  root.replaceKey("/Resources", resources);
+  QPDFObjectHandle middle = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Pages /MediaBox [0 0 300 200] /Count 2 >>"));
+  middle.replaceKey("/Parent", root);
+  QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+  for (int i = 1; i <= 2; ++i) {
+    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page >>"));
+    page.replaceKey("/Parent", middle);
+    page.replaceKey("/Contents",
+                    QPDFObjectHandle::newStream(
+                        &pdf, "BT /F1 12 Tf 20 100 Td (aninhada" + std::to_string(i) + ") Tj ET"));
+    kids.appendItem(page);
+  }
+  middle.replaceKey("/Kids", kids);
+  root.replaceKey("/Kids", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{middle}));
+  root.replaceKey("/Count", QPDFObjectHandle::newInteger(2));
+  QPDFWriter writer(pdf, path.c_str());
+  writer.write();
+}
+
+TEST(PdfJoinTree, GivesEachPageWhatItInherits) {
+  ScratchFolder folder;
+  const std::string first = folder.File("parte-1.pdf"), second = folder.File("parte-2.pdf");
+  const std::string target = folder.File("livro.pdf");
+  WritePart({1, {}, {{0, "A", 1}}}, 1, first);
+  WriteNestedPart(second);
+  ASSERT_EQ(RunCommand("qpdf --show-npages '" + second + "'"), "2\n");
+  JoinPdfFiles({first, second}, target, {});
+  EXPECT_NE(RunCommand("qpdf --check '" + target + "' 2>&1").find("No syntax or stream encoding"),
+            std::string::npos)
+      << RunCommand("qpdf --check '" + target + "' 2>&1");
+  EXPECT_EQ(RunCommand("pdftotext '" + target + "' - 2>&1"),
+            "parte1 pagina1\n\n\faninhada1\n\n\faninhada2\n\n\f");
+  QPDF joined;
+  joined.processFile(target.c_str());
+  QPDFObjectHandle tree = joined.getRoot().getKey("/Pages");
+  ASSERT_EQ(tree.getKey("/Kids").getArrayNItems(), 3);
+  for (int i = 1; i < 3; ++i) {
+    QPDFObjectHandle page = tree.getKey("/Kids").getArrayItem(i);
+    EXPECT_EQ(page.getKey("/Parent").getObjGen(), tree.getObjGen());
+    EXPECT_EQ(page.getKey("/MediaBox").unparse(), "[ 0 0 300 200 ]");
+    EXPECT_TRUE(page.getKey("/Resources").getKey("/Font").getKey("/F1").isDictionary());
+  }
+}
+
 struct BrokenCase {
   const char* Name;
   std::string Content;  // of the second part; "-": no such file; "<half>": half a valid part
