@@ -2,10 +2,8 @@
 // outline linked after the previous parts' and its page labels renumbered; one part open at a time.
 #include "host/render/pdf_join.h"
 
-#include "host/render/pdf_file_source.h"
-#include "host/render/pdf_page_tree.h"
-#include "host/render/pdf_part_copier.h"
-// qpdf's shared pointers without the old PointerHolder type (set by the header above).
+// qpdf's shared pointers without the old PointerHolder type.
+#define POINTERHOLDER_TRANSITION 4
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -16,6 +14,9 @@
 #include <set>
 #include <stdexcept>
 
+#include "host/render/pdf_file_source.h"
+#include "host/render/pdf_page_tree.h"
+#include "host/render/pdf_part_copier.h"
 #include "host/render/render_error.h"
 
 namespace {
