@@ -150,6 +150,16 @@ const char* TextEncodingName(TkTextEncoding encoding) {
   return "utf-8";
 }
 
+namespace {
+
+[[noreturn]] void NoPlaceFor(std::string_view character, std::uint32_t codePoint,
+                             TkTextEncoding encoding) {
+  throw ERenderError(fmt::format("O caractere \"{}\" (U+{:04X}) não existe na codificação {}.",
+                                 character, codePoint, TextEncodingName(encoding)));
+}
+
+}  // namespace
+
 std::string EncodeText(const std::string& text, TkTextEncoding encoding) {
   // Texts from the database come composed; a combining accent (U+0300..U+036F, lead bytes CC and
   // CD) from anywhere else is composed with its letter here.
@@ -158,30 +168,22 @@ std::string EncodeText(const std::string& text, TkTextEncoding encoding) {
   if (encoding == TkTextEncoding::Utf8) return composed;
   std::string out;
   out.reserve(composed.size());
-  AppendEncoded(out, composed, encoding);
-  return out;
-}
-
-void AppendEncoded(std::string& out, std::string_view text, TkTextEncoding encoding) {
-  if (encoding == TkTextEncoding::Utf8) {
-    out.append(text);
-    return;
-  }
-  for (std::size_t pos = 0; pos < text.size();) {
-    // A run of ASCII in one append.
-    std::size_t end = pos;
-    while (end < text.size() && static_cast<unsigned char>(text[end]) < kAsciiEnd) ++end;
-    out.append(text, pos, end - pos);
-    if (end == text.size()) break;
-    pos = end;
+  for (std::size_t pos = 0; pos < composed.size();) {
     const std::size_t start = pos;
-    const std::uint32_t codePoint = NextCodePoint(text, pos);
+    const std::uint32_t codePoint = NextCodePoint(composed, pos);
     if (const std::optional<char> byte = SingleByte(codePoint, encoding)) {
       out += *byte;
       continue;
     }
-    throw ERenderError(fmt::format("O caractere \"{}\" (U+{:04X}) não existe na codificação {}.",
-                                   text.substr(start, pos - start), codePoint,
-                                   TextEncodingName(encoding)));
+    NoPlaceFor(std::string_view(composed).substr(start, pos - start), codePoint, encoding);
   }
+  return out;
+}
+
+char EncodeCharacter(std::string_view character, TkTextEncoding encoding) {
+  std::size_t pos = 0;
+  const std::uint32_t codePoint = NextCodePoint(character, pos);
+  if (encoding != TkTextEncoding::Utf8)
+    if (const std::optional<char> byte = SingleByte(codePoint, encoding)) return *byte;
+  NoPlaceFor(character.substr(0, pos), codePoint, encoding);
 }

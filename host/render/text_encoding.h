@@ -16,6 +16,6 @@ const char* TextEncodingName(TkTextEncoding encoding);
 /// naming the first character that has no place in the code page, with its code point; never writes
 /// a stand-in for it.
 std::string EncodeText(const std::string& text, TkTextEncoding encoding);
-/// Appends `text` (UTF-8, already composed) to `out` in `encoding`, as EncodeText does without its
-/// composing step; raises the same Exception, `out` then holding what came before the character.
-void AppendEncoded(std::string& out, std::string_view text, TkTextEncoding encoding);
+/// The byte of `character`, one UTF-8 code point, in the single-byte `encoding` (cp850 or
+/// iso-8859-1); raises as EncodeText does when it has no place there.
+char EncodeCharacter(std::string_view character, TkTextEncoding encoding);

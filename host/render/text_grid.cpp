@@ -174,11 +174,29 @@ std::string_view TkTextGrid::LongCharacter(const TkCell& cell) const {
 // A rule character meeting a crossing rule becomes a '+'.
 void TkTextGrid::PutRule(int column, int line, char rule) {
   if (!Inside(column, line)) return;
-  const std::string_view cell = Character(At(column, line));
-  const bool crossing = (rule == '-' && (cell == "|" || cell == "+")) ||
-                        (rule == '|' && (cell == "-" || cell == "+"));
-  const char mark = crossing ? '+' : rule;
-  Put(column, line, std::string_view(&mark, 1));
+  int& end = lineEnds_[static_cast<std::size_t>(line)];
+  end = std::max(end, column + 1);
+  TkCell& cell = At(column, line);
+  const char across = rule == '-' ? '|' : '-';
+  const bool crossing = cell.Size == 1 && (cell.Bytes[0] == across || cell.Bytes[0] == '+');
+  cell.Bytes[0] = crossing ? '+' : rule;
+  cell.Size = 1;
+}
+
+void TkTextGrid::PutAscii(int column, int line, std::string_view part) {
+  if (line < 0 || line >= lines_) return;
+  const long long last64 =
+      std::min(static_cast<long long>(column) + static_cast<long long>(part.size()),
+               static_cast<long long>(columns_));
+  const int first = std::max(column, 0), last = static_cast<int>(last64);
+  if (first >= last) return;
+  int& end = lineEnds_[static_cast<std::size_t>(line)];
+  end = std::max(end, last);
+  TkCell* cell = &At(first, line);
+  for (int c = first; c < last; ++c, ++cell) {
+    cell->Bytes[0] = part[static_cast<std::size_t>(c - column)];
+    cell->Size = 1;
+  }
 }
 
 void TkTextGrid::PutText(const TkPageText& text) {
@@ -216,7 +234,7 @@ void TkTextGrid::PutLine(std::string_view part, int line, int left, int width, i
   else if (alignment == 2)
     column += (width - length) / 2;
   if (ascii) {
-    for (std::size_t i = 0; i < part.size(); ++i) Put(column++, line, part.substr(i, 1));
+    PutAscii(column, line, part);
     return;
   }
   ForEachCharacter(part, [&](std::string_view c) { Put(column++, line, c); });
@@ -287,52 +305,56 @@ std::vector<std::string> TkTextGrid::Lines() const {
   return lines;
 }
 
-template <class AppendCharacter>
-void TkTextGrid::AppendLinesWith(std::string& out, AppendCharacter&& appendCharacter) const {
-  std::size_t blankLines = 0;  // written once a line with something on it follows
+template <class PutCharacter>
+void TkTextGrid::AppendLinesWith(std::string& out, std::size_t cellBytes,
+                                 PutCharacter&& putCharacter) {
+  // Written in the grid's own buffer, big enough for every cell and line break, and appended
+  // whole: each cell is written (a blank as ' '), each line then cut after its last character and
+  // the text after its last line with something on it.
+  std::size_t bound = static_cast<std::size_t>(lines_);
+  for (const int end : lineEnds_) bound += static_cast<std::size_t>(end) * cellBytes;
+  for (const std::string& c : longCharacters_) bound += c.size();
+  if (text_.size() < bound) text_.resize(bound);
+  char* at = text_.data();
+  char* textEnd = at;
   for (int l = 0; l < lines_; ++l) {
     const TkCell* cell = cells_.data() + Index(0, l);
     const TkCell* const end = cell + lineEnds_[static_cast<std::size_t>(l)];
-    std::size_t blanks = 0;
-    bool empty = true;
+    char* const lineStart = at;
+    char* lineEnd = at;
     for (; cell != end; ++cell) {
-      if (Blank(*cell)) {
-        ++blanks;
-        continue;
+      if (cell->Size <= 1) {
+        const char c = cell->Size == 0 ? ' ' : cell->Bytes[0];
+        *at++ = c;
+        if (c != ' ') lineEnd = at;
+      } else {
+        at = putCharacter(at, Character(*cell));
+        lineEnd = at;
       }
-      if (empty) {
-        out.append(blankLines, '\n');
-        blankLines = 0;
-        empty = false;
-      }
-      out.append(blanks, ' ');
-      blanks = 0;
-      appendCharacter(Character(*cell));
     }
-    if (empty)
-      ++blankLines;
-    else
-      out += '\n';
+    at = lineEnd;
+    *at++ = '\n';
+    if (lineEnd != lineStart) textEnd = at;
   }
+  out.append(text_.data(), static_cast<std::size_t>(textEnd - text_.data()));
 }
 
-void TkTextGrid::AppendLines(std::string& out, TkTextEncoding encoding) const {
+void TkTextGrid::AppendLines(std::string& out, TkTextEncoding encoding) {
+  const auto copy = [](char* at, std::string_view c) { return std::copy(c.begin(), c.end(), at); };
   if (combining_) {  // composed over the whole text, as EncodeText does
     std::string text;
-    AppendLinesWith(text, [&text](std::string_view c) { text.append(c); });
+    AppendLinesWith(text, sizeof(TkCell::Bytes), copy);
     out += EncodeText(text, encoding);
     return;
   }
-  // Without combining accents a cell holds one code point, encoded by itself.
+  // Without combining accents a cell holds one code point, of four bytes at most.
   if (encoding == TkTextEncoding::Utf8) {
-    AppendLinesWith(out, [&out](std::string_view c) { out.append(c); });
+    AppendLinesWith(out, 4, copy);
     return;
   }
-  AppendLinesWith(out, [&out, encoding](std::string_view c) {
-    if (c.size() == 1)
-      out += c.front();
-    else
-      AppendEncoded(out, c, encoding);
+  AppendLinesWith(out, 1, [encoding](char* at, std::string_view c) {
+    *at = EncodeCharacter(c, encoding);
+    return at + 1;
   });
 }
 

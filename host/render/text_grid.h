@@ -37,8 +37,8 @@ class TkTextGrid {
   std::vector<std::string> Lines() const;
   /// Appends the lines to `out` in `encoding`, each ended by a line break, trailing blanks and the
   /// blank lines at the foot left out; composed as EncodeText composes the text of the lines, and
-  /// raising as it does (`out` then holding part of the lines).
-  void AppendLines(std::string& out, TkTextEncoding encoding) const;
+  /// raising as it does (`out` then unchanged).
+  void AppendLines(std::string& out, TkTextEncoding encoding);
 
  private:
   // A cell holds its character's bytes in place; a longer one (a letter with several combining
@@ -51,9 +51,10 @@ class TkTextGrid {
   };
 
   void Put(int column, int line, std::string_view character);
+  void PutAscii(int column, int line, std::string_view part);
   void PutLine(std::string_view part, int line, int left, int width, int alignment);
-  template <class AppendCharacter>
-  void AppendLinesWith(std::string& out, AppendCharacter&& appendCharacter) const;
+  template <class PutCharacter>
+  void AppendLinesWith(std::string& out, std::size_t cellBytes, PutCharacter&& putCharacter);
   static bool Blank(const TkCell& cell) {
     return cell.Size == 0 || (cell.Size == 1 && cell.Bytes[0] == ' ');
   }
@@ -78,7 +79,9 @@ class TkTextGrid {
   std::vector<TkCell> cells_;
   std::vector<int> lineEnds_;  // per line, one past its last cell written
   std::vector<std::string> longCharacters_;
-  bool combining_ = false;  // a combining accent (lead byte CC or CD) was put in a cell
+  bool combining_ = false;
+  std::vector<char> text_;  // the lines being written, reused  // a combining accent (lead byte CC
+                            // or CD) was put in a cell
 };
 
 /// The lines of a text page: shapes first, then texts, on a grid of the page's size.

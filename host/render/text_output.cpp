@@ -30,11 +30,9 @@ class TkTextOutput final : public TkOutput {
     BeginPage(page);
     grid_.PutPage(page);
     // Blank lines at the foot are left to the form feed.
-    const std::size_t pageStart = buffer_.size();
     try {
-      grid_.AppendLines(buffer_, encoding_);
+      grid_.AppendLines(buffer_, encoding_);  // nothing of the page when it fails
     } catch (const Exception& e) {
-      buffer_.resize(pageStart);  // nothing of the page is written
       throw ERenderError(fmt::format("Saída em texto, página {}: {}", PageCount(), e.Message()));
     }
     buffer_ += '\f';
