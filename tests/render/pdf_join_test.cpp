@@ -234,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<JoinCase>& p) { return std::string(p.param.Name); });
 
 // A part whose pages take their resources and size from the nodes above them, in a tree of two
-// levels: the joined pages have them (the joined tree has one level).
+// levels: the joined pages have them (the joined tree has one level). The first page links to the
+// second, which is so reached before its turn in the tree.
 void WriteNestedPart(const std::string& path) {
   QPDF pdf;
   pdf.emptyPDF();
@@ -258,6 +259,12 @@ void WriteNestedPart(const std::string& path) {
                         &pdf, "BT /F1 12 Tf 20 100 Td (aninhada" + std::to_string(i) + ") Tj ET"));
     kids.appendItem(page);
   }
+  QPDFObjectHandle link = QPDFObjectHandle::parse(
+      "<< /Type /Annot /Subtype /Link /Rect [10 10 50 20] /Border [0 0 0] >>");
+  link.replaceKey("/Dest", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                               kids.getArrayItem(1), QPDFObjectHandle::newName("/Fit")}));
+  kids.getArrayItem(0).replaceKey("/Annots",
+                                  QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{link}));
   middle.replaceKey("/Kids", kids);
   root.replaceKey("/Kids", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{middle}));
   root.replaceKey("/Count", QPDFObjectHandle::newInteger(2));
@@ -288,6 +295,9 @@ TEST(PdfJoinTree, GivesEachPageWhatItInherits) {
     EXPECT_EQ(page.getKey("/MediaBox").unparse(), "[ 0 0 300 200 ]");
     EXPECT_TRUE(page.getKey("/Resources").getKey("/Font").getKey("/F1").isDictionary());
   }
+  QPDFObjectHandle link = tree.getKey("/Kids").getArrayItem(1).getKey("/Annots").getArrayItem(0);
+  EXPECT_EQ(link.getKey("/Dest").getArrayItem(0).getObjGen(),
+            tree.getKey("/Kids").getArrayItem(2).getObjGen());
 }
 
 struct BrokenCase {
