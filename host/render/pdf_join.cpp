@@ -23,6 +23,9 @@ namespace {
 
 using Object = QPDFObjectHandle;
 
+// Pages read from a part before it is opened again, what qpdf keeps of it let go.
+constexpr int kPagesPerOpening = 1000;
+
 std::string Ref(std::uint32_t number) {
   return std::to_string(number) + " 0 R";
 }
@@ -212,12 +215,22 @@ void Join(const std::vector<std::string>& parts, const std::string& target,
     const long long declared = count.isInteger() ? count.getIntValue() : 0;
     const auto pageCount = static_cast<long long>(pageNumbers.size());
     AddLabels(*part, declared, pageCount, copier, nums, anyLabel);
-    ForEachPdfPage(
-        *part, [&](const Object& node) { copier.MapTo(node, pageTree); },
-        [&](const Object& page, const TkInherited& inherited) {
-          pageNumbers.push_back(copier.Page(page, pageTree, inherited));
-          copier.Drain();
-        });
+    TkPdfPageWalk walk(*part, [&](const Object& node) { copier.MapTo(node, pageTree); });
+    Object page;
+    TkInherited inherited;
+    for (int read = 1; walk.Next(page, inherited); ++read) {
+      pageNumbers.push_back(copier.Page(page, pageTree, inherited));
+      copier.Drain();
+      if (read % kPagesPerOpening != 0) continue;
+      // qpdf keeps what it has read of a file until it is closed: the part is opened again.
+      page = Object();
+      inherited.clear();
+      CheckNoWarnings(*part);
+      part.reset();
+      part = OpenPart(parts[k]);
+      copier.Reattach(*part);
+      walk.Reattach(*part);
+    }
     if (static_cast<long long>(pageNumbers.size()) - pageCount != declared) {
       throw std::runtime_error("'" + parts[k] + "' não tem as " + std::to_string(declared) +
                                " páginas que declara");

@@ -1,65 +1,72 @@
-// ForEachPdfPage: a depth-first walk of /Kids, the inheritable attributes carried down.
+// TkPdfPageWalk: a depth-first walk of /Kids, the inheritable attributes carried down.
 #include "host/render/pdf_page_tree.h"
 
-#include <set>
 #include <stdexcept>
 
 namespace {
 
 constexpr const char* kInheritable[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
 
-struct Frame {
-  QPDFObjectHandle Node;
-  int Next = 0;     // the next of its kids
-  TkInherited Has;  // what its pages inherit
-};
-
 }  // namespace
 
-void ForEachPdfPage(QPDF& pdf, const std::function<void(QPDFObjectHandle node)>& onNode,
-                    const std::function<void(QPDFObjectHandle page, const TkInherited&)>& onPage) {
-  std::set<QPDFObjGen> seen;
-  std::vector<Frame> stack;
-  const auto enter = [&](QPDFObjectHandle node, const TkInherited& above) {
-    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) {
-      throw std::runtime_error("a árvore de páginas tem um ciclo");
-    }
-    onNode(node);
-    Frame frame{node, 0, above};
-    for (const char* key : kInheritable) {
-      QPDFObjectHandle value = node.getKey(key);
-      if (value.isNull()) continue;
-      bool replaced = false;
-      for (auto& [name, held] : frame.Has) {
-        if (name == key) {
-          held = value;
-          replaced = true;
-        }
+TkPdfPageWalk::TkPdfPageWalk(QPDF& pdf, std::function<void(QPDFObjectHandle node)> onNode)
+    : onNode_(std::move(onNode)) {
+  Enter(pdf.getRoot().getKey("/Pages"), {});
+}
+
+void TkPdfPageWalk::Merge(TkInherited& has, QPDFObjectHandle node) {
+  for (const char* key : kInheritable) {
+    QPDFObjectHandle value = node.getKey(key);
+    if (value.isNull()) continue;
+    bool replaced = false;
+    for (auto& [name, held] : has) {
+      if (name == key) {
+        held = value;
+        replaced = true;
       }
-      if (!replaced) frame.Has.emplace_back(key, value);
     }
-    stack.push_back(std::move(frame));
-  };
-  enter(pdf.getRoot().getKey("/Pages"), {});
-  TkInherited lacking;
-  while (!stack.empty()) {
-    Frame& top = stack.back();
+    if (!replaced) has.emplace_back(key, value);
+  }
+}
+
+void TkPdfPageWalk::Enter(QPDFObjectHandle node, TkInherited above) {
+  if (!node.isIndirect() || !seen_.insert(node.getObjGen()).second) {
+    throw std::runtime_error("a árvore de páginas tem um ciclo ou um nó que não é um objeto");
+  }
+  onNode_(node);
+  Merge(above, node);
+  stack_.push_back({node, node.getObjGen(), 0, std::move(above)});
+}
+
+bool TkPdfPageWalk::Next(QPDFObjectHandle& page, TkInherited& inherited) {
+  while (!stack_.empty()) {
+    Frame& top = stack_.back();
     QPDFObjectHandle kids = top.Node.getKey("/Kids");
     if (!kids.isArray() || top.Next >= kids.getArrayNItems()) {
-      stack.pop_back();
+      stack_.pop_back();
       continue;
     }
     QPDFObjectHandle kid = kids.getArrayItem(top.Next++);
     if (!kid.isDictionary()) throw std::runtime_error("a árvore de páginas tem um item inválido");
     if (kid.getKey("/Type").isNameAndEquals("/Pages") || kid.hasKey("/Kids")) {
-      const TkInherited above = top.Has;
-      enter(kid, above);
+      Enter(kid, top.Has);
       continue;
     }
-    lacking.clear();
+    inherited.clear();
     for (const auto& [name, value] : top.Has) {
-      if (!kid.hasKey(name)) lacking.emplace_back(name, value);
+      if (!kid.hasKey(name)) inherited.emplace_back(name, value);
     }
-    onPage(kid, lacking);
+    page = kid;
+    return true;
+  }
+  return false;
+}
+
+void TkPdfPageWalk::Reattach(QPDF& pdf) {
+  TkInherited has;
+  for (Frame& frame : stack_) {
+    frame.Node = pdf.getObjectByObjGen(frame.Og);
+    Merge(has, frame.Node);
+    frame.Has = has;
   }
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +15,31 @@
 /// Attributes a page lacks and takes from the nearest node above it that has them.
 using TkInherited = std::vector<std::pair<std::string, QPDFObjectHandle>>;
 
-/// Calls `onNode` for each node of the tree (not a page) and `onPage` for each page, in order,
-/// with what the page inherits. Raises std::runtime_error when the tree has a loop.
-void ForEachPdfPage(QPDF& pdf, const std::function<void(QPDFObjectHandle node)>& onNode,
-                    const std::function<void(QPDFObjectHandle page, const TkInherited&)>& onPage);
+class TkPdfPageWalk {
+ public:
+  /// Begins before the first page of `pdf`; `onNode` is called for each node (not a page) of the
+  /// tree as the walk enters it.
+  TkPdfPageWalk(QPDF& pdf, std::function<void(QPDFObjectHandle node)> onNode);
+
+  /// The next page and what it inherits; false after the last. Raises std::runtime_error when
+  /// the tree has a loop or an item that is not a dictionary.
+  bool Next(QPDFObjectHandle& page, TkInherited& inherited);
+
+  /// Goes on in `pdf`, the same file opened again (the earlier QPDF may be gone: nothing of it is
+  /// used again).
+  void Reattach(QPDF& pdf);
+
+ private:
+  struct Frame {
+    QPDFObjectHandle Node;
+    QPDFObjGen Og;    // of Node, to find it again in the file opened again
+    int Next = 0;     // the next of its kids
+    TkInherited Has;  // what its pages inherit
+  };
+  void Enter(QPDFObjectHandle node, TkInherited above);
+  static void Merge(TkInherited& has, QPDFObjectHandle node);
+
+  std::function<void(QPDFObjectHandle node)> onNode_;
+  std::set<QPDFObjGen> seen_;
+  std::vector<Frame> stack_;
+};

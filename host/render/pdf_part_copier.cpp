@@ -46,7 +46,7 @@ std::uint32_t TkPdfPartCopier::Page(
 void TkPdfPartCopier::WriteStrayPages(std::uint32_t parent) {
   while (!waiting_.empty()) {
     const auto [og, number] = waiting_.begin()->second;
-    Page(part_.getObjectByObjGen(og), parent, {});
+    Page(part_->getObjectByObjGen(og), parent, {});
     Drain();
   }
 }
@@ -129,7 +129,7 @@ void TkPdfPartCopier::Drain() {
 }
 
 void TkPdfPartCopier::WriteObject(const QPDFObjGen& og, std::uint32_t number) {
-  QPDFObjectHandle object = part_.getObjectByObjGen(og);
+  QPDFObjectHandle object = part_->getObjectByObjGen(og);
   const std::uint64_t key = Key(og);
   body_.clear();
   if (object.isStream()) {
@@ -163,5 +163,5 @@ void TkPdfPartCopier::WriteObject(const QPDFObjGen& og, std::uint32_t number) {
   overrides_.erase(key);
   // What was written is not read again (references to it are by number): the part's copy of it
   // is let go. Not for null, which would drop the dictionary entries that refer to it.
-  part_.replaceObject(og, QPDFObjectHandle::newInteger(0));
+  part_->replaceObject(og, QPDFObjectHandle::newInteger(0));
 }

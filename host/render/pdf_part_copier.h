@@ -18,7 +18,11 @@
 
 class TkPdfPartCopier {
  public:
-  TkPdfPartCopier(QPDF& part, TkPdfFileWriter& out) : part_(part), out_(out) {}
+  TkPdfPartCopier(QPDF& part, TkPdfFileWriter& out) : part_(&part), out_(out) {}
+
+  /// Goes on reading from `part`, the same file opened again: what was numbered and written
+  /// stays so (the copier keeps no object of the earlier QPDF). Only between `Drain`s.
+  void Reattach(QPDF& part) { part_ = &part; }
 
   /// References to `object` of the part are written as references to `number` of the output,
   /// and the part's object itself is not copied.
@@ -61,7 +65,7 @@ class TkPdfPartCopier {
   void AppendDictionary(std::string& into, QPDFObjectHandle dict, std::uint64_t key);
   void WriteObject(const QPDFObjGen& og, std::uint32_t number);
 
-  QPDF& part_;
+  QPDF* part_;
   TkPdfFileWriter& out_;
   std::unordered_map<std::uint64_t, std::uint32_t> numbers_;
   std::deque<std::pair<QPDFObjGen, std::uint32_t>> pending_;

@@ -194,7 +194,12 @@ TEST_P(PdfJoin, ShowsThePartsAsOneFile) {
   }
 }
 
-const std::vector<std::string> kNoLabels{};
+// "1" to "n": the labels of pages that have none.
+std::vector<std::string> Numbers(int n) {
+  std::vector<std::string> numbers;
+  for (int i = 1; i <= n; ++i) numbers.push_back(std::to_string(i));
+  return numbers;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Parts, PdfJoin,
@@ -226,6 +231,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "Livro@3\n",
                  {"1", "2", "Termo de abertura", "Folha 1", "Folha 2", "6", "7", "8", "9",
                   "Termo de encerramento"}},
+        // A part of more pages than are read from one opening of it.
+        JoinCase{"ManyPages",
+                 {{2, {}, {{0, "A", 1}}},
+                  {2100, {}, {{0, "Início", 1}, {1, "Meio", 1500}, {0, "Fim", 2100}}},
+                  {1, {}, {{0, "Z", 1}}}},
+                 "A@1\nInício@3\n  Meio@1502\nFim@2102\nZ@2103\n",
+                 Numbers(2103)},
         // A part without pages adds nothing.
         JoinCase{"EmptyPart",
                  {{2, {}, {{0, "Primeira", 1}}}, {0, {}, {}}, {1, {"Fim"}, {{0, "Segunda", 1}}}},
