@@ -18,17 +18,29 @@ bool SameFont(const TkpqFont& a, const TkpqFont& b) {
 
 }  // namespace
 
-TkLabelMemo& TkrwReport::Impl::Memo(const TkpqLabel& label) const {
-  const auto found = memos_.find(&label);
-  if (found != memos_.end()) return found->second;
-  if (memos_.size() >= kMemoLimit) memos_.clear();
-  return memos_[&label];
+TkSectionMemo& TkrwReport::Impl::Memo(const TkpqSection& section) const {
+  auto found = memos_.find(&section);
+  if (found == memos_.end()) {
+    if (memos_.size() >= kMemoLimit) memos_.clear();
+    found = memos_.emplace(&section, TkSectionMemo()).first;
+  }
+  found->second.Labels.resize(section.Labels.size());
+  return found->second;
 }
 
-const std::string* TkrwReport::Impl::ParamValue(const TkPrintSource& source,
-                                                const TkpqLabel& label) const {
+TkLabelMemo& TkrwReport::Impl::LabelMemo(TkSectionMemo& memo, const TkpqSection& section,
+                                         std::size_t index) {
+  TkLabelMemo& label = memo.Labels[index];
+  if (label.Label != section.Labels[index].get()) {
+    label = TkLabelMemo();
+    label.Label = section.Labels[index].get();
+  }
+  return label;
+}
+
+const std::string* TkrwReport::Impl::ParamValue(const TkPrintSource& source, const TkpqLabel& label,
+                                                TkLabelMemo& memo) const {
   const TkpqPowerParam& set = *source.Params;
-  TkLabelMemo& memo = Memo(label);
   // Parameters are never removed nor renamed: a position found stays that name's.
   if (memo.ParamSet != set.Serial() || memo.ParamName != label.Param ||
       (memo.ParamIndex == TkpqPowerParam::npos && memo.ParamCount != set.Count())) {
@@ -40,10 +52,10 @@ const std::string* TkrwReport::Impl::ParamValue(const TkPrintSource& source,
   return memo.ParamIndex == TkpqPowerParam::npos ? nullptr : &set.At(memo.ParamIndex).Value();
 }
 
-std::string_view TkrwReport::Impl::LabelText(const TkPrintSource& source,
-                                             const TkpqLabel& label) const {
+std::string_view TkrwReport::Impl::LabelText(const TkPrintSource& source, const TkpqLabel& label,
+                                             TkLabelMemo& memo) const {
   if (!label.Param.empty()) {
-    const std::string* value = ParamValue(source, label);
+    const std::string* value = ParamValue(source, label, memo);
     const std::string_view shown = value != nullptr ? std::string_view(*value) : std::string_view();
     const std::size_t at = label.Text.find(kParamPlaceholder);
     if (at == std::string::npos) return shown;
@@ -85,10 +97,58 @@ double TkrwReport::Impl::StretchWidth(const TkPrintSource& source, const TkpqSec
   return std::max(width, 1.0);
 }
 
+const std::vector<double>& TkrwReport::Impl::StretchWidths(const TkPrintSource& source,
+                                                           const TkpqSection& section,
+                                                           TkSectionMemo& memo) const {
+  // Every value StretchWidth reads, in one order: compared with the last ones as it goes.
+  const TkpqLayout& layout = *source.Layout;
+  std::vector<double>& geometry = memo.Geometry;
+  std::size_t at = 0;
+  bool same = true;
+  const auto note = [&](double value) {
+    if (same && at < geometry.size() && geometry[at] == value) {
+      ++at;
+      return;
+    }
+    if (same) geometry.resize(at);
+    same = false;
+    geometry.push_back(value);
+  };
+  note(layout.PageWidth);
+  note(layout.MarginLeft);
+  note(layout.MarginRight);
+  note(section.Height);
+  for (const auto& label : section.Labels) {
+    note(label->Visible ? 1 : 0);
+    note(label->Stretch ? 1 : 0);
+    note(label->Left);
+    note(label->Top);
+    note(label->Width);
+    note(label->Height);
+  }
+  for (const auto& shape : section.Shapes) {
+    note(shape->Visible ? 1 : 0);
+    note(static_cast<double>(shape->Kind));
+    note(shape->Left);
+    note(shape->Top);
+    note(shape->Height);
+  }
+  if (same && at == geometry.size() && memo.Widths.size() == section.Labels.size()) {
+    return memo.Widths;
+  }
+  geometry.resize(same ? at : geometry.size());  // fewer values than last time: drop the rest
+  memo.Widths.assign(section.Labels.size(), 0);
+  for (std::size_t i = 0; i < section.Labels.size(); ++i) {
+    const TkpqLabel& label = *section.Labels[i];
+    if (label.Visible && label.Stretch) memo.Widths[i] = StretchWidth(source, section, label);
+  }
+  return memo.Widths;
+}
+
 const TkLineBuffer& TkrwReport::Impl::StretchLines(const TkPrintSource& source,
-                                                   const TkpqLabel& label, double width) const {
-  const std::string_view text = LabelText(source, label);
-  TkLabelMemo& memo = Memo(label);
+                                                   const TkpqLabel& label, TkLabelMemo& memo,
+                                                   double width) const {
+  const std::string_view text = LabelText(source, label, memo);
   const TkLayoutMode mode = source.Layout->Mode;
   if (memo.Wrapped && memo.Width == width && memo.Mode == mode && memo.Text == text &&
       SameFont(memo.Font, label.Font)) {
@@ -118,11 +178,15 @@ const TkLineBuffer& TkrwReport::Impl::StretchLines(const TkPrintSource& source,
 
 double TkrwReport::Impl::HeightNow(const TkPrintSource& source, const TkpqSection& section) const {
   double height = section.Height;
-  for (const auto& label : section.Labels) {
-    if (!label->Visible || !label->Stretch) continue;
-    const double width = StretchWidth(source, section, *label);
-    const auto lines = static_cast<double>(StretchLines(source, *label, width).Count);
-    height = std::max(height, label->Top + lines * label->Height);
+  const auto grows = [](const auto& label) { return label->Visible && label->Stretch; };
+  if (std::none_of(section.Labels.begin(), section.Labels.end(), grows)) return height;
+  TkSectionMemo& memo = Memo(section);
+  const std::vector<double>& widths = StretchWidths(source, section, memo);
+  for (std::size_t i = 0; i < section.Labels.size(); ++i) {
+    const TkpqLabel& label = *section.Labels[i];
+    if (!label.Visible || !label.Stretch) continue;
+    const TkLineBuffer& lines = StretchLines(source, label, LabelMemo(memo, section, i), widths[i]);
+    height = std::max(height, label.Top + static_cast<double>(lines.Count) * label.Height);
   }
   return height;
 }
@@ -143,18 +207,23 @@ void TkrwReport::Impl::LayOut(const TkPrintSource& source, const TkpqSection& se
     drawn.Alignment = label.Alignment;
     drawn.Font = label.Font;
   };
-  for (const auto& label : section.Labels) {
-    if (!label->Visible) continue;
-    if (!label->Stretch) {
-      add(*label, LabelText(source, *label), label->Top, label->Width);
+  TkSectionMemo& memo = Memo(section);
+  const std::vector<double>* widths = nullptr;  // found at the first growing label
+  for (std::size_t i = 0; i < section.Labels.size(); ++i) {
+    const TkpqLabel& label = *section.Labels[i];
+    if (!label.Visible) continue;
+    TkLabelMemo& labelMemo = LabelMemo(memo, section, i);
+    if (!label.Stretch) {
+      add(label, LabelText(source, label, labelMemo), label.Top, label.Width);
       continue;
     }
-    const double width = StretchWidth(source, section, *label);
-    const TkLineBuffer& lines = StretchLines(source, *label, width);
-    double y = label->Top;
-    for (std::size_t i = 0; i < lines.Count; ++i) {
-      add(*label, lines.Lines[i], y, width);
-      y += label->Height;
+    if (widths == nullptr) widths = &StretchWidths(source, section, memo);
+    const double width = (*widths)[i];
+    const TkLineBuffer& lines = StretchLines(source, label, labelMemo, width);
+    double y = label.Top;
+    for (std::size_t line = 0; line < lines.Count; ++line) {
+      add(label, lines.Lines[line], y, width);
+      y += label.Height;
     }
     laid.Height = std::max(laid.Height, y);  // as HeightNow counts it
   }

@@ -1,4 +1,6 @@
 // A growing label: its section takes as many lines as its wrapped text needs.
+#include <functional>
+
 #include "engine_fixture.h"
 
 namespace {
@@ -65,6 +67,48 @@ TEST_F(StretchLabelTest, EmptyTextKeepsTheSectionHeight) {
   });
   ASSERT_EQ(Sink.Pages.size(), 1u);
   EXPECT_EQ(Sink.Pages[0].Texts.back().Y, 3);
+}
+
+// The engine keeps where a label's parameter is and its last wrapped lines: every change the
+// module makes between two prints of the section shows in the second one.
+TEST_F(StretchLabelTest, ChangesBetweenPrintsShowInTheWrappedLines) {
+  struct Step {
+    const char* what;
+    std::function<void(TkrwReport&, TkpqLabel&)> change;
+    std::vector<std::string> lines;
+  };
+  const auto value = [](const char* text) {
+    return [text](TkrwReport& report, TkpqLabel&) { report.GetParams().SetValues("pTexto", text); };
+  };
+  const Step steps[] = {
+      {"first text", value("alfa beta gama"), {"alfa beta", "gama"}},
+      {"same text again", [](TkrwReport&, TkpqLabel&) {}, {"alfa beta", "gama"}},
+      {"value changes", value("um dois"), {"um dois"}},
+      {"narrower label", [](TkrwReport&, TkpqLabel& l) { l.Width = 4; }, {"um", "dois"}},
+      {"another parameter, absent", [](TkrwReport&, TkpqLabel& l) { l.Param = "pOutro"; }, {""}},
+      {"that parameter added",
+       [](TkrwReport& r, TkpqLabel&) { r.GetParams().SetValues("POUTRO", "tres"); },
+       {"tres"}},
+      {"a pattern", [](TkrwReport&, TkpqLabel& l) { l.Text = "<@Param>"; }, {"<tre", "s>"}},
+      {"a literal with breaks",
+       [](TkrwReport&, TkpqLabel& l) {
+         l.Param.clear();
+         l.Text = "a\r\nb\n\nc\n";
+       },
+       {"a", "b", "", "c"}},
+  };
+  TkpqLabel& label = Report->LabelByName("etiObservacao");
+  Run([&] {
+    for (const Step& step : steps) {
+      step.change(*Report, label);
+      Report->RepPrintSection(11);
+      Report->RepEndOfPage(true);
+    }
+  });
+  ASSERT_EQ(Sink.Pages.size(), std::size(steps));
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    EXPECT_EQ(Texts(Sink.Pages[i]), steps[i].lines) << steps[i].what;
+  }
 }
 
 }  // namespace
