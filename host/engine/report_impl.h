@@ -116,6 +116,7 @@ struct TkrwReport::Impl {
   mutable std::string textBuffer_;      // a label's text when it is not a string of its own
   TkLaidSection laid_;                  // the section Emit lays out, its storage kept
   std::vector<TkPageText> spareTexts_;  // a closed page's storage, for the next page
+  mutable std::vector<std::string> spareStrings_;  // texts of closed pages, for new texts
   std::vector<TkPageShape> spareShapes_;
 };
 

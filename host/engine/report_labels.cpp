@@ -199,6 +199,10 @@ void TkrwReport::Impl::LayOut(const TkPrintSource& source, const TkpqSection& se
   laid.Shapes.clear();
   const auto add = [&](const TkpqLabel& label, std::string_view text, double y, double width) {
     TkPageText& drawn = laid.Texts.emplace_back();
+    if (!spareStrings_.empty()) {  // its storage, not its text
+      drawn.Text.swap(spareStrings_.back());
+      spareStrings_.pop_back();
+    }
     drawn.X = layout.MarginLeft + label.Left;
     drawn.Y = y;
     drawn.Width = width;

@@ -12,6 +12,8 @@ namespace {
 /// Heights are sums of decimal layout values: allow for rounding.
 constexpr double kFitTolerance = 1e-6;
 constexpr int kHeaderSection = 1;
+/// Strings of closed pages kept for the texts of the next ones: a few pages' worth.
+constexpr std::size_t kSpareStrings = 1024;
 
 /// Clears a flag when the scope ends, also by an exception.
 class TkFlagReset {
@@ -148,6 +150,10 @@ void TkrwReport::Impl::ClosePage() {
     TkPage done = std::move(*Page);
     Page.reset();
     Owner.sink_->AddPage(done);
+    for (TkPageText& text : done.Texts) {
+      if (spareStrings_.size() >= kSpareStrings) break;
+      spareStrings_.push_back(std::move(text.Text));
+    }
     spareTexts_ = std::move(done.Texts);
     spareShapes_ = std::move(done.Shapes);
   }
