@@ -170,10 +170,46 @@ INSTANTIATE_TEST_SUITE_P(
                     "'RS', 0, 0, 0, 0)"},
         SqlOnlyCase{"StateNotAscii", kRealAmounts,
                     "(1, 1, 2, '2020-03-03', 'A', '1102', '1.1', 1, 1, 1, 0, 0, 'SÃ', 1, 1, 0, 0)"},
+        SqlOnlyCase{"BlobCode", kRealAmounts,
+                    "(1, 1, 2, '2020-03-03', 'A', x'31313032', '1.1', 1, 1, 1, 0, 0, 'RS', 0, 0, "
+                    "0, 0)"},
         SqlOnlyCase{"SumBeyondTheBook", kRealAmounts,
                     "(1, 1, 2, '2020-03-03', 'A', '1102', '1.1', 999999999999.99, 1, 1, 0, 0, "
                     "'RS', 0, 0, 0, 0)"}),
     [](const ::testing::TestParamInfo<SqlOnlyCase>& p) { return std::string(p.param.name); });
+
+// The read tests the values the guard of the stored values tests, by origin: the guard runs
+// only for the origins asked whose rows may hold a value it refuses.
+TEST(EntrySums, TheReadSaysWhichOriginsTheGuardMustLookAt) {
+  livro_test::TestDatabase db;
+  db.AddEmpresa(1);
+  db.AddEstab(1, 1);
+  db.Exec(std::string(kInsert) +
+          "(1, 1, 1, '2020-03-02', 'A', '1102', '1.1', 10, 10, 1, 0, 0, 'SC', 5, 1, 0, 0), "
+          "(1, 1, 2, '2020-03-03', 'B', '5102', '4.1', 10, 10, 1, 0, 0, 'SC', 0, 0, 0, 0), "
+          "(1, 1, 3, '2020-04-03', 'A', '1102', '4.1', 1e15, 10, 1, 0, 0, 'SC', 0, 0, 0, 0)");
+  const TVariant a("A"), b("B"), none("");
+  struct Case {
+    const char* update;
+    bool entries, exits;  // the origins whose rows may hold a refused value
+  } cases[] = {{"", false, false},
+               {"UPDATE LCTOFIS SET DATALCTOFIS = '2020-03-32' WHERE ID = 2", false, true},
+               {"UPDATE LCTOFIS SET ID = 1.5 WHERE ID = 1", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.update);
+    if (*c.update != 0) db.Exec(c.update);
+    const std::optional<TkEntrySums> sums = SumEntries(db.Db(), kMarch);
+    ASSERT_TRUE(sums.has_value());
+    EXPECT_TRUE(sums->Guard.Tested);
+    EXPECT_EQ(sums->Guard.EntriesSuspect, c.entries);
+    EXPECT_EQ(sums->Guard.ExitsSuspect, c.exits);
+    EXPECT_EQ(sums->Guard.MustRun(a, b), c.entries || c.exits);
+    EXPECT_EQ(sums->Guard.MustRun(a, none), c.entries);
+    EXPECT_EQ(sums->Guard.MustRun(none, b), c.exits);
+    EXPECT_FALSE(sums->Guard.MustRun(none, none));
+  }
+  EXPECT_TRUE(TkEntryGuard{}.MustRun(none, none));  // not tested: the guard looks
+}
 
 // A read serves the other providers of the same period once each; a provider asking again, or
 // a third one, reads anew; what the owner forgets is gone.
