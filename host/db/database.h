@@ -48,7 +48,8 @@ class EDatabaseError : public Exception {
   std::string sqlState_;
 };
 
-/// An open database (SQLite file or memory, or a PostgreSQL server); move-only.
+/// An open database (SQLite file or memory, or a PostgreSQL server); move-only. Used by one
+/// thread at a time (another thread opens its own: AnotherConnection).
 class TkDatabase {
  public:
   /// Opens what the `--db` text names: a PostgreSQL URI or conninfo (see IsServerTarget), else an
