@@ -3,57 +3,66 @@
 
 #include <sqlite3.h>
 
+namespace {
+
+std::string_view Bytes(const void* data, int size) {
+  if (data == nullptr) return {};
+  return {static_cast<const char*>(data), static_cast<std::size_t>(size)};
+}
+
+}  // namespace
+
 int TkRowView::ColumnCount() const {
   return stmt_ != nullptr ? sqlite3_data_count(stmt_) : static_cast<int>(row_->size());
 }
 
-TkValueKind TkRowView::Kind(int column) const {
+TkValueView TkRowView::Value(int column) const {
+  TkValueView view;
   if (stmt_ != nullptr) {
-    switch (sqlite3_column_type(stmt_, column)) {
+    // One call into the statement; the value's own accessors take no lock (the connection is
+    // used by one thread at a time, as an unprotected value asks).
+    sqlite3_value* value = sqlite3_column_value(stmt_, column);
+    switch (sqlite3_value_type(value)) {
       case SQLITE_NULL:
-        return TkValueKind::Null;
+        break;
       case SQLITE_INTEGER:
-        return TkValueKind::Integer;
+        view.Kind = TkValueKind::Integer;
+        view.Integer = sqlite3_value_int64(value);
+        break;
       case SQLITE_FLOAT:
-        return TkValueKind::Float;
-      case SQLITE_TEXT:
-        return TkValueKind::Text;
-      default:
-        return TkValueKind::Blob;
+        view.Kind = TkValueKind::Float;
+        view.Float = sqlite3_value_double(value);
+        break;
+      case SQLITE_TEXT: {
+        view.Kind = TkValueKind::Text;
+        const unsigned char* text = sqlite3_value_text(value);
+        view.Text = Bytes(text, sqlite3_value_bytes(value));
+        break;
+      }
+      default: {
+        view.Kind = TkValueKind::Blob;
+        const void* blob = sqlite3_value_blob(value);
+        view.Text = Bytes(blob, sqlite3_value_bytes(value));
+      }
     }
+    return view;
   }
-  switch ((*row_)[static_cast<std::size_t>(column)].GetKind()) {
+  const TVariant& value = (*row_)[static_cast<std::size_t>(column)];
+  switch (value.GetKind()) {
     case TVariant::Kind::Null:
-      return TkValueKind::Null;
+      break;
     case TVariant::Kind::Integer:
-      return TkValueKind::Integer;
+      view.Kind = TkValueKind::Integer;
+      view.Integer = value.AsInteger();
+      break;
     case TVariant::Kind::Float:
-      return TkValueKind::Float;
+      view.Kind = TkValueKind::Float;
+      view.Float = value.AsFloat();
+      break;
     case TVariant::Kind::Text:
     case TVariant::Kind::Date:
-      break;
+      view.Kind = TkValueKind::Text;
+      view.Text = (*texts_)[static_cast<std::size_t>(column)];
   }
-  return TkValueKind::Text;
-}
-
-std::int64_t TkRowView::Integer(int column) const {
-  if (stmt_ != nullptr) return sqlite3_column_int64(stmt_, column);
-  return (*row_)[static_cast<std::size_t>(column)].AsInteger();
-}
-
-double TkRowView::Float(int column) const {
-  if (stmt_ != nullptr) return sqlite3_column_double(stmt_, column);
-  return (*row_)[static_cast<std::size_t>(column)].AsFloat();
-}
-
-std::string_view TkRowView::Text(int column) const {
-  if (stmt_ != nullptr) {
-    const char* text = sqlite3_column_type(stmt_, column) == SQLITE_BLOB
-                           ? static_cast<const char*>(sqlite3_column_blob(stmt_, column))
-                           : reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    const int size = sqlite3_column_bytes(stmt_, column);
-    if (text == nullptr) return {};
-    return {text, static_cast<std::size_t>(size)};
-  }
-  return (*texts_)[static_cast<std::size_t>(column)];
+  return view;
 }

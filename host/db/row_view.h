@@ -15,8 +15,16 @@ struct sqlite3_stmt;
 /// The storage class of a value as read.
 enum class TkValueKind { Null, Integer, Float, Text, Blob };
 
-/// The current row of a run: valid inside the visitor's call only. Ask Kind before reading a
-/// value, and read it as its kind: SQLite may convert a value read as another kind.
+/// One value of a row as stored: its kind and, for that kind, the number or the text (or blob)
+/// as stored (SQLite's texts are not composed (NFC) here as StoredRows does).
+struct TkValueView {
+  TkValueKind Kind = TkValueKind::Null;
+  std::int64_t Integer = 0;
+  double Float = 0;
+  std::string_view Text;  ///< valid inside the visitor's call only
+};
+
+/// The current row of a run: valid inside the visitor's call only.
 class TkRowView {
  public:
   explicit TkRowView(sqlite3_stmt* stmt) : stmt_(stmt) {}
@@ -25,11 +33,8 @@ class TkRowView {
       : row_(&row), texts_(&texts) {}
 
   int ColumnCount() const;
-  TkValueKind Kind(int column) const;
-  std::int64_t Integer(int column) const;
-  double Float(int column) const;
-  /// A text (or blob) as stored: SQLite's texts are not composed (NFC) here as StoredRows does.
-  std::string_view Text(int column) const;
+  /// The value of `column` (from 0), read once.
+  TkValueView Value(int column) const;
 
  private:
   sqlite3_stmt* stmt_ = nullptr;

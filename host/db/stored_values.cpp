@@ -250,24 +250,21 @@ const std::vector<TkGuardedColumn>& GuardedColumns(TkDatabase& db, const std::st
   return cache.emplace(key, std::move(columns)).first->second;
 }
 
-bool MayBeRefused(TkGuardedKind kind, const TkRowView& row, int column) {
+bool MayBeRefused(TkGuardedKind kind, const TkValueView& value) {
   // Each test holds for every value the guard's query finds, and for a few more near its limits.
   constexpr double kSurelyWithin = 999999999999.0;
   constexpr std::int64_t kSurelyWithinInteger = 999999999998;
-  const TkValueKind stored = row.Kind(column);
-  if (stored == TkValueKind::Null) return false;
+  if (value.Kind == TkValueKind::Null) return false;
   switch (kind) {
     case TkGuardedKind::Number:
-      if (stored == TkValueKind::Float) return !(std::fabs(row.Float(column)) < kSurelyWithin);
-      if (stored == TkValueKind::Integer) {
-        const std::int64_t value = row.Integer(column);
-        return value > kSurelyWithinInteger || value < -kSurelyWithinInteger;
-      }
+      if (value.Kind == TkValueKind::Float) return !(std::fabs(value.Float) < kSurelyWithin);
+      if (value.Kind == TkValueKind::Integer)
+        return value.Integer > kSurelyWithinInteger || value.Integer < -kSurelyWithinInteger;
       return true;
     case TkGuardedKind::Integer:
-      return stored != TkValueKind::Integer;
+      return value.Kind != TkValueKind::Integer;
     case TkGuardedKind::Date:
-      return stored != TkValueKind::Text || !IsPlainIsoDate(row.Text(column));
+      return value.Kind != TkValueKind::Text || !IsPlainIsoDate(value.Text);
   }
   return true;
 }

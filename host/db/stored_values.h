@@ -39,10 +39,10 @@ struct TkGuardedColumn {
 /// a caller that tests their values as it reads them (kept for the database); raises Exception
 /// where CheckStoredValues would not build its query (a column name that is no identifier).
 const std::vector<TkGuardedColumn>& GuardedColumns(TkDatabase& db, const std::string& table);
-/// False when CheckStoredValues surely passes the value in `column` of `row` (read as stored
-/// from a column of `kind`); true when it may refuse it: the caller then runs it to know. Never
-/// false for a value it refuses.
-bool MayBeRefused(TkGuardedKind kind, const TkRowView& row, int column);
+/// False when CheckStoredValues surely passes `value` (read as stored from a column of `kind`);
+/// true when it may refuse it: the caller then runs it to know. Never false for a value it
+/// refuses.
+bool MayBeRefused(TkGuardedKind kind, const TkValueView& value);
 
 /// While alive, CheckStoredValues passes the rows of `table` on `db` without reading them: the
 /// owner has just tested every row of it the run reads (the database check before a print).

@@ -39,9 +39,9 @@ constexpr int kFirstGuarded = kFirstAmount + static_cast<int>(kAmountCount);
 constexpr std::size_t kTotalSums = 5;  // VALORCONTABIL .. OUTRASICMS
 constexpr std::size_t kStateSums = 8;
 
-bool IsAsciiText(const TkRowView& row, int column) {
-  if (row.Kind(column) != TkValueKind::Text) return false;
-  for (const char c : row.Text(column)) {
+bool IsAsciiText(const TkValueView& value) {
+  if (value.Kind != TkValueKind::Text) return false;
+  for (const char c : value.Text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
   return true;
@@ -95,37 +95,38 @@ class TkGrouping {
   bool Add(const TkRowView& row) {
     // The grouped query joins the establishment: more than one row of it would count each entry
     // more than once there.
-    if (row.Kind(kEstabRows) != TkValueKind::Integer || row.Integer(kEstabRows) > 1) return false;
-    const bool estabState = row.Kind(kEstabUf) != TkValueKind::Null;
-    if (estabState && !IsAsciiText(row, kEstabUf)) return false;
-    if (!IsAsciiText(row, kOrigem) || !IsAsciiText(row, kCfop)) return false;
-    const std::string_view origem = row.Text(kOrigem);
-    if (origem != "A" && origem != "B") return false;
-    const bool entry = origem == "A";
+    const TkValueView estabRows = row.Value(kEstabRows);
+    if (estabRows.Kind != TkValueKind::Integer || estabRows.Integer > 1) return false;
+    const TkValueView estabState = row.Value(kEstabUf);
+    if (estabState.Kind != TkValueKind::Null && !IsAsciiText(estabState)) return false;
+    const TkValueView origem = row.Value(kOrigem);
+    const TkValueView cfop = row.Value(kCfop);
+    if (!IsAsciiText(origem) || !IsAsciiText(cfop)) return false;
+    if (origem.Text != "A" && origem.Text != "B") return false;
+    const bool entry = origem.Text == "A";
     auto& [keyOrigem, keyCfop, keyConta] = key_;
-    keyOrigem.assign(origem);
-    keyCfop.assign(row.Text(kCfop));
-    if (row.Kind(kConta) == TkValueKind::Null) {
+    keyOrigem.assign(origem.Text);
+    keyCfop.assign(cfop.Text);
+    const TkValueView conta = row.Value(kConta);
+    if (conta.Kind == TkValueKind::Null) {
       keyConta.reset();
     } else {
-      if (!IsAsciiText(row, kConta)) return false;
+      if (!IsAsciiText(conta)) return false;
       if (!keyConta) keyConta.emplace();
-      keyConta->assign(row.Text(kConta));
+      keyConta->assign(conta.Text);
     }
-    if (row.Kind(kUf) != TkValueKind::Null) {
-      if (!IsAsciiText(row, kUf)) return false;
-      uf_.assign(row.Text(kUf));
-    } else if (estabState) {
-      uf_.assign(row.Text(kEstabUf));
+    const TkValueView uf = row.Value(kUf);
+    if (uf.Kind != TkValueKind::Null) {
+      if (!IsAsciiText(uf)) return false;
+      uf_.assign(uf.Text);
     } else {
-      uf_.clear();
+      uf_.assign(estabState.Text);  // empty when the establishment has none
     }
     std::array<double, kAmountCount> amounts{};
     for (std::size_t i = 0; i < kAmountCount; ++i) {
-      const int column = kFirstAmount + static_cast<int>(i);
-      if (row.Kind(column) != TkValueKind::Float) return false;
-      amounts[i] = row.Float(column);
-      if (!std::isfinite(amounts[i])) return false;
+      const TkValueView amount = row.Value(kFirstAmount + static_cast<int>(i));
+      if (amount.Kind != TkValueKind::Float || !std::isfinite(amount.Float)) return false;
+      amounts[i] = amount.Float;
     }
     bool& suspect = entry ? guard_.EntriesSuspect : guard_.ExitsSuspect;
     if (guard_.Tested && !suspect) suspect = MayHoldRefused(row);
@@ -186,7 +187,8 @@ class TkGrouping {
  private:
   bool MayHoldRefused(const TkRowView& row) const {
     for (std::size_t i = 0; i < guarded_.size(); ++i) {
-      if (MayBeRefused(guarded_[i].Kind, row, kFirstGuarded + static_cast<int>(i))) return true;
+      if (MayBeRefused(guarded_[i].Kind, row.Value(kFirstGuarded + static_cast<int>(i))))
+        return true;
     }
     return false;
   }

@@ -205,12 +205,12 @@ TEST(StoredValues, AReaderSeesEveryValueTheGuardRefuses) {
     for (const TkGuardedColumn& column : columns)
       sql += (sql.empty() ? "select L." : ", L.") + QuoteIdentifier(column.Name);
     bool seen = false;
-    VisitStoredRows(db.Db(), sql + " from LCTOFIS L where L.CODIGOESTAB = :S", {1},
-                    [&](const TkRowView& row) {
-                      for (std::size_t i = 0; i < columns.size(); ++i)
-                        seen = seen || MayBeRefused(columns[i].Kind, row, static_cast<int>(i));
-                      return true;
-                    });
+    VisitStoredRows(
+        db.Db(), sql + " from LCTOFIS L where L.CODIGOESTAB = :S", {1}, [&](const TkRowView& row) {
+          for (std::size_t i = 0; i < columns.size(); ++i)
+            seen = seen || MayBeRefused(columns[i].Kind, row.Value(static_cast<int>(i)));
+          return true;
+        });
     bool refused = false;
     try {
       CheckStoredValues("LCTOFIS", "L", "L.CODIGOESTAB = :S", {1}, "P");
