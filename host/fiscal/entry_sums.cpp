@@ -4,9 +4,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
+#include <string_view>
 #include <tuple>
 
 #include "host/base/exception.h"
@@ -19,7 +21,7 @@ namespace {
 // the order SQLite's grouping adds them in. The entry's own state is trimmed and upper-cased
 // here, and the establishment's state comes with every row (a subquery run once; the grouped
 // query joins the establishment to every entry). After these columns come those the guard of
-// the stored values tests (EntryRowsSql). Named parameters in this order: company and
+// the stored values tests (EntryRead). Named parameters in this order: company and
 // establishment, the same again, first day, day after the last.
 constexpr const char* kEntryColumnsSql =
     "SELECT L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO, UPPER(NULLIF(TRIM(L.SIGLAESTADO), '')), "
@@ -66,29 +68,46 @@ bool WithinBook(double value) {
   return std::isfinite(value) && std::fabs(value) <= kMaxStoredAmount;
 }
 
-// The guarded columns of LCTOFIS, read after kFirstGuarded; empty with `tested` false where
-// the guard's own query must look (it cannot be built from the table's columns).
-std::vector<TkGuardedColumn> GuardedEntryColumns(TkDatabase& db, bool& tested) {
-  try {
-    tested = true;
-    return GuardedColumns(db, "LCTOFIS");
-  } catch (const Exception&) {
-    tested = false;
-    return {};
-  }
-}
+// The one read's text and where it finds each value the guard of the stored values tests: an
+// amount where the sums read it, another column after kFirstGuarded. `Tested` is false (and
+// no column is tested) where the guard's own query must look: it cannot be built from the
+// table's columns.
+struct TkEntryRead {
+  std::string Sql;
+  std::vector<std::pair<int, TkGuardedKind>> Guarded;  // column of the row, kind
+  bool Tested = false;
+};
 
-std::string EntryRowsSql(const std::vector<TkGuardedColumn>& guarded) {
-  std::string sql = kEntryColumnsSql;
-  for (const TkGuardedColumn& column : guarded) sql += ", L." + QuoteIdentifier(column.Name);
-  return sql + kEntryRowsFromSql;
+TkEntryRead EntryRead(TkDatabase& db) {
+  static constexpr std::array<std::string_view, kAmountCount> kAmountNames{
+      "VALORCONTABIL", "BASEICMS",    "VALORICMS",  "ISENTASICMS", "OUTRASICMS",
+      "BASEICMSST",    "VALORICMSST", "VALORDIFAL", "VALORFCP"};
+  TkEntryRead read;
+  read.Sql = kEntryColumnsSql;
+  try {
+    int next = kFirstGuarded;
+    for (const TkGuardedColumn& column : GuardedColumns(db, "LCTOFIS")) {
+      const auto amount = std::find(kAmountNames.begin(), kAmountNames.end(), column.Name);
+      if (amount != kAmountNames.end()) {
+        read.Guarded.emplace_back(kFirstAmount + static_cast<int>(amount - kAmountNames.begin()),
+                                  column.Kind);
+      } else {
+        read.Sql += ", L." + QuoteIdentifier(column.Name);
+        read.Guarded.emplace_back(next++, column.Kind);
+      }
+    }
+    read.Tested = true;
+  } catch (const Exception&) {
+    read = TkEntryRead{kEntryColumnsSql, {}, false};
+  }
+  read.Sql += kEntryRowsFromSql;
+  return read;
 }
 
 class TkGrouping {
  public:
-  TkGrouping(TkSqlSumRule rule, const std::vector<TkGuardedColumn>& guarded, bool tested)
-      : rule_(rule), guarded_(guarded) {
-    guard_.Tested = tested;
+  TkGrouping(TkSqlSumRule rule, const TkEntryRead& read) : rule_(rule), guarded_(read.Guarded) {
+    guard_.Tested = read.Tested;
   }
 
   // False for a row only the SQL sums right.
@@ -186,9 +205,8 @@ class TkGrouping {
 
  private:
   bool MayHoldRefused(const TkRowView& row) const {
-    for (std::size_t i = 0; i < guarded_.size(); ++i) {
-      if (MayBeRefused(guarded_[i].Kind, row.Value(kFirstGuarded + static_cast<int>(i))))
-        return true;
+    for (const auto& [column, kind] : guarded_) {
+      if (MayBeRefused(kind, row.Value(column))) return true;
     }
     return false;
   }
@@ -202,7 +220,7 @@ class TkGrouping {
 
   using TkTotalKey = std::tuple<std::string, std::string, TkKeyText>;
   TkSqlSumRule rule_;
-  const std::vector<TkGuardedColumn>& guarded_;
+  const std::vector<std::pair<int, TkGuardedKind>>& guarded_;
   TkEntryGuard guard_;
   // The current row's keys, in buffers kept from row to row.
   TkTotalKey key_;
@@ -291,11 +309,10 @@ std::optional<TkEntrySums> SumEntries(TkDatabase& db, const TkEntryPeriod& perio
   if (!rule) return std::nullopt;
   const TVariant company(period.CodigoEmpresa);
   const TVariant establishment(period.CodigoEstab);
-  bool tested = false;
-  const std::vector<TkGuardedColumn> guarded = GuardedEntryColumns(db, tested);
-  TkGrouping grouping(*rule, guarded, tested);
+  const TkEntryRead read = EntryRead(db);
+  TkGrouping grouping(*rule, read);
   bool summed = true;
-  VisitStoredRows(db, EntryRowsSql(guarded),
+  VisitStoredRows(db, read.Sql,
                   {company, establishment, company, establishment, company, establishment,
                    TVariant(period.First), TVariant(period.DayAfter)},
                   [&](const TkRowView& row) { return summed = grouping.Add(row); });

@@ -194,7 +194,9 @@ TEST(EntrySums, TheReadSaysWhichOriginsTheGuardMustLookAt) {
     bool entries, exits;  // the origins whose rows may hold a refused value
   } cases[] = {{"", false, false},
                {"UPDATE LCTOFIS SET DATALCTOFIS = '2020-03-32' WHERE ID = 2", false, true},
-               {"UPDATE LCTOFIS SET ID = 1.5 WHERE ID = 1", true, true}};
+               {"UPDATE LCTOFIS SET DATALCTOFIS = '2020-03-31' WHERE ID = 2", false, false},
+               {"UPDATE LCTOFIS SET VALORFCP = 999999999999.5 WHERE ID = 1", true, false},
+               {"UPDATE LCTOFIS SET ID = 1.5 WHERE ID = 2", true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.update);
     if (*c.update != 0) db.Exec(c.update);
