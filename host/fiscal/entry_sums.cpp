@@ -18,13 +18,14 @@
 namespace {
 
 // Without ORDER BY, the rows come in the order of the index the grouped queries read them by,
-// the order SQLite's grouping adds them in. The entry's own state is trimmed and upper-cased
-// here, and the establishment's state comes with every row (a subquery run once; the grouped
-// query joins the establishment to every entry). After these columns come those the guard of
-// the stored values tests (EntryRead). Named parameters in this order: company and
-// establishment, the same again, first day, day after the last.
+// the order SQLite's grouping adds them in. The entry's own state is read as stored (the
+// grouping trims and upper-cases it as the SQL does), and the establishment's state comes with
+// every row (a subquery run once; the grouped query joins the establishment to every entry).
+// After these columns come those the guard of the stored values tests (EntryRead). Named
+// parameters in this order: company and establishment, the same again, first day, day after
+// the last.
 constexpr const char* kEntryColumnsSql =
-    "SELECT L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO, UPPER(NULLIF(TRIM(L.SIGLAESTADO), '')), "
+    "SELECT L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO, L.SIGLAESTADO, "
     "(SELECT UPPER(E.SIGLAESTADO) FROM ESTAB E WHERE E.CODIGOEMPRESA = :CodigoEmpresa "
     "AND E.CODIGOESTAB = :CodigoEstab), (SELECT COUNT(*) FROM ESTAB E "
     "WHERE E.CODIGOEMPRESA = :CodigoEmpresa AND E.CODIGOESTAB = :CodigoEstab), "
@@ -47,6 +48,20 @@ bool IsAsciiText(const TkValueView& value) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
   return true;
+}
+
+// The text without the spaces at either end, as SQL's TRIM takes them off.
+std::string_view TrimSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// ASCII letters in upper case, as SQL's UPPER gives them.
+void UpperAscii(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
 }
 
 // A text key as the grouping compares it: null before every text, texts byte by byte.
@@ -135,9 +150,11 @@ class TkGrouping {
       keyConta->assign(conta.Text);
     }
     const TkValueView uf = row.Value(kUf);
-    if (uf.Kind != TkValueKind::Null) {
-      if (!IsAsciiText(uf)) return false;
-      uf_.assign(uf.Text);
+    if (uf.Kind != TkValueKind::Null && !IsAsciiText(uf)) return false;
+    const std::string_view trimmed = TrimSpaces(uf.Text);
+    if (!trimmed.empty()) {
+      uf_.assign(trimmed);
+      UpperAscii(uf_);
     } else {
       uf_.assign(estabState.Text);  // empty when the establishment has none
     }

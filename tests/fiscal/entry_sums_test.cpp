@@ -23,12 +23,12 @@ constexpr const char* kInsert =
 
 // Entries whose sums depend on the order they are added in: four decimals, magnitudes from
 // ten-thousandths to hundreds of millions, both signs, inserted in no order; states written
-// every way (blank, lower case, padded, none: the establishment's), accounts null and empty,
-// and entries of other days and establishments that must not count.
+// every way (blank, spaces only, lower and mixed case, padded, none: the establishment's),
+// accounts null and empty, and entries of other days and establishments that must not count.
 std::string Entries(unsigned seed, int count) {
   std::mt19937_64 random(seed);
   const double magnitudes[] = {1e8, 12345.0, 1.0, 0.0001};
-  const char* states[] = {"'RS'", "' sc '", "''", "NULL", "'pr'", "'SC'"};
+  const char* states[] = {"'RS'", "' sc '", "''", "NULL", "'pr'", "'SC'", "'   '", "' rS'"};
   const char* accounts[] = {"NULL", "''", "'1.1'", "'4.1'"};
   const char* codes[] = {"'1102'", "'5102'", "'2102'", "'5949001'"};
   const char* dates[] = {"'2020-03-01'", "'2020-03-15'", "'2020-03-31'", "'2020-02-29'",
@@ -45,7 +45,7 @@ std::string Entries(unsigned seed, int count) {
         fmt::format("(1, {}, {}, {}, '{}', {}, {}", establishment, id, dates[random() % 5],
                     random() % 2 == 0 ? "A" : "B", codes[random() % 4], accounts[random() % 4]);
     for (int i = 0; i < 5; ++i) row += ", " + amount();
-    row += std::string(", ") + states[random() % 6];
+    row += std::string(", ") + states[random() % 8];
     for (int i = 0; i < 4; ++i) row += ", " + (random() % 3 == 0 ? std::string("0") : amount());
     rows.push_back(row + ")");
   }
