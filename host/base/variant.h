@@ -26,6 +26,8 @@ class TVariant {
   bool IsNull() const { return kind_ == Kind::Null; }
   /// Text form: integers in decimal, floats with FloatToStr, dates with DateToStr, null as "".
   std::string AsString() const;
+  /// The text of a text value without a copy; empty for the other kinds.
+  const std::string& TextValue() const { return text_; }
   /// Raises Exception when the value cannot be read as an integer.
   std::int64_t AsInteger() const;
   double AsFloat() const;

@@ -77,7 +77,7 @@ TkRow TkClientDataSet::Impl::CoerceRow(std::vector<TVariant> values) const {
   }
   values.resize(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    values[i] = CoerceToFieldType(values[i], fields[i]->DataType(), fields[i]->FieldName());
+    CoerceInPlace(values[i], fields[i]->DataType(), fields[i]->FieldName());
   }
   return values;
 }

@@ -91,9 +91,10 @@ void TkClientDataSet::Impl::EnsureView() {
   if (!orderValid) {
     order.resize(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) order[i] = static_cast<int>(i);
-    if (!activeKeys.empty()) {
-      std::stable_sort(order.begin(), order.end(),
-                       [this](int a, int b) { return CompareRows(a, b) < 0; });
+    const auto before = [this](int a, int b) { return CompareRows(a, b) < 0; };
+    // Rows often come in index order already (the query sorted them): then storage order stays.
+    if (!activeKeys.empty() && !std::is_sorted(order.begin(), order.end(), before)) {
+      std::stable_sort(order.begin(), order.end(), before);
     }
     orderValid = true;
   }

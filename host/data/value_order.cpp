@@ -52,6 +52,16 @@ TVariant CoerceToFieldType(const TVariant& value, TFieldType type, const std::st
   return value;
 }
 
+void CoerceInPlace(TVariant& value, TFieldType type, const std::string& fieldName) {
+  const TVariant::Kind kind = value.GetKind();
+  const bool stored = kind == TVariant::Kind::Null || type == TFieldType::ftUnknown ||
+                      (type == TFieldType::ftString && kind == TVariant::Kind::Text) ||
+                      (type == TFieldType::ftInteger && kind == TVariant::Kind::Integer) ||
+                      (type == TFieldType::ftFloat && kind == TVariant::Kind::Float) ||
+                      (type == TFieldType::ftDate && kind == TVariant::Kind::Date);
+  if (!stored) value = CoerceToFieldType(value, type, fieldName);
+}
+
 int CompareValues(const TVariant& a, const TVariant& b, bool caseInsensitive) {
   const int ra = Rank(a.GetKind());
   const int rb = Rank(b.GetKind());
@@ -67,8 +77,8 @@ int CompareValues(const TVariant& a, const TVariant& b, bool caseInsensitive) {
     const double y = b.AsFloat();
     return x < y ? -1 : (x > y ? 1 : 0);
   }
-  const std::string x = a.AsString();
-  const std::string y = b.AsString();
+  const std::string& x = a.TextValue();  // rank 2: both are texts
+  const std::string& y = b.TextValue();
   if (!caseInsensitive) {
     const int c = x.compare(y);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);

@@ -11,6 +11,10 @@
 /// be read as that type.
 TVariant CoerceToFieldType(const TVariant& value, TFieldType type, const std::string& fieldName);
 
+/// CoerceToFieldType in place: `value` is left as it is (not copied) when it is already in the
+/// storage form of the field.
+void CoerceInPlace(TVariant& value, TFieldType type, const std::string& fieldName);
+
 /// Three-way comparison: null first, then numbers and dates by value, then texts byte by byte
 /// (ASCII letters folded when `caseInsensitive`).
 int CompareValues(const TVariant& a, const TVariant& b, bool caseInsensitive = false);

@@ -3,19 +3,52 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+
 #include "host/base/exception.h"
-#include "host/base/strings.h"
 
 namespace {
 
 /// Names of the parameter set are short strings.
 constexpr std::size_t kMaxParamName = 128;
 
+char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::uint64_t NextSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 }  // namespace
 
 TkFraControle::~TkFraControle() = default;
 TkpqParamItem::~TkpqParamItem() = default;
+TkpqPowerParam::TkpqPowerParam() : serial_(NextSerial()) {}
 TkpqPowerParam::~TkpqPowerParam() = default;
+
+std::size_t TkpqPowerParam::TkNameHash::operator()(std::string_view name) const {
+  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(UpperAscii(c));
+    hash *= 1099511628211ULL;
+  }
+  return static_cast<std::size_t>(hash);
+}
+
+bool TkpqPowerParam::TkNameEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::size_t TkpqPowerParam::IndexOf(std::string_view name) const {
+  const auto found = index_.find(name);
+  return found == index_.end() ? npos : found->second;
+}
 
 void TkpqParamItem::SetValue(const std::string& text) {
   value_ = text;
@@ -30,15 +63,14 @@ TkpqParamItem& TkpqPowerParam::Add(const std::string& name, const std::string& v
         fmt::format("Nome de parâmetro com mais de {} caracteres: {}", kMaxParamName, name));
   }
   items_.push_back(std::make_unique<TkpqParamItem>(name));
+  index_.emplace(items_.back()->Name(), items_.size() - 1);
   items_.back()->SetValue(value);
   return *items_.back();
 }
 
 TkpqParamItem* TkpqPowerParam::FindParam(const std::string& name) {
-  for (auto& item : items_) {
-    if (SameText(item->Name(), name)) return item.get();
-  }
-  return nullptr;
+  const std::size_t at = IndexOf(name);
+  return at == npos ? nullptr : items_[at].get();
 }
 
 TkpqParamItem& TkpqPowerParam::Param(const std::string& name) {
@@ -48,10 +80,8 @@ TkpqParamItem& TkpqPowerParam::Param(const std::string& name) {
 }
 
 std::string TkpqPowerParam::GetValues(const std::string& name) const {
-  for (const auto& item : items_) {
-    if (SameText(item->Name(), name)) return item->Value();
-  }
-  return {};
+  const std::size_t at = IndexOf(name);
+  return at == npos ? std::string() : items_[at]->Value();
 }
 
 void TkpqPowerParam::SetValues(const std::string& name, const std::string& text) {

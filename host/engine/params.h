@@ -1,8 +1,13 @@
-// The parameter set (TkpqPowerParam) of a report or provider, with the editors of the parameter form.
+// The parameter set (TkpqPowerParam) of a report or provider, with the editors of the parameter
+// form.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/base/object.h"
@@ -39,8 +44,13 @@ class TkpqParamItem : public TObject {
   TkFraControle editor_;
 };
 
+/// Names of a set are unique without regard to case; parameters are never removed, so the
+/// position of a name (IndexOf) stays valid while the set lives.
 class TkpqPowerParam : public TObject {
  public:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  TkpqPowerParam();
   ~TkpqPowerParam() override;
   /// Adds a parameter (or returns the existing one of that name, case ignored).
   TkpqParamItem& Add(const std::string& name, const std::string& value = {});
@@ -56,6 +66,24 @@ class TkpqPowerParam : public TObject {
   void EdEnabledField(const std::string& name, bool enabled);
   std::vector<std::string> Names() const;
 
+  /// Position of the parameter of that name (case ignored); npos when absent.
+  std::size_t IndexOf(std::string_view name) const;
+  std::size_t Count() const { return items_.size(); }
+  const TkpqParamItem& At(std::size_t index) const { return *items_[index]; }
+  /// Tells this set from every other one of the process, also from a later one at its address.
+  std::uint64_t Serial() const { return serial_; }
+
  private:
+  /// Hash and equality of names without regard to ASCII case.
+  struct TkNameHash {
+    std::size_t operator()(std::string_view name) const;
+  };
+  struct TkNameEqual {
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+
   std::vector<std::unique_ptr<TkpqParamItem>> items_;
+  /// Names (views of the items' own names) to positions in items_.
+  std::unordered_map<std::string_view, std::size_t, TkNameHash, TkNameEqual> index_;
+  std::uint64_t serial_;
 };

@@ -1,12 +1,17 @@
 // The page machinery behind TkrwReport: the open page, its position, page breaks, events, trace.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "host/engine/page_marks.h"
 #include "host/engine/report.h"
 #include "host/engine/section_slices.h"
+#include "host/engine/wrap_text.h"
 
 /// What prints on a page: the main report (section 1 is its page header) or a sub-report.
 struct TkPrintSource {
@@ -15,6 +20,29 @@ struct TkPrintSource {
   const char* Name = "main";    // report name in the trace
   bool HasHeader = true;        // section 1 opens every page, with the main report's events
   bool TraceAllParams = false;  // trace every parameter of the set, not only those shown
+};
+
+/// What the engine keeps of a label between the calls that print it: where its parameter is
+/// in the set, and its last wrapped lines with what they were wrapped from.
+struct TkLabelMemo {
+  const TkpqLabel* Label = nullptr;  // the label this memo is of
+  std::uint64_t ParamSet = 0;        // Serial() of the set the parameter was looked up in; 0: none
+  std::string ParamName;             // the label's Param then
+  std::size_t ParamIndex = TkpqPowerParam::npos;
+  std::size_t ParamCount = 0;  // the set's size then: an absent name is looked up again after Add
+  bool Wrapped = false;
+  std::string Text;  // what Lines were wrapped from, in Font to Width in Mode
+  double Width = 0;
+  TkpqFont Font;
+  TkLayoutMode Mode = TkLayoutMode::Graphic;
+  TkLineBuffer Lines;
+};
+
+/// What the engine keeps of a section between the calls that print it.
+struct TkSectionMemo {
+  std::vector<double> Geometry;     // the places and sizes Widths were found from
+  std::vector<double> Widths;       // StretchWidth of each label, by position (0: not growing)
+  std::vector<TkLabelMemo> Labels;  // by position in the section's Labels
 };
 
 struct TkrwReport::Impl {
@@ -59,17 +87,37 @@ struct TkrwReport::Impl {
   /// Makes sure a page of `source` is open with nothing pending: after-page handlers may print.
   void OpenNextPage(const TkPrintSource& source);
   /// What the section draws now, from its top.
-  TkLaidSection LayOut(const TkPrintSource& source, const TkpqSection& section) const;
+  void LayOut(const TkPrintSource& source, const TkpqSection& section, TkLaidSection& laid) const;
   /// The width a growing label wraps to: its own, narrowed to the page and to the next label.
   double StretchWidth(const TkPrintSource& source, const TkpqSection& section,
                       const TkpqLabel& label) const;
-  std::string LabelText(const TkPrintSource& source, const TkpqLabel& label) const;
-  /// The lines a growing label prints: its text wrapped to its width.
-  std::vector<std::string> StretchLines(const TkPrintSource& source, const TkpqSection& section,
-                                        const TkpqLabel& label) const;
+  /// StretchWidth of each growing label of the section (0 for the others), by position; found
+  /// again only when a place or size they depend on changed.
+  const std::vector<double>& StretchWidths(const TkPrintSource& source, const TkpqSection& section,
+                                           TkSectionMemo& memo) const;
+  /// The label's text now; valid until the next call.
+  std::string_view LabelText(const TkPrintSource& source, const TkpqLabel& label,
+                             TkLabelMemo& memo) const;
+  /// The value of the label's parameter in the source's set; nullptr when the set has none.
+  const std::string* ParamValue(const TkPrintSource& source, const TkpqLabel& label,
+                                TkLabelMemo& memo) const;
+  /// The lines a growing label prints: its text wrapped to `width` (its StretchWidth), at least
+  /// one. Wrapped again only when the text, width or font changed since the label's last call.
+  const TkLineBuffer& StretchLines(const TkPrintSource& source, const TkpqLabel& label,
+                                   TkLabelMemo& memo, double width) const;
+  TkSectionMemo& Memo(const TkpqSection& section) const;
+  /// The memo of the section's label at `index`.
+  static TkLabelMemo& LabelMemo(TkSectionMemo& memo, const TkpqSection& section, std::size_t index);
   void Trace(const TkPrintSource& source, const TkpqSection& section) const;
   /// Tells the marker (when set) that `section` was just printed on the drawn page.
   void MarkPage(const TkPrintSource& source, const TkpqSection& section);
+
+  mutable std::unordered_map<const TkpqSection*, TkSectionMemo> memos_;
+  mutable std::string textBuffer_;      // a label's text when it is not a string of its own
+  TkLaidSection laid_;                  // the section Emit lays out, its storage kept
+  std::vector<TkPageText> spareTexts_;  // a closed page's storage, for the next page
+  mutable std::vector<std::string> spareStrings_;  // texts of closed pages, for new texts
+  std::vector<TkPageShape> spareShapes_;
 };
 
 /// Gives `report` a new unique non-zero handle.

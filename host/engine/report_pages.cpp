@@ -6,15 +6,14 @@
 
 #include "host/base/exception.h"
 #include "host/engine/report_impl.h"
-#include "host/engine/wrap_text.h"
 
 namespace {
 
 /// Heights are sums of decimal layout values: allow for rounding.
 constexpr double kFitTolerance = 1e-6;
 constexpr int kHeaderSection = 1;
-constexpr const char* kPageCountPlaceholder = "@PageCount";
-constexpr const char* kParamPlaceholder = "@Param";
+/// Strings of closed pages kept for the texts of the next ones: a few pages' worth.
+constexpr std::size_t kSpareStrings = 1024;
 
 /// Clears a flag when the scope ends, also by an exception.
 class TkFlagReset {
@@ -107,6 +106,10 @@ void TkrwReport::Impl::OpenPage(const TkPrintSource& source) {
   Page.reset();
   if (Owner.drawNormal_ && Owner.sink_ != nullptr) {
     Page.emplace();
+    Page->Texts = std::move(spareTexts_);
+    Page->Texts.clear();
+    Page->Shapes = std::move(spareShapes_);
+    Page->Shapes.clear();
     Page->Mode = source.Layout->Mode;
     Page->Width = source.Layout->PageWidth;
     Page->Height = source.Layout->PageHeight;
@@ -147,6 +150,12 @@ void TkrwReport::Impl::ClosePage() {
     TkPage done = std::move(*Page);
     Page.reset();
     Owner.sink_->AddPage(done);
+    for (TkPageText& text : done.Texts) {
+      if (spareStrings_.size() >= kSpareStrings) break;
+      spareStrings_.push_back(std::move(text.Text));
+    }
+    spareTexts_ = std::move(done.Texts);
+    spareShapes_ = std::move(done.Shapes);
   }
   if (Owner.OnAfterPage) Owner.OnAfterPage(&Owner);
 }
@@ -158,124 +167,17 @@ void TkrwReport::Impl::DiscardPage() {
   Page.reset();
 }
 
-std::string TkrwReport::Impl::LabelText(const TkPrintSource& source, const TkpqLabel& label) const {
-  if (!label.Param.empty()) {
-    std::string value = source.Params->GetValues(label.Param);
-    const std::size_t at = label.Text.find(kParamPlaceholder);
-    if (at == std::string::npos) return value;
-    std::string text = label.Text;
-    return text.replace(at, std::char_traits<char>::length(kParamPlaceholder), value);
-  }
-  std::string text = label.Text;
-  const std::string placeholder = kPageCountPlaceholder;
-  const std::string count = std::to_string(Owner.totalPages_);
-  for (std::size_t at = text.find(placeholder); at != std::string::npos;
-       at = text.find(placeholder, at + count.size())) {
-    text.replace(at, placeholder.size(), count);
-  }
-  return text;
-}
-
-double TkrwReport::Impl::StretchWidth(const TkPrintSource& source, const TkpqSection& section,
-                                      const TkpqLabel& label) const {
-  const TkpqLayout& layout = *source.Layout;
-  double width =
-      std::min(label.Width, layout.PageWidth - layout.MarginLeft - layout.MarginRight - label.Left);
-  const auto onItsLines = [&](double top, double height) {
-    return top < label.Top + label.Height && label.Top < top + height;
-  };
-  for (const auto& other : section.Labels) {
-    if (other.get() != &label && other->Visible && other->Left > label.Left &&
-        onItsLines(other->Top, other->Height)) {
-      width = std::min(width, other->Left - label.Left);
-    }
-  }
-  for (const auto& rule : section.Shapes) {
-    if (rule->Visible && rule->Kind == TkShapeKind::VerticalLine && rule->Left > label.Left &&
-        onItsLines(rule->Top, std::max(rule->Height, section.Height - rule->Top))) {
-      width = std::min(width, rule->Left - label.Left);
-    }
-  }
-  return std::max(width, 1.0);
-}
-
-std::vector<std::string> TkrwReport::Impl::StretchLines(const TkPrintSource& source,
-                                                        const TkpqSection& section,
-                                                        const TkpqLabel& label) const {
-  TStringList lines;
-  lines.SetText(LabelText(source, label));
-  std::vector<std::string> wrapped = WrapToWidth(
-      lines.Strings(), label.Font, StretchWidth(source, section, label), source.Layout->Mode, true);
-  if (wrapped.empty()) wrapped.emplace_back();
-  return wrapped;
-}
-
-double TkrwReport::Impl::HeightNow(const TkPrintSource& source, const TkpqSection& section) const {
-  double height = section.Height;
-  for (const auto& label : section.Labels) {
-    if (!label->Visible || !label->Stretch) continue;
-    const auto lines = static_cast<double>(StretchLines(source, section, *label).size());
-    height = std::max(height, label->Top + lines * label->Height);
-  }
-  return height;
-}
-
-TkLaidSection TkrwReport::Impl::LayOut(const TkPrintSource& source,
-                                       const TkpqSection& section) const {
-  const TkpqLayout& layout = *source.Layout;
-  TkLaidSection laid;
-  laid.Height = section.Height;
-  const auto add = [&](const TkpqLabel& label, std::string text, double y, double width) {
-    TkPageText drawn;
-    drawn.X = layout.MarginLeft + label.Left;
-    drawn.Y = y;
-    drawn.Width = width;
-    drawn.Height = label.Height;
-    drawn.Text = std::move(text);
-    drawn.Alignment = label.Alignment;
-    drawn.Font = label.Font;
-    laid.Texts.push_back(std::move(drawn));
-  };
-  for (const auto& label : section.Labels) {
-    if (!label->Visible) continue;
-    if (!label->Stretch) {
-      add(*label, LabelText(source, *label), label->Top, label->Width);
-      continue;
-    }
-    const double width = StretchWidth(source, section, *label);
-    double y = label->Top;
-    for (std::string& line : StretchLines(source, section, *label)) {
-      add(*label, std::move(line), y, width);
-      y += label->Height;
-    }
-    laid.Height = std::max(laid.Height, y);  // as HeightNow counts it
-  }
-  const double growth = laid.Height - section.Height;
-  for (const auto& shape : section.Shapes) {
-    if (!shape->Visible) continue;
-    TkPageShape drawn;
-    drawn.Kind = shape->Kind;
-    drawn.X = layout.MarginLeft + shape->Left;
-    drawn.Y = shape->Top;
-    drawn.Width = shape->Width;
-    drawn.Height = shape->Height + (shape->Stretch ? growth : 0);
-    drawn.LineWidth = shape->LineWidth;
-    laid.Shapes.push_back(drawn);
-  }
-  return laid;
-}
-
 void TkrwReport::Impl::Emit(const TkPrintSource& source, const TkpqSection& section) {
   // Laid out only when drawn; the first pass needs the height alone.
-  std::optional<TkLaidSection> laid;
-  if (Page) laid = LayOut(source, section);
-  const double height = laid ? laid->Height : HeightNow(source, section);
+  const bool drawn = Page.has_value();
+  if (drawn) LayOut(source, section, laid_);
+  const double height = drawn ? laid_.Height : HeightNow(source, section);
   const double body = source.Layout->BodyHeight();
   if (!HeaderPhase && height > section.Height && Used + height > body + kFitTolerance) {
     EmitAcrossPages(source, section);
     return;
   }
-  if (laid) AddSlice(*laid, 0, height, source.Layout->MarginTop + Used, *Page);
+  if (drawn) MoveWhole(laid_, source.Layout->MarginTop + Used, *Page);
   MarkPage(source, section);
   if (Owner.trace_ != nullptr) Trace(source, section);
   Used += height;
@@ -287,7 +189,9 @@ void TkrwReport::Impl::Emit(const TkPrintSource& source, const TkpqSection& sect
 
 void TkrwReport::Impl::EmitAcrossPages(const TkPrintSource& source, const TkpqSection& section) {
   if (Owner.trace_ != nullptr) Trace(source, section);
-  const TkLaidSection laid = LayOut(source, section);
+  // Kept across the page ends: after-page handlers may print other sections meanwhile.
+  TkLaidSection laid;
+  LayOut(source, section, laid);
   const double body = source.Layout->BodyHeight();
   double from = 0;
   while (true) {

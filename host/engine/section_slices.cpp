@@ -68,3 +68,14 @@ void AddSlice(const TkLaidSection& laid, double from, double to, double offset, 
     page.Shapes.push_back(placed);
   }
 }
+
+void MoveWhole(TkLaidSection& laid, double offset, TkPage& page) {
+  for (TkPageText& text : laid.Texts) {
+    text.Y += offset;
+    page.Texts.push_back(std::move(text));
+  }
+  for (TkPageShape shape : laid.Shapes) {
+    shape.Y += offset;
+    page.Shapes.push_back(shape);
+  }
+}

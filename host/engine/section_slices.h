@@ -20,3 +20,7 @@ double SliceEnd(const TkLaidSection& laid, double from, double room);
 /// Puts on `page` what `laid` draws between `from` and `to`, moved down by `offset`: texts that
 /// begin there, shapes clipped to the slice.
 void AddSlice(const TkLaidSection& laid, double from, double to, double offset, TkPage& page);
+
+/// Puts the whole of `laid` on `page`, moved down by `offset`, as AddSlice(laid, 0, laid.Height,
+/// offset, page) does; its texts are moved out of `laid`.
+void MoveWhole(TkLaidSection& laid, double offset, TkPage& page);

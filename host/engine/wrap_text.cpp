@@ -172,23 +172,38 @@ const std::vector<std::string>& CachedWrapByFont(const std::string& line, const 
 
 }  // namespace
 
+void TkLineBuffer::Add(std::string_view line) {
+  if (Count < Lines.size()) {
+    Lines[Count].assign(line);
+  } else {
+    Lines.emplace_back(line);
+  }
+  ++Count;
+}
+
+void WrapLineInto(std::string_view line, const TkpqFont& font, double width, TkLayoutMode mode,
+                  bool wordBreak, TkLineBuffer& out) {
+  if (mode == TkLayoutMode::Text) {
+    const auto cells = static_cast<std::size_t>(std::floor(width + kWidthTolerance));
+    if (CellCount(line) <= cells) {  // what WrapLine returns unchanged
+      out.Add(line);
+      return;
+    }
+    const TkFitsTest fits = [cells](std::string_view piece) { return CellCount(piece) <= cells; };
+    for (const std::string& piece : WrapLine(std::string(line), fits, wordBreak)) out.Add(piece);
+    return;
+  }
+  for (const std::string& piece : CachedWrapByFont(std::string(line), font, width, wordBreak)) {
+    out.Add(piece);
+  }
+}
+
 std::vector<std::string> WrapToWidth(const std::vector<std::string>& lines, const TkpqFont& font,
                                      double width, TkLayoutMode mode, bool wordBreak) {
-  std::vector<std::string> wrapped;
-  if (mode == TkLayoutMode::Text) {
-    auto cells = static_cast<std::size_t>(std::floor(width + kWidthTolerance));
-    TkFitsTest fits = [cells](std::string_view piece) { return CellCount(piece) <= cells; };
-    for (const std::string& line : lines) {
-      for (std::string& piece : WrapLine(line, fits, wordBreak))
-        wrapped.push_back(std::move(piece));
-    }
-    return wrapped;
-  }
-  for (const std::string& line : lines) {
-    const std::vector<std::string>& pieces = CachedWrapByFont(line, font, width, wordBreak);
-    wrapped.insert(wrapped.end(), pieces.begin(), pieces.end());
-  }
-  return wrapped;
+  TkLineBuffer wrapped;
+  for (const std::string& line : lines) WrapLineInto(line, font, width, mode, wordBreak, wrapped);
+  wrapped.Lines.resize(wrapped.Count);
+  return std::move(wrapped.Lines);
 }
 
 void TkrwReport::WrapText(TStringList& lines, const TkpqLabel& label, bool wordBreak,

@@ -23,6 +23,20 @@ using TkFitHint = std::function<std::size_t(std::size_t from)>;
 std::vector<std::string> WrapLine(const std::string& line, const TkFitsTest& fits, bool wordBreak,
                                   const TkFitHint& hint = nullptr);
 
+/// Lines kept for reuse: the first Count are the current ones; the strings beyond them keep their
+/// storage for the next lines.
+struct TkLineBuffer {
+  std::vector<std::string> Lines;
+  std::size_t Count = 0;
+
+  void Clear() { Count = 0; }
+  void Add(std::string_view line);
+};
+
+/// Re-flows one line (no line breaks) as WrapToWidth does, adding its pieces to `out`.
+void WrapLineInto(std::string_view line, const TkpqFont& font, double width, TkLayoutMode mode,
+                  bool wordBreak, TkLineBuffer& out);
+
 /// Re-flows `lines` (each kept as a line of its own) so that each fits `width`: measured in
 /// `font` with the engine's font set-up in a graphic layout, in character cells in a text layout
 /// (a letter with its combining marks is one cell). What WrapText and the terms use.

@@ -1,85 +1,142 @@
-// PDF joining with qpdf: pages copied from each part, outlines linked, page labels renumbered.
+// PDF joining: each part read with qpdf and copied object by object into the joined file, its
+// outline linked after the previous parts' and its page labels renumbered; one part open at a time.
 #include "host/render/pdf_join.h"
 
 // qpdf's shared pointers without the old PointerHolder type.
 #define POINTERHOLDER_TRANSITION 4
-#include <cstdlib>
+#include <chrono>
+#include <cstdio>
 #include <exception>
 #include <memory>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageLabelDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
+#include <set>
+#include <stdexcept>
 
+#include "host/render/pdf_file_source.h"
+#include "host/render/pdf_page_tree.h"
+#include "host/render/pdf_part_copier.h"
 #include "host/render/render_error.h"
 
 namespace {
 
 using Object = QPDFObjectHandle;
 
+std::string Ref(std::uint32_t number) {
+  return std::to_string(number) + " 0 R";
+}
+
 // The joined outline: the top-level bookmarks of every part, linked in order under one root.
 class JoinedOutline {
  public:
-  explicit JoinedOutline(QPDF& target) : target_(target) {}
+  explicit JoinedOutline(TkPdfFileWriter& out) : out_(out) {}
 
-  void AddPart(QPDF& part) {
+  // Numbers the part's top-level bookmarks (written by the copier's next Drain), linked to
+  // those of the parts before; the last one is held back until the next part's first is known.
+  void AddPart(QPDF& part, TkPdfPartCopier& copier) {
     Object root = part.getRoot().getKey("/Outlines");
-    if (!root.isDictionary() || !root.getKey("/First").isDictionary()) return;
-    Object copied = target_.copyForeignObject(root);
-    if (root_.isNull()) {
-      root_ = target_.makeIndirectObject(Object::newDictionary());
-      root_.replaceKey("/Type", Object::newName("/Outlines"));
-    }
-    Object item = copied.getKey("/First");
-    if (!last_.isNull()) {
-      last_.replaceKey("/Next", item);
-      item.replaceKey("/Prev", last_);
+    if (!root.isDictionary()) return;
+    Object first = root.getKey("/First");
+    if (!first.isIndirect() || !first.isDictionary()) return;
+    if (root_ == 0) root_ = out_.Reserve();
+    copier.MapTo(root, root_);
+    if (held_.Number != 0) {
+      copier.Override(first, "/Prev", Ref(held_.Number));
+      EndHeld(copier.Number(first));
     } else {
-      root_.replaceKey("/First", item);
+      first_ = copier.Number(first);
+      copier.Override(first, "/Prev", "");
     }
-    for (; item.isDictionary(); item = item.getKey("/Next")) {
-      item.replaceKey("/Parent", root_);
-      last_ = item;
+    Object last = first;
+    std::set<QPDFObjGen> seen{first.getObjGen()};
+    for (Object item = first.getKey("/Next");
+         item.isIndirect() && item.isDictionary() && seen.insert(item.getObjGen()).second;
+         item = item.getKey("/Next")) {
+      last = item;
     }
-    if (copied.getKey("/Count").isInteger()) {
-      const long long count = copied.getKey("/Count").getIntValue();
-      count_ += count < 0 ? -count : count;
-      negative_ = negative_ || count < 0;
+    copier.Override(last, "/Next", "");
+    copier.Hold(last);
+    copier.Number(last);
+    Object count = root.getKey("/Count");
+    if (count.isInteger()) {
+      const long long n = count.getIntValue();
+      count_ += n < 0 ? -n : n;
+      negative_ = negative_ || n < 0;
     }
   }
 
-  void Install() {
-    if (root_.isNull()) return;
-    root_.replaceKey("/Last", last_);
-    root_.replaceKey("/Count", Object::newInteger(negative_ ? -count_ : count_));
-    target_.getRoot().replaceKey("/Outlines", root_);
+  // After the part's objects were written: the last top-level bookmark, waiting for a next.
+  void TakeHeld(TkPdfPartCopier& copier) {
+    TkPdfPartCopier::Held held = copier.TakeHeld();
+    if (held.Number != 0) held_ = std::move(held);
+  }
+
+  // Writes the last bookmark and the root; returns the root's number (0: no outline).
+  std::uint32_t Finish() {
+    if (root_ == 0) return 0;
+    const std::uint32_t last = held_.Number;
+    EndHeld(0);
+    out_.WriteObject(root_, "<< /Type /Outlines /First " + Ref(first_) + " /Last " + Ref(last) +
+                                " /Count " + std::to_string(negative_ ? -count_ : count_) + " >>");
+    return root_;
   }
 
  private:
-  QPDF& target_;
-  Object root_ = Object::newNull();
-  Object last_ = Object::newNull();
+  void EndHeld(std::uint32_t next) {
+    if (held_.Number == 0) return;
+    if (next != 0) held_.Body += "/Next " + Ref(next) + "\n";
+    held_.Body += ">>";
+    out_.WriteObject(held_.Number, held_.Body);
+    held_ = {};
+  }
+
+  TkPdfFileWriter& out_;
+  std::uint32_t root_ = 0, first_ = 0;
+  TkPdfPartCopier::Held held_;
   long long count_ = 0;
   bool negative_ = false;
 };
 
 // Pages without a label text show their page number in the joined file, as in one file.
-void NumberUnlabelledPages(std::vector<Object>& labels, std::size_t from) {
-  for (std::size_t i = from; i + 1 < labels.size(); i += 2) {
+void NumberUnlabelledPages(std::vector<Object>& labels) {
+  for (std::size_t i = 0; i + 1 < labels.size(); i += 2) {
     Object& label = labels[i + 1];
     if (!labels[i].isInteger() || !label.isDictionary() || label.hasKey("/P")) continue;
     label = label.shallowCopy();
+    // A page before the part's first label has an entry without a style: numbered too.
+    if (!label.hasKey("/S")) label.replaceKey("/S", Object::newName("/D"));
     label.replaceKey("/St", Object::newInteger(labels[i].getIntValue() + 1));
   }
 }
 
-void SetInfo(QPDF& target, QPDF& first, const TkDocumentInfo& info) {
-  Object dict = Object::newDictionary();
-  Object source = first.getTrailer().getKey("/Info");
+// The part's page labels, from `pageCount` on in the joined file, as entries of /Nums.
+void AddLabels(QPDF& part, long long pages, long long pageCount, TkPdfPartCopier& copier,
+               std::string& nums, bool& anyLabel) {
+  if (pages == 0) return;
+  QPDFPageLabelDocumentHelper partLabels(part);
+  if (!partLabels.hasPageLabels()) {
+    // Pages without labels keep showing their numbers after the join.
+    nums += std::to_string(pageCount) + " << /S /D /St " + std::to_string(pageCount + 1) + " >>\n";
+    return;
+  }
+  anyLabel = true;
+  std::vector<Object> labels;
+  partLabels.getLabelsForPageRange(0, pages - 1, pageCount, labels);
+  NumberUnlabelledPages(labels);
+  for (const Object& label : labels) {
+    copier.Append(nums, label);
+    nums += '\n';
+  }
+}
+
+std::string InfoDictionary(QPDF* first, const TkDocumentInfo& info) {
+  std::string dict = "<<";
+  Object source = first ? first->getTrailer().getKey("/Info") : Object::newNull();
   for (const char* key : {"/Producer", "/CreationDate", "/ModDate"}) {
     if (source.isDictionary() && source.getKey(key).isString()) {
-      dict.replaceKey(key, Object::newString(source.getKey(key).getStringValue()));
+      dict += std::string(key) + " " +
+              Object::newString(source.getKey(key).getStringValue()).unparse() + "\n";
     }
   }
   const std::pair<const char*, const std::string*> fields[] = {{"/Title", &info.Title},
@@ -87,62 +144,112 @@ void SetInfo(QPDF& target, QPDF& first, const TkDocumentInfo& info) {
                                                                {"/Subject", &info.Subject},
                                                                {"/Creator", &info.Creator}};
   for (const auto& [key, value] : fields) {
-    if (!value->empty()) dict.replaceKey(key, Object::newUnicodeString(*value));
+    if (!value->empty())
+      dict += std::string(key) + " " + Object::newUnicodeString(*value).unparse() + "\n";
   }
-  target.getTrailer().replaceKey("/Info", target.makeIndirectObject(dict));
+  return dict + ">>";
+}
+
+// A file identifier from what the joined file is made of and when.
+std::string FileId(const std::vector<std::string>& parts, const std::string& target,
+                   long long pageCount) {
+  std::string seed = target + "\n" + std::to_string(pageCount) + "\n" +
+                     std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+  for (const std::string& part : parts) seed += "\n" + part;
+  std::string bytes;
+  std::uint64_t hash = 14695981039346656037ull;
+  for (int round = 0; round < 2; ++round) {
+    for (const char c : seed) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    for (int b = 0; b < 8; ++b) bytes += static_cast<char>((hash >> (8 * b)) & 0xFF);
+  }
+  return QUtil::hex_encode(bytes);
+}
+
+std::pair<int, int> VersionNumbers(const std::string& version) {
+  int major = 0, minor = 0;
+  if (std::sscanf(version.c_str(), "%d.%d", &major, &minor) != 2) return {0, 0};
+  return {major, minor};
+}
+
+// Opens a part, refusing one qpdf must repair: the parts are this program's own files.
+std::unique_ptr<QPDF> OpenPart(const std::string& path) {
+  auto part = std::make_unique<QPDF>();
+  part->setSuppressWarnings(true);
+  part->setAttemptRecovery(false);
+  part->processInputSource(std::make_shared<TkPdfFileSource>(path));
+  return part;
+}
+
+void CheckNoWarnings(QPDF& part) {
+  if (!part.anyWarnings()) return;
+  const std::vector<QPDFExc> warnings = part.getWarnings();
+  throw std::runtime_error(warnings.front().what());
 }
 
 void Join(const std::vector<std::string>& parts, const std::string& target,
           const TkDocumentInfo& info) {
-  QPDF joined;
-  joined.emptyPDF();
-  QPDFPageDocumentHelper pages(joined);
-  JoinedOutline outline(joined);
-  std::vector<Object> labels;
+  std::unique_ptr<QPDF> part = parts.empty() ? nullptr : OpenPart(parts.front());
+  const std::string firstVersion = part ? part->getPDFVersion() : "1.3";
+  std::string version = firstVersion;
+  TkPdfFileWriter out(target, firstVersion);
+  const std::uint32_t catalog = out.Reserve(), pageTree = out.Reserve();
+  JoinedOutline outline(out);
+  std::vector<std::uint32_t> pageNumbers;
+  std::string nums, infoDict = InfoDictionary(part.get(), info), pageMode;
   bool anyLabel = false;
-  // The parts stay open until the joined file is written: their page contents are read then.
-  std::vector<std::unique_ptr<QPDF>> sources;
-  long long pageCount = 0;
-  for (const std::string& path : parts) {
-    auto part = std::make_unique<QPDF>();
-    part->processFile(path.c_str());
-    const std::vector<QPDFPageObjectHelper> partPages = QPDFPageDocumentHelper(*part).getAllPages();
-    for (const QPDFPageObjectHelper& page : partPages) pages.addPage(page, false);
-    QPDFPageLabelDocumentHelper partLabels(*part);
-    if (!partPages.empty()) {
-      const auto last = static_cast<long long>(partPages.size()) - 1;
-      if (partLabels.hasPageLabels()) {
-        anyLabel = true;
-        const std::size_t from = labels.size();
-        partLabels.getLabelsForPageRange(0, last, pageCount, labels);
-        NumberUnlabelledPages(labels, from);
-      } else {
-        // Pages without labels keep showing their numbers after the join.
-        labels.push_back(Object::newInteger(pageCount));
-        labels.push_back(Object::parse("<< /S /D /St " + std::to_string(pageCount + 1) + " >>"));
-      }
+  if (part) {
+    Object mode = part->getRoot().getKey("/PageMode");
+    if (mode.isName()) pageMode = mode.unparse();
+  }
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) part = OpenPart(parts[k]);
+    if (VersionNumbers(part->getPDFVersion()) > VersionNumbers(version)) {
+      version = part->getPDFVersion();
     }
-    outline.AddPart(*part);
-    pageCount += static_cast<long long>(partPages.size());
-    sources.push_back(std::move(part));
+    TkPdfPartCopier copier(*part, out);
+    copier.MapTo(part->getRoot(), catalog);
+    Object count = part->getRoot().getKey("/Pages").getKey("/Count");
+    const long long declared = count.isInteger() ? count.getIntValue() : 0;
+    const auto pageCount = static_cast<long long>(pageNumbers.size());
+    AddLabels(*part, declared, pageCount, copier, nums, anyLabel);
+    ForEachPdfPage(
+        *part, [&](const Object& node) { copier.MapTo(node, pageTree); },
+        [&](const Object& page, const TkInherited& inherited) {
+          pageNumbers.push_back(copier.Page(page, pageTree, inherited));
+          copier.Drain();
+        });
+    if (static_cast<long long>(pageNumbers.size()) - pageCount != declared) {
+      throw std::runtime_error("'" + parts[k] + "' não tem as " + std::to_string(declared) +
+                               " páginas que declara");
+    }
+    // The bookmarks after the pages: the pages they open onto are already written.
+    outline.AddPart(*part, copier);
+    copier.Drain();
+    copier.WriteStrayPages(pageTree);
+    outline.TakeHeld(copier);
+    CheckNoWarnings(*part);
+    part.reset();
   }
-  outline.Install();
+  const std::uint32_t outlines = outline.Finish();
+  std::string kids = "<< /Type /Pages /Count " + std::to_string(pageNumbers.size()) + " /Kids [";
+  for (std::size_t i = 0; i < pageNumbers.size(); ++i) {
+    kids += i % 10 == 0 ? '\n' : ' ';
+    kids += Ref(pageNumbers[i]);
+  }
+  out.WriteObject(pageTree, kids + "\n] >>");
+  std::string root = "<< /Type /Catalog /Pages " + Ref(pageTree);
+  if (outlines != 0) root += " /Outlines " + Ref(outlines);
   if (anyLabel) {
-    Object tree = Object::newDictionary();
-    tree.replaceKey("/Nums", Object::newArray(labels));
-    joined.getRoot().replaceKey("/PageLabels", joined.makeIndirectObject(tree));
+    const std::uint32_t labels = out.Reserve();
+    out.WriteObject(labels, "<< /Nums [\n" + nums + "] >>");
+    root += " /PageLabels " + Ref(labels);
   }
-  if (!sources.empty()) {
-    Object mode = sources.front()->getRoot().getKey("/PageMode");
-    if (mode.isName()) joined.getRoot().replaceKey("/PageMode", mode.shallowCopy());
-    SetInfo(joined, *sources.front(), info);
-  }
-  QPDFWriter writer(joined, target.c_str());
-  // The parts' streams are copied as they are, not decoded and compressed again.
-  writer.setDecodeLevel(qpdf_dl_none);
-  writer.setCompressStreams(false);
-  if (!sources.empty()) writer.setMinimumPDFVersion(sources.front()->getPDFVersion());
-  writer.write();
+  if (!pageMode.empty()) root += " /PageMode " + pageMode;
+  out.WriteObject(catalog, root + " >>");
+  const std::uint32_t infoNumber = out.Reserve();
+  out.WriteObject(infoNumber, infoDict);
+  out.Finish(catalog, infoNumber, FileId(parts, target, static_cast<long long>(pageNumbers.size())),
+             version);
 }
 
 }  // namespace
@@ -152,6 +259,8 @@ void JoinPdfFiles(const std::vector<std::string>& parts, const std::string& targ
   try {
     Join(parts, target, info);
   } catch (const std::exception& e) {
+    // No half-written file is left.
+    std::remove(target.c_str());
     throw ERenderError("Não foi possível juntar as partes do PDF em '" + target + "': " + e.what());
   }
 }

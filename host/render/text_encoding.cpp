@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 
 #include "host/base/exception.h"
 #include "host/base/strings.h"
@@ -55,13 +56,52 @@ std::map<std::uint32_t, char> LoadCp850() {
   return table;
 }
 
-const std::map<std::uint32_t, char>& Cp850() {
-  static const std::map<std::uint32_t, char> table = LoadCp850();
+// CP850 by code point: a table for the first 256, the map for the rest (box drawing and a few
+// letters). A code point of the first 256 without a place is kNone.
+struct TkCp850 {
+  static constexpr std::int16_t kNone = -1;
+  std::array<std::int16_t, kLatin1End> Low{};
+  std::map<std::uint32_t, char> High;
+};
+
+TkCp850 BuildCp850() {
+  TkCp850 table;
+  table.Low.fill(TkCp850::kNone);
+  for (std::uint32_t c = 0; c < kAsciiEnd; ++c) table.Low[c] = static_cast<std::int16_t>(c);
+  for (const auto& [codePoint, byte] : LoadCp850()) {
+    if (codePoint < kAsciiEnd) continue;  // ASCII stays itself
+    if (codePoint < kLatin1End)
+      table.Low[codePoint] = static_cast<std::int16_t>(static_cast<unsigned char>(byte));
+    else
+      table.High.emplace(codePoint, byte);
+  }
   return table;
 }
 
+const TkCp850& Cp850() {
+  static const TkCp850 table = BuildCp850();
+  return table;
+}
+
+// The byte of `codePoint` in the single-byte `encoding`; none when it has no place there.
+std::optional<char> SingleByte(std::uint32_t codePoint, TkTextEncoding encoding) {
+  if (encoding == TkTextEncoding::Latin1) {
+    if (codePoint < kLatin1End) return static_cast<char>(codePoint);
+    return std::nullopt;
+  }
+  const TkCp850& table = Cp850();
+  if (codePoint < kLatin1End) {
+    const std::int16_t byte = table.Low[codePoint];
+    if (byte == TkCp850::kNone) return std::nullopt;
+    return static_cast<char>(byte);
+  }
+  const auto found = table.High.find(codePoint);
+  if (found == table.High.end()) return std::nullopt;
+  return found->second;
+}
+
 /// Decodes the UTF-8 character at `pos` (advancing it); U+FFFD for an invalid byte.
-std::uint32_t NextCodePoint(const std::string& text, std::size_t& pos) {
+std::uint32_t NextCodePoint(std::string_view text, std::size_t& pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(pos);
   int length = lead < 0x80             ? 1
@@ -110,6 +150,16 @@ const char* TextEncodingName(TkTextEncoding encoding) {
   return "utf-8";
 }
 
+namespace {
+
+[[noreturn]] void NoPlaceFor(std::string_view character, std::uint32_t codePoint,
+                             TkTextEncoding encoding) {
+  throw ERenderError(fmt::format("O caractere \"{}\" (U+{:04X}) não existe na codificação {}.",
+                                 character, codePoint, TextEncodingName(encoding)));
+}
+
+}  // namespace
+
 std::string EncodeText(const std::string& text, TkTextEncoding encoding) {
   // Texts from the database come composed; a combining accent (U+0300..U+036F, lead bytes CC and
   // CD) from anywhere else is composed with its letter here.
@@ -121,24 +171,19 @@ std::string EncodeText(const std::string& text, TkTextEncoding encoding) {
   for (std::size_t pos = 0; pos < composed.size();) {
     const std::size_t start = pos;
     const std::uint32_t codePoint = NextCodePoint(composed, pos);
-    if (codePoint < kAsciiEnd) {
-      out += static_cast<char>(codePoint);
+    if (const std::optional<char> byte = SingleByte(codePoint, encoding)) {
+      out += *byte;
       continue;
     }
-    if (encoding == TkTextEncoding::Latin1 && codePoint < kLatin1End) {
-      out += static_cast<char>(codePoint);
-      continue;
-    }
-    if (encoding == TkTextEncoding::Cp850) {
-      const auto found = Cp850().find(codePoint);
-      if (found != Cp850().end()) {
-        out += found->second;
-        continue;
-      }
-    }
-    throw ERenderError(fmt::format("O caractere \"{}\" (U+{:04X}) não existe na codificação {}.",
-                                   composed.substr(start, pos - start), codePoint,
-                                   TextEncodingName(encoding)));
+    NoPlaceFor(std::string_view(composed).substr(start, pos - start), codePoint, encoding);
   }
   return out;
+}
+
+char EncodeCharacter(std::string_view character, TkTextEncoding encoding) {
+  std::size_t pos = 0;
+  const std::uint32_t codePoint = NextCodePoint(character, pos);
+  if (encoding != TkTextEncoding::Utf8)
+    if (const std::optional<char> byte = SingleByte(codePoint, encoding)) return *byte;
+  NoPlaceFor(character.substr(0, pos), codePoint, encoding);
 }

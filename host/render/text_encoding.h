@@ -16,3 +16,6 @@ const char* TextEncodingName(TkTextEncoding encoding);
 /// naming the first character that has no place in the code page, with its code point; never writes
 /// a stand-in for it.
 std::string EncodeText(const std::string& text, TkTextEncoding encoding);
+/// The byte of `character`, one UTF-8 code point, in the single-byte `encoding` (cp850 or
+/// iso-8859-1); raises as EncodeText does when it has no place there.
+char EncodeCharacter(std::string_view character, TkTextEncoding encoding);

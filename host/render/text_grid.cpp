@@ -16,7 +16,7 @@ int Cells(double value) {
 }
 
 // Length of the UTF-8 sequence starting at s[i] and its code point; 0 when invalid.
-std::size_t DecodeUtf8(const std::string& s, std::size_t i, std::uint32_t& codePoint) {
+std::size_t DecodeUtf8(std::string_view s, std::size_t i, std::uint32_t& codePoint) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char lead = byte(i);
   std::size_t length = 0;
@@ -43,21 +43,19 @@ std::size_t DecodeUtf8(const std::string& s, std::size_t i, std::uint32_t& codeP
   return length;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines(1);
-  for (char c : text) {
-    if (c == '\n')
-      lines.emplace_back();
-    else
-      lines.back() += c;
-  }
-  return lines;
+bool IsPrintableAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < '\x7F'; });
+}
+
+bool HasCombiningLead(std::string_view character) {
+  return std::any_of(character.begin(), character.end(),
+                     [](char c) { return c == '\xCC' || c == '\xCD'; });
 }
 
 // Calls `emit` with each character of `text` as SplitCharacters gives them. A character is a view
 // of the text itself unless it was replaced (an invalid byte, a control character).
 template <class Emit>
-void ForEachCharacter(const std::string& text, Emit&& emit) {
+void ForEachCharacter(std::string_view text, Emit&& emit) {
   std::string replaced;      // the current character when it is not the text's own bytes
   std::string_view current;  // the current character
   bool started = false;
@@ -83,14 +81,14 @@ void ForEachCharacter(const std::string& text, Emit&& emit) {
       replace(" ");
     } else if (codePoint >= kCombiningFirst && codePoint <= kCombiningLast && started) {
       if (current.data() == replaced.data()) {
-        replaced.append(text, i, length);
+        replaced.append(text.substr(i, length));
         current = replaced;
       } else {  // the mark follows its base in the text
         current = std::string_view(current.data(), current.size() + length);
       }
     } else {
       begin();
-      current = std::string_view(text).substr(i, length);
+      current = text.substr(i, length);
     }
     i += length;
   }
@@ -119,17 +117,43 @@ std::string SafeTextWithLineBreaks(const std::string& text) {
   return clean;
 }
 
-TkTextGrid::TkTextGrid(int columns, int lines)
-    : columns_(std::max(columns, 0)),
-      lines_(std::max(lines, 0)),
-      cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(lines_)),
-      lineEnds_(static_cast<std::size_t>(lines_)) {}
+TkTextGrid::TkTextGrid(int columns, int lines) {
+  Reset(columns, lines);
+}
+
+void TkTextGrid::Reset(int columns, int lines) {
+  columns = std::max(columns, 0);
+  lines = std::max(lines, 0);
+  if (columns == columns_ && lines == lines_) {
+    // Only the cells written are blanked: each line up to its end.
+    for (int l = 0; l < lines_; ++l) {
+      int& end = lineEnds_[static_cast<std::size_t>(l)];
+      TkCell* const first = cells_.data() + Index(0, l);
+      std::fill(first, first + end, TkCell{});
+      end = 0;
+    }
+  } else {
+    columns_ = columns;
+    lines_ = lines;
+    cells_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(lines_), TkCell{});
+    lineEnds_.assign(static_cast<std::size_t>(lines_), 0);
+  }
+  longCharacters_.clear();
+  combining_ = false;
+}
+
+void TkTextGrid::PutPage(const TkPage& page) {
+  Reset(Cells(page.Width), Cells(page.Height));
+  for (const TkPageShape& shape : page.Shapes) PutShape(shape);
+  for (const TkPageText& text : page.Texts) PutText(text);
+}
 
 void TkTextGrid::Put(int column, int line, std::string_view character) {
   if (!Inside(column, line)) return;
   int& end = lineEnds_[static_cast<std::size_t>(line)];
   end = std::max(end, column + 1);
   TkCell& cell = At(column, line);
+  if (character.size() > 1 && !combining_) combining_ = HasCombiningLead(character);
   if (character.size() <= sizeof cell.Bytes) {
     character.copy(cell.Bytes, character.size());
     cell.Size = static_cast<std::uint8_t>(character.size());
@@ -150,11 +174,29 @@ std::string_view TkTextGrid::LongCharacter(const TkCell& cell) const {
 // A rule character meeting a crossing rule becomes a '+'.
 void TkTextGrid::PutRule(int column, int line, char rule) {
   if (!Inside(column, line)) return;
-  const std::string_view cell = Character(At(column, line));
-  const bool crossing = (rule == '-' && (cell == "|" || cell == "+")) ||
-                        (rule == '|' && (cell == "-" || cell == "+"));
-  const char mark = crossing ? '+' : rule;
-  Put(column, line, std::string_view(&mark, 1));
+  int& end = lineEnds_[static_cast<std::size_t>(line)];
+  end = std::max(end, column + 1);
+  TkCell& cell = At(column, line);
+  const char across = rule == '-' ? '|' : '-';
+  const bool crossing = cell.Size == 1 && (cell.Bytes[0] == across || cell.Bytes[0] == '+');
+  cell.Bytes[0] = crossing ? '+' : rule;
+  cell.Size = 1;
+}
+
+void TkTextGrid::PutAscii(int column, int line, std::string_view part) {
+  if (line < 0 || line >= lines_) return;
+  const long long last64 =
+      std::min(static_cast<long long>(column) + static_cast<long long>(part.size()),
+               static_cast<long long>(columns_));
+  const int first = std::max(column, 0), last = static_cast<int>(last64);
+  if (first >= last) return;
+  int& end = lineEnds_[static_cast<std::size_t>(line)];
+  end = std::max(end, last);
+  TkCell* cell = &At(first, line);
+  for (int c = first; c < last; ++c, ++cell) {
+    cell->Bytes[0] = part[static_cast<std::size_t>(c - column)];
+    cell->Size = 1;
+  }
 }
 
 void TkTextGrid::PutText(const TkPageText& text) {
@@ -162,25 +204,40 @@ void TkTextGrid::PutText(const TkPageText& text) {
   const int left = std::max(Cells(text.X), 0);
   const int right = std::min(Cells(text.X + text.Width), columns_);
   const int width = std::max(right - left, 0);
-  std::vector<std::string> lines = SplitLines(text.Text);
-  // Lines beyond the box's height join the last one, so no text runs over the next section.
-  const std::size_t maxLines = static_cast<std::size_t>(std::max(Cells(text.Height), 1));
-  while (lines.size() > maxLines) {
-    lines[lines.size() - 2] += ' ' + lines.back();
-    lines.pop_back();
+  const int start = text.Width > 0 ? left : Cells(text.X);
+  // Lines beyond the box's height join the last one, so no text runs over the next section: the
+  // breaks left in it are drawn as blanks, as every control character is.
+  const int maxLines = std::max(Cells(text.Height), 1);
+  std::string_view rest(text.Text);
+  for (int n = 1, line = Cells(text.Y);; ++n, ++line) {
+    const std::size_t lineBreak = n < maxLines ? rest.find('\n') : std::string_view::npos;
+    if (lineBreak == std::string_view::npos) {
+      PutLine(rest, line, start, width, text.Alignment);
+      break;
+    }
+    PutLine(rest.substr(0, lineBreak), line, start, width, text.Alignment);
+    rest.remove_prefix(lineBreak + 1);
   }
-  int line = Cells(text.Y);
-  for (const std::string& part : lines) {
-    int length = 0;
+}
+
+void TkTextGrid::PutLine(std::string_view part, int line, int left, int width, int alignment) {
+  // Printable ASCII, most texts, is one cell a byte.
+  const bool ascii = IsPrintableAscii(part);
+  int length = static_cast<int>(part.size());
+  if (!ascii) {
+    length = 0;
     ForEachCharacter(part, [&](std::string_view) { ++length; });
-    int column = text.Width > 0 ? left : Cells(text.X);
-    if (text.Alignment == 1)
-      column += width - length;
-    else if (text.Alignment == 2)
-      column += (width - length) / 2;
-    ForEachCharacter(part, [&](std::string_view c) { Put(column++, line, c); });
-    ++line;
   }
+  int column = left;
+  if (alignment == 1)
+    column += width - length;
+  else if (alignment == 2)
+    column += (width - length) / 2;
+  if (ascii) {
+    PutAscii(column, line, part);
+    return;
+  }
+  ForEachCharacter(part, [&](std::string_view c) { Put(column++, line, c); });
 }
 
 void TkTextGrid::PutShape(const TkPageShape& shape) {
@@ -235,7 +292,7 @@ std::vector<std::string> TkTextGrid::Lines() const {
     const int end = lineEnds_[static_cast<std::size_t>(l)];
     for (int c = 0; c < end; ++c) {
       const TkCell& cell = At(c, l);
-      if (cell.Size == 0 || (cell.Size == 1 && cell.Bytes[0] == ' ')) {
+      if (Blank(cell)) {
         ++pendingBlanks;
         continue;
       }
@@ -248,9 +305,61 @@ std::vector<std::string> TkTextGrid::Lines() const {
   return lines;
 }
 
+template <class PutCharacter>
+void TkTextGrid::AppendLinesWith(std::string& out, std::size_t cellBytes,
+                                 PutCharacter&& putCharacter) {
+  // Written in the grid's own buffer, big enough for every cell and line break, and appended
+  // whole: each cell is written (a blank as ' '), each line then cut after its last character and
+  // the text after its last line with something on it.
+  std::size_t bound = static_cast<std::size_t>(lines_);
+  for (const int end : lineEnds_) bound += static_cast<std::size_t>(end) * cellBytes;
+  for (const std::string& c : longCharacters_) bound += c.size();
+  if (text_.size() < bound) text_.resize(bound);
+  char* at = text_.data();
+  char* textEnd = at;
+  for (int l = 0; l < lines_; ++l) {
+    const TkCell* cell = cells_.data() + Index(0, l);
+    const TkCell* const end = cell + lineEnds_[static_cast<std::size_t>(l)];
+    char* const lineStart = at;
+    char* lineEnd = at;
+    for (; cell != end; ++cell) {
+      if (cell->Size <= 1) {
+        const char c = cell->Size == 0 ? ' ' : cell->Bytes[0];
+        *at++ = c;
+        if (c != ' ') lineEnd = at;
+      } else {
+        at = putCharacter(at, Character(*cell));
+        lineEnd = at;
+      }
+    }
+    at = lineEnd;
+    *at++ = '\n';
+    if (lineEnd != lineStart) textEnd = at;
+  }
+  out.append(text_.data(), static_cast<std::size_t>(textEnd - text_.data()));
+}
+
+void TkTextGrid::AppendLines(std::string& out, TkTextEncoding encoding) {
+  const auto copy = [](char* at, std::string_view c) { return std::copy(c.begin(), c.end(), at); };
+  if (combining_) {  // composed over the whole text, as EncodeText does
+    std::string text;
+    AppendLinesWith(text, sizeof(TkCell::Bytes), copy);
+    out += EncodeText(text, encoding);
+    return;
+  }
+  // Without combining accents a cell holds one code point, of four bytes at most.
+  if (encoding == TkTextEncoding::Utf8) {
+    AppendLinesWith(out, 4, copy);
+    return;
+  }
+  AppendLinesWith(out, 1, [encoding](char* at, std::string_view c) {
+    *at = EncodeCharacter(c, encoding);
+    return at + 1;
+  });
+}
+
 std::vector<std::string> TextPageLines(const TkPage& page) {
-  TkTextGrid grid(Cells(page.Width), Cells(page.Height));
-  for (const TkPageShape& shape : page.Shapes) grid.PutShape(shape);
-  for (const TkPageText& text : page.Texts) grid.PutText(text);
+  TkTextGrid grid;
+  grid.PutPage(page);
   return grid.Lines();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/engine/page.h"
+#include "host/render/text_encoding.h"
 
 /// Splits UTF-8 text into characters (one string each, combining marks kept with their base).
 /// Invalid bytes become U+FFFD and control characters a blank, so a text can never move the
@@ -23,12 +24,21 @@ std::string SafeTextWithLineBreaks(const std::string& text);
 /// later cover earlier ones; only a text's own characters cover, not the blanks of its alignment.
 class TkTextGrid {
  public:
+  TkTextGrid() = default;
   TkTextGrid(int columns, int lines);
 
+  /// Blanks the grid and gives it `columns` x `lines` cells, keeping its memory for the next page.
+  void Reset(int columns, int lines);
+  /// Blanks the grid to the page's size and draws it: shapes first, then texts.
+  void PutPage(const TkPage& page);
   void PutText(const TkPageText& text);
   void PutShape(const TkPageShape& shape);
   /// Every line of the grid, trailing blanks removed.
   std::vector<std::string> Lines() const;
+  /// Appends the lines to `out` in `encoding`, each ended by a line break, trailing blanks and the
+  /// blank lines at the foot left out; composed as EncodeText composes the text of the lines, and
+  /// raising as it does (`out` then unchanged).
+  void AppendLines(std::string& out, TkTextEncoding encoding);
 
  private:
   // A cell holds its character's bytes in place; a longer one (a letter with several combining
@@ -41,6 +51,13 @@ class TkTextGrid {
   };
 
   void Put(int column, int line, std::string_view character);
+  void PutAscii(int column, int line, std::string_view part);
+  void PutLine(std::string_view part, int line, int left, int width, int alignment);
+  template <class PutCharacter>
+  void AppendLinesWith(std::string& out, std::size_t cellBytes, PutCharacter&& putCharacter);
+  static bool Blank(const TkCell& cell) {
+    return cell.Size == 0 || (cell.Size == 1 && cell.Bytes[0] == ' ');
+  }
   void PutRule(int column, int line, char rule);
   std::size_t Index(int column, int line) const {
     return static_cast<std::size_t>(line) * static_cast<std::size_t>(columns_) +
@@ -57,11 +74,14 @@ class TkTextGrid {
     return column >= 0 && column < columns_ && line >= 0 && line < lines_;
   }
 
-  int columns_;
-  int lines_;
+  int columns_ = 0;
+  int lines_ = 0;
   std::vector<TkCell> cells_;
   std::vector<int> lineEnds_;  // per line, one past its last cell written
   std::vector<std::string> longCharacters_;
+  bool combining_ = false;
+  std::vector<char> text_;  // the lines being written, reused  // a combining accent (lead byte CC
+                            // or CD) was put in a cell
 };
 
 /// The lines of a text page: shapes first, then texts, on a grid of the page's size.

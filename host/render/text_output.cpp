@@ -1,5 +1,5 @@
 // Text output: each page its grid of lines in the chosen code page, each page ended by a form
-// feed (the printer ejects the last one too).
+// feed (the printer ejects the last one too), written in large blocks.
 #include <fmt/format.h>
 
 #include <string>
@@ -13,36 +13,40 @@
 
 namespace {
 
+// Bytes gathered before a write to the file.
+constexpr std::size_t kWriteSize = std::size_t{1} << 20;
+
 class TkTextOutput final : public TkOutput {
  public:
   TkTextOutput(const std::string& path, TkTextEncoding encoding)
-      : file_(path), encoding_(encoding) {}
+      : file_(path), encoding_(encoding) {
+    buffer_.reserve(kWriteSize + kWriteSize / 4);
+  }
 
   void AddPage(const TkPage& page) override {
     if (page.Mode != TkLayoutMode::Text)
       throw ERenderError("A saída em texto ('" + file_.FinalPath() +
                          "') recebeu uma página gráfica");
     BeginPage(page);
-    std::vector<std::string> lines = TextPageLines(page);
+    grid_.PutPage(page);
     // Blank lines at the foot are left to the form feed.
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    std::string out;
-    for (const std::string& line : lines) {
-      out += line;
-      out += '\n';
-    }
-    out += '\f';
     try {
-      file_.Write(EncodeText(out, encoding_));
+      grid_.AppendLines(buffer_, encoding_);  // nothing of the page when it fails
     } catch (const Exception& e) {
       throw ERenderError(fmt::format("Saída em texto, página {}: {}", PageCount(), e.Message()));
     }
+    buffer_ += '\f';
+    if (buffer_.size() >= kWriteSize) Flush();
   }
 
-  void Complete() override { file_.Close(); }
+  void Complete() override {
+    Flush();
+    file_.Close();
+  }
 
   void Finish() override {
     if (Finished()) return;
+    Flush();
     file_.Commit();
     MarkFinished();
   }
@@ -50,8 +54,16 @@ class TkTextOutput final : public TkOutput {
   std::vector<std::string> Files() const override { return {file_.FinalPath()}; }
 
  private:
+  void Flush() {
+    if (buffer_.empty()) return;
+    file_.Write(buffer_);
+    buffer_.clear();
+  }
+
   TkTempFile file_;
   TkTextEncoding encoding_;
+  TkTextGrid grid_;     // reused page after page
+  std::string buffer_;  // the encoded pages not yet written
 };
 
 }  // namespace

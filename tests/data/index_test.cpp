@@ -48,6 +48,27 @@ TEST_F(IndexTest, FieldNamesSortStablyOnSeveralFields) {
   EXPECT_THROW(ds.SetIndexFieldNames("UF;NADA"), Exception);
 }
 
+TEST_F(IndexTest, RowsLoadedInIndexOrderKeepTheirOrderAmongEqualKeys) {
+  // Loaded already sorted on CODIGO, with ties: the index keeps them as stored; one row out of
+  // place sorts them all again, ties still as stored.
+  struct Case {
+    std::vector<std::vector<TVariant>> rows;  // CODIGO, ID
+    std::vector<int> ids;
+  };
+  const Case cases[] = {
+      {{{1, 10}, {1, 11}, {2, 12}, {2, 13}, {3, 14}}, {10, 11, 12, 13, 14}},
+      {{{2, 12}, {1, 10}, {2, 13}, {1, 11}, {3, 14}}, {10, 11, 12, 13, 14}},
+      {{{3, 14}, {2, 13}, {2, 12}, {1, 11}, {1, 10}}, {11, 10, 13, 12, 14}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<TVariant>> rows;
+    for (const auto& r : c.rows) rows.push_back({"RS", r[0], TVariant(), r[1]});
+    ds.LoadRows(std::move(rows));
+    ds.SetIndexFieldNames("CODIGO");
+    EXPECT_EQ(Ids(), c.ids);
+  }
+}
+
 TEST_F(IndexTest, ChangingTheIndexKeepsTheCurrentRow) {
   ds.First();
   ds.Next();  // id 2

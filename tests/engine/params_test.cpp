@@ -23,6 +23,22 @@ TEST(ParamSet, NamesIgnoreCaseAndValuesReachTheEditor) {
   EXPECT_EQ(params.FindParam("pAusente"), nullptr);
 }
 
+TEST(ParamSet, PositionsOfNamesStayWhileTheSetGrows) {
+  TkpqPowerParam params;
+  constexpr std::size_t kNames = 300;
+  for (std::size_t i = 0; i < kNames; ++i) params.Add("pNome" + std::to_string(i));
+  for (std::size_t i = 0; i < kNames; ++i) {
+    const std::size_t at = params.IndexOf("PNOME" + std::to_string(i));
+    ASSERT_EQ(at, i);
+    EXPECT_EQ(params.At(at).Name(), "pNome" + std::to_string(i));
+  }
+  EXPECT_EQ(params.IndexOf("pNome"), TkpqPowerParam::npos);
+  EXPECT_EQ(params.IndexOf(""), TkpqPowerParam::npos);
+  EXPECT_EQ(params.Count(), kNames);
+  TkpqPowerParam other;
+  EXPECT_NE(params.Serial(), other.Serial());
+}
+
 TEST(ParamSet, EditorsEnableAndDisable) {
   TkpqPowerParam params;
   params.Add("pCodigoCont");

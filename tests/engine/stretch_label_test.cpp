@@ -1,4 +1,6 @@
 // A growing label: its section takes as many lines as its wrapped text needs.
+#include <functional>
+
 #include "engine_fixture.h"
 
 namespace {
@@ -11,7 +13,13 @@ const char* const kStretchLayout = R"({
       {"name": "etiTexto", "param": "pTexto", "width": 12, "height": 1}]},
     {"number": 11, "height": 1, "labels": [
       {"name": "etiObservacao", "param": "pTexto", "left": 2, "width": 10, "height": 1,
-       "stretch": true}]}
+       "stretch": true}]},
+    {"number": 12, "height": 1, "labels": [
+      {"name": "etiLonga", "param": "pTexto", "width": 20, "height": 1, "stretch": true},
+      {"name": "etiVizinha", "param": "pVizinha", "left": 8, "width": 4, "height": 1,
+       "visible": false}],
+     "shapes": [{"name": "linVertical", "kind": "vline", "left": 5, "height": 1,
+                 "visible": false}]}
   ]})";
 
 class StretchLabelTest : public EngineTest {
@@ -65,6 +73,88 @@ TEST_F(StretchLabelTest, EmptyTextKeepsTheSectionHeight) {
   });
   ASSERT_EQ(Sink.Pages.size(), 1u);
   EXPECT_EQ(Sink.Pages[0].Texts.back().Y, 3);
+}
+
+// The engine keeps where a label's parameter is and its last wrapped lines: every change the
+// module makes between two prints of the section shows in the second one.
+TEST_F(StretchLabelTest, ChangesBetweenPrintsShowInTheWrappedLines) {
+  struct Step {
+    const char* what;
+    std::function<void(TkrwReport&, TkpqLabel&)> change;
+    std::vector<std::string> lines;
+  };
+  const auto value = [](const char* text) {
+    return [text](TkrwReport& report, TkpqLabel&) { report.GetParams().SetValues("pTexto", text); };
+  };
+  const Step steps[] = {
+      {"first text", value("alfa beta gama"), {"alfa beta", "gama"}},
+      {"same text again", [](TkrwReport&, TkpqLabel&) {}, {"alfa beta", "gama"}},
+      {"value changes", value("um dois"), {"um dois"}},
+      {"narrower label", [](TkrwReport&, TkpqLabel& l) { l.Width = 4; }, {"um", "dois"}},
+      {"another parameter, absent", [](TkrwReport&, TkpqLabel& l) { l.Param = "pOutro"; }, {""}},
+      {"that parameter added",
+       [](TkrwReport& r, TkpqLabel&) { r.GetParams().SetValues("POUTRO", "tres"); },
+       {"tres"}},
+      {"a pattern", [](TkrwReport&, TkpqLabel& l) { l.Text = "<@Param>"; }, {"<tre", "s>"}},
+      {"a literal with breaks",
+       [](TkrwReport&, TkpqLabel& l) {
+         l.Param.clear();
+         l.Text = "a\r\nb\n\nc\n";
+       },
+       {"a", "b", "", "c"}},
+  };
+  TkpqLabel& label = Report->LabelByName("etiObservacao");
+  Run([&] {
+    for (const Step& step : steps) {
+      step.change(*Report, label);
+      Report->RepPrintSection(11);
+      Report->RepEndOfPage(true);
+    }
+  });
+  ASSERT_EQ(Sink.Pages.size(), std::size(steps));
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    EXPECT_EQ(Texts(Sink.Pages[i]), steps[i].lines) << steps[i].what;
+  }
+}
+
+// The width a growing label wraps to follows the places of its neighbours as they change.
+TEST_F(StretchLabelTest, NeighboursMovingBetweenPrintsNarrowTheWrap) {
+  struct Step {
+    const char* what;
+    std::function<void(TkrwReport&)> change;
+    std::vector<std::string> texts;
+  };
+  const Step steps[] = {
+      {"alone", [](TkrwReport&) {}, {"alfa beta gama"}},
+      {"neighbour shown",
+       [](TkrwReport& r) { r.LabelByName("etiVizinha").Visible = true; },
+       {"alfa", "beta", "gama", "x"}},
+      {"neighbour moved",
+       [](TkrwReport& r) { r.LabelByName("etiVizinha").Left = 12; },
+       {"alfa beta", "gama", "x"}},
+      {"rule shown",
+       [](TkrwReport& r) { r.ShapeByName("linVertical").Visible = true; },
+       {"alfa", "beta", "gama", "x"}},
+      {"both hidden",
+       [](TkrwReport& r) {
+         r.LabelByName("etiVizinha").Visible = false;
+         r.ShapeByName("linVertical").Visible = false;
+       },
+       {"alfa beta gama"}},
+  };
+  Report->GetParams().SetValues("pTexto", "alfa beta gama");
+  Report->GetParams().SetValues("pVizinha", "x");
+  Run([&] {
+    for (const Step& step : steps) {
+      step.change(*Report);
+      Report->RepPrintSection(12);
+      Report->RepEndOfPage(true);
+    }
+  });
+  ASSERT_EQ(Sink.Pages.size(), std::size(steps));
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    EXPECT_EQ(Texts(Sink.Pages[i]), steps[i].texts) << steps[i].what;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,245 @@
+// What a section's labels print now: their texts, the lines of growing labels, the section laid
+// out.
+#include <algorithm>
+#include <string>
+
+#include "host/engine/report_impl.h"
+
+namespace {
+
+constexpr const char* kPageCountPlaceholder = "@PageCount";
+constexpr const char* kParamPlaceholder = "@Param";
+/// Memos of labels of layouts no longer printed are dropped past this many.
+constexpr std::size_t kMemoLimit = 1024;
+
+bool SameFont(const TkpqFont& a, const TkpqFont& b) {
+  return a.Size == b.Size && a.Style == b.Style && a.Name == b.Name;
+}
+
+}  // namespace
+
+TkSectionMemo& TkrwReport::Impl::Memo(const TkpqSection& section) const {
+  auto found = memos_.find(&section);
+  if (found == memos_.end()) {
+    if (memos_.size() >= kMemoLimit) memos_.clear();
+    found = memos_.emplace(&section, TkSectionMemo()).first;
+  }
+  found->second.Labels.resize(section.Labels.size());
+  return found->second;
+}
+
+TkLabelMemo& TkrwReport::Impl::LabelMemo(TkSectionMemo& memo, const TkpqSection& section,
+                                         std::size_t index) {
+  TkLabelMemo& label = memo.Labels[index];
+  if (label.Label != section.Labels[index].get()) {
+    label = TkLabelMemo();
+    label.Label = section.Labels[index].get();
+  }
+  return label;
+}
+
+const std::string* TkrwReport::Impl::ParamValue(const TkPrintSource& source, const TkpqLabel& label,
+                                                TkLabelMemo& memo) const {
+  const TkpqPowerParam& set = *source.Params;
+  // Parameters are never removed nor renamed: a position found stays that name's.
+  if (memo.ParamSet != set.Serial() || memo.ParamName != label.Param ||
+      (memo.ParamIndex == TkpqPowerParam::npos && memo.ParamCount != set.Count())) {
+    memo.ParamSet = set.Serial();
+    memo.ParamName = label.Param;
+    memo.ParamIndex = set.IndexOf(label.Param);
+    memo.ParamCount = set.Count();
+  }
+  return memo.ParamIndex == TkpqPowerParam::npos ? nullptr : &set.At(memo.ParamIndex).Value();
+}
+
+std::string_view TkrwReport::Impl::LabelText(const TkPrintSource& source, const TkpqLabel& label,
+                                             TkLabelMemo& memo) const {
+  if (!label.Param.empty()) {
+    const std::string* value = ParamValue(source, label, memo);
+    const std::string_view shown = value != nullptr ? std::string_view(*value) : std::string_view();
+    const std::size_t at = label.Text.find(kParamPlaceholder);
+    if (at == std::string::npos) return shown;
+    textBuffer_.assign(label.Text);
+    textBuffer_.replace(at, std::char_traits<char>::length(kParamPlaceholder), shown);
+    return textBuffer_;
+  }
+  const std::string_view placeholder = kPageCountPlaceholder;
+  if (label.Text.find(placeholder) == std::string::npos) return label.Text;
+  textBuffer_.assign(label.Text);
+  const std::string count = std::to_string(Owner.totalPages_);
+  for (std::size_t at = textBuffer_.find(placeholder); at != std::string::npos;
+       at = textBuffer_.find(placeholder, at + count.size())) {
+    textBuffer_.replace(at, placeholder.size(), count);
+  }
+  return textBuffer_;
+}
+
+double TkrwReport::Impl::StretchWidth(const TkPrintSource& source, const TkpqSection& section,
+                                      const TkpqLabel& label) const {
+  const TkpqLayout& layout = *source.Layout;
+  double width =
+      std::min(label.Width, layout.PageWidth - layout.MarginLeft - layout.MarginRight - label.Left);
+  const auto onItsLines = [&](double top, double height) {
+    return top < label.Top + label.Height && label.Top < top + height;
+  };
+  for (const auto& other : section.Labels) {
+    if (other.get() != &label && other->Visible && other->Left > label.Left &&
+        onItsLines(other->Top, other->Height)) {
+      width = std::min(width, other->Left - label.Left);
+    }
+  }
+  for (const auto& rule : section.Shapes) {
+    if (rule->Visible && rule->Kind == TkShapeKind::VerticalLine && rule->Left > label.Left &&
+        onItsLines(rule->Top, std::max(rule->Height, section.Height - rule->Top))) {
+      width = std::min(width, rule->Left - label.Left);
+    }
+  }
+  return std::max(width, 1.0);
+}
+
+const std::vector<double>& TkrwReport::Impl::StretchWidths(const TkPrintSource& source,
+                                                           const TkpqSection& section,
+                                                           TkSectionMemo& memo) const {
+  // Every value StretchWidth reads, in one order: compared with the last ones as it goes.
+  const TkpqLayout& layout = *source.Layout;
+  std::vector<double>& geometry = memo.Geometry;
+  std::size_t at = 0;
+  bool same = true;
+  const auto note = [&](double value) {
+    if (same && at < geometry.size() && geometry[at] == value) {
+      ++at;
+      return;
+    }
+    if (same) geometry.resize(at);
+    same = false;
+    geometry.push_back(value);
+  };
+  note(layout.PageWidth);
+  note(layout.MarginLeft);
+  note(layout.MarginRight);
+  note(section.Height);
+  for (const auto& label : section.Labels) {
+    note(label->Visible ? 1 : 0);
+    note(label->Stretch ? 1 : 0);
+    note(label->Left);
+    note(label->Top);
+    note(label->Width);
+    note(label->Height);
+  }
+  for (const auto& shape : section.Shapes) {
+    note(shape->Visible ? 1 : 0);
+    note(static_cast<double>(shape->Kind));
+    note(shape->Left);
+    note(shape->Top);
+    note(shape->Height);
+  }
+  if (same && at == geometry.size() && memo.Widths.size() == section.Labels.size()) {
+    return memo.Widths;
+  }
+  geometry.resize(same ? at : geometry.size());  // fewer values than last time: drop the rest
+  memo.Widths.assign(section.Labels.size(), 0);
+  for (std::size_t i = 0; i < section.Labels.size(); ++i) {
+    const TkpqLabel& label = *section.Labels[i];
+    if (label.Visible && label.Stretch) memo.Widths[i] = StretchWidth(source, section, label);
+  }
+  return memo.Widths;
+}
+
+const TkLineBuffer& TkrwReport::Impl::StretchLines(const TkPrintSource& source,
+                                                   const TkpqLabel& label, TkLabelMemo& memo,
+                                                   double width) const {
+  const std::string_view text = LabelText(source, label, memo);
+  const TkLayoutMode mode = source.Layout->Mode;
+  if (memo.Wrapped && memo.Width == width && memo.Mode == mode && memo.Text == text &&
+      SameFont(memo.Font, label.Font)) {
+    return memo.Lines;
+  }
+  memo.Wrapped = false;  // until the lines below are complete
+  memo.Text.assign(text);
+  memo.Width = width;
+  memo.Mode = mode;
+  memo.Font = label.Font;
+  memo.Lines.Clear();
+  // Lines end at CR, LF or CR LF; a break at the very end opens no line.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    WrapLineInto(text.substr(start, i - start), label.Font, width, mode, true, memo.Lines);
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) {
+    WrapLineInto(text.substr(start), label.Font, width, mode, true, memo.Lines);
+  }
+  if (memo.Lines.Count == 0) memo.Lines.Add({});
+  memo.Wrapped = true;
+  return memo.Lines;
+}
+
+double TkrwReport::Impl::HeightNow(const TkPrintSource& source, const TkpqSection& section) const {
+  double height = section.Height;
+  const auto grows = [](const auto& label) { return label->Visible && label->Stretch; };
+  if (std::none_of(section.Labels.begin(), section.Labels.end(), grows)) return height;
+  TkSectionMemo& memo = Memo(section);
+  const std::vector<double>& widths = StretchWidths(source, section, memo);
+  for (std::size_t i = 0; i < section.Labels.size(); ++i) {
+    const TkpqLabel& label = *section.Labels[i];
+    if (!label.Visible || !label.Stretch) continue;
+    const TkLineBuffer& lines = StretchLines(source, label, LabelMemo(memo, section, i), widths[i]);
+    height = std::max(height, label.Top + static_cast<double>(lines.Count) * label.Height);
+  }
+  return height;
+}
+
+void TkrwReport::Impl::LayOut(const TkPrintSource& source, const TkpqSection& section,
+                              TkLaidSection& laid) const {
+  const TkpqLayout& layout = *source.Layout;
+  laid.Height = section.Height;
+  laid.Texts.clear();
+  laid.Shapes.clear();
+  const auto add = [&](const TkpqLabel& label, std::string_view text, double y, double width) {
+    TkPageText& drawn = laid.Texts.emplace_back();
+    if (!spareStrings_.empty()) {  // its storage, not its text
+      drawn.Text.swap(spareStrings_.back());
+      spareStrings_.pop_back();
+    }
+    drawn.X = layout.MarginLeft + label.Left;
+    drawn.Y = y;
+    drawn.Width = width;
+    drawn.Height = label.Height;
+    drawn.Text.assign(text);
+    drawn.Alignment = label.Alignment;
+    drawn.Font = label.Font;
+  };
+  TkSectionMemo& memo = Memo(section);
+  const std::vector<double>* widths = nullptr;  // found at the first growing label
+  for (std::size_t i = 0; i < section.Labels.size(); ++i) {
+    const TkpqLabel& label = *section.Labels[i];
+    if (!label.Visible) continue;
+    TkLabelMemo& labelMemo = LabelMemo(memo, section, i);
+    if (!label.Stretch) {
+      add(label, LabelText(source, label, labelMemo), label.Top, label.Width);
+      continue;
+    }
+    if (widths == nullptr) widths = &StretchWidths(source, section, memo);
+    const double width = (*widths)[i];
+    const TkLineBuffer& lines = StretchLines(source, label, labelMemo, width);
+    double y = label.Top;
+    for (std::size_t line = 0; line < lines.Count; ++line) {
+      add(label, lines.Lines[line], y, width);
+      y += label.Height;
+    }
+    laid.Height = std::max(laid.Height, y);  // as HeightNow counts it
+  }
+  const double growth = laid.Height - section.Height;
+  for (const auto& shape : section.Shapes) {
+    if (!shape->Visible) continue;
+    TkPageShape& drawn = laid.Shapes.emplace_back();
+    drawn.Kind = shape->Kind;
+    drawn.X = layout.MarginLeft + shape->Left;
+    drawn.Y = shape->Top;
+    drawn.Width = shape->Width;
+    drawn.Height = shape->Height + (shape->Stretch ? growth : 0);
+    drawn.LineWidth = shape->LineWidth;
+  }
+}
