@@ -1,10 +1,14 @@
 // CheckRunPaths: real paths of the run's files, and the pairs that must not name one file.
 #include "app/output_paths.h"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "app/app_error.h"
 
@@ -38,9 +42,9 @@ std::vector<std::string> Names(const TkRunPath& p) {
   return {p.Path, p.Path + "-journal", p.Path + "-wal", p.Path + "-shm"};
 }
 
-// A PNG page of `pages` ("x.png": x-001.png, x-1234.png… in the same folder).
-bool IsPageOf(const TkResolved& file, const TkRunPath& pages) {
-  const fs::path real = Resolve(pages.Path).Real;
+// A PNG page of the output whose real path is `real` ("x.png": x-001.png, x-1234.png… in the same
+// folder).
+bool IsPageOf(const TkResolved& file, const fs::path& real) {
   if (file.Real.parent_path() != real.parent_path()) return false;
   const std::string stem = real.stem().string();
   const std::string name = file.Real.filename().string();
@@ -53,15 +57,20 @@ bool IsPageOf(const TkResolved& file, const TkRunPath& pages) {
   return number.size() >= 3 && number.find_first_not_of("0123456789") == std::string::npos;
 }
 
-bool Collide(const TkRunPath& a, const TkRunPath& b) {
-  for (const std::string& na : Names(a)) {
-    for (const std::string& nb : Names(b)) {
-      const TkResolved ra = Resolve(na);
-      const TkResolved rb = Resolve(nb);
-      if (!a.PngPages && !b.PngPages && SameFile(ra, rb)) return true;
-      if (a.PngPages && !b.PngPages && IsPageOf(rb, a)) return true;
-      if (b.PngPages && !a.PngPages && IsPageOf(ra, b)) return true;
-      if (a.PngPages && b.PngPages && ra.Real.parent_path() == rb.Real.parent_path() &&
+// A path of the run with its names resolved once.
+struct TkResolvedPath {
+  const TkRunPath* Path = nullptr;
+  std::vector<TkResolved> Names;
+  fs::path PagesReal;  // for PNG pages: the real path of "x.png"
+};
+
+bool Collide(const TkResolvedPath& a, const TkResolvedPath& b) {
+  for (const TkResolved& ra : a.Names) {
+    for (const TkResolved& rb : b.Names) {
+      if (!a.Path->PngPages && !b.Path->PngPages && SameFile(ra, rb)) return true;
+      if (a.Path->PngPages && !b.Path->PngPages && IsPageOf(rb, a.PagesReal)) return true;
+      if (b.Path->PngPages && !a.Path->PngPages && IsPageOf(ra, b.PagesReal)) return true;
+      if (a.Path->PngPages && b.Path->PngPages && ra.Real.parent_path() == rb.Real.parent_path() &&
           ra.Real.stem() == rb.Real.stem()) {
         return true;
       }
@@ -70,23 +79,77 @@ bool Collide(const TkRunPath& a, const TkRunPath& b) {
   return false;
 }
 
+// Pairs (i < j) of paths that may collide, found through keys every collision shares: the file's
+// identity or real path; a PNG output's folder and stem, met by each name's folder and each of
+// its stems before a '-'. The paths of a run with a file per establishment are not compared in
+// pairs.
+std::vector<std::pair<std::size_t, std::size_t>> CandidatePairs(
+    const std::vector<TkResolvedPath>& paths) {
+  auto pngKey = [](const fs::path& folder, const std::string& stem) {
+    return "png\n" + folder.string() + "\n" + stem;
+  };
+  std::map<std::string, std::vector<std::size_t>> byKey;
+  auto note = [&byKey](const std::string& key, std::size_t index) {
+    std::vector<std::size_t>& at = byKey[key];
+    if (std::find(at.begin(), at.end(), index) == at.end()) at.push_back(index);
+  };
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    const TkResolvedPath& p = paths[k];
+    if (p.Path->PngPages) note(pngKey(p.PagesReal.parent_path(), p.PagesReal.stem().string()), k);
+  }
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    const TkResolvedPath& p = paths[k];
+    for (const TkResolved& r : p.Names) {
+      if (r.Id) note(fmt::format("id\n{}:{}", r.Id->first, r.Id->second), k);
+      note("real\n" + r.Real.string(), k);
+      if (p.Path->PngPages) continue;
+      // Only the stems of PNG outputs: the files of a split run share theirs with each other.
+      const std::string name = r.Real.filename().string();
+      for (std::size_t dash = name.find('-'); dash != std::string::npos;
+           dash = name.find('-', dash + 1)) {
+        const std::string key = pngKey(r.Real.parent_path(), name.substr(0, dash));
+        if (byKey.contains(key)) note(key, k);
+      }
+    }
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (const auto& [key, indices] : byKey) {
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      for (std::size_t j = i + 1; j < indices.size(); ++j) {
+        pairs.push_back(std::minmax(indices[i], indices[j]));
+      }
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  return pairs;
+}
+
 }  // namespace
 
 void CheckRunPaths(const std::vector<TkRunPath>& paths) {
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    for (std::size_t j = i + 1; j < paths.size(); ++j) {
-      const TkRunPath& a = paths[i];
-      const TkRunPath& b = paths[j];
-      if (a.Database && b.Database) continue;
-      if (!Collide(a, b)) continue;
-      const TkRunPath& db = a.Database ? a : b;
-      const TkRunPath& out = a.Database ? b : a;
-      if (a.Database || b.Database) {
-        throw UsageError(out.Option + " " + out.Path + ": é o próprio banco de dados (" +
-                         db.Option + " " + db.Path + "); escolha outro arquivo de saída");
-      }
-      throw UsageError(b.Option + " " + b.Path + ": é o mesmo arquivo que " + a.Option + " " +
-                       a.Path + "; cada saída precisa de um arquivo próprio");
+  std::vector<TkResolvedPath> resolved;
+  resolved.reserve(paths.size());
+  for (const TkRunPath& p : paths) {
+    TkResolvedPath r;
+    r.Path = &p;
+    for (const std::string& name : Names(p)) r.Names.push_back(Resolve(name));
+    if (p.PngPages) r.PagesReal = Resolve(p.Path).Real;
+    resolved.push_back(std::move(r));
+  }
+  // The first colliding pair in the order of the paths, as a check of every pair finds it.
+  for (const auto& [i, j] : CandidatePairs(resolved)) {
+    const TkRunPath& a = paths[i];
+    const TkRunPath& b = paths[j];
+    if (a.Database && b.Database) continue;
+    if (!Collide(resolved[i], resolved[j])) continue;
+    const TkRunPath& db = a.Database ? a : b;
+    const TkRunPath& out = a.Database ? b : a;
+    if (a.Database || b.Database) {
+      throw UsageError(out.Option + " " + out.Path + ": é o próprio banco de dados (" + db.Option +
+                       " " + db.Path + "); escolha outro arquivo de saída");
     }
+    throw UsageError(b.Option + " " + b.Path + ": é o mesmo arquivo que " + a.Option + " " +
+                     a.Path + "; cada saída precisa de um arquivo próprio");
   }
 }

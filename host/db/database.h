@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/data/client_dataset.h"
+#include "host/db/row_view.h"
 
 struct sqlite3;
 class TkConnection;
@@ -47,7 +48,8 @@ class EDatabaseError : public Exception {
   std::string sqlState_;
 };
 
-/// An open database (SQLite file or memory, or a PostgreSQL server); move-only.
+/// An open database (SQLite file or memory, or a PostgreSQL server); move-only. Used by one
+/// thread at a time (another thread opens its own: AnotherConnection).
 class TkDatabase {
  public:
   /// Opens what the `--db` text names: a PostgreSQL URI or conninfo (see IsServerTarget), else an
@@ -192,6 +194,10 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
 /// `values` bind as for ExecutarSQL.
 std::vector<std::vector<TVariant>> StoredRows(TkDatabase& db, const TSqlExpr& sql,
                                               const std::vector<TVariant>& values);
+/// Runs a query on `db` as StoredRows does, showing each row to `visit` where the back end holds
+/// it (see TkRowView) until the visitor returns false: no row is copied.
+void VisitStoredRows(TkDatabase& db, const TSqlExpr& sql, const std::vector<TVariant>& values,
+                     const TkRowVisitor& visit);
 /// Re-runs the dataset's statement with new values; the dataset, its fields, indexes, filter and
 /// map cache stay ("?" values of the TSqlExpr stay too). The connection must still be open.
 /// Raises Exception for a dataset that was not opened with keepForRefresh.

@@ -29,8 +29,8 @@ void TkPreparedQuery::SetPositional(std::vector<TVariant> values) {
   positional_ = std::move(values);
 }
 
-std::vector<std::vector<TVariant>> TkPreparedQuery::Run(const std::vector<TVariant>& named,
-                                                        int maxRows) {
+std::vector<const TVariant*> TkPreparedQuery::MarkerValues(
+    const std::vector<TVariant>& named) const {
   if (named.size() != namedCount_) {
     throw Exception("The statement has " + std::to_string(namedCount_) + " named parameters but " +
                     std::to_string(named.size()) + " values were given\nSQL: " + sql_);
@@ -42,7 +42,26 @@ std::vector<std::vector<TVariant>> TkPreparedQuery::Run(const std::vector<TVaria
   for (bool isNamed : markerIsNamed_) {
     values.push_back(isNamed ? &named[nextNamed++] : &positional_[nextPositional++]);
   }
-  return Execute(values, maxRows);
+  return values;
+}
+
+std::vector<std::vector<TVariant>> TkPreparedQuery::Run(const std::vector<TVariant>& named,
+                                                        int maxRows) {
+  return Execute(MarkerValues(named), maxRows);
+}
+
+void TkPreparedQuery::Visit(const std::vector<TVariant>& named, const TkRowVisitor& visit) {
+  ExecuteVisit(MarkerValues(named), visit);
+}
+
+void TkPreparedQuery::ExecuteVisit(const std::vector<const TVariant*>& values,
+                                   const TkRowVisitor& visit) {
+  std::vector<std::string> texts;
+  for (const std::vector<TVariant>& row : Execute(values, -1)) {
+    texts.clear();
+    for (const TVariant& value : row) texts.push_back(value.AsString());
+    if (!visit(TkRowView(row, texts))) return;
+  }
 }
 
 TFieldType ColumnFieldType(const TkPreparedQuery& query, int column,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/db/database.h"
+#include "host/db/row_view.h"
 #include "host/db/sql_parameters.h"
 
 /// ":Name" parameters take the values of each run in order of appearance, "?" markers the
@@ -19,6 +20,8 @@ class TkPreparedQuery {
   /// Binds `named` and runs; returns up to `maxRows` rows (all when negative) as stored values
   /// (null, integer, float or text). Raises Exception for a wrong number of values.
   std::vector<std::vector<TVariant>> Run(const std::vector<TVariant>& named, int maxRows);
+  /// Binds `named` and runs, showing each row to `visit` until it returns false.
+  void Visit(const std::vector<TVariant>& named, const TkRowVisitor& visit);
   /// Takes the "?" values of the next runs; raises Exception for a wrong number of them.
   void SetPositional(std::vector<TVariant> values);
   virtual int ColumnCount() const = 0;
@@ -35,9 +38,13 @@ class TkPreparedQuery {
   /// Runs with every marker's value, in marker order.
   virtual std::vector<std::vector<TVariant>> Execute(const std::vector<const TVariant*>& values,
                                                      int maxRows) = 0;
+  /// Runs and shows each row to `visit`; by default over the rows Execute reads.
+  virtual void ExecuteVisit(const std::vector<const TVariant*>& values, const TkRowVisitor& visit);
   std::size_t MarkerCount() const { return markerIsNamed_.size(); }
 
  private:
+  /// Every marker's value for a run with `named`, in marker order.
+  std::vector<const TVariant*> MarkerValues(const std::vector<TVariant>& named) const;
   std::string sql_;  // the text as given, for messages
   std::vector<bool> markerIsNamed_;
   std::vector<TVariant> positional_;

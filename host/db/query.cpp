@@ -94,6 +94,13 @@ std::vector<std::vector<TVariant>> StoredRows(TkDatabase& db, const TSqlExpr& sq
   return rows;
 }
 
+void VisitStoredRows(TkDatabase& db, const TSqlExpr& sql, const std::vector<TVariant>& values,
+                     const TkRowVisitor& visit) {
+  std::unique_ptr<TkPreparedQuery> query = db.TakeQuery(sql);
+  query->Visit(values, visit);
+  db.KeepQuery(std::move(query));
+}
+
 void RefreshSQL(TkClientDataSet& dataset, const std::vector<TVariant>& values, bool reopen) {
   if (!reopen) throw Exception("RefreshSQL: a query is always reopened");
   TkQuerySource* source = dataset.QuerySource();

@@ -13,8 +13,12 @@ void TkSqliteConnection::Closer::operator()(sqlite3* db) const noexcept {
 
 TkSqliteConnection::TkSqliteConnection(const std::string& path, bool create) {
   sqlite3* raw = nullptr;
+  // A connection is used by one thread at a time (TkDatabase keeps its prepared queries
+  // unguarded; the check's threads open their own): SQLite's mutex of the connection, taken at
+  // every step and every value read, guards nothing.
   const int rc = sqlite3_open_v2(
-      path.c_str(), &raw, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
+      path.c_str(), &raw,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
   db_.reset(raw);
   if (rc != SQLITE_OK) {
     const std::string message = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);

@@ -62,22 +62,43 @@ void TkSqliteQuery::Bind(int position, const TVariant& value) {
   }
 }
 
-std::vector<std::vector<TVariant>> TkSqliteQuery::Execute(
-    const std::vector<const TVariant*>& values, int maxRows) {
+void TkSqliteQuery::Start(const std::vector<const TVariant*>& values) {
   sqlite3_reset(stmt_.get());
   sqlite3_clear_bindings(stmt_.get());
   for (std::size_t i = 0; i < values.size(); ++i) Bind(static_cast<int>(i + 1), *values[i]);
+}
+
+bool TkSqliteQuery::Step() {
+  const int rc = sqlite3_step(stmt_.get());
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  const std::string message = sqlite3_errmsg(db_);
+  sqlite3_reset(stmt_.get());
+  throw EDatabaseError(rc, DatabaseErrorText(rc, message), Sql());
+}
+
+void TkSqliteQuery::ExecuteVisit(const std::vector<const TVariant*>& values,
+                                 const TkRowVisitor& visit) {
+  Start(values);
+  // Reset however the visit ends, so the statement holds no read lock once it is kept.
+  struct Reset {
+    sqlite3_stmt* stmt;
+    ~Reset() { sqlite3_reset(stmt); }
+  } reset{stmt_.get()};
+  const TkRowView row(stmt_.get());
+  while (Step()) {
+    if (!visit(row)) break;
+  }
+}
+
+std::vector<std::vector<TVariant>> TkSqliteQuery::Execute(
+    const std::vector<const TVariant*>& values, int maxRows) {
+  Start(values);
   std::vector<std::vector<TVariant>> rows;
   const int columns = ColumnCount();
   for (;;) {
     if (maxRows >= 0 && static_cast<int>(rows.size()) >= maxRows) break;
-    const int rc = sqlite3_step(stmt_.get());
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) {
-      const std::string message = sqlite3_errmsg(db_);
-      sqlite3_reset(stmt_.get());
-      throw EDatabaseError(rc, DatabaseErrorText(rc, message), Sql());
-    }
+    if (!Step()) break;
     std::vector<TVariant> row;
     row.reserve(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {

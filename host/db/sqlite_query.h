@@ -29,6 +29,11 @@ class TkSqliteQuery : public TkPreparedQuery {
   TkSqliteQuery(sqlite3* db, const TSqlExpr& sql, TkParsedSql parsed);
   std::vector<std::vector<TVariant>> Execute(const std::vector<const TVariant*>& values,
                                              int maxRows) override;
+  void ExecuteVisit(const std::vector<const TVariant*>& values, const TkRowVisitor& visit) override;
+  /// Resets the statement and binds every marker's value.
+  void Start(const std::vector<const TVariant*>& values);
+  /// Steps to the next row: false when there is none; raises EDatabaseError for an error.
+  bool Step();
   void Bind(int position, const TVariant& value);
   /// Raises EDatabaseError for a result code other than SQLITE_OK.
   void check(int rc) const;

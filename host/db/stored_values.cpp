@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <tuple>
 
 #include "host/base/date_time.h"
@@ -158,6 +159,53 @@ const TGuardSql& GuardSql(TkDatabase& db, const std::string& table, const std::s
   return found->second;
 }
 
+std::vector<TkGuardedColumn> BuildGuardedColumns(TkDatabase& db, const std::string& table) {
+  std::unique_ptr<TkClientDataSet> columns = TableColumns(db, table);
+  std::vector<TkGuardedColumn> guarded;
+  for (columns->First(); !columns->Eof(); columns->Next()) {
+    const std::string name = UpperCase(columns->Fields(0).AsString());
+    QuoteIdentifier(name);  // checks it, as the guard's query does
+    switch (KindOfDeclared(columns->Fields(1).AsString())) {
+      case ColumnKind::Number:
+        guarded.push_back({name, TkGuardedKind::Number});
+        break;
+      case ColumnKind::Integer:
+        guarded.push_back({name, TkGuardedKind::Integer});
+        break;
+      case ColumnKind::Date:
+        guarded.push_back({name, TkGuardedKind::Date});
+        break;
+      case ColumnKind::Other:
+        break;
+    }
+  }
+  return guarded;
+}
+
+bool IsDigits(std::string_view text) {
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+int DigitsValue(std::string_view text) {
+  int value = 0;
+  for (const char c : text) value = value * 10 + (c - '0');
+  return value;
+}
+
+// A yyyy-mm-dd text of a day of years 1 to 9999, which SQLite's date() gives back unchanged.
+bool IsPlainIsoDate(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  const std::string_view y = text.substr(0, 4), m = text.substr(5, 2), d = text.substr(8, 2);
+  if (!IsDigits(y) || !IsDigits(m) || !IsDigits(d)) return false;
+  const int year = DigitsValue(y), month = DigitsValue(m), day = DigitsValue(d);
+  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 // The tables whose rows were checked, by database serial (a multiset: scopes may nest).
 std::mutex& CheckedMutex() {
   static std::mutex mutex;
@@ -186,6 +234,39 @@ TkStoredValuesChecked::~TkStoredValuesChecked() {
   auto& checked = Checked();
   const auto found = checked.find({serial_, table_});
   if (found != checked.end()) checked.erase(found);
+}
+
+const std::vector<TkGuardedColumn>& GuardedColumns(TkDatabase& db, const std::string& table) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::uint64_t, std::string>, std::vector<TkGuardedColumn>> cache;
+  const auto key = std::make_pair(db.Serial(), table);
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
+  }
+  std::vector<TkGuardedColumn> columns = BuildGuardedColumns(db, table);
+  const std::lock_guard<std::mutex> lock(mutex);
+  return cache.emplace(key, std::move(columns)).first->second;
+}
+
+bool MayBeRefused(TkGuardedKind kind, const TkValueView& value) {
+  // Each test holds for every value the guard's query finds, and for a few more near its limits.
+  constexpr double kSurelyWithin = 999999999999.0;
+  constexpr std::int64_t kSurelyWithinInteger = 999999999998;
+  if (value.Kind == TkValueKind::Null) return false;
+  switch (kind) {
+    case TkGuardedKind::Number:
+      if (value.Kind == TkValueKind::Float) return !(std::fabs(value.Float) < kSurelyWithin);
+      if (value.Kind == TkValueKind::Integer)
+        return value.Integer > kSurelyWithinInteger || value.Integer < -kSurelyWithinInteger;
+      return true;
+    case TkGuardedKind::Integer:
+      return value.Kind != TkValueKind::Integer;
+    case TkGuardedKind::Date:
+      return value.Kind != TkValueKind::Text || !IsPlainIsoDate(value.Text);
+  }
+  return true;
 }
 
 void CheckStoredValue(const TVariant& value, TFieldType type, const std::string& table,

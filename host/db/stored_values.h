@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/base/variant.h"
+#include "host/db/row_view.h"
 
 /// The largest amount the book prints (999.999.999.999,99); stored amounts beyond it are refused.
 constexpr double kMaxStoredAmount = 999999999999.99;
@@ -27,6 +28,21 @@ void CheckStoredValues(const std::string& table, const std::string& alias, const
                        const std::vector<TVariant>& values, const std::string& context);
 
 class TkDatabase;
+
+/// What CheckStoredValues tests in a column on SQLite, by the column's declared type.
+enum class TkGuardedKind { Number, Integer, Date };
+struct TkGuardedColumn {
+  std::string Name;  ///< upper case, quoted as an identifier
+  TkGuardedKind Kind;
+};
+/// The columns of `table` on SQLite `db` that CheckStoredValues tests, in the table's order, for
+/// a caller that tests their values as it reads them (kept for the database); raises Exception
+/// where CheckStoredValues would not build its query (a column name that is no identifier).
+const std::vector<TkGuardedColumn>& GuardedColumns(TkDatabase& db, const std::string& table);
+/// False when CheckStoredValues surely passes `value` (read as stored from a column of `kind`);
+/// true when it may refuse it: the caller then runs it to know. Never false for a value it
+/// refuses.
+bool MayBeRefused(TkGuardedKind kind, const TkValueView& value);
 
 /// While alive, CheckStoredValues passes the rows of `table` on `db` without reading them: the
 /// owner has just tested every row of it the run reads (the database check before a print).

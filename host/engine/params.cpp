@@ -31,7 +31,8 @@ TkpqPowerParam::~TkpqPowerParam() = default;
 std::size_t TkpqPowerParam::TkNameHash::operator()(std::string_view name) const {
   std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
   for (char c : name) {
-    hash ^= static_cast<unsigned char>(UpperAscii(c));
+    // Bit 5 dropped: a letter hashes as its capital (a few other pairs meet too; equality decides).
+    hash ^= static_cast<unsigned char>(c) & 0xDFU;
     hash *= 1099511628211ULL;
   }
   return static_cast<std::size_t>(hash);
@@ -39,6 +40,7 @@ std::size_t TkpqPowerParam::TkNameHash::operator()(std::string_view name) const 
 
 bool TkpqPowerParam::TkNameEqual::operator()(std::string_view a, std::string_view b) const {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;  // the name as it was added, most of the time
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   }

@@ -161,8 +161,10 @@ const TkLineBuffer& TkrwReport::Impl::StretchLines(const TkPrintSource& source,
   memo.Font = label.Font;
   memo.Lines.Clear();
   // Lines end at CR, LF or CR LF; a break at the very end opens no line.
+  const bool oneLine =
+      text.find('\n') == std::string_view::npos && text.find('\r') == std::string_view::npos;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; !oneLine && i < text.size(); ++i) {
     if (text[i] != '\r' && text[i] != '\n') continue;
     WrapLineInto(text.substr(start, i - start), label.Font, width, mode, true, memo.Lines);
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;

@@ -185,7 +185,8 @@ void WrapLineInto(std::string_view line, const TkpqFont& font, double width, TkL
                   bool wordBreak, TkLineBuffer& out) {
   if (mode == TkLayoutMode::Text) {
     const auto cells = static_cast<std::size_t>(std::floor(width + kWidthTolerance));
-    if (CellCount(line) <= cells) {  // what WrapLine returns unchanged
+    // What WrapLine returns unchanged; a cell holds at least one byte.
+    if (line.size() <= cells || CellCount(line) <= cells) {
       out.Add(line);
       return;
     }

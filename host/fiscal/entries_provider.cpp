@@ -124,22 +124,26 @@ std::vector<std::vector<TVariant>> TkFisDPListarLctoFisFisco::CodesUsed(
 std::vector<std::vector<TVariant>> TkFisDPListarLctoFisFisco::QueryTotals(
     const TkProviderScope& scope, const std::vector<TVariant>& values, bool listarICMS) {
   const TkDbActivity activity("ler os lançamentos (LCTOFIS) da " + ScopeText(scope));
-  // The sums run in SQL, where a text would count as its numeric prefix: the rows are checked.
-  CheckStoredValues("LCTOFIS", "L", kEntryPeriodFilter, values, ScopeText(scope));
   const TkEntryPeriod period{scope.CodigoEmpresa, scope.CodigoEstab, DateToISO(scope.DataInicial),
                              DateToISO(IncDay(scope.DataFinal))};
   std::vector<std::vector<TVariant>> totals;
-  if (auto read =
-          TakeEntrySums(kDMSQLDataSet().Database(), this, period, TkEntrySumsPart::Totals)) {
+  const TVariant& entrada = values[kEntradaValue];
+  const TVariant& saida = values[kSaidaValue];
+  TkEntryGuard guard;
+  if (auto read = TakeEntrySums(kDMSQLDataSet().Database(), this, period, TkEntrySumsPart::Totals,
+                                &guard)) {
+    // The guard's query runs only where the read saw a value it may refuse: it names the first.
+    if (guard.MustRun(entrada, saida))
+      CheckStoredValues("LCTOFIS", "L", kEntryPeriodFilter, values, ScopeText(scope));
     // Both origins were summed: those switched off bind a value no row has.
-    const TVariant& entrada = values[kEntradaValue];
-    const TVariant& saida = values[kSaidaValue];
     for (auto& row : *read) {
       const std::string& origem = row[kOrigemColumn].AsString();
       if (origem == entrada.AsString() || origem == saida.AsString())
         totals.push_back(std::move(row));
     }
   } else {
+    // The sums run in SQL, where a text would count as its numeric prefix: the rows are checked.
+    CheckStoredValues("LCTOFIS", "L", kEntryPeriodFilter, values, ScopeText(scope));
     totals = QueryRows(EntryTotalsSql(), values, FieldTypes(cdsTotalCFOP_));
   }
   if (!listarICMS) {

@@ -4,43 +4,64 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
+#include <string_view>
 #include <tuple>
 
+#include "host/base/exception.h"
 #include "host/db/stored_values.h"
 #include "host/fiscal/sql_sum.h"
 
 namespace {
 
 // Without ORDER BY, the rows come in the order of the index the grouped queries read them by,
-// the order SQLite's grouping adds them in. The entry's own state is trimmed and upper-cased
-// here, and the establishment's state comes with every row (a subquery run once; the grouped
-// query joins the establishment to every entry). Named parameters in this order: company and
-// establishment, the same again, first day, day after the last.
-constexpr const char* kEntryRowsSql =
-    "SELECT L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO, UPPER(NULLIF(TRIM(L.SIGLAESTADO), '')), "
+// the order SQLite's grouping adds them in. The entry's own state is read as stored (the
+// grouping trims and upper-cases it as the SQL does), and the establishment's state comes with
+// every row (a subquery run once; the grouped query joins the establishment to every entry).
+// After these columns come those the guard of the stored values tests (EntryRead). Named
+// parameters in this order: company and establishment, the same again, first day, day after
+// the last.
+constexpr const char* kEntryColumnsSql =
+    "SELECT L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO, L.SIGLAESTADO, "
     "(SELECT UPPER(E.SIGLAESTADO) FROM ESTAB E WHERE E.CODIGOEMPRESA = :CodigoEmpresa "
     "AND E.CODIGOESTAB = :CodigoEstab), (SELECT COUNT(*) FROM ESTAB E "
     "WHERE E.CODIGOEMPRESA = :CodigoEmpresa AND E.CODIGOESTAB = :CodigoEstab), "
     "L.VALORCONTABIL, L.BASEICMS, L.VALORICMS, L.ISENTASICMS, L.OUTRASICMS, L.BASEICMSST, "
-    "L.VALORICMSST, L.VALORDIFAL, L.VALORFCP "
-    "FROM LCTOFIS L WHERE L.CODIGOEMPRESA = :CodigoEmpresa AND L.CODIGOESTAB = :CodigoEstab "
+    "L.VALORICMSST, L.VALORDIFAL, L.VALORFCP";
+constexpr const char* kEntryRowsFromSql =
+    " FROM LCTOFIS L WHERE L.CODIGOEMPRESA = :CodigoEmpresa AND L.CODIGOESTAB = :CodigoEstab "
     "AND L.DATALCTOFIS >= :DataInicial AND L.DATALCTOFIS < :DataFinalMaisUm";
 
-enum : std::size_t { kOrigem, kCfop, kConta, kUf, kEstabUf, kEstabRows, kFirstAmount };
+enum : int { kOrigem, kCfop, kConta, kUf, kEstabUf, kEstabRows, kFirstAmount };
 // Amounts by position after kFirstAmount.
 enum : std::size_t { kBaseSt = 5, kValorSt, kDifal, kFcp, kAmountCount };
+constexpr int kFirstGuarded = kFirstAmount + static_cast<int>(kAmountCount);
 constexpr std::size_t kTotalSums = 5;  // VALORCONTABIL .. OUTRASICMS
 constexpr std::size_t kStateSums = 8;
 
-bool IsAsciiText(const TVariant& value) {
-  if (value.GetKind() != TVariant::Kind::Text) return false;
-  for (const char c : value.AsString()) {
+bool IsAsciiText(const TkValueView& value) {
+  if (value.Kind != TkValueKind::Text) return false;
+  for (const char c : value.Text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
   return true;
+}
+
+// The text without the spaces at either end, as SQL's TRIM takes them off.
+std::string_view TrimSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// ASCII letters in upper case, as SQL's UPPER gives them.
+void UpperAscii(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
 }
 
 // A text key as the grouping compares it: null before every text, texts byte by byte.
@@ -62,53 +83,98 @@ bool WithinBook(double value) {
   return std::isfinite(value) && std::fabs(value) <= kMaxStoredAmount;
 }
 
+// The one read's text and where it finds each value the guard of the stored values tests: an
+// amount where the sums read it, another column after kFirstGuarded. `Tested` is false (and
+// no column is tested) where the guard's own query must look: it cannot be built from the
+// table's columns.
+struct TkEntryRead {
+  std::string Sql;
+  std::vector<std::pair<int, TkGuardedKind>> Guarded;  // column of the row, kind
+  bool Tested = false;
+};
+
+TkEntryRead EntryRead(TkDatabase& db) {
+  static constexpr std::array<std::string_view, kAmountCount> kAmountNames{
+      "VALORCONTABIL", "BASEICMS",    "VALORICMS",  "ISENTASICMS", "OUTRASICMS",
+      "BASEICMSST",    "VALORICMSST", "VALORDIFAL", "VALORFCP"};
+  TkEntryRead read;
+  read.Sql = kEntryColumnsSql;
+  try {
+    int next = kFirstGuarded;
+    for (const TkGuardedColumn& column : GuardedColumns(db, "LCTOFIS")) {
+      const auto amount = std::find(kAmountNames.begin(), kAmountNames.end(), column.Name);
+      if (amount != kAmountNames.end()) {
+        read.Guarded.emplace_back(kFirstAmount + static_cast<int>(amount - kAmountNames.begin()),
+                                  column.Kind);
+      } else {
+        read.Sql += ", L." + QuoteIdentifier(column.Name);
+        read.Guarded.emplace_back(next++, column.Kind);
+      }
+    }
+    read.Tested = true;
+  } catch (const Exception&) {
+    read = TkEntryRead{kEntryColumnsSql, {}, false};
+  }
+  read.Sql += kEntryRowsFromSql;
+  return read;
+}
+
 class TkGrouping {
  public:
-  explicit TkGrouping(TkSqlSumRule rule) : rule_(rule) {}
+  TkGrouping(TkSqlSumRule rule, const TkEntryRead& read) : rule_(rule), guarded_(read.Guarded) {
+    guard_.Tested = read.Tested;
+  }
 
   // False for a row only the SQL sums right.
-  bool Add(const std::vector<TVariant>& row) {
+  bool Add(const TkRowView& row) {
     // The grouped query joins the establishment: more than one row of it would count each entry
     // more than once there.
-    if (row[kEstabRows].GetKind() != TVariant::Kind::Integer || row[kEstabRows].AsInteger() > 1)
-      return false;
-    TkKeyText estabState;
-    if (!row[kEstabUf].IsNull()) {
-      if (!IsAsciiText(row[kEstabUf])) return false;
-      estabState = row[kEstabUf].AsString();
+    const TkValueView estabRows = row.Value(kEstabRows);
+    if (estabRows.Kind != TkValueKind::Integer || estabRows.Integer > 1) return false;
+    const TkValueView estabState = row.Value(kEstabUf);
+    if (estabState.Kind != TkValueKind::Null && !IsAsciiText(estabState)) return false;
+    const TkValueView origem = row.Value(kOrigem);
+    const TkValueView cfop = row.Value(kCfop);
+    if (!IsAsciiText(origem) || !IsAsciiText(cfop)) return false;
+    if (origem.Text != "A" && origem.Text != "B") return false;
+    const bool entry = origem.Text == "A";
+    auto& [keyOrigem, keyCfop, keyConta] = key_;
+    keyOrigem.assign(origem.Text);
+    keyCfop.assign(cfop.Text);
+    const TkValueView conta = row.Value(kConta);
+    if (conta.Kind == TkValueKind::Null) {
+      keyConta.reset();
+    } else {
+      if (!IsAsciiText(conta)) return false;
+      if (!keyConta) keyConta.emplace();
+      keyConta->assign(conta.Text);
     }
-    if (!IsAsciiText(row[kOrigem]) || !IsAsciiText(row[kCfop])) return false;
-    const std::string origem = row[kOrigem].AsString();
-    if (origem != "A" && origem != "B") return false;
-    const std::string cfop = row[kCfop].AsString();
-    TkKeyText conta;
-    if (!row[kConta].IsNull()) {
-      if (!IsAsciiText(row[kConta])) return false;
-      conta = row[kConta].AsString();
-    }
-    std::string uf;
-    if (!row[kUf].IsNull()) {
-      if (!IsAsciiText(row[kUf])) return false;
-      uf = row[kUf].AsString();
-    } else if (estabState) {
-      uf = *estabState;
+    const TkValueView uf = row.Value(kUf);
+    if (uf.Kind != TkValueKind::Null && !IsAsciiText(uf)) return false;
+    const std::string_view trimmed = TrimSpaces(uf.Text);
+    if (!trimmed.empty()) {
+      uf_.assign(trimmed);
+      UpperAscii(uf_);
+    } else {
+      uf_.assign(estabState.Text);  // empty when the establishment has none
     }
     std::array<double, kAmountCount> amounts{};
     for (std::size_t i = 0; i < kAmountCount; ++i) {
-      const TVariant& value = row[kFirstAmount + i];
-      if (value.GetKind() != TVariant::Kind::Float || !std::isfinite(value.AsFloat())) return false;
-      amounts[i] = value.AsFloat();
+      const TkValueView amount = row.Value(kFirstAmount + static_cast<int>(i));
+      if (amount.Kind != TkValueKind::Float || !std::isfinite(amount.Float)) return false;
+      amounts[i] = amount.Float;
     }
+    bool& suspect = entry ? guard_.EntriesSuspect : guard_.ExitsSuspect;
+    if (guard_.Tested && !suspect) suspect = MayHoldRefused(row);
 
-    auto total = totals_.find(std::tie(origem, cfop, conta));
-    if (total == totals_.end())
-      total = totals_.emplace(std::make_tuple(origem, cfop, conta), Sums<kTotalSums>()).first;
+    auto total = totals_.find(key_);
+    if (total == totals_.end()) total = totals_.emplace(key_, Sums<kTotalSums>()).first;
     for (std::size_t i = 0; i < kTotalSums; ++i) total->second[i].Add(amounts[i]);
 
-    auto state = states_.find(uf);
+    auto state = states_.find(uf_);
     if (state == states_.end())
-      state = states_.emplace(uf, TkStateSums{Sums<kStateSums>(), Sum(), Sum()}).first;
-    const auto& slots = origem == "A" ? kEntrySlots : kExitSlots;
+      state = states_.emplace(uf_, TkStateSums{Sums<kStateSums>(), Sum(), Sum()}).first;
+    const auto& slots = entry ? kEntrySlots : kExitSlots;
     for (std::size_t i = 0; i < slots.size(); ++i)
       state->second.Sums[slots[i]].Add(amounts[kStateAmounts[i]]);
     state->second.St.Add(std::fabs(amounts[kBaseSt]) + std::fabs(amounts[kValorSt]));
@@ -119,6 +185,7 @@ class TkGrouping {
   // The rows of both groupings, rounded by SQLite; nullopt where the SQL path must answer.
   std::optional<TkEntrySums> Finish() {
     TkEntrySums sums;
+    sums.Guard = guard_;
     std::vector<double> values;
     for (const auto& [key, group] : totals_)
       for (const TkSqlSum& sum : group) values.push_back(sum.Value());
@@ -154,6 +221,12 @@ class TkGrouping {
   }
 
  private:
+  bool MayHoldRefused(const TkRowView& row) const {
+    for (const auto& [column, kind] : guarded_) {
+      if (MayBeRefused(kind, row.Value(column))) return true;
+    }
+    return false;
+  }
   TkSqlSum Sum() const { return TkSqlSum(rule_); }
   template <std::size_t N>
   std::array<TkSqlSum, N> Sums() const {
@@ -162,10 +235,14 @@ class TkGrouping {
     return sums;
   }
 
+  using TkTotalKey = std::tuple<std::string, std::string, TkKeyText>;
   TkSqlSumRule rule_;
-  std::map<std::tuple<std::string, std::string, TkKeyText>, std::array<TkSqlSum, kTotalSums>,
-           std::less<>>
-      totals_;
+  const std::vector<std::pair<int, TkGuardedKind>>& guarded_;
+  TkEntryGuard guard_;
+  // The current row's keys, in buffers kept from row to row.
+  TkTotalKey key_;
+  std::string uf_;
+  std::map<TkTotalKey, std::array<TkSqlSum, kTotalSums>> totals_;
   std::map<std::string, TkStateSums, std::less<>> states_;
 };
 
@@ -184,8 +261,10 @@ std::optional<TkKeptSums>& Kept() {
   return kept;
 }
 
-std::optional<TkEntryRows> PartOf(const std::optional<TkEntrySums>& sums, TkEntrySumsPart part) {
+std::optional<TkEntryRows> PartOf(const std::optional<TkEntrySums>& sums, TkEntrySumsPart part,
+                                  TkEntryGuard* guard) {
   if (!sums) return std::nullopt;
+  if (guard != nullptr) *guard = sums->Guard;
   return part == TkEntrySumsPart::Totals ? sums->Totals : sums->States;
 }
 
@@ -195,6 +274,16 @@ const char* const kEntryPeriodFilter =
     "L.CODIGOEMPRESA = :CodigoEmpresa AND L.CODIGOESTAB = :CodigoEstab "
     "AND L.DATALCTOFIS >= :DataInicial AND L.DATALCTOFIS < :DataFinalMaisUm "
     "AND L.ORIGEM IN (:OrigemEntrada, :OrigemSaida)";
+
+bool TkEntryGuard::MustRun(const TVariant& entrada, const TVariant& saida) const {
+  if (!Tested) return true;
+  // Every row the read summed is of origin A or B.
+  auto bound = [](const TVariant& origin, const char* code) {
+    return origin.GetKind() == TVariant::Kind::Text && origin.AsString() == code;
+  };
+  return (EntriesSuspect && (bound(entrada, "A") || bound(saida, "A"))) ||
+         (ExitsSuspect && (bound(entrada, "B") || bound(saida, "B")));
+}
 
 const std::string& EntryTotalsSql() {
   static const std::string sql = fmt::format(
@@ -237,24 +326,26 @@ std::optional<TkEntrySums> SumEntries(TkDatabase& db, const TkEntryPeriod& perio
   if (!rule) return std::nullopt;
   const TVariant company(period.CodigoEmpresa);
   const TVariant establishment(period.CodigoEstab);
-  const auto rows = StoredRows(db, kEntryRowsSql,
-                               {company, establishment, company, establishment, company,
-                                establishment, TVariant(period.First), TVariant(period.DayAfter)});
-  TkGrouping grouping(*rule);
-  for (const auto& row : rows) {
-    if (!grouping.Add(row)) return std::nullopt;
-  }
+  const TkEntryRead read = EntryRead(db);
+  TkGrouping grouping(*rule, read);
+  bool summed = true;
+  VisitStoredRows(db, read.Sql,
+                  {company, establishment, company, establishment, company, establishment,
+                   TVariant(period.First), TVariant(period.DayAfter)},
+                  [&](const TkRowView& row) { return summed = grouping.Add(row); });
+  if (!summed) return std::nullopt;
   return grouping.Finish();
 }
 
 std::optional<TkEntryRows> TakeEntrySums(TkDatabase& db, const void* asker,
-                                         const TkEntryPeriod& period, TkEntrySumsPart part) {
+                                         const TkEntryPeriod& period, TkEntrySumsPart part,
+                                         TkEntryGuard* guard) {
   std::optional<TkKeptSums>& kept = Kept();
   if (kept && kept->Owner != asker && kept->Serial == db.Serial() && kept->Period == period) {
     bool& taken = part == TkEntrySumsPart::Totals ? kept->TotalsTaken : kept->StatesTaken;
     if (!taken) {
       taken = true;
-      std::optional<TkEntryRows> rows = PartOf(kept->Sums, part);
+      std::optional<TkEntryRows> rows = PartOf(kept->Sums, part, guard);
       if (kept->TotalsTaken && kept->StatesTaken) kept.reset();
       return rows;
     }
@@ -265,7 +356,7 @@ std::optional<TkEntryRows> TakeEntrySums(TkDatabase& db, const void* asker,
   fresh.Period = period;
   fresh.Sums = SumEntries(db, period);
   (part == TkEntrySumsPart::Totals ? fresh.TotalsTaken : fresh.StatesTaken) = true;
-  std::optional<TkEntryRows> rows = PartOf(fresh.Sums, part);
+  std::optional<TkEntryRows> rows = PartOf(fresh.Sums, part, guard);
   kept = std::move(fresh);
   return rows;
 }

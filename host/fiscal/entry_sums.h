@@ -38,13 +38,27 @@ const std::string& EntrySumsByStateSql();
 /// entries (origin A), of the same of the exits (B), of VALORDIFAL of the exits and of the
 /// entries, of VALORFCP of the exits and of the entries; then the sums of |BASEICMSST| +
 /// |VALORICMSST| and of |VALORDIFAL| + |VALORFCP|, the tests that the state has such figures.
+/// What a read found of the values the guard of the entries' stored values (CheckStoredValues
+/// of LCTOFIS, kEntryPeriodFilter) tests, read with the sums: whether it tested them, and for
+/// each origin whether a row of it may hold a value the guard refuses.
+struct TkEntryGuard {
+  bool Tested = false;
+  bool EntriesSuspect = false;  ///< origin A
+  bool ExitsSuspect = false;    ///< origin B
+  /// False when the guard surely passes the rows of the origins bound as `entrada` and `saida`
+  /// (the values kEntryPeriodFilter takes): it need not run.
+  bool MustRun(const TVariant& entrada, const TVariant& saida) const;
+};
+
 struct TkEntrySums {
   TkEntryRows Totals;
   TkEntryRows States;
+  TkEntryGuard Guard;
 };
 
 /// Reads the period's rows once, in the order the grouped queries read them, adds them as the
-/// linked SQLite's SUM adds (checked once a process against it) and rounds with its ROUND.
+/// linked SQLite's SUM adds (checked once a process against it) and rounds with its ROUND; tests
+/// the values the guard of the stored values tests as it reads them (TkEntrySums::Guard).
 /// Nullopt where only the SQL sums them right: another back end, an origin other than A and B,
 /// a code, account or state that is not ASCII text, an amount that is not a finite real, a sum
 /// beyond the amounts the book prints (the SQL path refuses it with its message), or a SUM this
@@ -56,8 +70,10 @@ enum class TkEntrySumsPart { Totals, States };
 
 /// One provider's part of the period's sums: what another provider's read of the same period
 /// left (each part is handed over once), else a new read whose other part is kept for the next
-/// provider. Nullopt: the SQL sums them (see SumEntries). `asker` identifies the provider.
+/// provider. Nullopt: the SQL sums them (see SumEntries). `asker` identifies the provider;
+/// `guard`, when given, takes what the read found of the guarded values.
 std::optional<TkEntryRows> TakeEntrySums(TkDatabase& db, const void* asker,
-                                         const TkEntryPeriod& period, TkEntrySumsPart part);
+                                         const TkEntryPeriod& period, TkEntrySumsPart part,
+                                         TkEntryGuard* guard = nullptr);
 /// Drops what `asker`'s read left for others (its destructor calls it).
 void ForgetEntrySums(const void* asker) noexcept;

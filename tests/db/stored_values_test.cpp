@@ -148,6 +148,88 @@ TEST(StoredValues, EachBadValueOfASumsRowIsFoundAndNamed) {
   }
 }
 
+// A reader that tests the values as it reads them (MayBeRefused over GuardedColumns) sees every
+// value the guard's query refuses, next to it the ordinary values it passes without asking.
+TEST(StoredValues, AReaderSeesEveryValueTheGuardRefuses) {
+  struct Case {
+    const char* set;  // makes row 2 bad, or holds an ordinary value
+    bool ordinary;    // the reader passes it without asking the guard
+  };
+  const Case cases[] = {
+      {"VALORCONTABIL = 10", true},
+      {"CONTACTBLIVRO = NULL, SIGLAESTADO = 'x'", true},
+      {"VALORCONTABIL = -123456789012.34", true},
+      {"VALORCONTABIL = 999999999999.99", false},
+      {"VALORCONTABIL = -999999999999.99", false},
+      {"VALORCONTABIL = 1000000000000.0", false},
+      {"VALORCONTABIL = -1000000000000.0", false},
+      {"VALORCONTABIL = 999999999999.995", false},
+      {"VALORCONTABIL = 1e999", false},
+      {"VALORCONTABIL = -1e999", false},
+      {"VALORCONTABIL = cast(1000000000000 as integer)", false},
+      {"VALORCONTABIL = cast(-1000000000000 as integer)", false},
+      {"VALORCONTABIL = 9223372036854775807", false},
+      {"VALORCONTABIL = cast(999999999999 as integer)", false},
+      {"VALORCONTABIL = '1.234,56'", false},
+      {"VALORCONTABIL = ''", false},
+      {"VALORCONTABIL = x'01'", false},
+      {"VALORCONTABIL = 'abc'", false},
+      {"ID = 1.5", false},
+      {"ID = '7a'", false},
+      {"ID = x'07'", false},
+      {"CODIGOEMPRESA = 1", true},
+      {"DATALCTOFIS = '2020-02-29'", true},
+      {"DATALCTOFIS = '2020-01-32'", false},
+      {"DATALCTOFIS = '2021-02-29'", false},
+      {"DATALCTOFIS = '2020-1-10'", false},
+      {"DATALCTOFIS = '2020-01-10 '", false},
+      {"DATALCTOFIS = '2020-01-10T00:00'", false},
+      {"DATALCTOFIS = '0000-01-10'", false},
+      {"DATALCTOFIS = 20200110", false},
+      {"DATALCTOFIS = 2458858.5", false},
+      {"DATALCTOFIS = x'32'", false},
+      {"DATALCTOFIS = '10/01/2020'", false},
+  };
+  int refusals = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    livro_test::TestDatabase db;
+    db.Exec(
+        "insert into LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, "
+        "VALORCONTABIL) values (1, 1, 1, '2020-01-10', 'A', '1102', 10), "
+        "(1, 1, 2, '2020-01-11', 'B', '5102', 20)");
+    db.Exec(std::string("update LCTOFIS set ") + c.set + " where ID = 2");
+    const std::vector<TkGuardedColumn>& columns = GuardedColumns(db.Db(), "LCTOFIS");
+    ASSERT_GE(columns.size(), 10U);
+    std::string sql;
+    for (const TkGuardedColumn& column : columns)
+      sql += (sql.empty() ? "select L." : ", L.") + QuoteIdentifier(column.Name);
+    bool seen = false;
+    VisitStoredRows(
+        db.Db(), sql + " from LCTOFIS L where L.CODIGOESTAB = :S", {1}, [&](const TkRowView& row) {
+          for (std::size_t i = 0; i < columns.size(); ++i)
+            seen = seen || MayBeRefused(columns[i].Kind, row.Value(static_cast<int>(i)));
+          return true;
+        });
+    bool refused = false;
+    try {
+      CheckStoredValues("LCTOFIS", "L", "L.CODIGOESTAB = :S", {1}, "P");
+    } catch (const Exception&) {
+      refused = true;
+    }
+    if (refused) {
+      ++refusals;
+      EXPECT_TRUE(seen);
+    }
+    if (c.ordinary) {
+      EXPECT_FALSE(seen);
+    }
+  }
+  // All but the ordinary values, those at the limit, and the dates SQLite's date() gives back
+  // unchanged though the reader asks: year 0 and 29 February 2021.
+  EXPECT_EQ(refusals, 23);
+}
+
 // Rows the database check has just tested pass while the scope lasts, on that database and
 // table only; nested scopes lift only their own.
 TEST(StoredValues, RowsTheCheckTestedPassWhileItsScopeLasts) {

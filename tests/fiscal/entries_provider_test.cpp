@@ -151,8 +151,9 @@ TEST_F(EntriesProviderTest, AnEmptyPeriodLeavesBothDataSetsEmpty) {
 // then names it. Bad values outside the period's entries stop nothing.
 struct StoredValueCase {
   const char* Name;
-  const char* Update;   // makes one entry's value bad
-  const char* Message;  // "" when the period prints
+  const char* Update;         // makes one entry's value bad
+  const char* Message;        // "" when the period prints
+  const char* Off = nullptr;  // an origin's switch set to "0"
 };
 
 class EntriesProviderStoredValueTest : public EntriesProviderTest,
@@ -161,6 +162,7 @@ class EntriesProviderStoredValueTest : public EntriesProviderTest,
 TEST_P(EntriesProviderStoredValueTest, IsRefusedInsideThePeriodOnly) {
   Exec(GetParam().Update);
   auto provider = January();
+  if (GetParam().Off != nullptr) SetParams(*provider, {{GetParam().Off, "0"}});
   if (std::string(GetParam().Message).empty()) {
     EXPECT_NO_THROW(provider->Executar());
   } else {
@@ -188,7 +190,23 @@ INSTANTIATE_TEST_SUITE_P(
                         "Valor inválido no banco de dados (tabela LCTOFIS, coluna DATALCTOFIS, "
                         "empresa 1, estabelecimento 1, período 01/01/2020 a 31/01/2020): "
                         "'2020-01-32' não é uma data válida (aaaa-mm-dd). Corrija o valor gravado "
-                        "e imprima de novo."}),
+                        "e imprima de novo."},
+        StoredValueCase{"FractionalIdOfAnExit", "UPDATE LCTOFIS SET ID = 8.5 WHERE ID = 8",
+                        "Valor inválido no banco de dados (tabela LCTOFIS, coluna ID, empresa 1, "
+                        "estabelecimento 1, período 01/01/2020 a 31/01/2020): 8.5 não é um "
+                        "número inteiro. Corrija o valor gravado e imprima de novo."},
+        StoredValueCase{"BadExitWithTheExitsOff", "UPDATE LCTOFIS SET BASEICMS = 1e15 WHERE ID = 8",
+                        "", "pSaida"},
+        StoredValueCase{"BadExitWithTheEntriesOff",
+                        "UPDATE LCTOFIS SET BASEICMS = 1e15 WHERE ID = 8",
+                        "Valor inválido no banco de dados (tabela LCTOFIS, coluna BASEICMS, "
+                        "empresa 1, estabelecimento 1, período 01/01/2020 a 31/01/2020): "
+                        "1.0e+15 está fora do limite de ±999.999.999.999,99. Corrija o valor "
+                        "gravado e imprima de novo.",
+                        "pEntrada"},
+        StoredValueCase{"BadEntryWithTheEntriesOff",
+                        "UPDATE LCTOFIS SET DATALCTOFIS = '2020-01-32' WHERE ID = 3", "",
+                        "pEntrada"}),
     [](const ::testing::TestParamInfo<StoredValueCase>& p) { return std::string(p.param.Name); });
 
 struct BadParamCase {

@@ -23,12 +23,12 @@ constexpr const char* kInsert =
 
 // Entries whose sums depend on the order they are added in: four decimals, magnitudes from
 // ten-thousandths to hundreds of millions, both signs, inserted in no order; states written
-// every way (blank, lower case, padded, none: the establishment's), accounts null and empty,
-// and entries of other days and establishments that must not count.
+// every way (blank, spaces only, lower and mixed case, padded, none: the establishment's),
+// accounts null and empty, and entries of other days and establishments that must not count.
 std::string Entries(unsigned seed, int count) {
   std::mt19937_64 random(seed);
   const double magnitudes[] = {1e8, 12345.0, 1.0, 0.0001};
-  const char* states[] = {"'RS'", "' sc '", "''", "NULL", "'pr'", "'SC'"};
+  const char* states[] = {"'RS'", "' sc '", "''", "NULL", "'pr'", "'SC'", "'   '", "' rS'"};
   const char* accounts[] = {"NULL", "''", "'1.1'", "'4.1'"};
   const char* codes[] = {"'1102'", "'5102'", "'2102'", "'5949001'"};
   const char* dates[] = {"'2020-03-01'", "'2020-03-15'", "'2020-03-31'", "'2020-02-29'",
@@ -45,7 +45,7 @@ std::string Entries(unsigned seed, int count) {
         fmt::format("(1, {}, {}, {}, '{}', {}, {}", establishment, id, dates[random() % 5],
                     random() % 2 == 0 ? "A" : "B", codes[random() % 4], accounts[random() % 4]);
     for (int i = 0; i < 5; ++i) row += ", " + amount();
-    row += std::string(", ") + states[random() % 6];
+    row += std::string(", ") + states[random() % 8];
     for (int i = 0; i < 4; ++i) row += ", " + (random() % 3 == 0 ? std::string("0") : amount());
     rows.push_back(row + ")");
   }
@@ -170,10 +170,48 @@ INSTANTIATE_TEST_SUITE_P(
                     "'RS', 0, 0, 0, 0)"},
         SqlOnlyCase{"StateNotAscii", kRealAmounts,
                     "(1, 1, 2, '2020-03-03', 'A', '1102', '1.1', 1, 1, 1, 0, 0, 'SÃ', 1, 1, 0, 0)"},
+        SqlOnlyCase{"BlobCode", kRealAmounts,
+                    "(1, 1, 2, '2020-03-03', 'A', x'31313032', '1.1', 1, 1, 1, 0, 0, 'RS', 0, 0, "
+                    "0, 0)"},
         SqlOnlyCase{"SumBeyondTheBook", kRealAmounts,
                     "(1, 1, 2, '2020-03-03', 'A', '1102', '1.1', 999999999999.99, 1, 1, 0, 0, "
                     "'RS', 0, 0, 0, 0)"}),
     [](const ::testing::TestParamInfo<SqlOnlyCase>& p) { return std::string(p.param.name); });
+
+// The read tests the values the guard of the stored values tests, by origin: the guard runs
+// only for the origins asked whose rows may hold a value it refuses.
+TEST(EntrySums, TheReadSaysWhichOriginsTheGuardMustLookAt) {
+  livro_test::TestDatabase db;
+  db.AddEmpresa(1);
+  db.AddEstab(1, 1);
+  db.Exec(std::string(kInsert) +
+          "(1, 1, 1, '2020-03-02', 'A', '1102', '1.1', 10, 10, 1, 0, 0, 'SC', 5, 1, 0, 0), "
+          "(1, 1, 2, '2020-03-03', 'B', '5102', '4.1', 10, 10, 1, 0, 0, 'SC', 0, 0, 0, 0), "
+          "(1, 1, 3, '2020-04-03', 'A', '1102', '4.1', 1e15, 10, 1, 0, 0, 'SC', 0, 0, 0, 0)");
+  const TVariant a("A"), b("B"), none("");
+  struct Case {
+    const char* update;
+    bool entries, exits;  // the origins whose rows may hold a refused value
+  } cases[] = {{"", false, false},
+               {"UPDATE LCTOFIS SET DATALCTOFIS = '2020-03-32' WHERE ID = 2", false, true},
+               {"UPDATE LCTOFIS SET DATALCTOFIS = '2020-03-31' WHERE ID = 2", false, false},
+               {"UPDATE LCTOFIS SET VALORFCP = 999999999999.5 WHERE ID = 1", true, false},
+               {"UPDATE LCTOFIS SET ID = 1.5 WHERE ID = 2", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.update);
+    if (*c.update != 0) db.Exec(c.update);
+    const std::optional<TkEntrySums> sums = SumEntries(db.Db(), kMarch);
+    ASSERT_TRUE(sums.has_value());
+    EXPECT_TRUE(sums->Guard.Tested);
+    EXPECT_EQ(sums->Guard.EntriesSuspect, c.entries);
+    EXPECT_EQ(sums->Guard.ExitsSuspect, c.exits);
+    EXPECT_EQ(sums->Guard.MustRun(a, b), c.entries || c.exits);
+    EXPECT_EQ(sums->Guard.MustRun(a, none), c.entries);
+    EXPECT_EQ(sums->Guard.MustRun(none, b), c.exits);
+    EXPECT_FALSE(sums->Guard.MustRun(none, none));
+  }
+  EXPECT_TRUE(TkEntryGuard{}.MustRun(none, none));  // not tested: the guard looks
+}
 
 // A read serves the other providers of the same period once each; a provider asking again, or
 // a third one, reads anew; what the owner forgets is gone.
