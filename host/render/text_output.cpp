@@ -42,6 +42,10 @@ class TkTextOutput final : public TkOutput {
   void Complete() override {
     Flush();
     file_.Close();
+    // A run with a file per establishment keeps every output until the end: only the file's
+    // name needs to stay.
+    std::string().swap(buffer_);
+    grid_ = TkTextGrid();
   }
 
   void Finish() override {
