@@ -1,6 +1,5 @@
 // End-to-end runs of the livro-icms executable on a small SQLite database.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -12,6 +11,7 @@
 #include "cli_runner.h"
 #include "e2e_fixture.h"
 #include "host/db/database.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -41,11 +41,7 @@ std::vector<TraceLine> ReadTrace(const std::string& path) {
 class AppEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("livro-e2e-" + std::to_string(getpid()) + "-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = livro_test::FreshTestFolder("livro-e2e");
     db_ = (dir_ / "fixture.db").string();
     TkDatabase db = TkDatabase::OpenFile(db_);
     db.ExecScript(ReadFile(LIVRO_SOURCE_DIR "/host/fiscal/schema.sql"));

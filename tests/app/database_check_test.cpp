@@ -1,7 +1,6 @@
 // The database check: one small database per finding (the sample with one fault), checked on its
 // own and before a print.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "cli_runner.h"
 #include "host/db/database.h"
 #include "support/postgres_database.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -42,11 +42,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 class DatabaseCheck : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("livro-check-" + std::to_string(getpid()) + "-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = livro_test::FreshTestFolder("livro-check");
     db_ = (dir_ / "livro.db").string();
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -535,11 +531,7 @@ class PostgresCheck : public ::testing::Test {
   void SetUp() override {
     LIVRO_NEED_POSTGRES();
     pg_.emplace();
-    dir_ = fs::temp_directory_path() /
-           ("livro-check-pg-" + std::to_string(getpid()) + "-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = livro_test::FreshTestFolder("livro-check-pg");
   }
   void TearDown() override {
     if (!dir_.empty()) fs::remove_all(dir_);

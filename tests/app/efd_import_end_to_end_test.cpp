@@ -1,6 +1,5 @@
 // End-to-end runs of import-efd: files imported and printed, refusals, re-imports.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -11,6 +10,7 @@
 
 #include "cli_runner.h"
 #include "support/database_dump.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -61,11 +61,7 @@ Book ReadBook(const std::string& tracePath) {
 class EfdImportEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("livro-efd-e2e-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = livro_test::FreshTestFolder("livro-efd-e2e");
     db_ = (dir_ / "livro.db").string();
   }
   void TearDown() override { fs::remove_all(dir_); }

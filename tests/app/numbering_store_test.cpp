@@ -1,7 +1,6 @@
 // Runs that store the numbering: two processes at once, a lock held by another program, and an
 // output that fails after the book was laid out.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "host/db/database.h"
 #include "host/db/transaction.h"
 #include "stored_numbering.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -23,11 +23,7 @@ namespace {
 class NumberingStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("livro-store-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = livro_test::FreshTestFolder("livro-store");
     db_ = Path("livro.db");
     ASSERT_EQ(RunCli("sample-db " + db_).status, 0);
   }

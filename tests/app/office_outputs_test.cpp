@@ -1,7 +1,6 @@
 // Outputs for an office on the sample book: one file per establishment, the PDF's outline, page
 // labels and metadata, and the closing line.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -26,13 +26,7 @@ using Codes = std::pair<int, int>;
 
 class OfficeOutputs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("livro-office-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = livro_test::FreshTestFolder("livro-office"); }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 

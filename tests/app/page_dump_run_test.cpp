@@ -1,7 +1,6 @@
 // `print --dump-pages`: one line for each page the run printed, in order, with the texts where the
 // PDF shows them and the rules of the page.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -21,13 +21,7 @@ namespace {
 
 class PageDumpRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("livro-dump-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = livro_test::FreshTestFolder("livro-dump"); }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 

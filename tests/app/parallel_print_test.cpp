@@ -1,7 +1,6 @@
 // A run in worker processes (--jobs 4) against the same run in one process (--jobs 1): the same
 // pages, trace, messages and stored numbering, with and without --split, terms and the store.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -10,6 +9,7 @@
 
 #include "cli_runner.h"
 #include "host/db/database.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -53,10 +53,7 @@ Outputs Collect(const fs::path& dir) {
 class ParallelPrint : public ::testing::TestWithParam<ParallelCase> {
  protected:
   void SetUp() override {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) c = c == '/' ? '_' : c;
-    root_ = fs::temp_directory_path() / ("livro-jobs-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(root_);
+    root_ = livro_test::FreshTestFolder("livro-jobs");
     fs::create_directories(root_ / "one");
     fs::create_directories(root_ / "four");
     const std::string db = (root_ / "one" / "livro.db").string();

@@ -1,7 +1,6 @@
 // import-efd into a PostgreSQL database: the same rows, book and trace as into an SQLite file, the
 // schema required from init-db, and runs that fail or meet another import leaving no trace.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "host/db/database.h"
 #include "host/efd/efd_store.h"
 #include "support/postgres_database.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -63,11 +63,7 @@ class PostgresEfdImport : public ::testing::Test {
  protected:
   void SetUp() override {
     LIVRO_NEED_POSTGRES();
-    dir_ = fs::temp_directory_path() /
-           ("livro-pg-efd-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = livro_test::FreshTestFolder("livro-pg-efd");
   }
   void TearDown() override {
     if (!dir_.empty()) fs::remove_all(dir_);

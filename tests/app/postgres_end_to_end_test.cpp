@@ -15,6 +15,7 @@
 #include "host/db/transaction.h"
 #include "stored_numbering.h"
 #include "support/postgres_database.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -47,11 +48,7 @@ class PostgresEndToEnd : public ::testing::Test {
   void SetUp() override {
     LIVRO_NEED_POSTGRES();
     pg_.emplace();
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '-');
-    dir_ = fs::temp_directory_path() / ("livro-pg-e2e-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = livro_test::FreshTestFolder("livro-pg-e2e");
     sqlite_ = Path("fixture.db");
   }
   void TearDown() override {

@@ -1,7 +1,6 @@
 // Printed pages keep everything, in both layouts: long observations go on over pages, cells hold
 // or wrap their texts, decomposed texts print as composed ones, code pages decode back.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "cli_runner.h"
 #include "host/db/database.h"
 #include "host/engine/layout.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -108,13 +108,7 @@ std::set<std::size_t> Positions(const std::string& line, char c) {
 
 class PrintFidelity : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("livro-fidelity-" + std::to_string(getpid()) + "-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = livro_test::FreshTestFolder("livro-fidelity"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string MakeDatabase(const std::string& name, const std::string& sql) const {

@@ -17,6 +17,7 @@
 
 #include "cli_runner.h"
 #include "host/db/database.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -57,14 +58,7 @@ std::string Expand(std::string text, const fs::path& dir, const std::string& db)
 class SafetyFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("livro-safety-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::string name = dir_.filename().string();
-    for (char& c : name) c = c == '/' ? '_' : c;
-    dir_ = dir_.parent_path() / name;
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = livro_test::FreshTestFolder("livro-safety");
     db_ = (dir_ / "livro.db").string();
     ASSERT_EQ(RunCli("sample-db " + db_).status, 0);
   }

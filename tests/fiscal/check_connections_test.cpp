@@ -1,7 +1,6 @@
 // The database check on one connection and on several: the same report, the same error, and a
 // database no other connection reaches checked on its own.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -13,6 +12,7 @@
 #include "host/db/transaction.h"
 #include "host/fiscal/check/database_check.h"
 #include "provider_database.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -52,13 +52,7 @@ std::string SampleWith(const std::string& fault) {
 
 class CheckConnections : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("livro-check-conn-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = livro_test::FreshTestFolder("livro-check-conn"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   // A database file of the sample with `fault` applied.
