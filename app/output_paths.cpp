@@ -60,16 +60,15 @@ bool IsPageOf(const TkResolved& file, const fs::path& real) {
 // A path of the run with its names resolved once.
 struct TkResolvedPath {
   const TkRunPath* Path = nullptr;
-  std::vector<TkResolved> Names;
-  fs::path PagesReal;  // for PNG pages: the real path of "x.png"
+  std::vector<TkResolved> Names;  // for PNG pages, the one name "x.png"
 };
 
 bool Collide(const TkResolvedPath& a, const TkResolvedPath& b) {
   for (const TkResolved& ra : a.Names) {
     for (const TkResolved& rb : b.Names) {
       if (!a.Path->PngPages && !b.Path->PngPages && SameFile(ra, rb)) return true;
-      if (a.Path->PngPages && !b.Path->PngPages && IsPageOf(rb, a.PagesReal)) return true;
-      if (b.Path->PngPages && !a.Path->PngPages && IsPageOf(ra, b.PagesReal)) return true;
+      if (a.Path->PngPages && !b.Path->PngPages && IsPageOf(rb, ra.Real)) return true;
+      if (b.Path->PngPages && !a.Path->PngPages && IsPageOf(ra, rb.Real)) return true;
       if (a.Path->PngPages && b.Path->PngPages && ra.Real.parent_path() == rb.Real.parent_path() &&
           ra.Real.stem() == rb.Real.stem()) {
         return true;
@@ -95,7 +94,9 @@ std::vector<std::pair<std::size_t, std::size_t>> CandidatePairs(
   };
   for (std::size_t k = 0; k < paths.size(); ++k) {
     const TkResolvedPath& p = paths[k];
-    if (p.Path->PngPages) note(pngKey(p.PagesReal.parent_path(), p.PagesReal.stem().string()), k);
+    if (!p.Path->PngPages) continue;
+    const fs::path& real = p.Names.front().Real;
+    note(pngKey(real.parent_path(), real.stem().string()), k);
   }
   for (std::size_t k = 0; k < paths.size(); ++k) {
     const TkResolvedPath& p = paths[k];
@@ -134,7 +135,6 @@ void CheckRunPaths(const std::vector<TkRunPath>& paths) {
     TkResolvedPath r;
     r.Path = &p;
     for (const std::string& name : Names(p)) r.Names.push_back(Resolve(name));
-    if (p.PngPages) r.PagesReal = Resolve(p.Path).Real;
     resolved.push_back(std::move(r));
   }
   // The first colliding pair in the order of the paths, as a check of every pair finds it.
