@@ -326,6 +326,39 @@ void TkDMControleLivro::PegarLivroFolhaVerso(int& livro, int& folha, TDateTime d
   folha = sheet.Folha;
 }
 
+bool TkDMControleLivro::ContinuaNoVerso(TDateTime date) {
+  return impl_->Guarded([&] {
+    const ScopeState& scope = impl_->Scope();
+    const TDateTime day = std::floor(date);
+    const NumberedPeriod period = Impl::PeriodOf(scope, day);
+    const TkBookPeriod* previous = nullptr;
+    for (const TkBookPeriod& stored : scope.Data.Stored) {
+      if (stored.DataFinal < period.Period.DataInicial) previous = &stored;
+    }
+    if (previous == nullptr || !previous->VersoSeguinte) return false;
+    // The first page of a new book is a front.
+    const TkLivroFolha first = period.Stored
+                                   ? period.Period.Inicio
+                                   : Impl::FirstSheet(scope, period.Period, day);
+    return first.Livro == previous->Fim.Livro;
+  });
+}
+
+void TkDMControleLivro::MarcarVersoSeguinte(bool verso) {
+  ScopeState& scope = impl_->Scope();
+  if (!scope.LastPeriod) return;
+  NumberedPeriod& period = scope.Numbered[*scope.LastPeriod];
+  if (!period.Stored) period.Period.VersoSeguinte = verso;
+}
+
+TDateTime TkDMControleLivro::FimPeriodoSeguinte(TDateTime date) {
+  const TDateTime day = std::floor(date);
+  if (const std::optional<TDateTime> end = impl_->Store.NextAssessmentEnd(impl_->Current, day)) {
+    return *end;
+  }
+  return CalendarMonth(IncDay(day, 1)).DataFinal;
+}
+
 void TkDMControleLivro::ConferirNumeracaoGravada() {
   impl_->Guarded([&] {
     impl_->CheckLast();

@@ -17,9 +17,52 @@ constexpr const char* kSqlSettings =
     "CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro";
 
 constexpr const char* kSqlStored =
+    "select P.DATAINICIAL, P.DATAFINAL, P.NUMLIVROINICIAL, P.FOLHAINICIAL, P.NUMLIVRO, "
+    "P.FOLHAFINAL, P.COMTERMOS, L.VERSOSEGUINTE from CONTROLELIVROPERIODO P "
+    "left join CONTROLELIVROPOSICAO L on L.CODIGOEMPRESA = P.CODIGOEMPRESA and "
+    "L.CODIGOESTAB = P.CODIGOESTAB and L.TIPOLIVRO = P.TIPOLIVRO and "
+    "L.DATAINICIAL = P.DATAINICIAL where P.CODIGOEMPRESA = :CodigoEmpresa and "
+    "P.CODIGOESTAB = :CodigoEstab and P.TIPOLIVRO = :TipoLivro order by P.DATAINICIAL";
+
+// A database made before CONTROLELIVROPOSICAO: every stored period is followed by a front.
+constexpr const char* kSqlStoredSemPosicao =
     "select DATAINICIAL, DATAFINAL, NUMLIVROINICIAL, FOLHAINICIAL, NUMLIVRO, FOLHAFINAL, "
-    "COMTERMOS from CONTROLELIVROPERIODO where CODIGOEMPRESA = :CodigoEmpresa and "
-    "CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro order by DATAINICIAL";
+    "COMTERMOS, '0' as VERSOSEGUINTE from CONTROLELIVROPERIODO where "
+    "CODIGOEMPRESA = :CodigoEmpresa and CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro "
+    "order by DATAINICIAL";
+
+constexpr const char* kSqlHasPosicaoSqlite =
+    "select count(*) as N from sqlite_master where type = 'table' and "
+    "upper(name) = 'CONTROLELIVROPOSICAO'";
+constexpr const char* kSqlHasPosicaoPostgres =
+    "select count(*) as N from information_schema.tables where "
+    "table_schema = any (current_schemas(false)) and upper(table_name) = 'CONTROLELIVROPOSICAO'";
+// The upgrade of a database made before the table (as in schema.sql); nothing else changes.
+constexpr const char* kSqlCreatePosicao =
+    "CREATE TABLE IF NOT EXISTS CONTROLELIVROPOSICAO (CODIGOEMPRESA INTEGER NOT NULL, "
+    "CODIGOESTAB INTEGER NOT NULL, TIPOLIVRO INTEGER NOT NULL, DATAINICIAL DATE NOT NULL, "
+    "VERSOSEGUINTE TEXT NOT NULL DEFAULT '0', "
+    "PRIMARY KEY (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, DATAINICIAL))";
+
+constexpr const char* kSqlInsertPosicao =
+    "insert into CONTROLELIVROPOSICAO (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, DATAINICIAL, "
+    "VERSOSEGUINTE) values (:CodigoEmpresa, :CodigoEstab, :TipoLivro, :DataInicial, "
+    ":VersoSeguinte) on conflict (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, DATAINICIAL) do update "
+    "set VERSOSEGUINTE = excluded.VERSOSEGUINTE returning CODIGOESTAB";
+
+// The positions whose period is no longer stored.
+constexpr const char* kSqlDeletePosicao =
+    "delete from CONTROLELIVROPOSICAO where CODIGOEMPRESA = :CodigoEmpresa and "
+    "CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro and not exists (select 1 from "
+    "CONTROLELIVROPERIODO P where P.CODIGOEMPRESA = CONTROLELIVROPOSICAO.CODIGOEMPRESA and "
+    "P.CODIGOESTAB = CONTROLELIVROPOSICAO.CODIGOESTAB and "
+    "P.TIPOLIVRO = CONTROLELIVROPOSICAO.TIPOLIVRO and "
+    "P.DATAINICIAL = CONTROLELIVROPOSICAO.DATAINICIAL) returning CODIGOESTAB";
+
+constexpr const char* kSqlNextAssessment =
+    "select DATAFINAL from PERIODOAPURADOFIS where CODIGOEMPRESA = :CodigoEmpresa and "
+    "CODIGOESTAB = :CodigoEstab and TIPOIMPOSTO = :TipoImposto and DATAINICIAL > :Dia "
+    "order by DATAINICIAL limit 1";
 
 constexpr const char* kSqlAssessment =
     "select DATAINICIAL, DATAFINAL from PERIODOAPURADOFIS where CODIGOEMPRESA = :CodigoEmpresa "
@@ -139,7 +182,8 @@ std::optional<TkBookSettings> TkBookControlStore::Settings(const TkBookScopeKey&
 
 std::vector<TkBookPeriod> TkBookControlStore::StoredPeriods(const TkBookScopeKey& key) {
   std::vector<TkBookPeriod> periods;
-  TkClientDataSet& stored = Run(storedQuery_, kSqlStored, KeyValues(key));
+  TkClientDataSet& stored =
+      Run(storedQuery_, HasPosicao() ? kSqlStored : kSqlStoredSemPosicao, KeyValues(key));
   for (stored.First(); !stored.Eof(); stored.Next()) {
     TkBookPeriod period;
     period.DataInicial = stored.FieldByName("DATAINICIAL").AsDateTime();
@@ -153,9 +197,31 @@ std::vector<TkBookPeriod> TkBookControlStore::StoredPeriods(const TkBookScopeKey
     period.Inicio = {firstBook.IsNull() ? period.Fim.Livro : Numero(firstBook, where),
                      Numero(stored.FieldByName("FOLHAINICIAL"), where)};
     period.ComTermos = IsFlagOn(stored.FieldByName("COMTERMOS"));
+    period.VersoSeguinte = IsFlagOn(stored.FieldByName("VERSOSEGUINTE"));
     periods.push_back(period);
   }
   return periods;
+}
+
+bool TkBookControlStore::HasPosicao() {
+  if (!hasPosicao_) {
+    auto count = ExecutarSQL(
+        db_.Backend() == TkDbBackend::Sqlite ? kSqlHasPosicaoSqlite : kSqlHasPosicaoPostgres, {},
+        true, false, -1, {}, &db_, false);
+    count->First();
+    hasPosicao_ = !count->IsEmpty() && count->FieldByName("N").AsInteger() > 0;
+  }
+  return *hasPosicao_;
+}
+
+std::optional<TDateTime> TkBookControlStore::NextAssessmentEnd(const TkBookScopeKey& key,
+                                                               TDateTime day) {
+  TkClientDataSet& next =
+      Run(nextAssessmentQuery_, kSqlNextAssessment,
+          {key.CodigoEmpresa, key.CodigoEstab, kTipoImpostoICMS, TVariant::Date(day)});
+  next.First();
+  if (next.IsEmpty() || next.FieldByName("DATAFINAL").IsNull()) return std::nullopt;
+  return next.FieldByName("DATAFINAL").AsDateTime();
 }
 
 int TkBookControlStore::DeleteFrom(const TkBookScopeKey& key, TDateTime from) {
@@ -166,6 +232,10 @@ int TkBookControlStore::DeleteFrom(const TkBookScopeKey& key, TDateTime from) {
   Run(deleted, kSqlDeleteFrom, values);
   const int count = deleted->RecordCount();
   deleted.reset();  // the statement is finished before the transaction ends
+  if (HasPosicao()) {
+    std::unique_ptr<TkClientDataSet> positions;
+    Run(positions, kSqlDeletePosicao, KeyValues(key));
+  }
   transaction.Commit();
   return count;
 }
@@ -218,6 +288,13 @@ void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
     Run(insertImplantation, kSqlInsertImplantation, KeyValues(key));
   }
   const std::string termos = comTermos ? "1" : "0";
+  std::unique_ptr<TkClientDataSet> insertPosicao;
+  if (!periods.empty() && !HasPosicao()) {
+    // A database made before the table gains it with the first numbering stored.
+    db_.ExecScript(kSqlCreatePosicao);
+    hasPosicao_ = true;
+    storedQuery_.reset();
+  }
   for (const TkBookPeriodRow& row : periods) {
     // A sheet is numbered once: a period stored since this run read the numbering (or stored
     // for later dates) may already hold the sheets this one was given.
@@ -241,10 +318,14 @@ void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
          TVariant::Date(row.Period.DataInicial), TVariant::Date(row.Period.DataFinal),
          row.Period.Inicio.Livro, row.Period.Inicio.Folha, row.Period.Fim.Livro,
          row.Period.Fim.Folha, termos});
+    Run(insertPosicao, kSqlInsertPosicao,
+        {row.Key.CodigoEmpresa, row.Key.CodigoEstab, row.Key.TipoLivro,
+         TVariant::Date(row.Period.DataInicial), row.Period.VersoSeguinte ? "1" : "0"});
   }
   // Statements are finished before the transaction ends.
   insertImplantation.reset();
   insertPeriod.reset();
+  insertPosicao.reset();
   sheetsTaken.reset();
   transaction.Commit();
 }

@@ -26,6 +26,9 @@ struct TkBookPeriod {
   TkLivroFolha Inicio;     // book and sheet of its first page
   TkLivroFolha Fim;        // book and sheet of its last page
   bool ComTermos = false;  // stored by a run that printed terms
+  /// The book's next page is the back of its last sheet (CONTROLELIVROPOSICAO); false for a front,
+  /// and for periods stored before that table existed (a continuing run then starts on a front).
+  bool VersoSeguinte = false;
 };
 
 /// What the database holds for one book numbering.
@@ -73,6 +76,9 @@ class TkBookControlStore {
   std::optional<TkBookSettings> Settings(const TkBookScopeKey& key);
   /// The scope's CONTROLELIVROPERIODO rows, by DATAINICIAL.
   std::vector<TkBookPeriod> StoredPeriods(const TkBookScopeKey& key);
+  /// The last day of the scope's first ICMS assessment period that begins after `day`; none when
+  /// the database has no such period.
+  std::optional<TDateTime> NextAssessmentEnd(const TkBookScopeKey& key, TDateTime day);
   /// Deletes, in one transaction, the scope's stored periods that end on or after `from` (the
   /// period holding `from` and every later one); returns how many were deleted.
   int DeleteFrom(const TkBookScopeKey& key, TDateTime from);
@@ -88,7 +94,12 @@ class TkBookControlStore {
   TkClientDataSet& Run(std::unique_ptr<TkClientDataSet>& query, const char* sql,
                        const std::vector<TVariant>& values);
 
+  /// The table CONTROLELIVROPOSICAO exists (a database made before it has none).
+  bool HasPosicao();
+
   TkDatabase& db_;
+  std::optional<bool> hasPosicao_;
+  std::unique_ptr<TkClientDataSet> nextAssessmentQuery_;
   std::unique_ptr<TkClientDataSet> settingsQuery_;
   std::unique_ptr<TkClientDataSet> storedQuery_;
   std::unique_ptr<TkClientDataSet> assessmentQuery_;

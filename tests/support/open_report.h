@@ -27,6 +27,10 @@ class TLivroAberto : public TkFisORLivroApuracaoICMSRSSimples {
   using Base::AvisarNumeracaoLivro;
   using Base::CriarConfigLivro;
   using Base::EncerrarLivroEstab;
+  using Base::IniciarPeriodoLivro;
+  using Base::FLadoInicial;
+  using Base::FPaginaAberta;
+  using Base::FVersoEmBranco;
   using Base::GravarNumeracaoLivro;
   using Base::ImprimirDebitosVencidos;
   using Base::ImprimirICMSARecolher;
