@@ -17,17 +17,12 @@ constexpr const char* kSqlSettings =
     "CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro";
 
 constexpr const char* kSqlStored =
-    "select P.DATAINICIAL, P.DATAFINAL, P.NUMLIVROINICIAL, P.FOLHAINICIAL, P.NUMLIVRO, "
-    "P.FOLHAFINAL, P.COMTERMOS, L.VERSOSEGUINTE from CONTROLELIVROPERIODO P "
-    "left join CONTROLELIVROPOSICAO L on L.CODIGOEMPRESA = P.CODIGOEMPRESA and "
-    "L.CODIGOESTAB = P.CODIGOESTAB and L.TIPOLIVRO = P.TIPOLIVRO and "
-    "L.DATAINICIAL = P.DATAINICIAL where P.CODIGOEMPRESA = :CodigoEmpresa and "
-    "P.CODIGOESTAB = :CodigoEstab and P.TIPOLIVRO = :TipoLivro order by P.DATAINICIAL";
-
-// A database made before CONTROLELIVROPOSICAO: every stored period is followed by a front.
-constexpr const char* kSqlStoredSemPosicao =
     "select DATAINICIAL, DATAFINAL, NUMLIVROINICIAL, FOLHAINICIAL, NUMLIVRO, FOLHAFINAL, "
-    "COMTERMOS, '0' as VERSOSEGUINTE from CONTROLELIVROPERIODO where "
+    "COMTERMOS from CONTROLELIVROPERIODO where CODIGOEMPRESA = :CodigoEmpresa and "
+    "CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro order by DATAINICIAL";
+
+constexpr const char* kSqlPositions =
+    "select DATAINICIAL, DATAFINAL, VERSOSEGUINTE from CONTROLELIVROPOSICAO where "
     "CODIGOEMPRESA = :CodigoEmpresa and CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro "
     "order by DATAINICIAL";
 
@@ -41,23 +36,21 @@ constexpr const char* kSqlHasPosicaoPostgres =
 constexpr const char* kSqlCreatePosicao =
     "CREATE TABLE IF NOT EXISTS CONTROLELIVROPOSICAO (CODIGOEMPRESA INTEGER NOT NULL, "
     "CODIGOESTAB INTEGER NOT NULL, TIPOLIVRO INTEGER NOT NULL, DATAINICIAL DATE NOT NULL, "
-    "VERSOSEGUINTE TEXT NOT NULL DEFAULT '0', "
+    "DATAFINAL DATE NOT NULL, VERSOSEGUINTE TEXT NOT NULL DEFAULT '0', "
     "PRIMARY KEY (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, DATAINICIAL))";
 
 constexpr const char* kSqlInsertPosicao =
     "insert into CONTROLELIVROPOSICAO (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, DATAINICIAL, "
-    "VERSOSEGUINTE) values (:CodigoEmpresa, :CodigoEstab, :TipoLivro, :DataInicial, "
-    ":VersoSeguinte) on conflict (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, DATAINICIAL) do update "
-    "set VERSOSEGUINTE = excluded.VERSOSEGUINTE returning CODIGOESTAB";
+    "DATAFINAL, VERSOSEGUINTE) values (:CodigoEmpresa, :CodigoEstab, :TipoLivro, :DataInicial, "
+    ":DataFinal, :VersoSeguinte) on conflict (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, DATAINICIAL) "
+    "do update set DATAFINAL = excluded.DATAFINAL, VERSOSEGUINTE = excluded.VERSOSEGUINTE "
+    "returning CODIGOESTAB";
 
-// The positions whose period is no longer stored.
+// The positions of the periods a reset deletes.
 constexpr const char* kSqlDeletePosicao =
     "delete from CONTROLELIVROPOSICAO where CODIGOEMPRESA = :CodigoEmpresa and "
-    "CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro and not exists (select 1 from "
-    "CONTROLELIVROPERIODO P where P.CODIGOEMPRESA = CONTROLELIVROPOSICAO.CODIGOEMPRESA and "
-    "P.CODIGOESTAB = CONTROLELIVROPOSICAO.CODIGOESTAB and "
-    "P.TIPOLIVRO = CONTROLELIVROPOSICAO.TIPOLIVRO and "
-    "P.DATAINICIAL = CONTROLELIVROPOSICAO.DATAINICIAL) returning CODIGOESTAB";
+    "CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro and DATAFINAL >= :DataInicial "
+    "returning CODIGOESTAB";
 
 constexpr const char* kSqlNextAssessment =
     "select DATAFINAL from PERIODOAPURADOFIS where CODIGOEMPRESA = :CodigoEmpresa and "
@@ -182,8 +175,7 @@ std::optional<TkBookSettings> TkBookControlStore::Settings(const TkBookScopeKey&
 
 std::vector<TkBookPeriod> TkBookControlStore::StoredPeriods(const TkBookScopeKey& key) {
   std::vector<TkBookPeriod> periods;
-  TkClientDataSet& stored =
-      Run(storedQuery_, HasPosicao() ? kSqlStored : kSqlStoredSemPosicao, KeyValues(key));
+  TkClientDataSet& stored = Run(storedQuery_, kSqlStored, KeyValues(key));
   for (stored.First(); !stored.Eof(); stored.Next()) {
     TkBookPeriod period;
     period.DataInicial = stored.FieldByName("DATAINICIAL").AsDateTime();
@@ -197,7 +189,6 @@ std::vector<TkBookPeriod> TkBookControlStore::StoredPeriods(const TkBookScopeKey
     period.Inicio = {firstBook.IsNull() ? period.Fim.Livro : Numero(firstBook, where),
                      Numero(stored.FieldByName("FOLHAINICIAL"), where)};
     period.ComTermos = IsFlagOn(stored.FieldByName("COMTERMOS"));
-    period.VersoSeguinte = IsFlagOn(stored.FieldByName("VERSOSEGUINTE"));
     periods.push_back(period);
   }
   return periods;
@@ -234,7 +225,7 @@ int TkBookControlStore::DeleteFrom(const TkBookScopeKey& key, TDateTime from) {
   deleted.reset();  // the statement is finished before the transaction ends
   if (HasPosicao()) {
     std::unique_ptr<TkClientDataSet> positions;
-    Run(positions, kSqlDeletePosicao, KeyValues(key));
+    Run(positions, kSqlDeletePosicao, values);
   }
   transaction.Commit();
   return count;
@@ -253,6 +244,16 @@ TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime da
   data.ExisteImplantacao = settings.has_value();
   if (settings) data.Settings = std::move(*settings);
   data.Stored = StoredPeriods(key);
+  if (HasPosicao()) {
+    TkClientDataSet& positions = Run(positionsQuery_, kSqlPositions, KeyValues(key));
+    for (positions.First(); !positions.Eof(); positions.Next()) {
+      TkBookPeriod position;
+      position.DataInicial = positions.FieldByName("DATAINICIAL").AsDateTime();
+      position.DataFinal = positions.FieldByName("DATAFINAL").AsDateTime();
+      position.VersoSeguinte = IsFlagOn(positions.FieldByName("VERSOSEGUINTE"));
+      data.Positions.push_back(position);
+    }
+  }
 
   // From the last stored period before the range on: the break test looks at the period after it.
   TDateTime from = dataInicial;
@@ -293,9 +294,13 @@ void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
     // A database made before the table gains it with the first numbering stored.
     db_.ExecScript(kSqlCreatePosicao);
     hasPosicao_ = true;
-    storedQuery_.reset();
   }
   for (const TkBookPeriodRow& row : periods) {
+    Run(insertPosicao, kSqlInsertPosicao,
+        {row.Key.CodigoEmpresa, row.Key.CodigoEstab, row.Key.TipoLivro,
+         TVariant::Date(row.Period.DataInicial), TVariant::Date(row.Period.DataFinal),
+         row.Period.VersoSeguinte ? "1" : "0"});
+    if (row.SoPosicao) continue;
     // A sheet is numbered once: a period stored since this run read the numbering (or stored
     // for later dates) may already hold the sheets this one was given.
     TkClientDataSet& taken =
@@ -318,9 +323,6 @@ void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
          TVariant::Date(row.Period.DataInicial), TVariant::Date(row.Period.DataFinal),
          row.Period.Inicio.Livro, row.Period.Inicio.Folha, row.Period.Fim.Livro,
          row.Period.Fim.Folha, termos});
-    Run(insertPosicao, kSqlInsertPosicao,
-        {row.Key.CodigoEmpresa, row.Key.CodigoEstab, row.Key.TipoLivro,
-         TVariant::Date(row.Period.DataInicial), row.Period.VersoSeguinte ? "1" : "0"});
   }
   // Statements are finished before the transaction ends.
   insertImplantation.reset();

@@ -152,14 +152,15 @@ CREATE TABLE IF NOT EXISTS CONTROLELIVROPERIODO (
   PRIMARY KEY (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, DATAINICIAL)
 );
 
--- Where the book stands after a stored period (one row per CONTROLELIVROPERIODO row stored since
--- this table exists). VERSOSEGUINTE '1': the book's next page is the back of the period's last
--- sheet (its pages run on through the periods); '0', or no row: a front.
+-- Where the book stands after a printed period whose numbering was stored (also one that got no
+-- numbered page). VERSOSEGUINTE '1': the book's next page is the back of the period's last sheet
+-- (its pages run on through the periods); '0', or no row (stored before this table): a front.
 CREATE TABLE IF NOT EXISTS CONTROLELIVROPOSICAO (
   CODIGOEMPRESA INTEGER NOT NULL,
   CODIGOESTAB INTEGER NOT NULL,
   TIPOLIVRO INTEGER NOT NULL,
   DATAINICIAL DATE NOT NULL,
+  DATAFINAL DATE NOT NULL,
   VERSOSEGUINTE TEXT NOT NULL DEFAULT '0',
   PRIMARY KEY (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, DATAINICIAL)
 );

@@ -30,8 +30,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirPaginaEmBranco(bool emBranco) {
   ImprimirPaginaSemFiguras(emBranco, false);
 }
 
-void TkFisORLivroApuracaoICMSRSSimples::ImprimirPaginaSemFiguras(bool emBranco,
-                                                                 bool umaPagina) {
+void TkFisORLivroApuracaoICMSRSSimples::ImprimirPaginaSemFiguras(bool emBranco, bool umaPagina) {
   TkrwReport& rel = Relatorio();
   TkpqPowerParam& params = rel.GetParams();
   params.SetValues("pTexto", "");

@@ -26,8 +26,8 @@ void TkFisORLivroApuracaoICMSRSSimples::VerificarQuebraLivro() {
   }
   // Where the book stands for a run that continues it: on the back of this sheet while the
   // pages of a book run on through its periods.
-  FDMControleLivro->MarcarVersoSeguinte(FImprimirTermos && !FQuebrarLivro && !LivroCheio() &&
-                                        FTotPagina % 2 == 1);
+  FDMControleLivro->MarcarVersoSeguinte(
+      FPeriodoFinal, FImprimirTermos && !FQuebrarLivro && !LivroCheio() && FTotPagina % 2 == 1);
   if (!FImprimirTermos) FTotPagina = 0;
   FFimPeriodo = true;
 }
@@ -39,7 +39,7 @@ bool TkFisORLivroApuracaoICMSRSSimples::QuebraLivroNoMes() {
     // The last period of the range: the book breaks when the period that follows it in the
     // establishment's assessments (or the next calendar month) begins a book, as a run over the
     // longer range would find.
-    if (!cdsPeriodo->Eof()) return false;
+    if (!cdsPeriodo->Eof() || FDMControleLivro == nullptr) return false;
     dataFinal = FDMControleLivro->FimPeriodoSeguinte(FPeriodoFinal);
   }
   const TSqlExpr condicao = ValorParaSQL(*fldCodigoEmpresa, "=", true) + " and " +

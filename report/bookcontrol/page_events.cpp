@@ -15,8 +15,8 @@ void TkFisORLivroApuracaoICMSRSSimples::DoBeforeSection(TObject*, int section) {
   FPaginaAberta = true;
   // In front and back printing the sheet's side is the page's place in the printed stream (terms
   // included); otherwise the count of book pages tells it.
-  const bool frente = FrenteVerso() ? (Relatorio().PageCount() - FLadoInicial) % 2 == 0
-                                     : FTotPagina % 2 == 0;
+  const bool frente =
+      FrenteVerso() ? (Relatorio().PageCount() - FLadoInicial) % 2 == 0 : FTotPagina % 2 == 0;
   if (!FVersoEmBranco && (FDMControleLivro->GetImpressaoTodasPaginas() || frente)) {
     // A blank back page belongs to the book of the page it pads, even when that book is full.
     if (FPaginaEmBrancoPendente) {
@@ -54,7 +54,8 @@ void TkFisORLivroApuracaoICMSRSSimples::DoAfterSection(TObject*, int section) {
 
 bool TkFisORLivroApuracaoICMSRSSimples::LivroCheio() {
   const int folhaFinal = FDMControleLivro->FolhaFinalLivro();
-  return folhaFinal > 0 && FFolhaAtual >= folhaFinal;
+  // Before the establishment's first numbered page the sheet is another book's.
+  return FLivAtual != 0 && folhaFinal > 0 && FFolhaAtual >= folhaFinal;
 }
 
 void TkFisORLivroApuracaoICMSRSSimples::DoAfterPage(TObject*) {

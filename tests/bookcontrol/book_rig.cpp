@@ -18,9 +18,9 @@ std::vector<std::string> Roteiro(const std::vector<livro_test::TraceLine>& lines
   std::vector<std::string> tokens;
   for (const std::string& t : Lados(lines, pass)) {
     // The blank back of a term's sheet is part of that term.
-    const bool versoDeTermo = t == "BRANCO" && !tokens.empty() &&
-                              (tokens.back().rfind("ABRE ", 0) == 0 ||
-                               tokens.back().rfind("FECHA ", 0) == 0);
+    const bool versoDeTermo =
+        t == "BRANCO" && !tokens.empty() &&
+        (tokens.back().rfind("ABRE ", 0) == 0 || tokens.back().rfind("FECHA ", 0) == 0);
     if (!versoDeTermo) tokens.push_back(t);
   }
   return tokens;
