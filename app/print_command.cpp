@@ -7,6 +7,7 @@
 
 #include "app/app_error.h"
 #include "app/book_output.h"
+#include "app/front_pages_note.h"
 #include "app/check_alongside.h"
 #include "app/check_command.h"
 #include "app/check_messages.h"
@@ -172,6 +173,8 @@ PrintOutcome PrintFrom(const PrintOptions& options, TkHostUI& ui, const PrintHoo
     establishments = BuildEstablishmentList(options.establishments);
   }
   if (options.split) CheckRunPaths(RunPaths(options, kind, establishments.get()));
+  // Told once a run, by the process that runs it.
+  const bool soFrentes = !options.part && NumeraSoFrentes(db, *establishments);
 
   const ModuleLibrary module(options.module ? *options.module : FindModuleLibrary());
   const TkrwBaseDllClass& reportClass = module.ClassDll();
@@ -201,7 +204,10 @@ PrintOutcome PrintFrom(const PrintOptions& options, TkHostUI& ui, const PrintHoo
         StrToIntDef(report.GetParams().GetValues("pAtualizarControleLivro"), 0) == 1;
     PrintOptions parts = options;
     parts.entriesChecked = entriesChecked;
-    return PrintInWorkers(parts, db, *establishments, storesNumbering, outputOptions, ui, hooks);
+    PrintOutcome outcome =
+        PrintInWorkers(parts, db, *establishments, storesNumbering, outputOptions, ui, hooks);
+    if (soFrentes && outcome.status == kExitPrinted) hooks.say(kAvisoSoFrentesNumeradas, false);
+    return outcome;
   }
   std::unique_ptr<TkOutput> output = OpenBookOutput(options, mode, *establishments, outputOptions);
   std::optional<TkPageDump> dump;
@@ -243,6 +249,9 @@ PrintOutcome PrintFrom(const PrintOptions& options, TkHostUI& ui, const PrintHoo
     }
   }
   SayMessages(report, hooks.say);
+  if (soFrentes && output->PageCount() > 0 && !WasCancelled(report)) {
+    hooks.say(kAvisoSoFrentesNumeradas, false);
+  }
   PrintOutcome outcome;
   outcome.pageCount = output->PageCount();
   outcome.firstPassPages = report.TotalPages();
