@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/app_error.h"
+#include "host/base/date_time.h"
 #include "host/base/strings.h"
 
 namespace {
@@ -54,14 +55,6 @@ constexpr ParameterDefinition kParameters[] = {
     {"pValor2", "", true, nullptr},
 };
 
-/// Parameters the run reads as dates: given as dd/mm/yyyy or yyyy-mm-dd, like --from and --to.
-bool IsDateParameter(const std::string& name) {
-  for (const char* date : {"pDataInicial", "pDataFinal", "pDataEncExercSocial"}) {
-    if (SameText(name, date)) return true;
-  }
-  return false;
-}
-
 class FormApplier {
  public:
   FormApplier(TkpqPowerParam& params, TkrwBaseDll& form) : params_(params), form_(form) {}
@@ -100,33 +93,23 @@ void DeclareReportParameters(TkpqPowerParam& params) {
   }
 }
 
-std::vector<std::string> ApplyOptions(const PrintOptions& options, TkLayoutMode mode,
-                                      TkpqPowerParam& params, TkrwBaseDll& form) {
+std::vector<std::string> ApplyOptions(const livro::PrintJob& job, TkpqPowerParam& params,
+                                      TkrwBaseDll& form) {
   FormApplier applier(params, form);
-  applier.Set("--from", "pDataInicial", NormalizeDateOption("--from", options.from));
-  applier.Set("--to", "pDataFinal", NormalizeDateOption("--to", options.to));
-  applier.Set("--layout", "ReportFor", mode == TkLayoutMode::Graphic ? "1" : "2");
-  applier.Set("--state", "pEstado", options.state);
-  if (options.terms) applier.Set("--terms", "pImprimirTermos", "1");
-  if (options.updateNumbering) applier.Set("--update-numbering", "pAtualizarControleLivro", "1");
-  if (options.accountantSigns) applier.Set("--accountant-signs", "pAssinCont", "1");
-  if (options.accountantCode)
-    applier.Set("--accountant-code", "pCodigoCont", *options.accountantCode);
-  if (options.partnerSigns) applier.Set("--partner-signs", "pAssinSocio", "1");
-  if (options.fiscalYearEnd) {
-    applier.Set("--fiscal-year-end", "pDataEncExercSocial",
-                NormalizeDateOption("--fiscal-year-end", *options.fiscalYearEnd));
+  applier.Set("--from", "pDataInicial", DateToStr(job.From));
+  applier.Set("--to", "pDataFinal", DateToStr(job.To));
+  applier.Set("--layout", "ReportFor", job.Layout == TkLayoutMode::Graphic ? "1" : "2");
+  applier.Set("--state", "pEstado", job.State);
+  if (job.Terms) applier.Set("--terms", "pImprimirTermos", "1");
+  if (job.UpdateNumbering) applier.Set("--update-numbering", "pAtualizarControleLivro", "1");
+  if (job.AccountantSigns) applier.Set("--accountant-signs", "pAssinCont", "1");
+  if (job.AccountantCode) applier.Set("--accountant-code", "pCodigoCont", *job.AccountantCode);
+  if (job.PartnerSigns) applier.Set("--partner-signs", "pAssinSocio", "1");
+  if (job.FiscalYearEnd) {
+    applier.Set("--fiscal-year-end", "pDataEncExercSocial", DateToStr(*job.FiscalYearEnd));
   }
-  for (const std::string& assignment : options.params) {
-    const auto eq = assignment.find('=');
-    if (eq == std::string::npos || eq == 0) {
-      throw UsageError("--param: '" + assignment + "' não está na forma NOME=VALOR");
-    }
-    const std::string name = assignment.substr(0, eq);
-    const std::string option = "--param " + name;
-    std::string value = assignment.substr(eq + 1);
-    if (IsDateParameter(name)) value = NormalizeDateOption(option, value);
-    applier.Set(option, name, value);
+  for (const livro::ParamAssignment& p : job.Params) {
+    applier.Set("--param " + p.Name, p.Name, p.Value);
   }
   return applier.TakeNotes();
 }

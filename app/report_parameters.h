@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/job/print_job.h"
 #include "app/options.h"
 #include "host/engine/base_dll.h"
 #include "host/engine/layout.h"
@@ -16,9 +17,9 @@ void DeclareReportParameters(TkpqPowerParam& params);
 
 /// Sets the options' parameters one by one, each change followed by the form's DoParamChange.
 /// An option for a parameter whose editor is disabled is ignored; the returned notes say which.
-/// An unknown --param name or a malformed one raises UsageError.
-std::vector<std::string> ApplyOptions(const PrintOptions& options, TkLayoutMode mode,
-                                      TkpqPowerParam& params, TkrwBaseDll& form);
+/// An unknown --param name raises UsageError.
+std::vector<std::string> ApplyOptions(const livro::PrintJob& job, TkpqPowerParam& params,
+                                      TkrwBaseDll& form);
 
 /// The help text of --param: each parameter an option may set, with its meaning.
 std::string ParameterHelp();
