@@ -5,6 +5,7 @@
 
 #include "app/app_error.h"
 #include "app/establishment_list.h"
+#include "app/report_parameters.h"
 #include "host/base/exception.h"
 #include "host/base/strings.h"
 
@@ -14,14 +15,6 @@ namespace {
 
 TDateTime ParseDate(const std::string& option, const std::string& text) {
   return StrToDateDef(NormalizeDateOption(option, text), 0);
-}
-
-/// Parameters the run reads as dates: given as dd/mm/yyyy or yyyy-mm-dd, like --from and --to.
-bool IsDateParameter(const std::string& name) {
-  for (const char* date : {"pDataInicial", "pDataFinal", "pDataEncExercSocial"}) {
-    if (SameText(name, date)) return true;
-  }
-  return false;
 }
 
 OutputPath ParseOutput(const std::string& path) {
@@ -50,16 +43,16 @@ TkTextEncoding ChooseEncoding(const std::string& name, TkOutputKind kind) {
   return *encoding;
 }
 
-std::vector<ParamAssignment> ParseParams(const std::vector<std::string>& params) {
+std::vector<ParamAssignment> ParseParams(const std::vector<std::string>& params,
+                                         TkLayoutMode mode) {
   std::vector<ParamAssignment> parsed;
   for (const std::string& assignment : params) {
     const auto eq = assignment.find('=');
     if (eq == std::string::npos || eq == 0) {
       throw UsageError("--param: '" + assignment + "' não está na forma NOME=VALOR");
     }
-    ParamAssignment p{assignment.substr(0, eq), assignment.substr(eq + 1)};
-    if (IsDateParameter(p.Name)) p.Value = NormalizeDateOption("--param " + p.Name, p.Value);
-    parsed.push_back(std::move(p));
+    const std::string name = assignment.substr(0, eq);
+    parsed.push_back({name, CheckedParamValue(name, assignment.substr(eq + 1), mode)});
   }
   return parsed;
 }
@@ -88,6 +81,7 @@ PrintJob ValidatePrintJob(const PrintOptions& o) {
     throw UsageError("--output: o layout gráfico imprime em .pdf ou .png, não em .txt");
   }
   job.Encoding = ChooseEncoding(o.encoding, job.Output.Kind);
+  job.Params = ParseParams(o.params, job.Layout);
   for (const std::string& text : o.establishments) {
     const auto [company, establishment] = ParseEstablishmentChoice(text);
     job.Establishments.push_back({company, establishment});
@@ -95,7 +89,6 @@ PrintJob ValidatePrintJob(const PrintOptions& o) {
   job.From = ParseDate("--from", o.from);
   job.To = ParseDate("--to", o.to);
   if (o.fiscalYearEnd) job.FiscalYearEnd = ParseDate("--fiscal-year-end", *o.fiscalYearEnd);
-  job.Params = ParseParams(o.params);
   job.Database = o.database;
   job.State = o.state;
   job.Terms = o.terms;
