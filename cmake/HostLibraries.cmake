@@ -5,7 +5,8 @@
 #   livro_host_library(NAME DEPENDS lib… PRIVATE_HEADERS folder/x.h… SOURCES folder/x.cpp…)
 #
 # The libraries are object libraries: the host shared library is made of all of them.
-set(LIVRO_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include)
+# A cache variable: the folders below host/ (app/, module/) read it too.
+set(LIVRO_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include CACHE INTERNAL "include roots of the layers")
 
 function(livro_host_library name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "DEPENDS;PRIVATE_HEADERS;SOURCES")
