@@ -102,12 +102,14 @@ TkDocumentInfo OneFileBookInfo(const livro::PrintJob& job, TkClientDataSet& esta
 
 std::unique_ptr<TkOutput> OpenBookOutput(const livro::PrintJob& job,
                                          TkClientDataSet& establishments,
-                                         TkOutputOptions outputOptions) {
+                                         TkOutputOptions outputOptions, bool joinablePart) {
   outputOptions.Info.Subject = SubjectOf(job);
   auto names = std::make_shared<BookNames>(establishments);
   const TkLayoutMode mode = job.Layout;
   if (!job.Split) {
     outputOptions.Info = names->ForAll(outputOptions.Info);
+    // A worker's part of one file: the parent joins it sharing its fonts with the other parts.
+    outputOptions.Pdf.JoinablePart = joinablePart;
     return CreateOutput(job.Output.Path, mode, outputOptions);
   }
   const std::string path = job.Output.Path;

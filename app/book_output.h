@@ -18,10 +18,11 @@ TkBookStructure BookStructure();
 
 /// Opens the output of `job` (-o, --split) for pages of its layout, with `outputOptions` and the
 /// PDF title, author and subject of what each file holds. `establishments` is the run's list
-/// (read for names; left on its first row).
+/// (read for names; left on its first row). `joinablePart`: the one file of a worker's part,
+/// which the run joins with the other parts.
 std::unique_ptr<TkOutput> OpenBookOutput(const livro::PrintJob& job,
                                          TkClientDataSet& establishments,
-                                         TkOutputOptions outputOptions);
+                                         TkOutputOptions outputOptions, bool joinablePart = false);
 
 /// The PDF metadata OpenBookOutput gives the one file of a run without --split.
 TkDocumentInfo OneFileBookInfo(const livro::PrintJob& job, TkClientDataSet& establishments,

@@ -163,7 +163,7 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
     return PrintInWorkers(job, entriesChecked, db, *establishments, storesNumbering, outputOptions,
                           ui, hooks);
   }
-  std::unique_ptr<TkOutput> output = OpenBookOutput(job, *establishments, outputOptions);
+  std::unique_ptr<TkOutput> output = OpenBookOutput(job, *establishments, outputOptions, part.Part);
   std::optional<TkPageDump> dump;
   if (job.DumpPages) dump.emplace(*job.DumpPages, *output);
   TkBookTally tally(dump ? static_cast<TkPageSink&>(*dump) : *output);
