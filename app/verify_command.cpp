@@ -9,7 +9,7 @@
 #include "app/app_error.h"
 #include "app/command.h"
 #include "app/run_manifest.h"
-#include "host/sign/certificate_fields.h"
+#include "host/sign/tax_id.h"
 #include "host/sign/sign_error.h"
 #include "host/sign/signature_reader.h"
 

@@ -111,14 +111,4 @@ std::string ValidityText(const ASN1_TIME* time) {
                      parts.tm_year + 1900, parts.tm_hour, parts.tm_min);
 }
 
-std::string FormatTaxId(const std::string& digits) {
-  if (digits.size() == kCpfLength && AllDigits(digits))
-    return digits.substr(0, 3) + "." + digits.substr(3, 3) + "." + digits.substr(6, 3) + "-" +
-           digits.substr(9);
-  if (digits.size() == kCnpjLength && AllDigits(digits))
-    return digits.substr(0, 2) + "." + digits.substr(2, 3) + "." + digits.substr(5, 3) + "/" +
-           digits.substr(8, 4) + "-" + digits.substr(12);
-  return digits;
-}
-
 }  // namespace livro::sign

@@ -23,7 +23,4 @@ std::string CommonName(const X509_NAME* name);
 /// A certificate time as "dd/mm/aaaa hh:mm UTC".
 std::string ValidityText(const ASN1_TIME* time);
 
-/// "000.000.000-00" for 11 digits, "00.000.000/0000-00" for 14, the text itself otherwise.
-std::string FormatTaxId(const std::string& digits);
-
 }  // namespace livro::sign
