@@ -13,6 +13,7 @@
 #include "app/install_layout.h"
 #include "app/options.h"
 #include "app/sample_database.h"
+#include "app/stderr_lines.h"
 #include "app/terminal_ui.h"
 #include "host/base/date_time.h"
 #include "host/db/database.h"
@@ -98,7 +99,7 @@ void RequireTables(TkDatabase& db) {
 }
 
 void PrintLines(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
+  for (const std::string& line : lines) WritePrefixedLines(stderr, line);
 }
 
 }  // namespace
