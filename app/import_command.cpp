@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/app_error.h"
+#include "app/cli_checks.h"
 #include "app/install_layout.h"
 #include "app/options.h"
 #include "app/sample_database.h"
@@ -116,7 +117,7 @@ TkCommand SetupImportEfdCommand(CLI::App& app, TkUiFlags& flags) {
       ->required();
   cmd->add_option("--reduction-column", o->reductionColumn,
                   "coluna da redução da base: isentas (padrão) ou outras")
-      ->check(CLI::IsMember({"isentas", "outras"}));
+      ->check(OneOf({"isentas", "outras"}));
   cmd->add_option("--regime", o->regime,
                   "regime de apuração (OPCAOICMSRS) de um estabelecimento novo");
   cmd->add_option("--regime-from", o->regimeFrom, "início desse regime (padrão: o do arquivo)");
