@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/app_error.h"
+#include "app/cli_checks.h"
 #include "host/base/exception.h"
 
 namespace livro {
@@ -124,7 +125,7 @@ JobField Number(const char* key, const char* option, const char* names, const ch
                 const char* typeName) {
   JobField row{key, option, names, help, typeName, false};
   row.AddOption = [](CLI::App& c, PrintOptions& o, const JobField& f) {
-    AddValue(c, f, o.*Draft)->check(CLI::Range(Min, Max));
+    AddValue(c, f, o.*Draft)->check(WholeNumberFrom(Min, Max));
   };
   row.ToArgs = [](const PrintJob& j, std::vector<std::string>& args, const JobField& f) {
     args.insert(args.end(), {f.Option, std::to_string(j.*Job)});
@@ -305,7 +306,7 @@ JobField Encoding() {
                "CODIFICAÇÃO", false};
   row.AddOption = [](CLI::App& c, PrintOptions& o, const JobField& f) {
     AddValue(c, f, o.encoding)
-        ->check(CLI::IsMember({"utf-8", "cp850", "iso-8859-1"}, CLI::ignore_case));
+        ->check(OneOf({"utf-8", "cp850", "iso-8859-1"}));
   };
   row.ToArgs = [](const PrintJob& j, std::vector<std::string>& args, const JobField& f) {
     args.insert(args.end(), {f.Option, TextEncodingName(j.Encoding)});
