@@ -17,6 +17,12 @@ constexpr std::size_t kCnpjRoot = 8;
 constexpr const char* kSqlFindEstab =
     "select CODIGOEMPRESA, CODIGOESTAB from ESTAB where INSCRFEDERAL = :Inscr "
     "order by CODIGOEMPRESA, CODIGOESTAB";
+constexpr const char* kSqlOverlappingPeriods =
+    "select P.DATAINICIAL, P.DATAFINAL from ESTAB E join PERIODOAPURADOFIS P "
+    "on P.CODIGOEMPRESA = E.CODIGOEMPRESA and P.CODIGOESTAB = E.CODIGOESTAB "
+    "where E.INSCRFEDERAL = :Inscr and P.TIPOIMPOSTO = :Tipo and P.DATAINICIAL <= :Fim "
+    "and P.DATAFINAL >= :Ini and (P.DATAINICIAL < :Ini or P.DATAFINAL > :Fim) "
+    "order by P.DATAINICIAL";
 constexpr const char* kSqlFindCompanyByRoot =
     "select CODIGOEMPRESA from ESTAB where TIPOINSCR = 1 and substr(INSCRFEDERAL, 1, 8) = :Raiz "
     "order by CODIGOEMPRESA";
@@ -80,10 +86,10 @@ constexpr const char* kSqlNextLancamento =
 constexpr const char* kSqlInsertLancamentoHead =
     "insert into LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, "
     "VALORCONTABIL, BASEICMS, VALORICMS, ISENTASICMS, OUTRASICMS, SIGLAESTADO, BASEICMSST, "
-    "VALORICMSST, VALORDIFAL, VALORFCP) values ";
+    "VALORICMSST, VALORDIFAL, VALORFCP, EXTEMPORANEO) values ";
 constexpr const char* kSqlInsertLancamentoRow =
     "(:Empresa, :Estab, :Id, :Data, :Origem, :Cfop, :Contabil, :Base, :Icms, :Isentas, :Outras, "
-    ":UF, :BaseST, :IcmsST, :Difal, :Fcp)";
+    ":UF, :BaseST, :IcmsST, :Difal, :Fcp, :Extemporaneo)";
 constexpr const char* kSqlInsertLancamentoTail = " returning ID";
 // Entries go in statements of this many rows (and one of the rest at the end).
 constexpr std::size_t kLancamentosPorInsert = 64;
@@ -137,6 +143,29 @@ TkEfdStore::~TkEfdStore() = default;
 void TkEfdStore::PrepareConnection(TkDatabase& db) {
   // A server keeps its own cache settings.
   if (db.Backend() == TkDbBackend::Sqlite) db.ExecScript("PRAGMA cache_size = -32768");
+}
+
+namespace {
+
+bool HasColumn(TkDatabase& db, const std::string& table, const std::string& column) {
+  const char* sql = db.Backend() == TkDbBackend::Postgres
+                        ? "select attname as NAME from pg_attribute where attrelid = "
+                          "to_regclass(lower(?)) and attnum > 0 and not attisdropped and "
+                          "upper(attname) = upper(?)"
+                        : "select NAME from pragma_table_info(?) where upper(NAME) = upper(?)";
+  return !ExecutarSQL(TSqlExpr(sql, {TVariant(table), TVariant(column)}), {}, true, false, -1, {},
+                      &db, true)
+              ->IsEmpty();
+}
+
+}  // namespace
+
+void TkEfdStore::PrepareSchema(TkDatabase& db) {
+  if (!HasColumn(db, "LCTOFIS", "EXTEMPORANEO"))
+    db.ExecScript("ALTER TABLE LCTOFIS ADD COLUMN EXTEMPORANEO TEXT");
+  db.ExecScript(
+      "CREATE INDEX IF NOT EXISTS LCTOFIS_EXTEMPORANEO ON LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, "
+      "DATALCTOFIS) WHERE EXTEMPORANEO = '1'");
 }
 
 const std::vector<std::string>& TkEfdStore::Tables() {
@@ -224,6 +253,17 @@ void TkEfdStore::SaveAccountant(const std::string& cpf, const std::string& nome,
   Run(kSqlInsertAccountantCpf, {cpf, codigo});
 }
 
+std::vector<std::pair<TDateTime, TDateTime>> TkEfdStore::OverlappingPeriods(
+    const std::string& inscricao, TDateTime first, TDateTime last) {
+  std::vector<std::pair<TDateTime, TDateTime>> periods;
+  if (inscricao.empty() || first == 0 || last == 0) return periods;
+  TkClientDataSet& rows = Run(kSqlOverlappingPeriods, {inscricao, kTipoImpostoICMS, Date(last),
+                                                       Date(first), Date(first), Date(last)});
+  for (rows.First(); !rows.Eof(); rows.Next())
+    periods.emplace_back(rows.Fields(0).AsDateTime(), rows.Fields(1).AsDateTime());
+  return periods;
+}
+
 void TkEfdStore::ClearRange(const TkEfdEstabKey& key, TDateTime first, TDateTime last) {
   FlushLancamentos();
   const std::vector<TVariant> range{key.Empresa, key.Estab, Date(first), Date(last)};
@@ -255,7 +295,8 @@ void TkEfdStore::InsertLancamento(const TkEfdEstabKey& key, int id, const TkEfdL
                              CentsToReal(r.BaseSt),
                              CentsToReal(r.IcmsSt),
                              CentsToReal(r.Difal),
-                             CentsToReal(r.Fcp)};
+                             CentsToReal(r.Fcp),
+                             r.Extemporaneo ? TVariant("1") : TVariant::Null()};
   pendingValues_.insert(pendingValues_.end(), std::begin(values), std::end(values));
   if (++pendingRows_ == kLancamentosPorInsert) FlushLancamentos();
 }
