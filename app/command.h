@@ -28,3 +28,4 @@ TkCommand SetupInitDbCommand(CLI::App& app);
 TkCommand SetupVersionCommand(CLI::App& app);
 TkCommand SetupNumberingCommand(CLI::App& app);
 TkCommand SetupServeCommand(CLI::App& app);
+TkCommand SetupUserCommand(CLI::App& app);

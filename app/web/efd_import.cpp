@@ -12,6 +12,7 @@
 #include "app/install_layout.h"
 #include "app/options.h"
 #include "app/sample_database.h"
+#include "app/server_database.h"
 #include "host/base/date_time.h"
 #include "host/db/database.h"
 #include "host/db/transaction.h"
@@ -45,6 +46,18 @@ class FileNames {
  private:
   std::vector<std::pair<std::string, std::string>> names_;
 };
+
+// A server database gets its tables from init-db; the import never creates them there.
+void RequireEfdTables(TkDatabase& db) {
+  std::string missing;
+  for (const std::string& table : TkEfdStore::Tables()) {
+    if (!db.HasTable(table)) missing += (missing.empty() ? "" : ", ") + table;
+  }
+  if (!missing.empty()) {
+    throw std::runtime_error("o banco de dados não tem as tabelas do livro (faltam: " + missing +
+                             "); peça ao responsável pelo servidor que as crie");
+  }
+}
 
 bool IsBlank(const std::string& text) {
   return text.find_first_not_of(" \t") == std::string::npos;
@@ -95,8 +108,12 @@ json ImportUploadedEfd(const std::string& database,
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   try {
     const TkEfdReferenceTables tables = TkEfdReferenceTables::Load(DataTablesDirectory().string());
-    TkDatabase db = TkDatabase::OpenFile(database);
-    db.ExecScript(SchemaScript());
+    TkDatabase db = OpenDbOption(database);
+    if (db.Backend() == TkDbBackend::Sqlite) {
+      db.ExecScript(SchemaScript());
+    } else {
+      RequireEfdTables(db);
+    }
     TkEfdStore::PrepareConnection(db);
     TkEfdMessages messages;
     json months = json::array();
