@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <stdexcept>
 #include <utility>
@@ -108,17 +109,18 @@ json ImportUploadedEfd(const std::string& database,
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   try {
     const TkEfdReferenceTables tables = TkEfdReferenceTables::Load(DataTablesDirectory().string());
+    const bool server = IsServerTarget(database);
+    std::error_code ec;
+    const bool existed = server || std::filesystem::exists(database, ec);
     TkDatabase db = OpenDbOption(database);
-    if (db.Backend() == TkDbBackend::Sqlite) {
-      db.ExecScript(SchemaScript());
-    } else {
-      RequireEfdTables(db);
-    }
+    if (server) RequireEfdTables(db);
     TkEfdStore::PrepareConnection(db);
     TkEfdMessages messages;
     json months = json::array();
     {
       TkDatabaseTransaction transaction(db);
+      if (!server) db.ExecScript(SchemaScript());
+      if (!existed) db.ExecScript(StatesScript());
       TkEfdImporter importer(db, tables, settings, messages);
       for (const auto& [start, file] : ordered) {
         for (const TkEfdMonthSummary& m : importer.ImportFile(file->Path()).Meses) {
