@@ -29,3 +29,5 @@ TkCommand SetupVersionCommand(CLI::App& app);
 TkCommand SetupNumberingCommand(CLI::App& app);
 TkCommand SetupServeCommand(CLI::App& app);
 TkCommand SetupUserCommand(CLI::App& app);
+TkCommand SetupSignCommand(CLI::App& app);
+TkCommand SetupVerifyCommand(CLI::App& app);
