@@ -16,6 +16,7 @@
 #include "app/terminal_ui.h"
 #include "host/base/date_time.h"
 #include "host/db/database.h"
+#include "host/db/run_snapshot.h"
 #include "host/db/transaction.h"
 #include "host/efd/efd_importer.h"
 #include "host/efd/efd_store.h"
@@ -137,6 +138,7 @@ int RunImport(const ImportOptions& options, const TkUiFlags& flags) {
   if (server) {
     RequireTables(db);
   } else {
+    if (!existed) UseWriteAheadLog(db);  // a database this import creates
     db.ExecScript(SchemaScript());
   }
   TkEfdStore::PrepareConnection(db);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <optional>
 
 #include "app/app_error.h"
@@ -24,6 +25,7 @@
 #include "host/base/version.h"
 #include "host/db/database.h"
 #include "host/db/db_activity.h"
+#include "host/db/run_snapshot.h"
 #include "host/db/stored_values.h"
 #include "host/db/transaction.h"
 #include "host/engine/report.h"
@@ -203,6 +205,7 @@ PrintOutcome PrintFrom(const PrintOptions& options, TkHostUI& ui, const PrintHoo
     parts.entriesChecked = entriesChecked;
     return PrintInWorkers(parts, db, *establishments, storesNumbering, outputOptions, ui, hooks);
   }
+  if (hooks.joined) hooks.joined();
   std::unique_ptr<TkOutput> output = OpenBookOutput(options, mode, *establishments, outputOptions);
   std::optional<TkPageDump> dump;
   if (options.dumpPages) dump.emplace(*options.dumpPages, *output);
@@ -291,6 +294,16 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
   CheckParamAssignments(options, PrintLayoutMode(options));
   CheckRunPaths(RunPaths(options, OutputKind(options), nullptr));
   TkDatabase db = OpenDatabase(options);
+  // One state of the database for the whole run, its check and its workers; a run that stores
+  // holds the write lock instead (no commit of another program comes while it reads).
+  std::optional<TkRunSnapshot> snapshot;
+  if (options.part && options.snapshot) {
+    JoinRunSnapshot(db, *options.snapshot);
+  } else if (!options.part && options.database && !StoresNumbering(options)) {
+    snapshot.emplace(db);
+  }
+  std::promise<void> checkJoined;
+  std::future<void> checkHasJoined;
   // A run that asks before storing is checked first, as one on a database no other connection
   // reaches; any other is checked beside the print, on connections of its own, and finishes
   // nothing before the check has ended without errors.
@@ -299,6 +312,20 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
   if (!options.noCheck) {
     std::function<TkDatabase()> another;
     if (!StoresNumbering(options)) another = db.AnotherConnection();
+    if (another && snapshot) {
+      checkHasJoined = checkJoined.get_future();
+      another = [open = std::move(another), token = snapshot->Token(), &checkJoined] {
+        try {
+          TkDatabase checked = open();
+          JoinRunSnapshot(checked, token);
+          checkJoined.set_value();
+          return checked;
+        } catch (...) {
+          checkJoined.set_value();
+          throw;
+        }
+      };
+    }
     if (another) {
       // Beside one process it takes one more core; beside workers, as many as the check's
       // queries use (the workers wait on it otherwise).
@@ -314,6 +341,12 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
   }
   bool settled = false;
   PrintHooks runHooks = hooks;
+  if (snapshot) {
+    runHooks.joined = [&] {
+      if (checkHasJoined.valid()) checkHasJoined.wait();
+      snapshot->ReleaseWriters();
+    };
+  }
   runHooks.settle = [&]() -> std::optional<int> {
     if (!alongside || settled) return std::nullopt;
     settled = true;
@@ -324,8 +357,10 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
   };
   // The entries' values were tested by the check, or will be before anything is finished.
   const bool entriesChecked = check.has_value() || alongside.has_value() || options.entriesChecked;
+  PrintOptions run = options;
+  if (snapshot) run.snapshot = snapshot->Token();
   try {
-    return PrintFrom(options, ui, runHooks, db, check, entriesChecked);
+    return PrintFrom(run, ui, runHooks, db, check, entriesChecked);
   } catch (...) {
     // The check's errors explain a run that failed on what they found.
     std::optional<int> refused;

@@ -30,6 +30,10 @@ struct PrintHooks {
   /// finished: waits for work beside the run (its database check). A status ends the run there,
   /// with nothing finished (may be empty).
   std::function<std::optional<int>()> settle;
+  /// Called once every connection of the run reads the run's one state of the database (a
+  /// worker tells its run; the run lets other programs commit again), before the module prints
+  /// (may be empty).
+  std::function<void()> joined;
 };
 using PrintMessageSink = std::function<void(const std::string& text, bool essential)>;
 

@@ -50,6 +50,7 @@ json OptionsToJson(const PrintOptions& o) {
   PutOptional(j, "module", o.module);
   j["lockTimeoutSeconds"] = o.lockTimeoutSeconds;
   j["entriesChecked"] = o.entriesChecked;
+  PutOptional(j, "snapshot", o.snapshot);
   return j;
 }
 
@@ -75,6 +76,7 @@ PrintOptions OptionsFromJson(const json& j) {
   GetOptional(j, "module", o.module);
   o.lockTimeoutSeconds = j.at("lockTimeoutSeconds").get<int>();
   o.entriesChecked = j.at("entriesChecked").get<bool>();
+  GetOptional(j, "snapshot", o.snapshot);
   // The run checked the database and asked the confirmation; the part stores nothing.
   o.noCheck = true;
   o.yes = true;
@@ -137,6 +139,7 @@ int RunPart(const std::string& specPath) {
   hooks.say = [&](const std::string& text, bool essential) {
     if (following) result.Messages.emplace_back(text, essential);
   };
+  hooks.joined = [&ui] { ui.Tell(kProgressJoined); };
   hooks.follow = [&](const TkrwReport& report, TkBookTally& tally) {
     following = true;
     ui.report_ = &report;

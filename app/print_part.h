@@ -36,6 +36,7 @@ struct TkPartResult {
 /// Progress bytes a worker writes on its pipe.
 inline constexpr char kProgressPage = 'p';           // a page drawn
 inline constexpr char kProgressEstablishment = 'e';  // an establishment done in the drawing pass
+inline constexpr char kProgressJoined = 's';  // the part reads the run's state of the database
 
 void WritePartSpec(const TkPartSpec& spec, const std::string& path);
 TkPartSpec ReadPartSpec(const std::string& path);
