@@ -55,6 +55,7 @@ void CreateSchema(TkDatabase& db) {
 void InitDatabase(const std::string& target) {
   TkDatabase db = TkDatabase::Open(target);
   CreateSchema(db);
+  db.ExecScript(StatesScript());
 }
 
 void WriteSampleToServer(const std::string& target) {

@@ -6,6 +6,7 @@
 #
 # The libraries are object libraries: the host shared library is made of all of them.
 set(LIVRO_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include)
+# Included from the top folder: every folder's CMakeLists.txt sees LIVRO_INCLUDE_ROOTS.
 
 function(livro_host_library name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "DEPENDS;PRIVATE_HEADERS;SOURCES")
@@ -45,6 +46,9 @@ endfunction()
 # only (the module sees module/ and report/, the application app/), so that neither reaches a
 # host library's private headers through the tree's own root.
 function(livro_upper_include_root target)
+  if(NOT IS_ABSOLUTE "${LIVRO_INCLUDE_ROOTS}")
+    message(FATAL_ERROR "include(HostLibraries) from the top CMakeLists.txt")
+  endif()
   set(root ${LIVRO_INCLUDE_ROOTS}/upper/${target})
   file(REMOVE_RECURSE ${root})
   file(MAKE_DIRECTORY ${root})
