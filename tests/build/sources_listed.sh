@@ -10,7 +10,15 @@ check() {  # check FILE LIST ENTRY
     missing=1
   fi
 }
-while IFS= read -r f; do check "$f" host/CMakeLists.txt "  ${f#host/}"; done < <(find host -name '*.cpp')
+# A host folder with a CMakeLists.txt of its own lists its sources there.
+while IFS= read -r f; do
+  dir=$(dirname "$f")
+  if [ "$dir" != host ] && [ -f "$dir/CMakeLists.txt" ]; then
+    check "$f" "$dir/CMakeLists.txt" "  $(basename "$f")"
+  else
+    check "$f" host/CMakeLists.txt "  ${f#host/}"
+  fi
+done < <(find host -name '*.cpp')
 while IFS= read -r f; do check "$f" module/CMakeLists.txt "/$f"; done < <(find module report -name '*.cpp')
 while IFS= read -r f; do check "$f" app/CMakeLists.txt "${f#app/}"; done < <(find app -name '*.cpp')
 while IFS= read -r f; do check "$f" tests/CMakeLists.txt "  ${f#tests/}"; done < <(find tests -mindepth 2 -name '*.cpp' -not -path 'tests/fuzz/*')
