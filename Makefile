@@ -5,7 +5,7 @@ PACKAGES := g++ cmake make pkg-config ccache libsqlite3-dev libcairo2-dev libpan
             nlohmann-json3-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-dejavu-core poppler-utils qpdf dpkg-dev file libcpp-httplib-dev chromium \
             chromium-driver python3-selenium time clang-14 libclang-rt-14-dev libpq-dev postgresql \
-            libqpdf-dev libpugixml-dev libzip-dev
+            libqpdf-dev lintian libpugixml-dev libzip-dev
 JOBS ?= $(shell nproc)
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
 
@@ -15,6 +15,7 @@ PG_CLUSTER := bash tests/postgres/pg_cluster.sh
 PG_TESTS := "^(db|app)\\."
 
 .PHONY: all deps build build-asan build-release build-fuzz test test-normal test-asan test-fuzz \
+        test-fuzz-short \
         test-postgres demo bench bench-postgres install package clean
 
 all: build
@@ -35,9 +36,11 @@ build/CMakeCache.txt: | deps
 build-asan/CMakeCache.txt: | deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLIVRO_SANITIZE=ON -DLIVRO_WERROR=ON $(LAUNCHER)
 
-# Fuzz targets: clang's libFuzzer; each runs FUZZ_SECONDS on its corpus in tests/fuzz/corpus/.
+# Fuzz targets: clang's libFuzzer; each runs on its corpus in tests/fuzz/corpus/. `make test` gives
+# each FUZZ_SHORT_SECONDS (test-fuzz-short); `make test-fuzz` is the long run, FUZZ_SECONDS each.
 FUZZ_TARGETS := $(patsubst tests/fuzz/%.cpp,%,$(wildcard tests/fuzz/*_fuzz.cpp))
-FUZZ_SECONDS ?= 20
+FUZZ_SHORT_SECONDS ?= 20
+FUZZ_SECONDS ?= 600
 
 build-fuzz/CMakeCache.txt: | deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -63,10 +66,13 @@ test-asan: build-asan
 test-postgres: build
 	$(PG_CLUSTER) sh -c 'cd build && LIVRO_REQUIRE_PG=1 ctest --output-on-failure -j $(JOBS) -R $(PG_TESTS)'
 
+test-fuzz-short: build-fuzz
+	tests/fuzz/run_fuzz.sh build-fuzz $(FUZZ_SHORT_SECONDS) $(FUZZ_TARGETS)
+
 test-fuzz: build-fuzz
 	tests/fuzz/run_fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-test: test-normal test-asan test-fuzz
+test: test-normal test-asan test-fuzz-short
 
 demo: build
 	bash app/demo.sh build out

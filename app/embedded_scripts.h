@@ -4,3 +4,4 @@
 extern const char* const kEmbeddedSchemaSql;
 extern const char* const kEmbeddedSampleSql;
 extern const char* const kEmbeddedPostgresSchemaSql;
+extern const char* const kEmbeddedStatesSql;

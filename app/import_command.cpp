@@ -134,11 +134,7 @@ int RunImport(const ImportOptions& options, const TkUiFlags& flags) {
   CreatedFileGuard guard(options.database, !existed);
   TkDatabase db =
       server ? TkDatabase::OpenPostgres(options.database) : TkDatabase::OpenFile(options.database);
-  if (server) {
-    RequireTables(db);
-  } else {
-    db.ExecScript(SchemaScript());
-  }
+  if (server) RequireTables(db);
   TkEfdStore::PrepareConnection(db);
 
   TkEfdMessages messages;
@@ -146,6 +142,10 @@ int RunImport(const ImportOptions& options, const TkUiFlags& flags) {
   std::vector<TkEfdFileResult> results;
   {
     TkDatabaseTransaction transaction(db);
+    // Inside the transaction: a refused import leaves a file of another program without the
+    // book's tables, and a new file is removed.
+    if (!server) db.ExecScript(SchemaScript());
+    if (!existed) db.ExecScript(StatesScript());
     TkEfdImporter importer(db, tables, settings, messages);
     for (const std::string& file : files) {
       results.push_back(importer.ImportFile(file, [&](std::uint64_t done, std::uint64_t total) {

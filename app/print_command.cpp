@@ -287,7 +287,8 @@ PrintOutcome PrintFrom(const PrintOptions& options, TkHostUI& ui, const PrintHoo
 
 PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const PrintHooks& hooks) {
   CheckPrintOptions(options);
-  PrintLayoutMode(options);  // raises for a layout the output cannot take
+  // Raises for a layout the output cannot take, then for a --param value the report refuses.
+  CheckParamAssignments(options, PrintLayoutMode(options));
   CheckRunPaths(RunPaths(options, OutputKind(options), nullptr));
   TkDatabase db = OpenDatabase(options);
   // A run that asks before storing is checked first, as one on a database no other connection

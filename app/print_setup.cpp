@@ -14,9 +14,9 @@ Exemplos:
   # dois estabelecimentos no layout texto
   livro-icms print --db empresa.db --establishment 1:1 --establishment 1:2 \
     --from 2020-01-01 --to 2020-12-31 -o livro.txt
-  # termos assinados pelo contador 7, gravando a numeração sem perguntar
+  # termos assinados pelo contador 1, gravando a numeração sem perguntar
   livro-icms print --db empresa.db --from 01/01/2020 --to 31/12/2020 --terms \
-    --accountant-signs --accountant-code 7 --update-numbering --yes -o livro.pdf)";
+    --accountant-signs --accountant-code 1 --update-numbering --yes -o livro.pdf)";
 
 void AddOptions(CLI::App& print, PrintOptions& o) {
   print

@@ -10,56 +10,118 @@
 
 namespace {
 
+// What a parameter accepts when an option or --param sets it.
+enum class Accepts {
+  Date,    // dd/mm/yyyy or yyyy-mm-dd, stored as dd/mm/yyyy
+  Layout,  // 1 graphic, 2 text: the layout the output prints with
+  State,   // a state registered in ESTADO: the check and the run refuse another
+  Flag,    // 0 or 1
+  Code,    // a code of digits
+  Filled,  // filled by the module while printing: no option sets it
+};
+
 struct ParameterDefinition {
   const char* name;
   const char* value;
   bool enabled;
+  Accepts accepts;
   const char* meaning;  // for the help of --param; null: filled by the module while printing
 };
 
 // Parameters the print run reads, then those the layouts print (filled by the module).
 constexpr ParameterDefinition kParameters[] = {
-    {"pDataInicial", "", true, "primeiro dia do intervalo, dd/mm/aaaa (--from)"},
-    {"pDataFinal", "", true, "último dia do intervalo, dd/mm/aaaa (--to)"},
-    {"ReportFor", "1", true, "layout: 1 gráfico, 2 texto (--layout)"},
-    {"pEstado", "RS", true, "a UF do livro (--state)"},
-    {"pImprimirTermos", "0", true, "1 imprime os termos de abertura e de encerramento (--terms)"},
-    {"pAtualizarControleLivro", "0", true, "1 grava a numeração alcançada (--update-numbering)"},
-    {"pAssinCont", "0", false, "1 o contador assina os termos (--accountant-signs)"},
-    {"pCodigoCont", "", false, "código do contador que assina (--accountant-code)"},
-    {"pAssinSocio", "0", false, "1 o sócio responsável assina os termos (--partner-signs)"},
-    {"pDataEncExercSocial", "", false, "fim do exercício social, dd/mm/aaaa (--fiscal-year-end)"},
-    {"pNomeEstab", "", true, nullptr},
-    {"pInscrFed", "", true, nullptr},
-    {"pInscrEstad", "", true, nullptr},
-    {"pDataPeriodoIni", "", true, nullptr},
-    {"pDataPeriodoFim", "", true, nullptr},
-    {"pNumLivro", "", true, nullptr},
-    {"pNumFolha", "", true, nullptr},
-    {"pTipoMovimento", "", true, nullptr},
-    {"pTipoOp", "", true, nullptr},
-    {"pTipoImposto", "", true, nullptr},
-    {"pContaCtb", "", true, nullptr},
-    {"pCodigoCFOP", "", true, nullptr},
-    {"pDescrCFOP", "", true, nullptr},
-    {"pValorContabil", "", true, nullptr},
-    {"pBaseCalculo", "", true, nullptr},
-    {"pValorImposto", "", true, nullptr},
-    {"pIsentas", "", true, nullptr},
-    {"pOutras", "", true, nullptr},
-    {"pTipoResumo", "", true, nullptr},
-    {"pTexto", "", true, nullptr},
-    {"pValor", "", true, nullptr},
-    {"pValor1", "", true, nullptr},
-    {"pValor2", "", true, nullptr},
+    {"pDataInicial", "", true, Accepts::Date, "primeiro dia do intervalo, dd/mm/aaaa (--from)"},
+    {"pDataFinal", "", true, Accepts::Date, "último dia do intervalo, dd/mm/aaaa (--to)"},
+    {"ReportFor", "1", true, Accepts::Layout, "layout: 1 gráfico, 2 texto (--layout)"},
+    {"pEstado", "RS", true, Accepts::State, "a UF do livro (--state)"},
+    {"pImprimirTermos", "0", true, Accepts::Flag,
+     "1 imprime os termos de abertura e de encerramento (--terms)"},
+    {"pAtualizarControleLivro", "0", true, Accepts::Flag,
+     "1 grava a numeração alcançada (--update-numbering)"},
+    {"pAssinCont", "0", false, Accepts::Flag, "1 o contador assina os termos (--accountant-signs)"},
+    {"pCodigoCont", "", false, Accepts::Code, "código do contador que assina (--accountant-code)"},
+    {"pAssinSocio", "0", false, Accepts::Flag,
+     "1 o sócio responsável assina os termos (--partner-signs)"},
+    {"pDataEncExercSocial", "", false, Accepts::Date,
+     "fim do exercício social, dd/mm/aaaa (--fiscal-year-end)"},
+    {"pNomeEstab", "", true, Accepts::Filled, nullptr},
+    {"pInscrFed", "", true, Accepts::Filled, nullptr},
+    {"pInscrEstad", "", true, Accepts::Filled, nullptr},
+    {"pDataPeriodoIni", "", true, Accepts::Filled, nullptr},
+    {"pDataPeriodoFim", "", true, Accepts::Filled, nullptr},
+    {"pNumLivro", "", true, Accepts::Filled, nullptr},
+    {"pNumFolha", "", true, Accepts::Filled, nullptr},
+    {"pTipoMovimento", "", true, Accepts::Filled, nullptr},
+    {"pTipoOp", "", true, Accepts::Filled, nullptr},
+    {"pTipoImposto", "", true, Accepts::Filled, nullptr},
+    {"pContaCtb", "", true, Accepts::Filled, nullptr},
+    {"pCodigoCFOP", "", true, Accepts::Filled, nullptr},
+    {"pDescrCFOP", "", true, Accepts::Filled, nullptr},
+    {"pValorContabil", "", true, Accepts::Filled, nullptr},
+    {"pBaseCalculo", "", true, Accepts::Filled, nullptr},
+    {"pValorImposto", "", true, Accepts::Filled, nullptr},
+    {"pIsentas", "", true, Accepts::Filled, nullptr},
+    {"pOutras", "", true, Accepts::Filled, nullptr},
+    {"pTipoResumo", "", true, Accepts::Filled, nullptr},
+    {"pTexto", "", true, Accepts::Filled, nullptr},
+    {"pValor", "", true, Accepts::Filled, nullptr},
+    {"pValor1", "", true, Accepts::Filled, nullptr},
+    {"pValor2", "", true, Accepts::Filled, nullptr},
 };
 
-/// Parameters the run reads as dates: given as dd/mm/yyyy or yyyy-mm-dd, like --from and --to.
-bool IsDateParameter(const std::string& name) {
-  for (const char* date : {"pDataInicial", "pDataFinal", "pDataEncExercSocial"}) {
-    if (SameText(name, date)) return true;
+const ParameterDefinition* FindDefinition(const std::string& name) {
+  for (const ParameterDefinition& def : kParameters) {
+    if (SameText(name, def.name)) return &def;
   }
-  return false;
+  return nullptr;
+}
+
+bool AllDigits(const std::string& text, std::size_t most) {
+  if (text.empty() || text.size() > most) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+/// The value of `--param NAME=VALUE` as the parameter stores it; raises UsageError for a name
+/// the report does not have or a value the parameter does not accept.
+std::string CheckedParamValue(const std::string& name, const std::string& value,
+                              TkLayoutMode mode) {
+  const std::string option = "--param " + name;
+  const ParameterDefinition* def = FindDefinition(name);
+  if (def == nullptr) throw UsageError(option + ": o relatório não tem o parâmetro " + name);
+  constexpr std::size_t kCodeDigits = 9;
+  switch (def->accepts) {
+    case Accepts::Date:
+      return NormalizeDateOption(option, value);
+    case Accepts::Layout: {
+      if (value != "1" && value != "2") {
+        throw UsageError(option + ": '" + value + "' não é 1 (gráfico) nem 2 (texto)");
+      }
+      const bool graphic = mode == TkLayoutMode::Graphic;
+      if ((value == "1") != graphic) {
+        throw UsageError(option + ": '" + value + "' não combina com o layout " +
+                         (graphic ? "gráfico" : "texto") + " da saída (use --layout)");
+      }
+      return value;
+    }
+    case Accepts::State:
+      return value;  // looked up in ESTADO by the check and by the run
+    case Accepts::Flag:
+      if (value != "0" && value != "1") {
+        throw UsageError(option + ": '" + value + "' não é 0 nem 1");
+      }
+      return value;
+    case Accepts::Code:
+      if (!AllDigits(value, kCodeDigits)) {
+        throw UsageError(option + ": '" + value + "' não é um código de contador (só dígitos)");
+      }
+      return value;
+    case Accepts::Filled:
+      break;
+  }
+  throw UsageError(option + ": o parâmetro é preenchido pelo relatório durante a impressão");
 }
 
 class FormApplier {
@@ -123,12 +185,20 @@ std::vector<std::string> ApplyOptions(const PrintOptions& options, TkLayoutMode 
       throw UsageError("--param: '" + assignment + "' não está na forma NOME=VALOR");
     }
     const std::string name = assignment.substr(0, eq);
-    const std::string option = "--param " + name;
-    std::string value = assignment.substr(eq + 1);
-    if (IsDateParameter(name)) value = NormalizeDateOption(option, value);
-    applier.Set(option, name, value);
+    const std::string value = CheckedParamValue(name, assignment.substr(eq + 1), mode);
+    applier.Set("--param " + name, name, value);
   }
   return applier.TakeNotes();
+}
+
+void CheckParamAssignments(const PrintOptions& options, TkLayoutMode mode) {
+  for (const std::string& assignment : options.params) {
+    const auto eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) {
+      throw UsageError("--param: '" + assignment + "' não está na forma NOME=VALOR");
+    }
+    CheckedParamValue(assignment.substr(0, eq), assignment.substr(eq + 1), mode);
+  }
 }
 
 std::vector<std::pair<std::string, std::string>> ParamAssignments(const PrintOptions& options) {

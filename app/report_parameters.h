@@ -20,6 +20,11 @@ void DeclareReportParameters(TkpqPowerParam& params);
 std::vector<std::string> ApplyOptions(const PrintOptions& options, TkLayoutMode mode,
                                       TkpqPowerParam& params, TkrwBaseDll& form);
 
+/// Checks each --param assignment on its own, before the database is opened: its form, its name
+/// and its value against what the parameter accepts (dates, 0 or 1, the layout of `mode`, a code
+/// of digits; the parameters the report fills while printing are refused). Raises UsageError.
+void CheckParamAssignments(const PrintOptions& options, TkLayoutMode mode);
+
 /// The help text of --param: each parameter an option may set, with its meaning.
 std::string ParameterHelp();
 

@@ -9,6 +9,11 @@ const std::string& SchemaScript() {
   return script;
 }
 
+const std::string& StatesScript() {
+  static const std::string script(kEmbeddedStatesSql);
+  return script;
+}
+
 const std::string& SampleScript() {
   static const std::string script(kEmbeddedSampleSql);
   return script;

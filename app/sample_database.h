@@ -7,6 +7,8 @@
 
 /// The schema script (host/fiscal/schema.sql).
 const std::string& SchemaScript();
+/// The states of ESTADO for a new database (host/fiscal/states.sql).
+const std::string& StatesScript();
 /// The sample data script (sample/sample.sql).
 const std::string& SampleScript();
 

@@ -53,6 +53,7 @@ void CreateSchema(TkDatabase& db) {
 void InitDatabase(const std::string& target) {
   TkDatabase db = TkDatabase::Open(target);
   CreateSchema(db);
+  db.ExecScript(StatesScript());
 }
 
 void WriteSampleToServer(const std::string& target) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <stdexcept>
 #include <utility>
@@ -95,13 +96,16 @@ json ImportUploadedEfd(const std::string& database,
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   try {
     const TkEfdReferenceTables tables = TkEfdReferenceTables::Load(DataTablesDirectory().string());
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(database, ec);
     TkDatabase db = TkDatabase::OpenFile(database);
-    db.ExecScript(SchemaScript());
     TkEfdStore::PrepareConnection(db);
     TkEfdMessages messages;
     json months = json::array();
     {
       TkDatabaseTransaction transaction(db);
+      db.ExecScript(SchemaScript());
+      if (!existed) db.ExecScript(StatesScript());
       TkEfdImporter importer(db, tables, settings, messages);
       for (const auto& [start, file] : ordered) {
         for (const TkEfdMonthSummary& m : importer.ImportFile(file->Path()).Meses) {

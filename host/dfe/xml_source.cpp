@@ -9,7 +9,7 @@
 
 #include "host/base/date_time.h"
 #include "host/dfe/dfe_decimal.h"
-#include "host/efd/efd_text.h"
+#include "host/dfe/dfe_text.h"
 
 namespace livro::dfe {
 
@@ -75,11 +75,11 @@ XmlSource::XmlSource(std::string name, std::string_view bytes) : name_(std::move
   if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
   const std::string encoding = DeclaredEncoding(bytes);
   if (IsLatin1Name(encoding)) {
-    AppendLatin1AsUtf8(bytes, text_);
-  } else if (IsValidUtf8(bytes)) {
+    AppendLatin1(bytes, text_);
+  } else if (IsUtf8(bytes)) {
     text_.assign(bytes);
   } else {
-    AppendLatin1AsUtf8(bytes, text_);
+    AppendLatin1(bytes, text_);
     latin1Fallback_ = true;
   }
   const pugi::xml_parse_result result =

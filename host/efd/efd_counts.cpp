@@ -59,8 +59,10 @@ void TkEfdCounts::Add(const TkEfdLine& line, long lineNumber) {
 
 void TkEfdCounts::Finish(bool sawClosing, long lastLine) {
   if (!sawClosing) {
-    messages_.Error({file_, lastLine, "", "", 0},
-                    "o arquivo termina sem o registro 9999 (arquivo truncado)");
+    messages_.Error(
+        {file_, lastLine, "", "", 0},
+        "o arquivo termina sem o registro 9999 (arquivo truncado ou assinatura colada sem o "
+        "encerramento)");
     return;
   }
   for (const auto& [reg, declared] : declared_) {

@@ -2,6 +2,8 @@
 // ICMS to collect, observations, CFOP descriptions, states) with the checks of its totals.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "host/efd/efd_file_import.h"
 
 namespace {
@@ -40,7 +42,8 @@ TkEfdPeriod* TkEfdFileImport::CurrentPeriod(TkEfdFieldReader& f) {
   return &periodos_.back();
 }
 
-void TkEfdFileImport::ReadE100(TkEfdFieldReader& f) {
+void TkEfdFileImport::OnE100(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+  CloseDocument();
   TkEfdPeriod p;
   p.Inicio = f.Date(2, "DT_INI");
   p.Fim = f.Date(3, "DT_FIN");
@@ -53,7 +56,7 @@ void TkEfdFileImport::ReadE100(TkEfdFieldReader& f) {
   periodos_.push_back(std::move(p));
 }
 
-void TkEfdFileImport::ReadE110(TkEfdFieldReader& f) {
+void TkEfdFileImport::OnE110(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
   TkEfdPeriod* p = CurrentPeriod(f);
   if (p == nullptr) return;
   for (std::size_t i = kE110First; i <= kE110Last; ++i)
@@ -61,19 +64,19 @@ void TkEfdFileImport::ReadE110(TkEfdFieldReader& f) {
   p->TemE110 = true;
 }
 
-void TkEfdFileImport::ReadE111(TkEfdFieldReader& f) {
+void TkEfdFileImport::OnE111(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
   TkEfdPeriod* p = CurrentPeriod(f);
   if (p == nullptr) return;
   TkEfdPeriod::Ajuste a;
   a.Codigo = f.Required(2, "COD_AJ_APUR");
   if (!a.Codigo.empty() && AdjustmentKind(a.Codigo) < 0)
     f.Error(2, "COD_AJ_APUR", fmt::format("código de ajuste \"{}\" inválido", a.Codigo));
-  a.Descricao = f.Text(3);
+  a.Descricao = f.StoredText(3, "DESCR_COMPL_AJ");
   a.Valor = f.MandatoryAmount(4, "VL_AJ_APUR");
   p->Ajustes.push_back(std::move(a));
 }
 
-void TkEfdFileImport::ReadE116(TkEfdFieldReader& f) {
+void TkEfdFileImport::OnE116(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
   TkEfdPeriod* p = CurrentPeriod(f);
   if (p == nullptr) return;
   f.Required(2, "COD_OR");
@@ -83,7 +86,7 @@ void TkEfdFileImport::ReadE116(TkEfdFieldReader& f) {
   p->ARecolher.push_back({ordem, vencimento, valor, 0});
 }
 
-void TkEfdFileImport::ReadE200(TkEfdFieldReader& f) {
+void TkEfdFileImport::OnE200(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
   f.Required(2, "UF");
   const TDateTime inicio = f.Date(3, "DT_INI");
   f.Date(4, "DT_FIN");
@@ -92,11 +95,30 @@ void TkEfdFileImport::ReadE200(TkEfdFieldReader& f) {
     f.Error(3, "DT_INI", "o período da substituição tributária não tem registro E100");
 }
 
-void TkEfdFileImport::ReadE250(TkEfdFieldReader& f) {
+void TkEfdFileImport::OnE250(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
   const std::int64_t valor = f.MandatoryAmount(3, "VL_OR");
   const TDateTime vencimento = f.Date(4, "DT_VCTO");
   if (periodoE200_ < 0) return;
   AddSubstitution(periodos_[static_cast<std::size_t>(periodoE200_)].ARecolher, vencimento, valor);
+}
+
+void TkEfdFileImport::OnE210(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+  ReadAmounts(f, 3, 15);
+}
+
+void TkEfdFileImport::OnE300(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+  f.Date(3, "DT_INI");
+  f.Date(4, "DT_FIN");
+}
+
+void TkEfdFileImport::OnE310(const livro::EfdRecordSpec&, TkEfdFieldReader& f,
+                             const TkEfdLine& line) {
+  ReadAmounts(f, 3, line.FieldCount());
+}
+
+void TkEfdFileImport::OnE316(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+  f.MandatoryAmount(3, "VL_OR");
+  f.Date(4, "DT_VCTO");
 }
 
 void TkEfdFileImport::ReadAmounts(TkEfdFieldReader& f, std::size_t first, std::size_t last) {
@@ -118,6 +140,39 @@ void TkEfdFileImport::CheckTotals(const TkEfdPeriod& p) {
   };
   check("total de débitos", p.E110[2], p.Debitos);
   check("total de créditos", p.E110[6], p.Creditos);
+  // What E116 gives to collect is the ICMS to collect and the special debits.
+  std::int64_t aRecolher = 0;
+  for (const TkEfdToCollect& row : p.ARecolher) aRecolher += row.Proprio;
+  if (!p.ARecolher.empty() && aRecolher != p.E110[13] + p.E110[15])
+    messages_.Warning(fmt::format(
+        "{}: ICMS a recolher de {}: os registros E116 somam {} e o E110 informa {} (campo 13 "
+        "VL_ICMS_RECOLHER {} + campo 15 DEB_ESP {})",
+        path_, MonthText(p.Inicio), FormatCents(aRecolher), FormatCents(p.E110[13] + p.E110[15]),
+        FormatCents(p.E110[13]), FormatCents(p.E110[15])));
+}
+
+void TkEfdFileImport::CheckE110(const TkEfdPeriod& p) {
+  const auto& e = p.E110;
+  auto check = [&](std::size_t field, const char* made, std::int64_t expected) {
+    if (e[field] == expected) return;
+    messages_.Warning(fmt::format("{}: E110 de {}: o campo {} {} informa {} e os campos {} dão {}",
+                                  path_, MonthText(p.Inicio), field, kE110Names[field],
+                                  FormatCents(e[field]), made, FormatCents(expected)));
+  };
+  std::int64_t porTipo[4] = {};
+  for (const TkEfdPeriod::Ajuste& a : p.Ajustes) {
+    const int kind = AdjustmentKind(a.Codigo);
+    if (kind >= 0 && kind < 4) porTipo[kind] += a.Valor;
+  }
+  check(4, "dos ajustes E111 de outros débitos", porTipo[0]);
+  check(5, "dos ajustes E111 de estorno de créditos", porTipo[1]);
+  check(8, "dos ajustes E111 de outros créditos", porTipo[2]);
+  check(9, "dos ajustes E111 de estorno de débitos", porTipo[3]);
+  const std::int64_t saldo = (e[2] + e[3] + e[4] + e[5]) - (e[6] + e[7] + e[8] + e[9] + e[10]);
+  check(11, "(2 + 3 + 4 + 5) − (6 + 7 + 8 + 9 + 10)", std::max<std::int64_t>(saldo, 0));
+  check(13, "11 − 12", std::max<std::int64_t>(e[11] - e[12], 0));
+  check(14, "12 − [(2 + 3 + 4 + 5) − (6 + 7 + 8 + 9 + 10)]",
+        std::max<std::int64_t>(e[12] - saldo, 0));
 }
 
 void TkEfdFileImport::Finish(TkEfdFileResult& result) {
@@ -142,6 +197,11 @@ void TkEfdFileImport::Finish(TkEfdFileResult& result) {
     p.Creditos += day.Creditos;
   }
   if (!Writing()) return;
+  for (const auto& [reg, n] : naoLidos_)
+    messages_.Warning(fmt::format(
+        "{}: registro {} não lido ({} {}, valor das operações {}): esses "
+        "valores ficam fora do livro",
+        path_, reg, n.Linhas, n.Linhas == 1 ? "linha" : "linhas", FormatCents(n.Valor)));
   if (foraDosPeriodos > 0)
     messages_.Warning(fmt::format("{}: {} lançamentos com data fora dos períodos do E100", path_,
                                   foraDosPeriodos));
@@ -160,6 +220,7 @@ void TkEfdFileImport::Finish(TkEfdFileResult& result) {
       for (const TkEfdSummaryLine& line : BuildSummary(p))
         store_.InsertSummaryLine(key_, p.Inicio, p.Fim, line);
       CheckTotals(p);
+      CheckE110(p);
     }
     for (const TkEfdToCollect& row : p.ARecolher)
       store_.InsertToCollect(key_, p.Inicio, p.Fim, row);

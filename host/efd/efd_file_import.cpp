@@ -1,4 +1,5 @@
-// Reading one EFD file: the records of blocks 0, C and D, dispatched by type.
+// Reading one EFD file: the first pass, then the records of blocks 0, C and D through the record
+// table.
 #include "host/efd/efd_file_import.h"
 
 #include <fmt/format.h>
@@ -6,26 +7,17 @@
 #include <cmath>
 #include <cstdint>
 
-namespace {
+#include "host/efd/efd_file_check.h"
 
-constexpr std::uint32_t Tag(std::string_view reg) {
-  if (reg.size() != 4) return 0;
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(reg[0])) << 24 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(reg[1])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(reg[2])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(reg[3]));
-}
+using livro::EfdAnalyticLayout;
+using livro::EfdDocumentLayout;
+using livro::EfdRecordSpec;
+
+namespace {
 
 // Layout versions (COD_VER) of the format, from the first one on.
 constexpr int kFirstVersion = 1;
 constexpr int kLastVersion = 20;
-
-constexpr TkAnalyticLayout kC190{8, 9, 10, 11, 12};
-constexpr TkAnalyticLayout kC490{0, 0, 0, 0, 8};
-constexpr TkAnalyticLayout kC590{8, 9, 10, 0, 11};
-constexpr TkAnalyticLayout kC850{0, 0, 0, 0, 8};
-constexpr TkAnalyticLayout kD190{0, 0, 8, 0, 9};
-constexpr TkAnalyticLayout kD590{0, 0, 10, 0, 11};
 
 bool IsCancelled(std::string_view codSit) {
   return codSit == "02" || codSit == "03" || codSit == "04" || codSit == "05";
@@ -42,6 +34,24 @@ bool IsDigits(std::string_view s) {
   return true;
 }
 
+bool IsCfop(std::string_view s) {
+  return s.size() == 4 && IsDigits(s) && s[0] != '0' && s[0] != '4' && s[0] <= '7';
+}
+
+// A record of blocks C and D this import does not know that is laid out as the analytic ones
+// are (CST, CFOP, rate, VL_OPR): its values would be left out of the book.
+bool LooksAnalytic(const TkEfdLine& line) {
+  const std::string_view reg = line.Reg();
+  if (reg.size() != 4 || (reg[0] != 'C' && reg[0] != 'D')) return false;
+  std::int64_t cents = 0;
+  return line.Field(2).size() == 3 && IsDigits(line.Field(2)) && IsCfop(line.Field(3)) &&
+         ParseEfdAmount(line.Field(5), cents);
+}
+
+std::string DayText(TDateTime d) {
+  return fmt::format("{:02}/{:02}/{}", DayOf(d), MonthOf(d), YearOf(d));
+}
+
 }  // namespace
 
 TkEfdFileImport::TkEfdFileImport(const std::string& path, TkEfdStore& store,
@@ -52,34 +62,43 @@ TkEfdFileImport::TkEfdFileImport(const std::string& path, TkEfdStore& store,
       tables_(tables),
       settings_(settings),
       messages_(messages),
-      errorsAtStart_(messages.ErrorCount()),
-      counts_(path_, messages) {}
+      errorsAtStart_(messages.ErrorCount()) {}
 
 TkEfdFileResult TkEfdFileImport::Run(const TkEfdProgress& progress) {
+  // Half of the progress for each pass over the file.
+  auto half = [&](std::uint64_t offset) -> TkEfdProgress {
+    if (!progress) return {};
+    return [&progress, offset](std::uint64_t done, std::uint64_t total) {
+      progress(offset * (total / 2) + done / 2, total);
+    };
+  };
+  TkEfdFileResult result;
+  livro::EfdFileHeader header;
+  if (!livro::CheckEfdFile(path_, messages_, header, half(0))) return result;
+  for (const auto& [inicio, fim] :
+       store_.OverlappingPeriods(header.Inscricao, header.Inicio, header.Fim)) {
+    messages_.Error(
+        {path_, 1, "0000", "DT_INI", 4},
+        fmt::format("o período do arquivo ({} a {}) se sobrepõe ao período {} a {} "
+                    "já importado do estabelecimento sem ser o mesmo; nada foi "
+                    "importado (importe um arquivo do período inteiro)",
+                    DayText(header.Inicio), DayText(header.Fim), DayText(inicio), DayText(fim)));
+    return result;
+  }
+
   const bool utf8 = TkEfdLineReader::IsUtf8File(path_);
   TkEfdLineReader reader(path_, utf8);
+  const TkEfdProgress second = half(1);
   constexpr long kProgressEvery = 65536;
   while (reader.Next()) {
     const long number = reader.LineNumber();
+    if (!reader.WellFormed()) continue;  // reported by the first pass
     const TkEfdLine& line = reader.Line();
     TkEfdFieldReader f(line, path_, number, messages_);
-    if (!reader.WellFormed()) {
-      messages_.Error({path_, number, "", "", 0},
-                      fmt::format("linha fora do formato |REG|campo|...|: \"{}\"",
-                                  reader.Text().substr(0, 60)));
-      continue;
-    }
-    counts_.Add(line, number);
-    if (number == 1 && line.Reg() != "0000") {
-      f.Error(1, "REG", "o arquivo não começa pelo registro 0000");
-      break;
-    }
     Dispatch(line, f);
-    if (progress && number % kProgressEvery == 0) progress(reader.BytesRead(), reader.FileSize());
+    if (second && number % kProgressEvery == 0) second(reader.BytesRead(), reader.FileSize());
   }
   if (progress) progress(reader.FileSize(), reader.FileSize());
-  counts_.Finish(reader.SawClosing(), reader.LineNumber());
-  TkEfdFileResult result;
   Finish(result);
   result.Ignorados = ignorados_;
   return result;
@@ -98,138 +117,26 @@ void TkEfdFileImport::Dispatch(const TkEfdLine& line, TkEfdFieldReader& f) {
   const std::string_view reg = line.Reg();
   if (!temAbertura_ && reg != "0000") return;  // after a refused first line
   if (!estabSalvo_ && temAbertura_ && !reg.empty() && reg[0] != '0') SaveEstablishment();
-  auto need = [&](std::size_t minimum) { return CheckFieldCount(line, f, minimum); };
-  switch (Tag(reg)) {
-    case Tag("0000"):
-      if (need(15)) Read0000(f);
-      return;
-    case Tag("0005"):
-      if (need(10)) Read0005(f);
-      return;
-    case Tag("0100"):
-      if (need(14)) Read0100(f);
-      return;
-    case Tag("0150"):
-      if (need(13)) Read0150(f);
-      return;
-    case Tag("0460"):
-      if (need(3)) Read0460(f);
-      return;
-    case Tag("0990"):
-      SaveEstablishment();
-      return;
-    case Tag("C100"):
-      if (need(29)) OpenDocument(f, 6, 4, 10, {11, "DT_E_S"}, true);
-      return;
-    case Tag("C101"):
-      if (need(4) && parent_.Ativo && parent_.ComPartilha) {
-        parent_.Fcp = f.Amount(2, "VL_FCP_UF_DEST");
-        parent_.Difal = f.Amount(3, "VL_ICMS_UF_DEST");
-      }
-      return;
-    case Tag("C190"):
-      if (need(11)) ReadAnalytic(f, kC190);
-      return;
-    case Tag("C400"):
+  const EfdRecordSpec* spec = FindRecord(reg);
+  if (spec == nullptr) {
+    ++ignorados_[std::string(reg)];
+    if (LooksAnalytic(line)) CountNotRead(line);
+    // A document of a kind this import does not read ends the one before it.
+    if (reg.size() == 4 && (reg[0] == 'C' || reg[0] == 'D') && reg.substr(2) == "00")
       CloseDocument();
-      return;
-    case Tag("C405"):
-      if (need(7)) OpenDailyDocument(f, 0, 2);
-      return;
-    case Tag("C490"):
-      if (need(8)) ReadAnalytic(f, kC490);
-      return;
-    case Tag("C500"):
-      if (need(27)) OpenDocument(f, 6, 4, 11, {12, "DT_E_S"}, false);
-      return;
-    case Tag("C590"):
-      if (need(11)) ReadAnalytic(f, kC590);
-      return;
-    case Tag("C800"):
-      if (need(17)) OpenDailyDocument(f, 3, 5);
-      return;
-    case Tag("C850"):
-      if (need(8)) ReadAnalytic(f, kC850);
-      return;
-    case Tag("C860"):
-      if (need(6)) OpenDailyDocument(f, 0, 4);
-      return;
-    case Tag("C890"):
-      if (need(8)) ReadAnalytic(f, kC850);
-      return;
-    case Tag("D100"):
-      if (need(23)) OpenDocument(f, 6, 4, 11, {12, "DT_A_P"}, false);
-      return;
-    case Tag("D190"):
-      if (need(9)) ReadAnalytic(f, kD190);
-      return;
-    case Tag("D500"):
-      if (need(24)) OpenDocument(f, 6, 4, 10, {11, "DT_A_P"}, false);
-      return;
-    case Tag("D590"):
-      if (need(11)) ReadAnalytic(f, kD590);
-      return;
-    case Tag("E100"):
-      CloseDocument();
-      if (need(3)) ReadE100(f);
-      return;
-    case Tag("E110"):
-      if (need(15)) ReadE110(f);
-      return;
-    case Tag("E111"):
-      if (need(4)) ReadE111(f);
-      return;
-    case Tag("E116"):
-      if (need(9)) ReadE116(f);
-      return;
-    case Tag("E200"):
-      if (need(4)) ReadE200(f);
-      return;
-    case Tag("E210"):
-      if (need(15)) ReadAmounts(f, 3, 15);
-      return;
-    case Tag("E250"):
-      if (need(9)) ReadE250(f);
-      return;
-    case Tag("E300"):
-      if (need(4)) {
-        f.Date(3, "DT_INI");
-        f.Date(4, "DT_FIN");
-      }
-      return;
-    case Tag("E310"):
-      if (need(14)) ReadAmounts(f, 3, line.FieldCount());
-      return;
-    case Tag("E316"):
-      if (need(9)) {
-        f.MandatoryAmount(3, "VL_OR");
-        f.Date(4, "DT_VCTO");
-      }
-      return;
-    case Tag("C001"):
-    case Tag("C990"):
-    case Tag("D001"):
-    case Tag("D990"):
-    case Tag("E001"):
-    case Tag("E990"):
-      CloseDocument();
-      return;
-    case Tag("0001"):
-    case Tag("9001"):
-    case Tag("9900"):
-    case Tag("9990"):
-    case Tag("9999"):
-      return;
-    default:
-      ++ignorados_[std::string(reg)];
-      // A document of a kind this import does not read ends the one before it.
-      if (reg.size() == 4 && (reg[0] == 'C' || reg[0] == 'D') && reg.substr(2) == "00")
-        CloseDocument();
-      return;
+    return;
   }
+  if (CheckFieldCount(line, f, spec->MinFields)) (this->*spec->Handler)(*spec, f, line);
 }
 
-void TkEfdFileImport::Read0000(TkEfdFieldReader& f) {
+void TkEfdFileImport::CountNotRead(const TkEfdLine& line) {
+  NotRead& n = naoLidos_[std::string(line.Reg())];
+  ++n.Linhas;
+  std::int64_t cents = 0;
+  if (ParseEfdAmount(line.Field(5), cents)) n.Valor += cents;
+}
+
+void TkEfdFileImport::On0000(const EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
   if (temAbertura_) {
     f.Error(1, "REG", "segundo registro 0000 no arquivo");
     return;
@@ -246,19 +153,24 @@ void TkEfdFileImport::Read0000(TkEfdFieldReader& f) {
   fim_ = f.Date(5, "DT_FIN");
   if (inicio_ != 0 && fim_ != 0 && fim_ < inicio_)
     f.Error(5, "DT_FIN", "a data final é anterior à inicial");
-  estab_.Nome = f.Required(6, "NOME");
+  estab_.Nome = f.StoredText(6, "NOME", true);
   estab_.Cnpj = f.Text(7);
   estab_.Cpf = f.Text(8);
   if (estab_.Cnpj.empty() && estab_.Cpf.empty())
     f.Error(7, "CNPJ", "o arquivo não informa o CNPJ nem o CPF do estabelecimento");
   else if (!estab_.Cnpj.empty() && (!IsDigits(estab_.Cnpj) || estab_.Cnpj.size() != 14))
     f.Error(7, "CNPJ", fmt::format("CNPJ \"{}\" inválido", estab_.Cnpj));
+  else if (estab_.Cnpj.empty() && (!IsDigits(estab_.Cpf) || estab_.Cpf.size() != 11))
+    f.Error(8, "CPF", fmt::format("CPF \"{}\" inválido", estab_.Cpf));
   estab_.Uf = f.Required(9, "UF");
   if (!estab_.Uf.empty() && NomeEstado(estab_.Uf).empty())
     f.Error(9, "UF", fmt::format("estado \"{}\" desconhecido", estab_.Uf));
   else if (!estab_.Uf.empty() && estab_.Uf != "RS")
-    f.Warning(9, "UF", fmt::format("estabelecimento de outro estado ({}) importado", estab_.Uf));
-  estab_.Ie = f.Text(10);
+    f.Warning(9, "UF",
+              fmt::format("estabelecimento de outro estado ({}) importado; o livro o imprime "
+                          "com o leiaute do RS",
+                          estab_.Uf));
+  estab_.Ie = f.StoredText(10, "IE");
   estab_.CodMun = f.Text(11);
   estab_.Municipio = tables_.Municipio(estab_.CodMun);
   if (estab_.Municipio == nullptr)
@@ -267,22 +179,24 @@ void TkEfdFileImport::Read0000(TkEfdFieldReader& f) {
         fmt::format("município \"{}\" fora da tabela do RS: o nome fica vazio", estab_.CodMun));
 }
 
-void TkEfdFileImport::Read0005(TkEfdFieldReader& f) {
-  std::string endereco = f.Text(4);
-  if (const std::string num = f.Text(5); !num.empty()) endereco += ", " + num;
-  if (const std::string compl_ = f.Text(6); !compl_.empty()) endereco += " " + compl_;
-  if (const std::string bairro = f.Text(7); !bairro.empty()) endereco += " - " + bairro;
+void TkEfdFileImport::On0005(const EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+  std::string endereco = f.StoredText(4, "END");
+  if (const std::string num = f.StoredText(5, "NUM"); !num.empty()) endereco += ", " + num;
+  if (const std::string compl_ = f.StoredText(6, "COMPL"); !compl_.empty())
+    endereco += " " + compl_;
+  if (const std::string bairro = f.StoredText(7, "BAIRRO"); !bairro.empty())
+    endereco += " - " + bairro;
   estab_.Endereco = endereco;
 }
 
-void TkEfdFileImport::Read0100(TkEfdFieldReader& f) {
-  const std::string nome = f.Required(2, "NOME");
+void TkEfdFileImport::On0100(const EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+  const std::string nome = f.StoredText(2, "NOME", true);
   const std::string cpf = f.Required(3, "CPF");
-  const std::string crc = f.Required(4, "CRC");
+  const std::string crc = f.StoredText(4, "CRC", true);
   if (Writing() && !cpf.empty() && !nome.empty()) store_.SaveAccountant(cpf, nome, crc);
 }
 
-void TkEfdFileImport::Read0150(TkEfdFieldReader& f) {
+void TkEfdFileImport::On0150(const EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
   const std::string codigo = f.Required(2, "COD_PART");
   const std::string pais = f.Text(4);
   const std::string municipio = f.Text(8);
@@ -297,8 +211,26 @@ void TkEfdFileImport::Read0150(TkEfdFieldReader& f) {
   participantes_[codigo] = uf;
 }
 
-void TkEfdFileImport::Read0460(TkEfdFieldReader& f) {
-  observacoes_[f.Required(2, "COD_OBS")] = f.Required(3, "TXT");
+void TkEfdFileImport::On0460(const EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+  observacoes_[f.Required(2, "COD_OBS")] = f.StoredText(3, "TXT", true);
+}
+
+void TkEfdFileImport::On0990(const EfdRecordSpec&, TkEfdFieldReader&, const TkEfdLine&) {
+  SaveEstablishment();
+}
+
+void TkEfdFileImport::OnClose(const EfdRecordSpec&, TkEfdFieldReader&, const TkEfdLine&) {
+  CloseDocument();
+}
+
+void TkEfdFileImport::OnDetail(const EfdRecordSpec& spec, TkEfdFieldReader&, const TkEfdLine&) {
+  ++ignorados_[std::string(spec.Reg)];
+}
+
+void TkEfdFileImport::OnC101(const EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+  if (!parent_.Ativo || !parent_.ComPartilha) return;
+  parent_.Fcp = f.Amount(2, "VL_FCP_UF_DEST");
+  parent_.Difal = f.Amount(3, "VL_ICMS_UF_DEST");
 }
 
 void TkEfdFileImport::SaveEstablishment() {
@@ -330,63 +262,126 @@ void TkEfdFileImport::CloseDocument() {
   parent_ = Parent{};
 }
 
-void TkEfdFileImport::OpenDocument(TkEfdFieldReader& f, std::size_t codSit, std::size_t codPart,
-                                   std::size_t dtDoc, TkDateField dtEntrada, bool comPartilha) {
+TDateTime TkEfdFileImport::DocumentDate(TkEfdFieldReader& f, std::size_t position,
+                                        const char* name) {
+  const TDateTime date = f.Date(position, name);
+  if (date != 0 && fim_ != 0 && date > fim_)
+    f.Error(position, name,
+            fmt::format("data {} posterior ao fim do período do arquivo ({})", DayText(date),
+                        DayText(fim_)));
+  return date;
+}
+
+void TkEfdFileImport::OnDocument(const EfdRecordSpec& spec, TkEfdFieldReader& f, const TkEfdLine&) {
+  OpenDocument(spec.Document, f);
+}
+
+void TkEfdFileImport::OpenDocument(const EfdDocumentLayout& d, TkEfdFieldReader& f) {
   CloseDocument();
   parent_.Ativo = true;
-  parent_.ComPartilha = comPartilha;
-  const std::string situacao = f.Text(codSit);
+  parent_.ComPartilha = d.ComPartilha;
+  const std::string situacao = d.CodSit != 0 ? f.Text(d.CodSit) : std::string();
   parent_.Ignorado = IsCancelled(situacao);
   if (parent_.Ignorado) return;
   parent_.Extemporaneo = IsLate(situacao);
-  if (!f.OptionalDate(dtEntrada.Position, dtEntrada.Name, parent_.Data))
-    parent_.Data = f.Date(dtDoc, "DT_DOC");
+  // The entry/exit date dates the rows; the document date is validated all the same.
+  TDateTime entrada = 0;
+  const bool comEntrada = d.DtEntrada != 0 && f.OptionalDate(d.DtEntrada, d.DtEntradaName, entrada);
+  parent_.DataDocumento = DocumentDate(f, d.DtDoc, d.DtDocName);
+  parent_.Data = parent_.DataDocumento;
+  if (comEntrada) {
+    if (fim_ != 0 && entrada > fim_)
+      f.Error(d.DtEntrada, d.DtEntradaName,
+              fmt::format("data {} posterior ao fim do período do arquivo ({})", DayText(entrada),
+                          DayText(fim_)));
+    else if (parent_.DataDocumento != 0 && entrada < parent_.DataDocumento)
+      f.Error(d.DtEntrada, d.DtEntradaName,
+              fmt::format("data {} anterior à data do documento ({})", DayText(entrada),
+                          DayText(parent_.DataDocumento)));
+    parent_.Data = entrada;
+  }
+  if (d.DtDocIni != 0) {
+    const TDateTime primeiro = f.Date(d.DtDocIni, "DT_DOC_INI");
+    if (primeiro != 0 && parent_.DataDocumento != 0 && primeiro > parent_.DataDocumento)
+      f.Error(d.DtDocIni, "DT_DOC_INI",
+              fmt::format("data {} posterior à data final dos documentos ({})", DayText(primeiro),
+                          DayText(parent_.DataDocumento)));
+    else if (d.DtDocIniNoPeriodo && primeiro != 0 && primeiro < inicio_)
+      f.Error(d.DtDocIni, "DT_DOC_INI",
+              fmt::format("data {} anterior ao início do período do arquivo ({})",
+                          DayText(primeiro), DayText(inicio_)));
+  }
+  if (d.AnteriorEhExtemporaneo && parent_.Data != 0 && parent_.Data < inicio_)
+    parent_.Extemporaneo = true;
   // A late document of an earlier month is recorded in this file's period.
   if (parent_.Extemporaneo && parent_.Data != 0 && parent_.Data < inicio_) parent_.Data = inicio_;
-  parent_.Uf = UfOfParticipant(f, codPart);
+  if (d.CodPart != 0) {
+    parent_.Uf = UfOfParticipant(f, d.CodPart);
+  } else if (d.CodMun != 0) {
+    const std::string municipio = f.Text(d.CodMun);
+    parent_.Uf = std::string(UfFromIbgeCode(std::string_view(municipio).substr(0, 2)));
+    if (parent_.Uf.empty()) {
+      f.Error(d.CodMun, "COD_MUN", fmt::format("município \"{}\" sem estado conhecido", municipio));
+      parent_.Uf = estab_.Uf;
+    }
+  } else {
+    parent_.Uf = estab_.Uf;
+  }
 }
 
-void TkEfdFileImport::OpenDailyDocument(TkEfdFieldReader& f, std::size_t codSit,
-                                        std::size_t dtDoc) {
-  CloseDocument();
-  parent_.Ativo = true;
-  parent_.Ignorado = codSit != 0 && IsCancelled(f.Text(codSit));
-  if (parent_.Ignorado) return;
-  parent_.Data = f.Date(dtDoc, "DT_DOC");
-  parent_.Uf = estab_.Uf;
+void TkEfdFileImport::OnAnalytic(const EfdRecordSpec& spec, TkEfdFieldReader& f, const TkEfdLine&) {
+  if (spec.Analytic.ProprioDocumento) OpenDocument(spec.Document, f);
+  ReadAnalytic(spec.Analytic, f);
 }
 
-void TkEfdFileImport::ReadAnalytic(TkEfdFieldReader& f, const TkAnalyticLayout& layout) {
+void TkEfdFileImport::ReadAnalytic(const EfdAnalyticLayout& layout, TkEfdFieldReader& f) {
   if (!parent_.Ativo) {
     f.Error(1, "REG", "registro analítico fora de um documento");
     return;
   }
   if (parent_.Ignorado) return;
-  const std::string cst = f.Text(2);
-  const std::string cfop = f.Required(3, "CFOP");
+  if (layout.Data != 0 && !layout.ProprioDocumento) {
+    const TDateTime data = DocumentDate(f, layout.Data, "DT_DOC");
+    if (data != 0 && parent_.DataDocumento != 0 && data != parent_.DataDocumento)
+      f.Error(layout.Data, "DT_DOC",
+              fmt::format("data {} diferente da data do documento ({})", DayText(data),
+                          DayText(parent_.DataDocumento)));
+  }
+  const std::string cst = f.Text(layout.Cst);
+  const std::string cfop = f.Required(layout.Cfop, "CFOP");
   TkEfdLancamento row;
   if (!cfop.empty()) {
     if (!IsDigits(cfop) || cfop.size() != 4) {
-      f.Error(3, "CFOP", fmt::format("CFOP \"{}\" inválido", cfop));
+      f.Error(layout.Cfop, "CFOP", fmt::format("CFOP \"{}\" inválido", cfop));
     } else if (cfop[0] >= '1' && cfop[0] <= '3') {
       row.Origem = 'A';
     } else if (cfop[0] >= '5' && cfop[0] <= '7') {
       row.Origem = 'B';
     } else {
-      f.Error(3, "CFOP", fmt::format("CFOP \"{}\" não é de entrada nem de saída", cfop));
+      f.Error(layout.Cfop, "CFOP", fmt::format("CFOP \"{}\" não é de entrada nem de saída", cfop));
     }
   }
   TkEfdAmounts a;
-  a.Operacao = f.MandatoryAmount(5, "VL_OPR");
-  a.Base = f.MandatoryAmount(6, "VL_BC_ICMS");
-  a.Icms = f.MandatoryAmount(7, "VL_ICMS");
+  a.Operacao = f.MandatoryAmount(layout.Operacao, "VL_OPR");
+  if (layout.BaseOpcional) {
+    a.Base = f.Amount(layout.Base, "VL_BC_ICMS");
+    a.Icms = f.Amount(layout.Icms, "VL_ICMS");
+  } else {
+    a.Base = f.MandatoryAmount(layout.Base, "VL_BC_ICMS");
+    a.Icms = f.MandatoryAmount(layout.Icms, "VL_ICMS");
+  }
   if (layout.IcmsSt != 0) a.IcmsSt = f.Amount(layout.IcmsSt, "VL_ICMS_ST");
   if (layout.ReducaoBase != 0) a.ReducaoBase = f.Amount(layout.ReducaoBase, "VL_RED_BC");
   if (layout.Ipi != 0) a.Ipi = f.Amount(layout.Ipi, "VL_IPI");
   const TkEfdColumns c = SplitColumns(cst, a, settings_.Reducao);
   if (!c.CstConhecido)
-    f.Warning(2, "CST_ICMS",
+    f.Warning(layout.Cst, "CST_ICMS",
               fmt::format("CST \"{}\" desconhecido: o valor fora da base vai para Outras", cst));
+  if (c.Outras < 0)
+    f.Warning(layout.Operacao, "VL_OPR",
+              fmt::format("a base e o que a regra do CST põe em Isentas passam do valor da "
+                          "operação: a coluna Outras fica negativa ({})",
+                          FormatCents(c.Outras)));
   row.Data = parent_.Data;
   row.Cfop = cfop;
   row.Contabil = a.Operacao;
@@ -444,12 +439,14 @@ void TkEfdFileImport::WriteRow(const TkEfdLancamento& row) {
   DayTotals& day = porDia_[row.Data];
   ++day.Linhas;
   day.Contabil += row.Contabil;
-  if (row.Origem == 'B') {
-    day.Faturamento += row.Contabil;
-    if (!row.Extemporaneo) day.Debitos += row.Icms;
-  } else {
+  // E110's totals: exits debit (late ones and 5605 aside, 1605 with them); entries credit
+  // (1605 aside, 5605 with them).
+  const bool saida = row.Origem == 'B';
+  if (saida) day.Faturamento += row.Contabil;
+  if ((saida && !row.Extemporaneo && row.Cfop != "5605") || row.Cfop == "1605")
+    day.Debitos += row.Icms;
+  else if ((!saida && row.Cfop != "1605") || row.Cfop == "5605")
     day.Creditos += row.Icms;
-  }
   if (!Writing()) return;
   cfops_.insert(row.Cfop);
   if (!row.Uf.empty()) ufs_.insert(row.Uf);

@@ -10,31 +10,45 @@
 #include <vector>
 
 #include "host/efd/efd_assessment.h"
-#include "host/efd/efd_counts.h"
 #include "host/efd/efd_importer.h"
+#include "host/efd/efd_record_table.h"
 #include "host/efd/efd_store.h"
 #include "host/efd/efd_values.h"
-
-/// Field positions of one kind of analytic record (0: the record has no such field).
-struct TkAnalyticLayout {
-  std::size_t BaseSt = 0;
-  std::size_t IcmsSt = 0;
-  std::size_t ReducaoBase = 0;
-  std::size_t Ipi = 0;
-  std::size_t Obs = 0;
-};
-
-/// A date field: its position and name.
-struct TkDateField {
-  std::size_t Position;
-  const char* Name;
-};
 
 class TkEfdFileImport {
  public:
   TkEfdFileImport(const std::string& path, TkEfdStore& store, const TkEfdReferenceTables& tables,
                   const TkEfdImportSettings& settings, TkEfdMessages& messages);
   TkEfdFileResult Run(const TkEfdProgress& progress);
+
+  /// The record type's entry of the table; null for a record this import does not know.
+  static const livro::EfdRecordSpec* FindRecord(std::string_view reg);
+
+  // Called through the record table with the record's entry, the line's field reader and line.
+  void On0000(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
+  void On0005(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
+  void On0100(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
+  void On0150(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
+  void On0460(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
+  void On0990(const livro::EfdRecordSpec&, TkEfdFieldReader&, const TkEfdLine&);
+  void OnNothing(const livro::EfdRecordSpec&, TkEfdFieldReader&, const TkEfdLine&) {}
+  /// Ends the document open (a block's opening or closing, an ECF or a D350).
+  void OnClose(const livro::EfdRecordSpec&, TkEfdFieldReader&, const TkEfdLine&);
+  /// An item of an analytic record: not summed again, listed as not read.
+  void OnDetail(const livro::EfdRecordSpec& spec, TkEfdFieldReader&, const TkEfdLine&);
+  void OnDocument(const livro::EfdRecordSpec& spec, TkEfdFieldReader& f, const TkEfdLine&);
+  void OnC101(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
+  void OnAnalytic(const livro::EfdRecordSpec& spec, TkEfdFieldReader& f, const TkEfdLine&);
+  void OnE100(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
+  void OnE110(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
+  void OnE111(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
+  void OnE116(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
+  void OnE200(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
+  void OnE210(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
+  void OnE250(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
+  void OnE300(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
+  void OnE310(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine& line);
+  void OnE316(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
 
  private:
   // The document the analytic records that follow belong to.
@@ -44,6 +58,7 @@ class TkEfdFileImport {
     bool Extemporaneo = false;
     bool ComPartilha = false;  // C100: its rows share the document's DIFAL and FCP
     TDateTime Data = 0;
+    TDateTime DataDocumento = 0;  // its DT_DOC, which D410 repeats
     std::string Uf;
     std::int64_t Difal = 0;
     std::int64_t Fcp = 0;
@@ -56,33 +71,28 @@ class TkEfdFileImport {
     std::int64_t Creditos = 0;
   };
 
+  // Values of a record this import does not know that has the shape of an analytic one.
+  struct NotRead {
+    long Linhas = 0;
+    std::int64_t Valor = 0;
+  };
+
   void Dispatch(const TkEfdLine& line, TkEfdFieldReader& f);
   bool CheckFieldCount(const TkEfdLine& line, TkEfdFieldReader& f, std::size_t minimum);
+  void CountNotRead(const TkEfdLine& line);
+  /// A date of a document: the file's period bounds it where the guide says so.
+  TDateTime DocumentDate(TkEfdFieldReader& f, std::size_t position, const char* name);
   bool Writing() const { return messages_.ErrorCount() == errorsAtStart_; }
 
-  void Read0000(TkEfdFieldReader& f);
-  void Read0005(TkEfdFieldReader& f);
-  void Read0100(TkEfdFieldReader& f);
-  void Read0150(TkEfdFieldReader& f);
-  void Read0460(TkEfdFieldReader& f);
   void SaveEstablishment();
 
-  /// A document with a status, a participant and an entry/exit date (or only a document date).
-  void OpenDocument(TkEfdFieldReader& f, std::size_t codSit, std::size_t codPart, std::size_t dtDoc,
-                    TkDateField dtEntrada, bool comPartilha);
-  void OpenDailyDocument(TkEfdFieldReader& f, std::size_t codSit, std::size_t dtDoc);
   void CloseDocument();
-  void ReadAnalytic(TkEfdFieldReader& f, const TkAnalyticLayout& layout);
+  void OpenDocument(const livro::EfdDocumentLayout& layout, TkEfdFieldReader& f);
+  void ReadAnalytic(const livro::EfdAnalyticLayout& layout, TkEfdFieldReader& f);
   void FlushPending();
   void WriteRow(const TkEfdLancamento& row);
   std::string UfOfParticipant(TkEfdFieldReader& f, std::size_t position);
 
-  void ReadE100(TkEfdFieldReader& f);
-  void ReadE110(TkEfdFieldReader& f);
-  void ReadE111(TkEfdFieldReader& f);
-  void ReadE116(TkEfdFieldReader& f);
-  void ReadE200(TkEfdFieldReader& f);
-  void ReadE250(TkEfdFieldReader& f);
   void ReadAmounts(TkEfdFieldReader& f, std::size_t first, std::size_t last);
   TkEfdPeriod* CurrentPeriod(TkEfdFieldReader& f);
 
@@ -90,6 +100,7 @@ class TkEfdFileImport {
   void Finish(TkEfdFileResult& result);
   int PeriodOf(TDateTime date) const;
   void CheckTotals(const TkEfdPeriod& p);
+  void CheckE110(const TkEfdPeriod& p);
 
   std::string path_;
   TkEfdStore& store_;
@@ -97,7 +108,6 @@ class TkEfdFileImport {
   const TkEfdImportSettings& settings_;
   TkEfdMessages& messages_;
   std::size_t errorsAtStart_;
-  TkEfdCounts counts_;
 
   bool temAbertura_ = false;
   TkEfdEstabData estab_;
@@ -122,4 +132,5 @@ class TkEfdFileImport {
   std::vector<TkEfdPeriod> periodos_;
   int periodoE200_ = -1;
   std::map<std::string, long> ignorados_;
+  std::map<std::string, NotRead> naoLidos_;
 };

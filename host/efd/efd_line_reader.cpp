@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
 constexpr std::string_view kClosingPrefix = "|9999|";
+// A UTF-8 byte order mark some editors put at the start of the file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The last line of a file without a line end.
 bool EndOfRaw(std::string& raw) {
@@ -87,6 +89,8 @@ bool TkEfdLineReader::Next() {
   if (sawClosing_) return false;
   if (!ReadRawLine(raw_)) return false;
   ++lineNumber_;
+  if (lineNumber_ == 1 && raw_.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
+    raw_.erase(0, kByteOrderMark.size());
   if (utf8_) {
     text_.swap(raw_);
   } else {

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "host/efd/efd_text.h"
+
 namespace {
 
 std::vector<std::string> WithRest(std::vector<std::string> lines, std::size_t total,
@@ -19,7 +21,7 @@ std::string TkEfdMessages::Format(const TkEfdPlace& place, const std::string& te
   if (place.Line > 0) where += fmt::format(", linha {}", place.Line);
   if (!place.Reg.empty()) where += fmt::format(", registro {}", place.Reg);
   if (!place.Field.empty()) where += fmt::format(", campo {} ({})", place.Field, place.Position);
-  return where + ": " + text;
+  return EscapeControls(where + ": " + text);
 }
 
 void TkEfdMessages::Error(const TkEfdPlace& place, const std::string& text) {
@@ -33,7 +35,7 @@ void TkEfdMessages::Warning(const TkEfdPlace& place, const std::string& text) {
 }
 
 void TkEfdMessages::Warning(const std::string& text) {
-  if (warnings_.size() < kMaxShown) warnings_.push_back(text);
+  if (warnings_.size() < kMaxShown) warnings_.push_back(EscapeControls(text));
   ++warningCount_;
 }
 

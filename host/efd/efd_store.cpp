@@ -17,6 +17,12 @@ constexpr std::size_t kCnpjRoot = 8;
 constexpr const char* kSqlFindEstab =
     "select CODIGOEMPRESA, CODIGOESTAB from ESTAB where INSCRFEDERAL = :Inscr "
     "order by CODIGOEMPRESA, CODIGOESTAB";
+constexpr const char* kSqlOverlappingPeriods =
+    "select P.DATAINICIAL, P.DATAFINAL from ESTAB E join PERIODOAPURADOFIS P "
+    "on P.CODIGOEMPRESA = E.CODIGOEMPRESA and P.CODIGOESTAB = E.CODIGOESTAB "
+    "where E.INSCRFEDERAL = :Inscr and P.TIPOIMPOSTO = :Tipo and P.DATAINICIAL <= :Fim "
+    "and P.DATAFINAL >= :Ini and (P.DATAINICIAL < :Ini or P.DATAFINAL > :Fim) "
+    "order by P.DATAINICIAL";
 constexpr const char* kSqlFindCompanyByRoot =
     "select CODIGOEMPRESA from ESTAB where TIPOINSCR = 1 and substr(INSCRFEDERAL, 1, 8) = :Raiz "
     "order by CODIGOEMPRESA";
@@ -222,6 +228,17 @@ void TkEfdStore::SaveAccountant(const std::string& cpf, const std::string& nome,
   const int codigo = NextCode(kSqlNextAccountant, {});
   Run(kSqlInsertAccountant, {codigo, nome, TextOrNull(crc)});
   Run(kSqlInsertAccountantCpf, {cpf, codigo});
+}
+
+std::vector<std::pair<TDateTime, TDateTime>> TkEfdStore::OverlappingPeriods(
+    const std::string& inscricao, TDateTime first, TDateTime last) {
+  std::vector<std::pair<TDateTime, TDateTime>> periods;
+  if (inscricao.empty() || first == 0 || last == 0) return periods;
+  TkClientDataSet& rows = Run(kSqlOverlappingPeriods, {inscricao, kTipoImpostoICMS, Date(last),
+                                                       Date(first), Date(first), Date(last)});
+  for (rows.First(); !rows.Eof(); rows.Next())
+    periods.emplace_back(rows.Fields(0).AsDateTime(), rows.Fields(1).AsDateTime());
+  return periods;
 }
 
 void TkEfdStore::ClearRange(const TkEfdEstabKey& key, TDateTime first, TDateTime last) {

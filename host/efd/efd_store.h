@@ -34,6 +34,11 @@ class TkEfdStore {
   void AddRegime(const TkEfdEstabKey& key, int regime, TDateTime from);
   /// The accountant of the CPF (CONTADORCPF); a new one gets the next code.
   void SaveAccountant(const std::string& cpf, const std::string& nome, const std::string& crc);
+  /// The periods already imported for the establishment of the CNPJ or CPF `inscricao` that
+  /// overlap first..last without lying inside it (an import of the range would leave them
+  /// overlapping its own).
+  std::vector<std::pair<TDateTime, TDateTime>> OverlappingPeriods(const std::string& inscricao,
+                                                                  TDateTime first, TDateTime last);
   /// Removes what an import of the range writes: entries dated in it, and the periods starting
   /// in it with their summary, ICMS to collect and observations.
   void ClearRange(const TkEfdEstabKey& key, TDateTime first, TDateTime last);

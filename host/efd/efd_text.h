@@ -10,3 +10,11 @@ bool IsValidUtf8(std::string_view bytes);
 /// Appends `bytes`, read as Windows-1252 (ISO-8859-1 for the bytes it leaves undefined), to `out`
 /// as UTF-8.
 void AppendLatin1AsUtf8(std::string_view bytes, std::string& out);
+
+/// `text` safe to show on a terminal: control characters (C0, DEL, C1), the bidirectional
+/// overrides and isolates and bytes that are not UTF-8 written as escapes ("\x1b", "\u202e").
+std::string EscapeControls(std::string_view text);
+
+/// `text` (UTF-8) with the same characters replaced by a space, for text stored in the book;
+/// `replaced` tells whether any was.
+std::string ReplaceControls(std::string_view text, bool& replaced);

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "host/efd/efd_text.h"
+
 namespace {
 
 bool IsDigit(char c) {
@@ -82,6 +84,16 @@ std::string TkEfdFieldReader::Required(std::size_t position, const char* name) {
   std::string text = Text(position);
   if (text.empty()) Error(position, name, "campo obrigatório vazio");
   return text;
+}
+
+std::string TkEfdFieldReader::StoredText(std::size_t position, const char* name, bool required) {
+  std::string text = required ? Required(position, name) : Text(position);
+  bool replaced = false;
+  std::string clean = ReplaceControls(text, replaced);
+  if (replaced)
+    Warning(position, name,
+            fmt::format("caracteres de controle trocados por espaços: \"{}\"", text));
+  return clean;
 }
 
 std::int64_t TkEfdFieldReader::Amount(std::size_t position, const char* name) {

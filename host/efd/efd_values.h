@@ -32,6 +32,9 @@ class TkEfdFieldReader {
   std::string Text(std::size_t position) const { return std::string(line_.Field(position)); }
   /// A field that must not be empty (an error when it is).
   std::string Required(std::size_t position, const char* name);
+  /// A text stored in the book: control characters are replaced by spaces with a warning;
+  /// `required`: an error when it is empty.
+  std::string StoredText(std::size_t position, const char* name, bool required = false);
   /// An amount that may be empty (zero).
   std::int64_t Amount(std::size_t position, const char* name);
   /// An amount the layout makes mandatory: empty reads as zero with a warning.

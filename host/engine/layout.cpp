@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -23,6 +24,9 @@ using nlohmann::json;
 constexpr double kTextPageColumns = 136;
 constexpr double kTextPageLines = 66;
 constexpr double kDefaultFontSize = 8;
+// Positions and sizes beyond this many points (or text cells) are no page's; the painters
+// convert them to integers.
+constexpr double kLargestMeasure = 1e6;
 
 /// Raised while parsing; the path of the offending item is added on the way out.
 class TkLayoutError : public Exception {
@@ -45,7 +49,11 @@ double Number(const json& obj, const char* key, double fallback) {
   auto it = obj.find(key);
   if (it == obj.end()) return fallback;
   if (!it->is_number()) throw TkLayoutError(fmt::format("\"{}\" deve ser um número", key));
-  return it->get<double>();
+  const double v = it->get<double>();
+  if (!(v >= -kLargestMeasure && v <= kLargestMeasure)) {
+    throw TkLayoutError(fmt::format("\"{}\" fora do intervalo aceito", key));
+  }
+  return v;
 }
 
 double NonNegative(const json& obj, const char* key, double fallback) {
@@ -79,11 +87,11 @@ const char* Spelling(const json& obj, const char* key, const char* alias) {
 
 int FontStyle(const json& style) {
   if (style.is_number_integer()) {
-    int bits = style.get<int>();
-    if (bits < 0 || bits > (fsBold | fsItalic | fsUnderline)) {
-      throw TkLayoutError(fmt::format("estilo de fonte inválido: {}", bits));
+    const std::int64_t bits = style.get<std::int64_t>();
+    if (style.is_number_unsigned() || bits < 0 || bits > (fsBold | fsItalic | fsUnderline)) {
+      throw TkLayoutError(fmt::format("estilo de fonte inválido: {}", style.dump()));
     }
-    return bits;
+    return static_cast<int>(bits);
   }
   if (!style.is_array()) throw TkLayoutError("\"style\" deve ser uma lista");
   int bits = 0;
@@ -168,8 +176,13 @@ void ParseSection(const json& obj, TkpqLayout& layout) {
   if (!obj.contains("number") || !obj["number"].is_number_integer()) {
     throw TkLayoutError("seção sem \"number\" inteiro");
   }
-  int number = obj["number"].get<int>();
-  if (number <= 0) throw TkLayoutError(fmt::format("número de seção inválido: {}", number));
+  const json& given = obj["number"];
+  constexpr std::int64_t kLargestSection = 1000000;
+  if (given.get<std::int64_t>() <= 0 || given.get<std::int64_t>() > kLargestSection ||
+      (given.is_number_unsigned() && given.get<std::uint64_t>() > kLargestSection)) {
+    throw TkLayoutError(fmt::format("número de seção inválido: {}", given.dump()));
+  }
+  const int number = static_cast<int>(given.get<std::int64_t>());
   if (layout.Sections.count(number) != 0) {
     throw TkLayoutError(fmt::format("seção {} repetida", number));
   }
@@ -226,6 +239,9 @@ void ParsePage(const json& root, TkpqLayout& layout) {
         if (!list[i].is_number() || list[i].get<double>() < 0) {
           throw TkLayoutError("\"margins\" deve ter números não negativos");
         }
+        if (list[i].get<double>() > kLargestMeasure) {
+          throw TkLayoutError("\"margins\" fora do intervalo aceito");
+        }
         margins[i] = list[i].get<double>();
       }
     }
@@ -275,11 +291,17 @@ std::unique_ptr<TkpqLayout> TkpqLayout::LoadJson(const std::string& text) {
     root = json::parse(text);
   } catch (const json::parse_error& e) {
     throw Exception(fmt::format("Layout inválido: {}", e.what()));
+  } catch (const json::out_of_range&) {
+    throw Exception("Layout inválido: um número está fora do intervalo representável");
+  } catch (const json::exception&) {
+    throw Exception("Layout inválido: o texto não é um JSON legível");
   }
   try {
     return ParseLayout(root);
   } catch (const TkLayoutError& e) {
     throw Exception(fmt::format("Layout inválido: {}", e.Message()));
+  } catch (const json::exception&) {
+    throw Exception("Layout inválido: um valor não tem o tipo esperado");
   }
 }
 

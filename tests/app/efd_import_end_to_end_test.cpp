@@ -228,7 +228,9 @@ TEST_F(EfdImportEndToEnd, RefusedFilesExitOneWithTheErrorsAndTheDatabaseUnchange
   ASSERT_EQ(Import(Fixture("plain_month.txt")).status, 0);
   const std::string before = DumpDatabaseFile(db_);
   const RefusalCase cases[] = {
-      {"truncated.txt", "linha 14: o arquivo termina sem o registro 9999 (arquivo truncado)"},
+      {"truncated.txt",
+       "linha 14: o arquivo termina sem o registro 9999 (arquivo truncado ou "
+       "assinatura colada sem o encerramento)"},
       {"wrong_9999.txt",
        "linha 47, registro 9999, campo QTD_LIN (2): o arquivo informa 99 "
        "linhas e tem 47"},

@@ -146,6 +146,28 @@ TEST_F(EfdImport, FiscalPrinterCouponsUtilityBillsAndFreight) {
                        }));
 }
 
+TEST_F(EfdImport, EveryAnalyticRecordOfTheLayoutBringsItsRow) {
+  // Perfil B consumer invoices, energy and utilities consolidated, passenger transport,
+  // communication and NFCom: each analytic record with its parent's date and state.
+  const TkEfdMessages m = Import({"other_records.txt"});
+  ASSERT_EQ(m.ErrorCount(), 0u) << ::testing::PrintToString(m.ErrorLines());
+  EXPECT_EQ(Entries(), (std::vector<std::string>{
+                           "05/01/2024|B|5102|300|0|0|300|0|RS|0|0|0|0",        // C320
+                           "22/01/2024|B|5102|150|150|25,5|0|0|RS|0|0|0|0",     // C390
+                           "20/01/2024|B|6253|1000|1000|170|0|0|SC|0|0|0|0",    // C690
+                           "31/01/2024|B|5258|2000|1500|255|500|0|RS|0|0|0|0",  // C790
+                           "10/01/2024|B|5357|800|800|96|0|0|RS|0|0|0|0",       // D300
+                           "20/01/2024|B|5357|300|300|36|0|0|RS|0|0|0|0",       // D390
+                           "15/01/2024|B|5357|600|600|72|0|0|RS|0|0|0|0",       // D410
+                           "25/01/2024|B|5307|500|500|125|0|0|RS|0|0|0|0",      // D690
+                           "31/01/2024|B|5303|400|400|100|0|0|RS|0|0|0|0",      // D696
+                           "10/01/2024|B|5303|200|200|50|0|0|RS|0|0|0|0",       // D730
+                           "31/01/2024|B|5307|300|300|75|0|0|RS|0|0|0|0",       // D760
+                       }));
+  // E110's total debits is the sum of them all: no warning.
+  EXPECT_EQ(m.WarningCount(), 0u) << ::testing::PrintToString(m.WarningLines());
+}
+
 TEST_F(EfdImport, DifalAndFcpAreSharedOverTheNotesRowsByValue) {
   ASSERT_EQ(Import({"difal.txt"}).ErrorCount(), 0u);
   EXPECT_EQ(
@@ -223,7 +245,7 @@ TEST_F(EfdImport, RefusedFilesNameTheErrorAndLeaveTheDatabaseAsItWas) {
   const RefusalCase cases[] = {
       {"truncated.txt",
        "truncated.txt, linha 14: o arquivo termina sem o registro 9999 "
-       "(arquivo truncado)"},
+       "(arquivo truncado ou assinatura colada sem o encerramento)"},
       {"wrong_9999.txt",
        "wrong_9999.txt, linha 47, registro 9999, campo QTD_LIN (2): o arquivo "
        "informa 99 linhas e tem 47 (arquivo truncado ou alterado)"},

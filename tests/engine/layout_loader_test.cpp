@@ -107,6 +107,16 @@ TEST(LayoutLoader, BadLayoutsAreRejectedWithTheReason) {
       {R"({"pageHeight": 30, "sections": []})", "área útil"},
       {R"({"sections": [{"number": 2, "labels": [{"width": "10"}]}]})",
        "\"width\" deve ser um número"},
+      {R"({"sections": [{"number": 2, "height": 1e400}]})",
+       "Layout inválido: um número está fora do intervalo representável"},
+      {R"({"sections": [{"number": 2, "labels": [{"left": 1e300}]}]})",
+       "seção 2: \"left\" fora do intervalo aceito"},
+      {R"({"page": {"margins": [1, 2, 3, 1e30]}, "sections": []})",
+       "\"margins\" fora do intervalo aceito"},
+      {R"({"sections": [{"number": 4294967298}]})", "número de seção inválido: 4294967298"},
+      {R"({"sections": [{"number": 18446744073709551615}]})", "número de seção inválido"},
+      {R"({"sections": [{"number": 2, "labels": [{"font": {"style": 4294967297}}]}]})",
+       "estilo de fonte inválido: 4294967297"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);

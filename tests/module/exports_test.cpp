@@ -15,7 +15,7 @@ struct DlClose {
 };
 
 TEST(ModuleExports, ImprimirAndClassDllResolveByName) {
-  const std::string path = LIVRO_BINARY_DIR "/lib/livro-icms/kFisORLivroApuracaoICMSRSSimples.so";
+  const std::string path = LIVRO_BINARY_DIR "/" LIVRO_PRIVATE_LIBDIR "/kFisORLivroApuracaoICMSRSSimples.so";
   std::unique_ptr<void, DlClose> lib(dlopen(path.c_str(), RTLD_NOW));
   ASSERT_NE(lib, nullptr) << dlerror();
   void* imprimir = dlsym(lib.get(), "Imprimir");

@@ -16,18 +16,30 @@ for lib in libcairo2 libpango-1.0-0 libsqlite3-0 libfmt9 libstdc++6 fonts-dejavu
   [[ "$depends" == *"$lib"* ]] || fail "Depends sem $lib: $depends"
 done
 
+# lintian: no error and no warning.
+lintian --fail-on error,warning \
+  "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian"; }
+
 dpkg -x "$deb" "$work/root"
 usr="$work/root/usr"
-for f in bin/livro-icms lib/livro-icms/liblivro-host.so \
-         lib/livro-icms/kFisORLivroApuracaoICMSRSSimples.so \
-         share/livro-icms/layouts/livro_grafico.json share/livro-icms/layouts/livro_texto.json; do
+arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+libdir=lib/$arch/livro-icms
+for f in bin/livro-icms $libdir/liblivro-host.so $libdir/kFisORLivroApuracaoICMSRSSimples.so \
+         share/livro-icms/layouts/livro_grafico.json share/livro-icms/layouts/livro_texto.json \
+         share/doc/livro-icms/copyright share/doc/livro-icms/changelog.gz \
+         share/man/man1/livro-icms.1.gz share/bash-completion/completions/livro-icms; do
   [[ -f "$usr/$f" ]] || fail "falta $f"
 done
-for f in "$usr"/bin/livro-icms "$usr"/lib/livro-icms/*.so; do
+for f in "$usr"/bin/livro-icms "$usr"/$libdir/*.so; do
   file -b "$f" | grep -q ', stripped' || fail "$f não foi reduzido (strip)"
 done
-readelf -d "$usr/bin/livro-icms" | grep -q 'RUNPATH.*\[\$ORIGIN/../lib/livro-icms\]' ||
+readelf -d "$usr/bin/livro-icms" | grep -q "RUNPATH.*\[\\\$ORIGIN/../$libdir\]" ||
   fail "RUNPATH do programa"
+for f in "$usr"/bin/livro-icms "$usr"/$libdir/*.so; do
+  readelf -d "$f" | grep -q 'BIND_NOW\|FLAGS.*NOW' || fail "$f sem -z now"
+done
+[[ -z $(dpkg-deb -e "$deb" "$work/control" && ls "$work/control" | grep -E '^(postinst|postrm)$') ]] ||
+  fail "scripts de manutenção (ldconfig) para bibliotecas privadas"
 if grep -rlF -- "$source" "$work/root"; then fail "o pacote aponta para a árvore de fontes"; fi
 
 # The unpacked program prints the sample book with nothing but its own tree.

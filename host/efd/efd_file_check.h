@@ -1,0 +1,31 @@
+// EfdFileCheck: the first pass over an EFD file, before anything is written: the kind of file,
+// its line format and every count it states (blocks, 9900, 9999).
+#pragma once
+
+#include <string>
+
+#include "host/base/date_time.h"
+#include "host/efd/efd_importer.h"
+#include "host/efd/efd_line_reader.h"
+#include "host/efd/efd_messages.h"
+
+namespace livro {
+
+/// What the first pass learns of a file's 0000 record.
+struct EfdFileHeader {
+  TDateTime Inicio = 0;
+  TDateTime Fim = 0;
+  /// The establishment's CNPJ, or its CPF when the file has no CNPJ.
+  std::string Inscricao;
+};
+
+/// Reads the whole file once; problems go to `messages` as errors. True when the file may be
+/// imported (no error was added).
+bool CheckEfdFile(const std::string& path, TkEfdMessages& messages, EfdFileHeader& header,
+                  const TkEfdProgress& progress = {});
+
+/// The name of another SPED file whose first line this is ("EFD Contribuições", "ECF", "ECD"),
+/// or null for a line that may be the 0000 of an EFD ICMS/IPI file.
+const char* OtherSpedFile(const TkEfdLine& first);
+
+}  // namespace livro
