@@ -107,6 +107,8 @@ std::unique_ptr<TkOutput> OpenBookOutput(const PrintOptions& options, TkLayoutMo
   auto names = std::make_shared<BookNames>(establishments);
   if (!options.split) {
     outputOptions.Info = names->ForAll(outputOptions.Info);
+    // A worker's part of one file: the parent joins it sharing its fonts with the other parts.
+    outputOptions.Pdf.JoinablePart = options.part;
     return CreateOutput(options.output, mode, outputOptions);
   }
   const std::string path = options.output;

@@ -18,20 +18,11 @@
 #include "host/render/glyph_runs.h"
 #include "host/render/render_error.h"
 #include "host/render/text_grid.h"
+#include "host/render/text_placement.h"
 
 namespace {
 
-constexpr const char* kTextPageFont = "DejaVu Sans Mono";
-constexpr double kTextPageFontSize = 8;      // points
-constexpr double kTextPageLineHeight = 9.6;  // points
-constexpr double kTextPageMargin = 18;       // points around the grid
-constexpr double kThinnestLine = 0.1;        // points
-constexpr std::size_t kKeptShapes = 512;     // shaped texts kept for the next pages
-
-double MonoCellWidth() {
-  // DejaVu Sans Mono advances 1233/2048 of an em for every glyph.
-  return kTextPageFontSize * 1233.0 / 2048.0;
-}
+constexpr std::size_t kKeptShapes = 512;  // shaped texts kept for the next pages
 
 }  // namespace
 
@@ -172,15 +163,7 @@ struct TkCairoPainter::Impl {
                                  : text.Alignment == 2 ? PANGO_ALIGN_CENTER
                                                        : PANGO_ALIGN_LEFT;
     const TkShapedText& shapedText = Shaped(text, align);
-    // A box reaching past the page is aligned within the page.
-    const double left = std::max(text.X, 0.0);
-    const double boxWidth = std::max(std::min(text.X + text.Width, pageWidth) - left, 0.0);
-    double x = text.Width > 0 ? left : text.X;
-    if (text.Alignment == 1)
-      x += boxWidth - shapedText.Width;
-    else if (text.Alignment == 2)
-      x += (boxWidth - shapedText.Width) / 2;
-    glyphs.Add(shapedText, x - shapedText.LogicalX, text.Y);
+    glyphs.Add(shapedText, TextLayoutX(text, shapedText, pageWidth), text.Y);
   }
 
   static void AddShapePath(cairo_t* cr, const TkPageShape& shape) {
@@ -253,7 +236,7 @@ TkCairoPainter::~TkCairoPainter() = default;
 
 TkPaperSize TkCairoPainter::PaperSize(const TkPage& page) {
   if (page.Mode == TkLayoutMode::Graphic) return {page.Width, page.Height};
-  return {2 * kTextPageMargin + page.Width * MonoCellWidth(),
+  return {2 * kTextPageMargin + page.Width * TextPageCellWidth(),
           2 * kTextPageMargin + page.Height * kTextPageLineHeight};
 }
 

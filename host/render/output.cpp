@@ -65,7 +65,7 @@ std::unique_ptr<TkOutput> CreateOutput(const std::string& path, TkLayoutMode mod
                                        const TkOutputOptions& options) {
   switch (OutputKindForPath(path)) {
     case TkOutputKind::Pdf:
-      return CreatePdfOutput(path, options.Info);
+      return CreatePdfOutput(path, options.Info, options.Pdf);
     case TkOutputKind::Png:
       return CreatePngOutput(path, options.PngResolution);
     case TkOutputKind::Text:

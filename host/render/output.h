@@ -19,11 +19,21 @@ struct TkDocumentInfo {
   std::string Title, Author, Subject, Creator;
 };
 
+/// How a PDF is written: PDF/A-2b by default (PDF/A-3b with the book's data attached).
+struct TkPdfOptions {
+  /// The sRGB ICC profile of the PDF/A output intent; "" the one icc-profiles-free installs.
+  std::string ColourProfile;
+  /// A part of a book to be joined into one file: its fonts are reported for the join.
+  bool JoinablePart = false;
+};
+
 struct TkOutputOptions {
   /// Pixels per inch of PNG pages.
   double PngResolution = 96;
   /// Metadata of a PDF. A PDF also gets an outline from the pages' marks and page labels.
   TkDocumentInfo Info;
+  /// How PDF files are written.
+  TkPdfOptions Pdf;
   /// Code page of text output.
   TkTextEncoding TextEncoding = TkTextEncoding::Utf8;
 };

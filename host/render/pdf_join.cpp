@@ -8,12 +8,17 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageLabelDocumentHelper.hh>
 #include <qpdf/QUtil.hh>
 #include <set>
 #include <stdexcept>
 
+#include "host/pdf/pdf_archive.h"
+#include "host/pdf/pdf_deflate.h"
+#include "host/pdf/pdf_font_set.h"
+#include "host/render/pdf_document_info.h"
 #include "host/render/pdf_file_source.h"
 #include "host/render/pdf_page_tree.h"
 #include "host/render/pdf_part_copier.h"
@@ -133,24 +138,45 @@ void AddLabels(QPDF& part, long long pages, long long pageCount, TkPdfPartCopier
   }
 }
 
-std::string InfoDictionary(QPDF* first, const TkDocumentInfo& info) {
-  std::string dict = "<<";
+// The joined file's information: `info`, with the producer and creation time of the first part.
+livro::pdf::DocumentInfo JoinedInfo(QPDF* first, const TkDocumentInfo& info) {
+  livro::pdf::DocumentInfo joined = PdfDocumentInfo(info);
   Object source = first ? first->getTrailer().getKey("/Info") : Object::newNull();
-  for (const char* key : {"/Producer", "/CreationDate", "/ModDate"}) {
-    if (source.isDictionary() && source.getKey(key).isString()) {
-      dict += std::string(key) + " " +
-              Object::newString(source.getKey(key).getStringValue()).unparse() + "\n";
-    }
+  if (!source.isDictionary()) return joined;
+  if (source.getKey("/Producer").isString())
+    joined.Producer = source.getKey("/Producer").getUTF8Value();
+  std::int64_t time = 0;
+  if (source.getKey("/CreationDate").isString() &&
+      livro::pdf::ParsePdfDate(source.getKey("/CreationDate").getUTF8Value(), time)) {
+    joined.Time = time;
   }
-  const std::pair<const char*, const std::string*> fields[] = {{"/Title", &info.Title},
-                                                               {"/Author", &info.Author},
-                                                               {"/Subject", &info.Subject},
-                                                               {"/Creator", &info.Creator}};
-  for (const auto& [key, value] : fields) {
-    if (!value->empty())
-      dict += std::string(key) + " " + Object::newUnicodeString(*value).unparse() + "\n";
+  return joined;
+}
+
+// The joined file's objects written by the PDF writer's pieces (fonts, PDF/A parts).
+class WriterSink final : public livro::pdf::ObjectSink {
+ public:
+  explicit WriterSink(TkPdfFileWriter& out) : out_(out) {}
+  std::uint32_t Reserve() override { return out_.Reserve(); }
+  void Object(std::uint32_t number, std::string_view body) override {
+    out_.WriteObject(number, body);
   }
-  return dict + ">>";
+
+ private:
+  TkPdfFileWriter& out_;
+};
+
+// Maps the fonts a part reports (a part written by this program) to the joined file's fonts, so
+// every part's pages show one subset per face instead of a copy of it per part.
+void ShareReportedFonts(QPDF& part, TkPdfPartCopier& copier, livro::pdf::FontSet& fonts,
+                        WriterSink& sink) {
+  Object report = part.getRoot().getKey("/LivroFonts");
+  if (!report.isStream()) return;
+  const std::shared_ptr<Buffer> data = report.getStreamData(qpdf_dl_generalized);
+  const std::string_view text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  fonts.Merge(text, [&](std::uint32_t number, int id) {
+    copier.MapTo(part.getObjectByID(static_cast<int>(number), 0), fonts.Number(id, sink));
+  });
 }
 
 // A file identifier from what the joined file is made of and when.
@@ -190,7 +216,7 @@ void CheckNoWarnings(QPDF& part) {
 }
 
 void Join(const std::vector<std::string>& parts, const std::string& target,
-          const TkDocumentInfo& info) {
+          const TkDocumentInfo& info, const TkPdfJoinOptions& options) {
   std::unique_ptr<QPDF> part = parts.empty() ? nullptr : OpenPart(parts.front());
   const std::string firstVersion = part ? part->getPDFVersion() : "1.3";
   std::string version = firstVersion;
@@ -198,7 +224,11 @@ void Join(const std::vector<std::string>& parts, const std::string& target,
   const std::uint32_t catalog = out.Reserve(), pageTree = out.Reserve();
   JoinedOutline outline(out);
   std::vector<std::uint32_t> pageNumbers;
-  std::string nums, infoDict = InfoDictionary(part.get(), info), pageMode;
+  std::string nums, pageMode;
+  const livro::pdf::DocumentInfo joinedInfo = JoinedInfo(part.get(), info);
+  WriterSink sink(out);
+  livro::pdf::FontSet fonts;
+  livro::pdf::Deflater deflater;
   bool anyLabel = false;
   if (part) {
     Object mode = part->getRoot().getKey("/PageMode");
@@ -211,6 +241,7 @@ void Join(const std::vector<std::string>& parts, const std::string& target,
     }
     TkPdfPartCopier copier(*part, out);
     copier.MapTo(part->getRoot(), catalog);
+    ShareReportedFonts(*part, copier, fonts, sink);
     Object count = part->getRoot().getKey("/Pages").getKey("/Count");
     const long long declared = count.isInteger() ? count.getIntValue() : 0;
     const auto pageCount = static_cast<long long>(pageNumbers.size());
@@ -244,6 +275,7 @@ void Join(const std::vector<std::string>& parts, const std::string& target,
     part.reset();
   }
   const std::uint32_t outlines = outline.Finish();
+  fonts.Write(sink, deflater);
   std::string kids = "<< /Type /Pages /Count " + std::to_string(pageNumbers.size()) + " /Kids [";
   for (std::size_t i = 0; i < pageNumbers.size(); ++i) {
     kids += i % 10 == 0 ? '\n' : ' ';
@@ -258,9 +290,15 @@ void Join(const std::vector<std::string>& parts, const std::string& target,
     root += " /PageLabels " + Ref(labels);
   }
   if (!pageMode.empty()) root += " /PageMode " + pageMode;
+  if (options.Archival) {
+    const std::string profile = livro::pdf::ReadColourProfile(
+        options.ColourProfile.empty() ? livro::pdf::kDefaultColourProfile : options.ColourProfile);
+    root += " " + livro::pdf::WriteArchiveObjects(sink, deflater, joinedInfo, profile,
+                                                  options.Attachments);
+  }
   out.WriteObject(catalog, root + " >>");
   const std::uint32_t infoNumber = out.Reserve();
-  out.WriteObject(infoNumber, infoDict);
+  out.WriteObject(infoNumber, livro::pdf::InfoDictionary(joinedInfo));
   out.Finish(catalog, infoNumber, FileId(parts, target, static_cast<long long>(pageNumbers.size())),
              version);
 }
@@ -268,9 +306,9 @@ void Join(const std::vector<std::string>& parts, const std::string& target,
 }  // namespace
 
 void JoinPdfFiles(const std::vector<std::string>& parts, const std::string& target,
-                  const TkDocumentInfo& info) {
+                  const TkDocumentInfo& info, const TkPdfJoinOptions& options) {
   try {
-    Join(parts, target, info);
+    Join(parts, target, info, options);
   } catch (const std::exception& e) {
     // No half-written file is left.
     std::remove(target.c_str());

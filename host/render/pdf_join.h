@@ -4,11 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "host/pdf/pdf_archive.h"
 #include "host/render/output.h"
+
+/// How the joined file is written: PDF/A-2b (PDF/A-3b with attachments) unless not `Archival`.
+struct TkPdfJoinOptions {
+  bool Archival = true;
+  /// The sRGB profile of the output intent; "" the one icc-profiles-free installs.
+  std::string ColourProfile;
+  /// Files carried as the document's data.
+  std::vector<livro::pdf::Attachment> Attachments;
+};
 
 /// Writes to `target` the pages of `parts`, part after part, with each part's outline (its
 /// top-level bookmarks one after the other) and page labels, and `info` as the document's
-/// metadata (the producer and creation date of the first part kept). Raises ERenderError when a
-/// part cannot be read or the file cannot be written.
+/// metadata (the producer and creation date of the first part kept), mirrored in XMP. Parts this
+/// program wrote to be joined share one subset of each font in the joined file. Raises
+/// ERenderError when a part cannot be read or the file cannot be written.
 void JoinPdfFiles(const std::vector<std::string>& parts, const std::string& target,
-                  const TkDocumentInfo& info);
+                  const TkDocumentInfo& info, const TkPdfJoinOptions& options = {});

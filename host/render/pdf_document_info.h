@@ -1,0 +1,9 @@
+// The PDF writer's document information for a book's TkDocumentInfo.
+#pragma once
+
+#include "host/pdf/pdf_archive.h"
+#include "host/render/output.h"
+
+/// `info` with the program as producer and creator (when none is given) and the time of now
+/// (SOURCE_DATE_EPOCH when set, for reproducible files).
+livro::pdf::DocumentInfo PdfDocumentInfo(const TkDocumentInfo& info);
