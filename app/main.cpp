@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
   commands.push_back(SetupSignCommand(app));
   commands.push_back(SetupVerifyCommand(app));
   commands.push_back(SetupImportEfdCommand(app, flags));
+  commands.push_back(SetupUserCommand(app));
   commands.push_back(SetupImportXmlCommand(app, flags));
   commands.push_back(SetupCfopMapCommand(app));
   commands.push_back(SetupAssessCommand(app));
