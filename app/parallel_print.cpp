@@ -456,8 +456,12 @@ PrintOutcome PrintInWorkers(const PrintOptions& options, TkDatabase& db,
     }
     if (kind == TkOutputKind::Pdf) {
       joined->Close();
+      TkPdfJoinOptions join;
+      join.ColourProfile = outputOptions.Pdf.ColourProfile;
+      join.CombineAttachedData = options.attachData;
+      join.DataPdfPath = options.output;
       JoinPdfFiles(parts, joined->TempPath(),
-                   OneFileBookInfo(options, establishments, outputOptions.Info));
+                   OneFileBookInfo(options, establishments, outputOptions.Info), join);
     } else {
       for (const std::string& part : parts) AppendFile(part, *joined);
     }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/app_error.h"
+#include "app/book_data.h"
 #include "app/book_output.h"
 #include "app/check_alongside.h"
 #include "app/check_command.h"
@@ -57,6 +58,9 @@ void CheckOutput(const PrintOptions& options, TkOutputKind kind, TkLayoutMode mo
   }
   if (kind != TkOutputKind::Text && TextEncodingByName(options.encoding) != TkTextEncoding::Utf8) {
     throw UsageError("--encoding: a codificação vale só para a saída em texto (.txt)");
+  }
+  if (options.attachData && kind != TkOutputKind::Pdf) {
+    throw UsageError("--attach-data: os valores do livro vão anexados só na saída em PDF (.pdf)");
   }
 }
 
@@ -203,6 +207,13 @@ PrintOutcome PrintFrom(const PrintOptions& options, TkHostUI& ui, const PrintHoo
     parts.entriesChecked = entriesChecked;
     return PrintInWorkers(parts, db, *establishments, storesNumbering, outputOptions, ui, hooks);
   }
+  // The figures the PDF carries are read from the sections as they are printed.
+  std::optional<BookDataCollector> bookData;
+  if (options.attachData) {
+    outputOptions.Pdf.AttachedData = [&bookData](int firstPage, int lastPage) {
+      return bookData->Csv(firstPage, lastPage);
+    };
+  }
   std::unique_ptr<TkOutput> output = OpenBookOutput(options, mode, *establishments, outputOptions);
   std::optional<TkPageDump> dump;
   if (options.dumpPages) dump.emplace(*options.dumpPages, *output);
@@ -216,6 +227,10 @@ PrintOutcome PrintFrom(const PrintOptions& options, TkHostUI& ui, const PrintHoo
     traceFile->Close();
     trace.open(traceFile->TempPath());
     report.SetTrace(&trace);
+  }
+  if (options.attachData) {
+    bookData.emplace(options.trace ? &trace : nullptr);
+    report.SetTrace(&*bookData);
   }
 
   // A run that stores the numbering holds the write lock from before it reads the stored numbering

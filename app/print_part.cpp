@@ -45,6 +45,7 @@ json OptionsToJson(const PrintOptions& o) {
   j["params"] = o.params;
   j["output"] = o.output;
   j["split"] = o.split;
+  j["attachData"] = o.attachData;
   j["encoding"] = o.encoding;
   PutOptional(j, "trace", o.trace);
   PutOptional(j, "module", o.module);
@@ -70,6 +71,7 @@ PrintOptions OptionsFromJson(const json& j) {
   o.params = j.at("params").get<std::vector<std::string>>();
   o.output = j.at("output").get<std::string>();
   o.split = j.at("split").get<bool>();
+  o.attachData = j.at("attachData").get<bool>();
   o.encoding = j.at("encoding").get<std::string>();
   GetOptional(j, "trace", o.trace);
   GetOptional(j, "module", o.module);

@@ -63,6 +63,9 @@ void AddOptions(CLI::App& print, PrintOptions& o) {
   print.add_flag("--split", o.split,
                  "um arquivo por estabelecimento, com seus termos e numeração, ao lado da saída: "
                  "livro-0001-0002.pdf (empresa e estabelecimento)");
+  print.add_flag("--attach-data", o.attachData,
+                 "o PDF leva os valores do livro num arquivo CSV anexado (PDF/A-3b): uma linha por "
+                 "estabelecimento, período, movimento e CFOP, os totais e o resumo");
   print
       .add_option("--encoding", o.encoding,
                   "página de código da saída .txt: utf-8 (padrão), cp850 ou iso-8859-1")
