@@ -87,6 +87,8 @@ std::string ParseErrorText(const CLI::ParseError& error, const CLI::App& app) {
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr)
     return BeforeColon(message) + ": falta o valor da opção";
+  // The checks of app/cli_checks.h word their messages in Portuguese: "--jobs: '0' deve ser …".
+  if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) return message;
   if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
     static const std::regex kOption(R"((-{1,2}[A-Za-z][\w-]*))");
     std::smatch m;

@@ -28,3 +28,5 @@ TkCommand SetupInitDbCommand(CLI::App& app);
 TkCommand SetupVersionCommand(CLI::App& app);
 TkCommand SetupNumberingCommand(CLI::App& app);
 TkCommand SetupServeCommand(CLI::App& app);
+TkCommand SetupSignCommand(CLI::App& app);
+TkCommand SetupVerifyCommand(CLI::App& app);

@@ -10,9 +10,11 @@
 #include <memory>
 
 #include "app/app_error.h"
+#include "app/cli_checks.h"
 #include "app/install_layout.h"
 #include "app/options.h"
 #include "app/sample_database.h"
+#include "app/stderr_lines.h"
 #include "app/terminal_ui.h"
 #include "host/base/date_time.h"
 #include "host/db/database.h"
@@ -98,7 +100,7 @@ void RequireTables(TkDatabase& db) {
 }
 
 void PrintLines(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
+  for (const std::string& line : lines) WritePrefixedLines(stderr, line);
 }
 
 }  // namespace
@@ -115,7 +117,7 @@ TkCommand SetupImportEfdCommand(CLI::App& app, TkUiFlags& flags) {
       ->required();
   cmd->add_option("--reduction-column", o->reductionColumn,
                   "coluna da redução da base: isentas (padrão) ou outras")
-      ->check(CLI::IsMember({"isentas", "outras"}));
+      ->check(OneOf({"isentas", "outras"}));
   cmd->add_option("--regime", o->regime,
                   "regime de apuração (OPCAOICMSRS) de um estabelecimento novo");
   cmd->add_option("--regime-from", o->regimeFrom, "início desse regime (padrão: o do arquivo)");

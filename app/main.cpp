@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
   commands.push_back(SetupVersionCommand(app));
   commands.push_back(SetupNumberingCommand(app));
   commands.push_back(SetupServeCommand(app));
+  commands.push_back(SetupSignCommand(app));
+  commands.push_back(SetupVerifyCommand(app));
   commands.push_back(SetupImportEfdCommand(app, flags));
   CLI::App* help = app.add_subcommand("help", "mostra esta ajuda");
   for (const TkCommand& command : commands) {

@@ -1,5 +1,7 @@
 // `livro-icms numbering show|reset`: shows the stored books and sheets of an establishment's book,
 // deletes them from a period on after confirmation.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "app/establishment_list.h"
 #include "app/options.h"
 #include "app/server_database.h"
+#include "app/stderr_lines.h"
 #include "app/terminal_ui.h"
 #include "host/base/format_float.h"
 #include "host/base/strings.h"
@@ -31,6 +34,7 @@ constexpr int kTipoLivro = 6;
 constexpr const char* kPerguntaApagar =
     "Deseja realmente apagar a numeração gravada desses períodos?";
 constexpr const char* kCancelada = "A operação foi cancelada pelo usuário.";
+constexpr const char* kNaoConfirmada = "Nada foi apagado: a operação não foi confirmada.";
 
 std::string Numero(int n) {
   return FormatFloat("0000", n);
@@ -143,26 +147,26 @@ int Reset(const NumberingOptions& o) {
   for (const TkBookPeriod& p : store.StoredPeriods(scope.Key())) {
     if (p.DataFinal >= from) apagar.push_back(p);
   }
-  std::fprintf(stderr, "%s\n", scope.Title().c_str());
+  WritePrefixedLines(stderr, scope.Title());
   if (apagar.empty()) {
-    std::fprintf(stderr, "Nenhum período tem numeração gravada a partir de %s.\n",
-                 fromText.c_str());
+    WritePrefixedLines(stderr, "Nenhum período tem numeração gravada a partir de " + fromText + ".");
     return kExitPrinted;
   }
-  std::fprintf(stderr, "A numeração gravada destes %zu períodos será apagada:\n", apagar.size());
+  WritePrefixedLines(stderr, fmt::format("A numeração gravada destes {} períodos será apagada:",
+                                         apagar.size()));
   for (const TkBookPeriod& p : apagar) {
-    std::fprintf(stderr, "  %s: %s\n", Periodo(p).c_str(), Folhas(p).c_str());
+    WritePrefixedLines(stderr, "  " + Periodo(p) + ": " + Folhas(p));
   }
   TerminalUI ui(o.yes, stdin, stderr);
   if (ui.MessageDlg(kPerguntaApagar, mtConfirmation, {"Sim", "Não"}) != 0) {
-    std::fprintf(stderr, "%s\n", kCancelada);
+    WritePrefixedLines(stderr, ui.Unconfirmed() ? kNaoConfirmada : kCancelada);
     return kExitCancelled;
   }
   const int apagados = store.DeleteFrom(scope.Key(), from);
-  std::fprintf(stderr,
-               "Apagada a numeração gravada de %d períodos. A próxima impressão com "
-               "--update-numbering numera de novo a partir de %s.\n",
-               apagados, DateToStr(apagar.front().DataInicial).c_str());
+  WritePrefixedLines(stderr, fmt::format("Apagada a numeração gravada de {} períodos. A próxima "
+                                         "impressão com --update-numbering numera de novo a "
+                                         "partir de {}.",
+                                         apagados, DateToStr(apagar.front().DataInicial)));
   return kExitPrinted;
 }
 

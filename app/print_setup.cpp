@@ -1,6 +1,7 @@
 // `livro-icms print`: its options, help text and examples.
 #include <memory>
 
+#include "app/cli_checks.h"
 #include "app/command.h"
 #include "app/print_command.h"
 #include "app/report_parameters.h"
@@ -70,7 +71,7 @@ void AddOptions(CLI::App& print, PrintOptions& o) {
       .add_option("--encoding", o.encoding,
                   "página de código da saída .txt: utf-8 (padrão), cp850 ou iso-8859-1")
       ->type_name("CODIFICAÇÃO")
-      ->check(CLI::IsMember({"utf-8", "cp850", "iso-8859-1"}, CLI::ignore_case));
+      ->check(OneOf({"utf-8", "cp850", "iso-8859-1"}));
   print.add_option("--trace", o.trace, "grava o rastro das seções impressas (JSON, uma por linha)")
       ->type_name("ARQUIVO");
   print
@@ -82,14 +83,14 @@ void AddOptions(CLI::App& print, PrintOptions& o) {
       .add_option("--lock-timeout", o.lockTimeoutSeconds,
                   "segundos de espera por outra execução que grava no banco (padrão: 60)")
       ->type_name("SEGUNDOS")
-      ->check(CLI::Range(0, 86400));
+      ->check(WholeNumberFrom(0, 86400));
   o.jobs = AvailableCores();
   print
       .add_option("-j,--jobs", o.jobs,
                   "processos que imprimem estabelecimentos em paralelo (padrão: os núcleos "
                   "disponíveis; 1: um só processo)")
       ->type_name("N")
-      ->check(CLI::Range(1, kMaxJobs));
+      ->check(WholeNumberFrom(1, kMaxJobs));
   print
       .add_option("--module", o.module,
                   "a biblioteca do módulo de relatório (padrão: junto ao programa, ou "

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/app_error.h"
+#include "app/cli_checks.h"
 #include "app/command.h"
 #include "app/exit_status.h"
 #include "app/install_layout.h"
@@ -119,7 +120,7 @@ TkCommand SetupServeCommand(CLI::App& app) {
       ->required();
   cli->add_option("--port", options->port, "porta em 127.0.0.1 (padrão: 8765; 0: qualquer livre)")
       ->type_name("N")
-      ->check(CLI::Range(0, 65535));
+      ->check(WholeNumberFrom(0, 65535));
   cli->add_option("--module", options->module, "a biblioteca do módulo de relatório")
       ->type_name("ARQUIVO");
   return {cli, [options] { return RunServe(*options); }};

@@ -7,12 +7,13 @@
 #include <algorithm>
 
 #include "app/book_output.h"
+#include "app/progress_line.h"
+#include "app/stderr_lines.h"
 #include "host/base/strings.h"
 #include "host/engine/report.h"
 
 namespace {
 
-constexpr int kProgressWidth = 30;
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 std::string ReadLine(std::FILE* in) {
@@ -58,13 +59,11 @@ int TerminalUI::MessageDlg(const std::string& text, TMsgDlgType,
     return 0;
   }
   if (!interactive_) {
-    // Nobody can answer: say so, and how to answer without a terminal.
-    std::fprintf(err_,
-                 "%s\nNão há terminal para responder a esta pergunta: a resposta é \"%s\". Para "
-                 "responder \"%s\", use a opção --yes.\n",
-                 text.c_str(),
-                 captions.empty() ? "" : captions[static_cast<size_t>(std::max(last, 0))].c_str(),
-                 captions.empty() ? "" : captions[0].c_str());
+    // Nobody can answer: the question is not confirmed, and --yes is how to confirm it.
+    WritePrefixedLines(err_, text);
+    WritePrefixedLines(err_, "não confirmada (sem terminal): use --yes para responder \"" +
+                                 (captions.empty() ? std::string() : captions[0]) + "\".");
+    unconfirmed_ = true;
     return std::max(last, 0);
   }
   std::string choices;
@@ -78,9 +77,7 @@ int TerminalUI::MessageDlg(const std::string& text, TMsgDlgType,
   }
 }
 
-void TerminalUI::ShowMessage(const std::string& text) {
-  std::fprintf(err_, "livro-icms: %s\n", text.c_str());
-}
+void TerminalUI::ShowMessage(const std::string& text) { WritePrefixedLines(err_, text); }
 
 void TerminalUI::ShowProgress(int done, int total) {
   done_ = done;
@@ -110,7 +107,6 @@ void TerminalUI::DrawProgress() {
   // The count of the pass before does not carry into the next one.
   const bool drawing = report_ == nullptr || report_->IsDrawNormal();
   const int done = drawing == doneDrawing_ ? std::clamp(done_, 0, total_) : 0;
-  const int filled = kProgressWidth * done / total_;
   std::string what;
   if (report_ != nullptr) {
     if (!drawing) twoPasses_ = true;
@@ -122,9 +118,9 @@ void TerminalUI::DrawProgress() {
   if (report_ != nullptr) what += " — página " + FormatThousands(report_->PageCount());
   if (workersPages_ >= 0) what += " — página " + FormatThousands(workersPages_);
   if (what.front() == 'e') what.front() = 'E';
-  std::fprintf(err_, "\r[%s%s] %s\x1b[K", std::string(static_cast<size_t>(filled), '#').c_str(),
-               std::string(static_cast<size_t>(kProgressWidth - filled), ' ').c_str(),
-               what.c_str());
+  const std::string line = FitProgressLine(static_cast<double>(done) / total_, what,
+                                           TerminalColumns(fileno(err_)));
+  std::fprintf(err_, "\r%s\x1b[K", line.c_str());
   std::fflush(err_);
   progressShown_ = true;
 }

@@ -21,16 +21,19 @@ class TerminalUI final : public TkHostUI {
   int MessageDlg(const std::string& text, TMsgDlgType type,
                  const std::vector<std::string>& captions) override;
   void ShowMessage(const std::string& text) override;
-  /// "[####    ] 2ª passagem — estabelecimento 3/40 — página 1.234" on a terminal: the
-  /// establishment being printed and the pages of the pass so far.
+  /// "livro-icms: [####    ] 2ª passagem — estabelecimento 3/40 — página 1.234" on a terminal: the
+  /// establishment being printed and the pages of the pass so far. The line fits the
+  /// terminal's width and is left out when `err` is not a terminal.
   void ShowProgress(int done, int total) override;
   /// The run whose pass and pages the progress names; `tally` calls back on every drawn page.
   void FollowRun(const TkrwReport* report, TkBookTally* tally);
-  /// "[####    ] estabelecimento 3/40 — página 1.234" for a run in worker processes: the
+  /// "livro-icms: [####    ] estabelecimento 3/40 — página 1.234" for a run in worker processes: the
   /// establishments done and the pages drawn over all workers.
   void ShowWorkersProgress(int done, int total, int pages);
   /// Ends the progress line, if one is shown.
   void FinishProgress();
+  /// Whether a confirmation went unanswered for want of a terminal (the answer was "Não").
+  bool Unconfirmed() const { return unconfirmed_; }
 
  private:
   bool assumeYes_;
@@ -39,6 +42,7 @@ class TerminalUI final : public TkHostUI {
   bool interactive_;
   bool showProgress_;
   bool progressShown_ = false;
+  bool unconfirmed_ = false;
   const TkrwReport* report_ = nullptr;
   bool twoPasses_ = false;
   bool doneDrawing_ = true;  // whether done_ was counted in a drawing pass

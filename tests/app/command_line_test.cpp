@@ -35,10 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{"UnknownCommand", "bogus",
                   "comando desconhecido: 'bogus'; os comandos são: print, check, sample-db, "
-                  "init-db, version, numbering, serve, import-efd, help"},
+                  "init-db, version, numbering, serve, sign, verify, import-efd, help"},
         UsageCase{"NoCommand", "",
                   "falta o comando; os comandos são: print, check, sample-db, init-db, version, "
-                  "numbering, serve, import-efd, help (veja 'livro-icms --help')"},
+                  "numbering, serve, sign, verify, import-efd, help (veja 'livro-icms --help')"},
         UsageCase{"UnknownOption", std::string(kRange) + "--bogus",
                   "opção desconhecida: --bogus (veja 'livro-icms print --help')"},
         UsageCase{"UnknownOptionBeforeTheRange", "print --bogus",
@@ -55,6 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "--accountant-code: 'abc' não é um código de contador (só dígitos)"},
         UsageCase{"AccountantSignsWithoutCode", std::string(kRange) + "--terms --accountant-signs",
                   "--accountant-signs: informe com --accountant-code o contador que assina"},
+        UsageCase{"JobsOutOfRange", std::string(kRange) + "-j 0",
+                  "--jobs: '0' deve ser um número inteiro de 1 a 256"},
+        UsageCase{"LockTimeoutNotANumber", std::string(kRange) + "--lock-timeout 1m",
+                  "--lock-timeout: '1m' deve ser um número inteiro de 0 a 86400"},
+        UsageCase{"UnknownEncoding", std::string(kRange) + "--encoding latin9",
+                  "--encoding: 'latin9' deve ser um destes: utf-8, cp850, iso-8859-1"},
         UsageCase{"NotADate", "print --from 32/01/2020 --to 31/01/2020",
                   "--from: '32/01/2020' não é uma data (dd/mm/aaaa ou aaaa-mm-dd)"},
         UsageCase{"BadEstablishment", std::string(kRange) + "--establishment 1-1",
