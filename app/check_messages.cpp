@@ -55,6 +55,16 @@ std::string Money(const std::optional<std::string>& text) {
   return FormatFloat("#,##0.00", value);
 }
 
+// What a balance line of the summary is made of (E110's arithmetic), by the line's code.
+std::string BalanceFormula(const std::string& codigo) {
+  if (codigo == "1301") return "1104 (débitos) menos 1206 (créditos), quando positivo,";
+  if (codigo == "1303") return "1301 (saldo devedor) menos 1302 (deduções), quando positivo,";
+  if (codigo == "1304")
+    return "1302 (deduções) menos a diferença entre 1104 (débitos) e 1206 (créditos), quando "
+           "positivo,";
+  return "a conta das linhas de que ela se compõe";
+}
+
 std::string Plural(long long count, const char* one, const char* many) {
   return fmt::format("{} {}", count, count == 1 ? one : many);
 }
@@ -166,10 +176,19 @@ std::string DescribeFinding(const TkCheckFinding& f) {
           "período soma {}.",
           at, Money(f.Value), Money(f.Details.empty() ? std::nullopt : f.Details[0]));
     case TkCheckKind::OwnIcmsToCollectDiffers:
+      if (f.Details.size() > 1 && f.Details[1])
+        return fmt::format(
+            "{}o ICMS próprio a recolher soma {}, mas as linhas 1303 (imposto a recolher) e 1305 "
+            "(débitos especiais, {}) de APURACAOICMS somam {}.",
+            at, Money(f.Value), Money(f.Details[1]), Money(f.Details[0]));
       return fmt::format(
           "{}o ICMS próprio a recolher soma {}, mas a linha 1303 de APURACAOICMS (imposto a "
           "recolher) tem {}.",
           at, Money(f.Value), Money(f.Details.empty() ? std::nullopt : f.Details[0]));
+    case TkCheckKind::SummaryArithmeticDiffers:
+      return fmt::format("{}a linha tem {}, mas {} dá {}.", at, Money(f.Value),
+                         BalanceFormula(f.Key.empty() ? std::string() : f.Key.back().Value),
+                         Money(f.Details.empty() ? std::nullopt : f.Details[0]));
     case TkCheckKind::ActivityEndedBeforePeriod: {
       const long long periods = CountOf(f, 1);
       return fmt::format("{}{} é anterior a {} do intervalo, {} {}.", at, value,

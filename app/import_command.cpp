@@ -119,7 +119,8 @@ TkCommand SetupImportEfdCommand(CLI::App& app, TkUiFlags& flags) {
                   "coluna da redução da base: isentas (padrão) ou outras")
       ->check(OneOf({"isentas", "outras"}));
   cmd->add_option("--regime", o->regime,
-                  "regime de apuração (OPCAOICMSRS) de um estabelecimento novo");
+                  "regime de apuração (OPCAOICMSRS) de um estabelecimento novo; o de outro "
+                  "estado também o recebe e sai no livro do RS");
   cmd->add_option("--regime-from", o->regimeFrom, "início desse regime (padrão: o do arquivo)");
   AddUiFlags(*cmd, flags);
   return {cmd, [o, &flags] { return RunImport(*o, flags); }};

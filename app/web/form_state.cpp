@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/app_error.h"
+#include "app/job/print_job.h"
 #include "app/options.h"
 #include "app/print_command.h"
 #include "app/report_parameters.h"
@@ -88,12 +89,11 @@ json FormState(const json& choices, const std::string& database,
 
   for (int attempt = 0;; ++attempt) {
     try {
-      CheckPrintOptions(options);
-      const TkLayoutMode mode = PrintLayoutMode(options);
-      TkrwReport report(TkpqLayout::LoadFile(LayoutFile(mode)));
+      const livro::PrintJob job = livro::ValidatePrintJob(options);
+      TkrwReport report(TkpqLayout::LoadFile(LayoutFile(job.Layout)));
       DeclareReportParameters(report.GetParams());
       std::unique_ptr<TkrwBaseDll> form = reportClass.Create(report);
-      const std::vector<std::string> notes = ApplyOptions(options, mode, report.GetParams(), *form);
+      const std::vector<std::string> notes = ApplyOptions(job, report.GetParams(), *form);
 
       json state = {{"editors", json::object()}, {"errors", errors}, {"notes", notes}};
       for (const Editor& e : kEditors) {

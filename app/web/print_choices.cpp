@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "app/job/job_fields.h"
+
 namespace {
 
 using nlohmann::json;
@@ -22,65 +24,6 @@ constexpr std::pair<const char*, const char*> kOptionFields[] = {
     {"--fiscal-year-end", "fiscalYearEnd"},
 };
 
-class ChoiceReader {
- public:
-  ChoiceReader(const json& choices, FieldErrors& errors) : choices_(choices), errors_(errors) {}
-
-  void Flag(const char* field, bool& to) {
-    const json* v = Find(field);
-    if (v == nullptr) return;
-    if (v->is_boolean()) {
-      to = v->get<bool>();
-    } else {
-      errors_[field] = "valor inválido (sim ou não)";
-    }
-  }
-
-  void Text(const char* field, std::string& to) {
-    const json* v = Find(field);
-    if (v == nullptr) return;
-    if (v->is_string()) {
-      to = v->get<std::string>();
-    } else {
-      errors_[field] = "valor inválido (texto)";
-    }
-  }
-
-  /// An optional text: absent, null or blank is none.
-  void OptionalText(const char* field, std::optional<std::string>& to) {
-    std::string text;
-    Text(field, text);
-    if (text.find_first_not_of(" \t") != std::string::npos) to = text;
-  }
-
-  void TextList(const char* field, std::vector<std::string>& to) {
-    const json* v = Find(field);
-    if (v == nullptr) return;
-    if (!v->is_array()) {
-      errors_[field] = "valor inválido (lista)";
-      return;
-    }
-    for (const json& item : *v) {
-      if (!item.is_string()) {
-        errors_[field] = "valor inválido (lista de textos)";
-        return;
-      }
-      to.push_back(item.get<std::string>());
-    }
-  }
-
- private:
-  const json* Find(const char* field) const {
-    if (!choices_.is_object()) return nullptr;
-    const auto it = choices_.find(field);
-    if (it == choices_.end() || it->is_null()) return nullptr;
-    return &*it;
-  }
-
-  const json& choices_;
-  FieldErrors& errors_;
-};
-
 }  // namespace
 
 PrintOptions OptionsFromChoices(const json& choices, const std::string& database,
@@ -88,20 +31,9 @@ PrintOptions OptionsFromChoices(const json& choices, const std::string& database
   if (!choices.is_object()) errors[""] = "a requisição não traz as escolhas do formulário";
   PrintOptions o;
   o.database = database;
-  ChoiceReader r(choices, errors);
-  r.TextList("establishments", o.establishments);
-  r.Text("from", o.from);
-  r.Text("to", o.to);
-  std::string layout = "graphic";
-  r.Text("layout", layout);
-  o.layout = layout;
-  r.Flag("terms", o.terms);
-  r.Flag("updateNumbering", o.updateNumbering);
-  r.Flag("accountantSigns", o.accountantSigns);
-  r.OptionalText("accountantCode", o.accountantCode);
-  r.Flag("partnerSigns", o.partnerSigns);
-  r.OptionalText("fiscalYearEnd", o.fiscalYearEnd);
-  o.output = layout == "text" ? "livro.txt" : "livro.pdf";
+  o.layout = "graphic";
+  o.output = "livro.pdf";
+  livro::ReadJobChoices(choices, o, errors);
   return o;
 }
 

@@ -5,13 +5,15 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/job/job_fields.h"
 #include "app/options.h"
 
 /// Messages for the page's fields, by field name ("from", "accountantCode", ...).
-using FieldErrors = std::map<std::string, std::string>;
+using FieldErrors = livro::FieldErrors;
 
-/// The options the choices give for a print of `database`; a member of the wrong type is
-/// recorded in `errors` and left at its default. Unknown members are ignored.
+/// The options the choices give for a print of `database` (the fields the job's table offers the
+/// page); a member of the wrong type is recorded in `errors` and left at its default. Unknown
+/// members are ignored.
 PrintOptions OptionsFromChoices(const nlohmann::json& choices, const std::string& database,
                                 FieldErrors& errors);
 

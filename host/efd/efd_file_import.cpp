@@ -238,9 +238,21 @@ void TkEfdFileImport::SaveEstablishment() {
   estabSalvo_ = true;
   if (!Writing()) return;
   key_ = store_.SaveEstablishment(estab_, estabNovo_);
-  if (estabNovo_ && settings_.Regime != 0)
-    store_.AddRegime(key_, settings_.Regime,
-                     settings_.RegimeDesde != 0 ? settings_.RegimeDesde : inicio_);
+  const TDateTime desde = settings_.RegimeDesde != 0 ? settings_.RegimeDesde : inicio_;
+  if (estabNovo_ && settings_.Regime != 0) {
+    store_.AddRegime(key_, settings_.Regime, desde);
+    if (estab_.Uf != "RS")
+      messages_.Warning(fmt::format(
+          "{}: regime {} gravado desde {} em OPCAOICMSRS, a tabela de regimes do livro do RS: o "
+          "estabelecimento de {} sai no livro do RS",
+          path_, settings_.Regime, DayText(desde), estab_.Uf));
+  } else if (estabNovo_) {
+    messages_.Warning(
+        fmt::format("{}: estabelecimento novo ({}:{}) sem regime de apuração: seus "
+                    "períodos só serão impressos com um regime em OPCAOICMSRS "
+                    "(importe com --regime)",
+                    path_, key_.Empresa, key_.Estab));
+  }
   store_.ClearRange(key_, inicio_, fim_);
   nextId_ = store_.NextLancamentoId(key_);
   ufs_.insert(estab_.Uf);

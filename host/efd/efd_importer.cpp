@@ -12,6 +12,7 @@ TkEfdImporter::TkEfdImporter(TkDatabase& db, const TkEfdReferenceTables& tables,
                              TkEfdImportSettings settings, TkEfdMessages& messages)
     : db_(db), tables_(tables), settings_(settings), messages_(messages) {
   TkEfdStore::LockForImport(db_);
+  TkEfdStore::PrepareSchema(db_);
 }
 
 TkEfdImporter::~TkEfdImporter() = default;

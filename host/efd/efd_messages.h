@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-
 /// Where a message points: the file, its line and record, and the field (name and position).
 struct TkEfdPlace {
   std::string File;

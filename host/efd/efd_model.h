@@ -39,7 +39,7 @@ struct TkEfdLancamento {
   std::int64_t Difal = 0;
   std::int64_t Fcp = 0;
   std::string Uf;
-  bool Extemporaneo = false;  // a late entry (COD_SIT 01, 07): outside E110's total debits
+  bool Extemporaneo = false;  // a late document (COD_SIT 01, 07): outside E110's total debits
 };
 
 /// One line of the summary of values (APURACAOICMS).

@@ -86,10 +86,10 @@ constexpr const char* kSqlNextLancamento =
 constexpr const char* kSqlInsertLancamentoHead =
     "insert into LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, "
     "VALORCONTABIL, BASEICMS, VALORICMS, ISENTASICMS, OUTRASICMS, SIGLAESTADO, BASEICMSST, "
-    "VALORICMSST, VALORDIFAL, VALORFCP) values ";
+    "VALORICMSST, VALORDIFAL, VALORFCP, EXTEMPORANEO) values ";
 constexpr const char* kSqlInsertLancamentoRow =
     "(:Empresa, :Estab, :Id, :Data, :Origem, :Cfop, :Contabil, :Base, :Icms, :Isentas, :Outras, "
-    ":UF, :BaseST, :IcmsST, :Difal, :Fcp)";
+    ":UF, :BaseST, :IcmsST, :Difal, :Fcp, :Extemporaneo)";
 constexpr const char* kSqlInsertLancamentoTail = " returning ID";
 // Entries go in statements of this many rows (and one of the rest at the end).
 constexpr std::size_t kLancamentosPorInsert = 64;
@@ -143,6 +143,29 @@ TkEfdStore::~TkEfdStore() = default;
 void TkEfdStore::PrepareConnection(TkDatabase& db) {
   // A server keeps its own cache settings.
   if (db.Backend() == TkDbBackend::Sqlite) db.ExecScript("PRAGMA cache_size = -32768");
+}
+
+namespace {
+
+bool HasColumn(TkDatabase& db, const std::string& table, const std::string& column) {
+  const char* sql = db.Backend() == TkDbBackend::Postgres
+                        ? "select attname as NAME from pg_attribute where attrelid = "
+                          "to_regclass(lower(?)) and attnum > 0 and not attisdropped and "
+                          "upper(attname) = upper(?)"
+                        : "select NAME from pragma_table_info(?) where upper(NAME) = upper(?)";
+  return !ExecutarSQL(TSqlExpr(sql, {TVariant(table), TVariant(column)}), {}, true, false, -1, {},
+                      &db, true)
+              ->IsEmpty();
+}
+
+}  // namespace
+
+void TkEfdStore::PrepareSchema(TkDatabase& db) {
+  if (!HasColumn(db, "LCTOFIS", "EXTEMPORANEO"))
+    db.ExecScript("ALTER TABLE LCTOFIS ADD COLUMN EXTEMPORANEO TEXT");
+  db.ExecScript(
+      "CREATE INDEX IF NOT EXISTS LCTOFIS_EXTEMPORANEO ON LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, "
+      "DATALCTOFIS) WHERE EXTEMPORANEO = '1'");
 }
 
 const std::vector<std::string>& TkEfdStore::Tables() {
@@ -272,7 +295,8 @@ void TkEfdStore::InsertLancamento(const TkEfdEstabKey& key, int id, const TkEfdL
                              CentsToReal(r.BaseSt),
                              CentsToReal(r.IcmsSt),
                              CentsToReal(r.Difal),
-                             CentsToReal(r.Fcp)};
+                             CentsToReal(r.Fcp),
+                             r.Extemporaneo ? TVariant("1") : TVariant::Null()};
   pendingValues_.insert(pendingValues_.end(), std::begin(values), std::end(values));
   if (++pendingRows_ == kLancamentosPorInsert) FlushLancamentos();
 }

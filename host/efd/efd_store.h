@@ -20,6 +20,10 @@ class TkEfdStore {
   /// without the setting ignores it.
   static void PrepareConnection(TkDatabase& db);
 
+  /// Inside the run's transaction: gives LCTOFIS of a database made before it had one the
+  /// column EXTEMPORANEO, and its partial index of late rows.
+  static void PrepareSchema(TkDatabase& db);
+
   /// The tables an import reads and writes.
   static const std::vector<std::string>& Tables();
   /// Inside the run's write transaction: waits for another import into the same database to end

@@ -82,6 +82,9 @@ CREATE TABLE IF NOT EXISTS LCTOFIS (
   VALORICMSST DOUBLE PRECISION NOT NULL DEFAULT 0,
   VALORDIFAL DOUBLE PRECISION NOT NULL DEFAULT 0,
   VALORFCP DOUBLE PRECISION NOT NULL DEFAULT 0,
+  -- '1': a late document (EFD COD_SIT 01, 07): a late exit's ICMS is in the special debits (line
+  -- 13.1), not in line 1101.
+  EXTEMPORANEO TEXT,
   PRIMARY KEY (CODIGOEMPRESA, CODIGOESTAB, ID)
 );
 -- The entries of a period by date; the origin and the ICMS ride along, so that the ICMS of a

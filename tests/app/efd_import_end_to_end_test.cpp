@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "host/db/database.h"
 #include "support/database_dump.h"
 #include "support/test_folder.h"
 
@@ -175,6 +176,25 @@ TEST_F(EfdImportEndToEnd, ImportedFilesPrintTheirItemsTotalsSummaryAndIcmsToColl
        {{"Débito Total Outro Estado", "400,00|400,00|48,00|0,00|0,00"}},
        {{"13.  Imposto a recolher", "48,00"}},
        {}},
+      // Perfil B, energy, transport, communication and NFCom: every analytic record.
+      {"other_records.txt",
+       "01/01/2024",
+       "31/01/2024",
+       {"5.102", "5.258", "5.303", "5.307", "5.357", "6.253"},
+       {{"Débito Total Geral", "6.550,00|5.750,00|1.004,50|800,00|0,00"}},
+       {{"1.   Por saídas com débito do imposto", "1.004,50"},
+        {"13.  Imposto a recolher", "1.004,50"}},
+       {"1º:  10/02/2024|1.004,50|0,00"}},
+      // Another state's month with a late note and special debits.
+      {"mg_late_special.txt",
+       "01/03/2024",
+       "31/03/2024",
+       {"5.102", "6.102"},
+       {{"Débito Total Geral", "1.500,00|1.500,00|210,00|0,00|0,00"}},
+       {{"1.   Por saídas com débito do imposto", "120,00"},
+        {"13.  Imposto a recolher", "120,00"},
+        {"13.1.Débitos especiais", "118,03"}},
+       {"1º:  09/04/2024|120,00|0,00", "2º:  09/04/2024|118,03|0,00"}},
       // The substitute file replaces the month imported before it.
       {"plain_month.txt substitute.txt",
        "01/01/2024",
@@ -208,6 +228,74 @@ TEST_F(EfdImportEndToEnd, ImportedFilesPrintTheirItemsTotalsSummaryAndIcmsToColl
     }
     EXPECT_EQ(book.toCollect, c.toCollect);
   }
+}
+
+TEST_F(EfdImportEndToEnd, ImportedMonthsCheckCleanAndAnotherStatesPrintsWithTheDefaults) {
+  struct CheckCase {
+    const char* file;
+    const char* from;
+    const char* to;
+  };
+  const CheckCase cases[] = {
+      {"plain_month.txt", "01/01/2024", "31/01/2024"},
+      {"adjustments.txt", "01/01/2024", "31/01/2024"},
+      {"other_records.txt", "01/01/2024", "31/01/2024"},
+      // Special debits (line 13.1) collected in E116, a late note out of line 1.
+      {"mg_late_special.txt", "01/03/2024", "31/03/2024"},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove(db_);
+    ASSERT_EQ(Import(Fixture(c.file)).status, 0);
+    const CliResult r = RunCli("check --db " + db_ + " --from " + c.from + " --to " + c.to);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("nenhum erro, nenhum aviso"), std::string::npos) << r.out << r.err;
+  }
+  // An edited E110: the check names the line and both figures.
+  fs::remove(db_);
+  ASSERT_EQ(Import(Fixture("e110_edited.txt")).status, 0);
+  const CliResult edited = RunCli("check --db " + db_ + " --from 01/01/2024 --to 31/01/2024");
+  EXPECT_NE(edited.out.find("aviso: APURACAOICMS (empresa 1, estab. 1, DATAINICIAL 2024-01-01, "
+                            "CODIGO 1303): a linha tem 145,00, mas 1301 (saldo devedor) menos "
+                            "1302 (deduções), quando positivo, dá 155,00."),
+            std::string::npos)
+      << edited.out << edited.err;
+  fs::remove(db_);
+  ASSERT_EQ(Import(Fixture("mg_late_special.txt")).status, 0);
+  // The MG month, imported into a new file, prints with no option but the range: the new file
+  // holds every state.
+  const CliResult printed = RunCli("print --db " + db_ + " --from 01/03/2024 --to 31/03/2024 -o " +
+                                   (dir_ / "mg.txt").string());
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  EXPECT_TRUE(fs::exists(dir_ / "mg.txt"));
+}
+
+TEST_F(EfdImportEndToEnd, ARefusedImportLeavesAnotherProgramsFileByteForByte) {
+  {
+    TkDatabase other = TkDatabase::OpenFile(db_);
+    other.ExecScript(
+        "CREATE TABLE CLIENTES (ID INTEGER PRIMARY KEY, NOME TEXT);"
+        "INSERT INTO CLIENTES VALUES (1, 'ANA');");
+  }
+  const std::string before = ReadFile(db_);
+  for (const char* file : {"wrong_9999.txt", "bad_date.txt", "ecf.txt"}) {
+    SCOPED_TRACE(file);
+    const CliResult r = Import(Fixture(file));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(ReadFile(db_) == before) << "the file changed";
+  }
+  // A refused import into a new file leaves no file.
+  const std::string fresh = (dir_ / "novo.db").string();
+  EXPECT_EQ(RunCli("import-efd --db " + fresh + " " + Fixture("ecf.txt")).status, 1);
+  EXPECT_FALSE(fs::exists(fresh));
+}
+
+TEST_F(EfdImportEndToEnd, ControlCharactersNeverReachTheTerminalRaw) {
+  const CliResult r = Import(Fixture("control_chars.txt"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_NE(r.err.find("\\x1b[31m"), std::string::npos) << r.err;
 }
 
 TEST_F(EfdImportEndToEnd, TheSummaryLineNamesEstablishmentMonthRowsAndValue) {

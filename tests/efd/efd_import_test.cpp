@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -255,6 +256,28 @@ TEST_F(EfdImport, RefusedFilesNameTheErrorAndLeaveTheDatabaseAsItWas) {
       {"unknown_layout.txt",
        "unknown_layout.txt, linha 15, registro C190: leiaute "
        "desconhecido: 5 campos, o registro tem ao menos 11"},
+      // The document date is validated even when the entry date dates the rows.
+      {"impossible_date.txt",
+       "impossible_date.txt, linha 12, registro C100, campo DT_DOC (10): data \"31022020\" "
+       "inválida (esperado ddmmaaaa)"},
+      // Half a month over the whole month imported before it.
+      {"partial_month.txt",
+       "partial_month.txt, linha 1, registro 0000, campo DT_INI (4): o período do arquivo "
+       "(15/01/2024 a 31/01/2024) se sobrepõe ao período 01/01/2024 a 31/01/2024 já importado "
+       "do estabelecimento sem ser o mesmo; nada foi importado (importe um arquivo do período "
+       "inteiro)"},
+      {"signature_without_closing.txt",
+       "signature_without_closing.txt, linha 43: o arquivo termina sem o registro 9999 (arquivo "
+       "truncado ou assinatura colada sem o encerramento)"},
+      {"contribuicoes.txt",
+       "contribuicoes.txt: o arquivo é uma EFD Contribuições (PIS/Cofins), não uma EFD ICMS/IPI; "
+       "nada foi importado"},
+      {"ecf.txt",
+       "ecf.txt: o arquivo é uma ECF (Escrituração Contábil Fiscal), não uma EFD ICMS/IPI; nada "
+       "foi importado"},
+      {"ecd.txt",
+       "ecd.txt: o arquivo é uma ECD (Escrituração Contábil Digital), não uma EFD ICMS/IPI; nada "
+       "foi importado"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -265,6 +288,84 @@ TEST_F(EfdImport, RefusedFilesNameTheErrorAndLeaveTheDatabaseAsItWas) {
     EXPECT_EQ(errors.front(), Fixture(c.message)) << ::testing::PrintToString(errors);
     EXPECT_EQ(Dump(), before);
   }
+}
+
+TEST_F(EfdImport, AWrongCountIsFoundBeforeAnyRowIsWritten) {
+  // The counts are checked in a first pass: the refused file writes nothing, not even the
+  // establishment, which the second pass would write first.
+  const TkEfdMessages m = Import({"wrong_9999.txt"});
+  ASSERT_EQ(m.ErrorCount(), 1u) << ::testing::PrintToString(m.ErrorLines());
+  EXPECT_EQ(Rows("select count(*) from ESTAB"), std::vector<std::string>{"0"});
+}
+
+struct WarningCase {
+  const char* file;
+  std::vector<const char*> warnings;  // each one among the file's warnings
+};
+
+TEST_F(EfdImport, FilesThatImportWithAWarningNameWhatTheyLeaveOutOrReplace) {
+  const WarningCase cases[] = {
+      {"newer_record.txt",
+       {"newer_record.txt: registro D780 não lido (2 linhas, valor das operações 150,00): esses "
+        "valores ficam fora do livro"}},
+      {"e110_edited.txt",
+       {"e110_edited.txt: E110 de 01/2024: o campo 13 VL_ICMS_RECOLHER informa 145,00 e os "
+        "campos 11 − 12 dão 155,00"}},
+      {"control_chars.txt",
+       {"control_chars.txt, linha 1, registro 0000, campo NOME (6): caracteres de controle "
+        "trocados por espaços: \"COMERCIAL \\x1b[31mEXEMPLO\\x07 DO SUL LTDA\"",
+        "control_chars.txt, linha 9, registro 0460, campo TXT (3): caracteres de controle "
+        "trocados por espaços: \"\\u202eMercadoria recebida em bonificação.\"",
+        "control_chars.txt, linha 17, registro C190, campo VL_OPR (5): a base e o que a regra do "
+        "CST põe em Isentas passam do valor da operação: a coluna Outras fica negativa (-50,00)"}},
+  };
+  for (const WarningCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    SetUp();
+    const TkEfdMessages m = Import({c.file});
+    ASSERT_EQ(m.ErrorCount(), 0u) << ::testing::PrintToString(m.ErrorLines());
+    const std::vector<std::string> warnings = m.WarningLines();
+    EXPECT_EQ(warnings.size(), c.warnings.size()) << ::testing::PrintToString(warnings);
+    for (const char* w : c.warnings)
+      EXPECT_NE(std::find(warnings.begin(), warnings.end(), Fixture(w)), warnings.end())
+          << w << "\n"
+          << ::testing::PrintToString(warnings);
+  }
+  // What is stored has the control characters replaced.
+  EXPECT_EQ(Rows("select NOMEESTAB from ESTAB"),
+            std::vector<std::string>{"COMERCIAL  [31mEXEMPLO  DO SUL LTDA"});
+  EXPECT_EQ(Rows("select TEXTO from CONTROLELIVROOBS"),
+            std::vector<std::string>{" Mercadoria recebida em bonificação."});
+}
+
+TEST_F(EfdImport, AByteOrderMarkIsSkipped) {
+  ASSERT_EQ(Import({"plain_month.txt"}).ErrorCount(), 0u);
+  const std::string plain = Dump();
+  SetUp();
+  const TkEfdMessages m = Import({"bom.txt"});
+  ASSERT_EQ(m.ErrorCount(), 0u) << ::testing::PrintToString(m.ErrorLines());
+  EXPECT_EQ(Dump(), plain);
+}
+
+TEST_F(EfdImport, LateExitsAreMarkedAndTheirTaxIsInTheSpecialDebits) {
+  const TkEfdMessages m = Import({"mg_late_special.txt"});
+  ASSERT_EQ(m.ErrorCount(), 0u) << ::testing::PrintToString(m.ErrorLines());
+  // The late note of February is recorded on the first day of the file, marked.
+  EXPECT_EQ(Rows("select DATALCTOFIS, CODIGOCFOP, VALORICMS, EXTEMPORANEO from LCTOFIS order by "
+                 "ID"),
+            (std::vector<std::string>{"05/03/2024|6102|120|NULL", "01/03/2024|5102|90|1"}));
+  EXPECT_EQ(Rows("select CODIGO, VALOR from APURACAOICMS where CODIGO in (1101, 1303, 1305) "
+                 "order by CODIGO"),
+            (std::vector<std::string>{"1101|120", "1303|120", "1305|118,03"}));
+  // Another state's establishment: its warnings only (E110 and E116 agree with the rows).
+  const std::vector<std::string> warnings = m.WarningLines();
+  EXPECT_EQ(warnings.size(), 3u) << ::testing::PrintToString(warnings);
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                      Fixture("mg_late_special.txt: regime 1 gravado desde 01/03/2024 em "
+                              "OPCAOICMSRS, a tabela de regimes do livro do RS: o "
+                              "estabelecimento de MG sai no livro do RS")),
+            warnings.end())
+      << ::testing::PrintToString(warnings);
 }
 
 TEST_F(EfdImport, ManyErrorsAreShownUpToTwentyThenCounted) {

@@ -36,6 +36,7 @@ enum class TkCheckKind {
   ExitsDebitDiffers,
   EntriesCreditDiffers,
   OwnIcmsToCollectDiffers,
+  SummaryArithmeticDiffers,
   ActivityEndedBeforePeriod,
 };
 constexpr int kCheckKindCount = static_cast<int>(TkCheckKind::ActivityEndedBeforePeriod) + 1;

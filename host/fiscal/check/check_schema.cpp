@@ -71,6 +71,14 @@ std::vector<TkCheckTable> TablesReadByPrint(const std::string& state) {
   return tables;
 }
 
+bool HasOptionalColumn(TkDatabase& db, const std::string& table, const std::string& column) {
+  const std::string sql = "SELECT COLUMN_NAME FROM (" + CheckSqlColumnsOfTables(db.Backend()) +
+                          ") T WHERE T.TABLE_NAME = ? AND T.COLUMN_NAME = ?";
+  return !ExecutarSQL(TSqlExpr(sql, {TVariant(table), TVariant(column)}), {}, true, false, -1, {},
+                      &db, false)
+              ->IsEmpty();
+}
+
 std::vector<TkCheckFinding> FindMissingSchema(TkDatabase& db, const std::string& state,
                                               std::set<std::string>& incomplete) {
   std::unique_ptr<TkClientDataSet> rows =

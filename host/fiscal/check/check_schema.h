@@ -20,6 +20,9 @@ std::string RegimeTableName(const std::string& state);
 /// The tables a print reads; `state` adds its regime table (none when empty).
 std::vector<TkCheckTable> TablesReadByPrint(const std::string& state);
 
+/// Whether `table` has `column` (names in capitals), beyond the columns a print needs.
+bool HasOptionalColumn(TkDatabase& db, const std::string& table, const std::string& column);
+
 /// The missing tables and columns of `db` (MissingTable, MissingColumn; the regime table of a
 /// state other than RS as StateWithoutRegimeTable), and in `incomplete` the names of the tables
 /// that are missing or lack a column.

@@ -30,6 +30,8 @@ struct TkCheckContext {
   std::set<std::string> Incomplete;
   /// LCTOFIS has an index that starts with CODIGOEMPRESA, CODIGOESTAB, DATALCTOFIS.
   bool EntryDateIndex = false;
+  /// LCTOFIS has the column EXTEMPORANEO (late documents of an EFD import).
+  bool LateColumn = false;
   bool Has(const std::string& table) const { return Incomplete.count(table) == 0; }
 };
 

@@ -112,6 +112,8 @@ TkCheckReport RunDatabaseCheck(TkDatabase& db, const TkCheckScope& scope, int co
   context.Backend = db.Backend();
   context.Incomplete = incomplete;
   context.EntryDateIndex = incomplete.count("LCTOFIS") == 0 && HasEntryDateIndex(db);
+  context.LateColumn =
+      incomplete.count("LCTOFIS") == 0 && HasOptionalColumn(db, "LCTOFIS", "EXTEMPORANEO");
   const bool withRegime = stateCode && context.Has(RegimeTableName(scope.State));
   std::vector<TkCheckQuery> queries = ValueQueries(context, withRegime);
   for (TkCheckQuery& query : RelationQueries(context, withRegime))

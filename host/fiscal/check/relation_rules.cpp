@@ -14,6 +14,15 @@ constexpr int kTipoLivro = 6;
 constexpr int kLinhaSaidas = 1101;
 constexpr int kLinhaEntradas = 1201;
 constexpr int kLinhaRecolher = 1303;
+// Special debits (line 13.1): collected with line 13 (E116 sums both).
+constexpr int kLinhaDebitosEspeciais = 1305;
+// The lines of the balance and what they are made of: subtotal of debits, total of credits,
+// debit balance, deductions, tax to collect, credit balance to carry.
+constexpr int kLinhaSubtotalDebitos = 1104;
+constexpr int kLinhaTotalCreditos = 1206;
+constexpr int kLinhaSaldoDevedor = 1301;
+constexpr int kLinhaDeducoes = 1302;
+constexpr int kLinhaSaldoCredor = 1304;
 // Two figures differ when they differ in cents.
 constexpr const char* kCentDifference = "0.005";
 
@@ -234,13 +243,23 @@ TkCheckQuery PeriodWithoutSummary() {
 }
 
 // Lines 1101 and 1201 against the ICMS of the period's exits and entries; detail: that sum
-// (from the index LCTOFIS_PERIODO alone, which holds the origin and the ICMS).
-TkCheckQuery SummaryAgainstEntries() {
+// (from the index LCTOFIS_PERIODO alone, which holds the origin and the ICMS). Late exits
+// (EXTEMPORANEO '1', where the column exists) are in the special debits, not in line 1101: their
+// ICMS, found through the partial index of late rows, is taken off.
+TkCheckQuery SummaryAgainstEntries(const TkCheckContext& c) {
   TkCheckQuery q;
   q.Table = "APURACAOICMS";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "CODIGO"};
   q.Reads = {"APURACAOICMS", "LCTOFIS"};
   q.Details = 1;
+  const std::string lateExits =
+      c.LateColumn ? fmt::format(
+                         " - CASE X.CODIGO WHEN {} THEN COALESCE((SELECT SUM(L.VALORICMS) FROM "
+                         "LCTOFIS L WHERE L.CODIGOEMPRESA = X.CODIGOEMPRESA AND L.CODIGOESTAB = "
+                         "X.CODIGOESTAB AND L.DATALCTOFIS >= X.DATAINICIAL AND L.DATALCTOFIS <= "
+                         "X.DATAFINAL AND L.EXTEMPORANEO = '1' AND L.ORIGEM = 'B'), 0) ELSE 0 END",
+                         kLinhaSaidas)
+                   : std::string();
   q.Ctes = TSqlExpr(fmt::format(
       ", LINHAS AS (SELECT P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL, P.DATAFINAL, A.CODIGO, "
       "ROUND(SUM(A.VALOR), 2) AS VALOR FROM SCOPE_PERIODO P JOIN APURACAOICMS A ON {} "
@@ -250,9 +269,9 @@ TkCheckQuery SummaryAgainstEntries() {
       "ROUND(COALESCE((SELECT SUM(L.VALORICMS) FROM LCTOFIS L "
       "WHERE L.CODIGOEMPRESA = X.CODIGOEMPRESA AND L.CODIGOESTAB = X.CODIGOESTAB "
       "AND L.DATALCTOFIS >= X.DATAINICIAL AND L.DATALCTOFIS <= X.DATAFINAL "
-      "AND L.ORIGEM = CASE X.CODIGO WHEN {} THEN 'B' ELSE 'A' END), 0), 2) AS SOMA "
+      "AND L.ORIGEM = CASE X.CODIGO WHEN {} THEN 'B' ELSE 'A' END), 0){}, 2) AS SOMA "
       "FROM LINHAS X)",
-      kSummaryOfPeriod, kLinhaSaidas, kLinhaEntradas, kLinhaSaidas));
+      kSummaryOfPeriod, kLinhaSaidas, kLinhaEntradas, kLinhaSaidas, lateExits));
   q.Body = TSqlExpr(fmt::format(
       "SELECT CASE S.CODIGO WHEN {} THEN {} ELSE {} END, S.CODIGOEMPRESA, S.CODIGOESTAB, "
       "S.DATAINICIAL, S.CODIGO, 'VALOR', CAST(S.VALOR AS TEXT), NULL, S.SOMA FROM SOMAS S "
@@ -262,27 +281,70 @@ TkCheckQuery SummaryAgainstEntries() {
   return q;
 }
 
-// The own ICMS to collect of a period against its line 1303; detail: the line's value.
+// The own ICMS to collect of a period against its line 1303 and its special debits (1305);
+// details: the sum of those lines, and the special debits (null when the period has none).
 TkCheckQuery ToCollectAgainstSummary() {
   TkCheckQuery q;
   q.Table = "ICMSRECOLHER";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL"};
   q.Reads = {"APURACAOICMS", "ICMSRECOLHER"};
-  q.Details = 1;
+  q.Details = 2;
   q.Ctes = TSqlExpr(fmt::format(
       ", LINHA AS (SELECT P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL, P.DATAFINAL, "
-      "ROUND(SUM(A.VALOR), 2) AS VALOR FROM SCOPE_PERIODO P JOIN APURACAOICMS A ON {} "
-      "WHERE A.CODIGO = {} GROUP BY P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL, P.DATAFINAL "
-      "HAVING SUM(A.VALOR) IS NOT NULL), "
+      "ROUND(SUM(A.VALOR), 2) AS VALOR, "
+      "ROUND(SUM(CASE WHEN A.CODIGO = {} THEN A.VALOR END), 2) AS ESPECIAIS "
+      "FROM SCOPE_PERIODO P JOIN APURACAOICMS A ON {} "
+      "WHERE A.CODIGO IN ({}, {}) GROUP BY P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL, "
+      "P.DATAFINAL HAVING SUM(CASE WHEN A.CODIGO = {} THEN A.VALOR END) IS NOT NULL), "
       "SOMAS AS (SELECT X.*, ROUND(COALESCE((SELECT SUM(R.VALORPROPRIO) FROM ICMSRECOLHER R "
       "WHERE R.CODIGOEMPRESA = X.CODIGOEMPRESA AND R.CODIGOESTAB = X.CODIGOESTAB "
       "AND R.DATAINICIAL >= X.DATAINICIAL AND R.DATAINICIAL <= X.DATAFINAL), 0), 2) AS SOMA "
       "FROM LINHA X)",
-      kSummaryOfPeriod, kLinhaRecolher));
+      kLinhaDebitosEspeciais, kSummaryOfPeriod, kLinhaRecolher, kLinhaDebitosEspeciais,
+      kLinhaRecolher));
+  q.Body = TSqlExpr(
+      fmt::format("SELECT {}, S.CODIGOEMPRESA, S.CODIGOESTAB, S.DATAINICIAL, 'VALORPROPRIO', "
+                  "CAST(S.SOMA AS TEXT), NULL, S.VALOR, S.ESPECIAIS FROM SOMAS S "
+                  "WHERE ABS(S.VALOR - S.SOMA) >= {}",
+                  K(TkCheckKind::OwnIcmsToCollectDiffers), kCentDifference));
+  return q;
+}
+
+// The balance lines of a period against the lines they are made of (the arithmetic of E110):
+// 1301 = max(1104 - 1206, 0), 1303 = max(1301 - 1302, 0), 1304 = max(1302 - (1104 - 1206), 0).
+// Details: the figure the other lines give, and the line's number in the book.
+TkCheckQuery SummaryArithmetic() {
+  TkCheckQuery q;
+  q.Table = "APURACAOICMS";
+  q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "CODIGO"};
+  q.Reads = {"APURACAOICMS"};
+  q.Details = 1;
+  auto line = [](int codigo) {
+    return fmt::format("ROUND(SUM(CASE WHEN A.CODIGO = {} THEN A.VALOR END), 2) AS L{}", codigo,
+                       codigo);
+  };
+  // L1104 … L1304: the lines of the period; SALDO = 1104 - 1206.
+  q.Ctes = TSqlExpr(fmt::format(
+      ", LINHAS AS (SELECT P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL, {0}, {1}, {2}, {3}, "
+      "{4}, {5} FROM SCOPE_PERIODO P JOIN APURACAOICMS A ON {6} WHERE A.CODIGO IN "
+      "({7}, {8}, {9}, {10}, {11}, {12}) GROUP BY P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL), "
+      "DERIVADAS AS (SELECT X.*, X.L{7} - X.L{8} AS SALDO FROM LINHAS X), "
+      "ESPERADAS AS ("
+      "SELECT D.CODIGOEMPRESA, D.CODIGOESTAB, D.DATAINICIAL, {9} AS CODIGO, D.L{9} AS VALOR, "
+      "CASE WHEN D.SALDO > 0 THEN D.SALDO ELSE 0 END AS ESPERADO FROM DERIVADAS D "
+      "UNION ALL SELECT D.CODIGOEMPRESA, D.CODIGOESTAB, D.DATAINICIAL, {11}, D.L{11}, "
+      "CASE WHEN D.L{9} - D.L{10} > 0 THEN D.L{9} - D.L{10} ELSE 0 END FROM DERIVADAS D "
+      "UNION ALL SELECT D.CODIGOEMPRESA, D.CODIGOESTAB, D.DATAINICIAL, {12}, D.L{12}, "
+      "CASE WHEN D.L{10} - D.SALDO > 0 THEN D.L{10} - D.SALDO ELSE 0 END FROM DERIVADAS D)",
+      line(kLinhaSubtotalDebitos), line(kLinhaTotalCreditos), line(kLinhaSaldoDevedor),
+      line(kLinhaDeducoes), line(kLinhaRecolher), line(kLinhaSaldoCredor), kSummaryOfPeriod,
+      kLinhaSubtotalDebitos, kLinhaTotalCreditos, kLinhaSaldoDevedor, kLinhaDeducoes,
+      kLinhaRecolher, kLinhaSaldoCredor));
   q.Body = TSqlExpr(fmt::format(
-      "SELECT {}, S.CODIGOEMPRESA, S.CODIGOESTAB, S.DATAINICIAL, 'VALORPROPRIO', "
-      "CAST(S.SOMA AS TEXT), NULL, S.VALOR FROM SOMAS S WHERE ABS(S.VALOR - S.SOMA) >= {}",
-      K(TkCheckKind::OwnIcmsToCollectDiffers), kCentDifference));
+      "SELECT {}, E.CODIGOEMPRESA, E.CODIGOESTAB, E.DATAINICIAL, E.CODIGO, 'VALOR', "
+      "CAST(E.VALOR AS TEXT), NULL, ROUND(E.ESPERADO, 2) FROM ESPERADAS E "
+      "WHERE E.VALOR IS NOT NULL AND E.ESPERADO IS NOT NULL AND ABS(E.VALOR - E.ESPERADO) >= {}",
+      K(TkCheckKind::SummaryArithmeticDiffers), kCentDifference));
   return q;
 }
 
@@ -306,11 +368,17 @@ TkCheckQuery ActivityEndedBeforePeriod(const TkCheckContext& c) {
 }  // namespace
 
 std::vector<TkCheckQuery> RelationQueries(const TkCheckContext& c, bool withRegime) {
-  std::vector<TkCheckQuery> queries = {
-      EntriesWithoutEstablishment(c), OverlappingPeriods(c),   OverlappingNumbering(c),
-      CfopWithoutDescription(c),      StateWithoutName(c),     EstablishmentWithoutPeriod(c),
-      PeriodWithoutSummary(),         SummaryAgainstEntries(), ToCollectAgainstSummary(),
-      ActivityEndedBeforePeriod(c)};
+  std::vector<TkCheckQuery> queries = {EntriesWithoutEstablishment(c),
+                                       OverlappingPeriods(c),
+                                       OverlappingNumbering(c),
+                                       CfopWithoutDescription(c),
+                                       StateWithoutName(c),
+                                       EstablishmentWithoutPeriod(c),
+                                       PeriodWithoutSummary(),
+                                       SummaryAgainstEntries(c),
+                                       ToCollectAgainstSummary(),
+                                       SummaryArithmetic(),
+                                       ActivityEndedBeforePeriod(c)};
   if (withRegime) queries.push_back(EstablishmentWithoutRegime(c));
   return queries;
 }
