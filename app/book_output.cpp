@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "host/base/date_time.h"
 #include "host/base/strings.h"
 #include "host/db/database.h"
 #include "host/render/split_output.h"
@@ -87,31 +88,31 @@ TkBookStructure BookStructure() {
 
 namespace {
 
-std::string SubjectOf(const PrintOptions& options) {
-  return "Período " + NormalizeDateOption("--from", options.from) + " a " +
-         NormalizeDateOption("--to", options.to);
+std::string SubjectOf(const livro::PrintJob& job) {
+  return "Período " + DateToStr(job.From) + " a " + DateToStr(job.To);
 }
 
 }  // namespace
 
-TkDocumentInfo OneFileBookInfo(const PrintOptions& options, TkClientDataSet& establishments,
+TkDocumentInfo OneFileBookInfo(const livro::PrintJob& job, TkClientDataSet& establishments,
                                TkDocumentInfo info) {
-  info.Subject = SubjectOf(options);
+  info.Subject = SubjectOf(job);
   return BookNames(establishments).ForAll(std::move(info));
 }
 
-std::unique_ptr<TkOutput> OpenBookOutput(const PrintOptions& options, TkLayoutMode mode,
+std::unique_ptr<TkOutput> OpenBookOutput(const livro::PrintJob& job,
                                          TkClientDataSet& establishments,
-                                         TkOutputOptions outputOptions) {
-  outputOptions.Info.Subject = SubjectOf(options);
+                                         TkOutputOptions outputOptions, bool joinablePart) {
+  outputOptions.Info.Subject = SubjectOf(job);
   auto names = std::make_shared<BookNames>(establishments);
-  if (!options.split) {
+  const TkLayoutMode mode = job.Layout;
+  if (!job.Split) {
     outputOptions.Info = names->ForAll(outputOptions.Info);
     // A worker's part of one file: the parent joins it sharing its fonts with the other parts.
-    outputOptions.Pdf.JoinablePart = options.part;
-    return CreateOutput(options.output, mode, outputOptions);
+    outputOptions.Pdf.JoinablePart = joinablePart;
+    return CreateOutput(job.Output.Path, mode, outputOptions);
   }
-  const std::string path = options.output;
+  const std::string path = job.Output.Path;
   return std::make_unique<TkSplitOutput>(
       [path, mode, outputOptions, names](int company, int establishment) {
         TkOutputOptions part = outputOptions;

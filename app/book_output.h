@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "app/job/print_job.h"
 #include "host/data/client_dataset.h"
 #include "host/engine/layout.h"
 #include "host/engine/page_marks.h"
@@ -16,15 +16,16 @@
 /// Report parameters and establishment-list fields that name the parts of the book.
 TkBookStructure BookStructure();
 
-/// Opens the output of `options` (-o, --split) for pages of `mode`, with `outputOptions` and the
+/// Opens the output of `job` (-o, --split) for pages of its layout, with `outputOptions` and the
 /// PDF title, author and subject of what each file holds. `establishments` is the run's list
-/// (read for names; left on its first row).
-std::unique_ptr<TkOutput> OpenBookOutput(const PrintOptions& options, TkLayoutMode mode,
+/// (read for names; left on its first row). `joinablePart`: the one file of a worker's part,
+/// which the run joins with the other parts.
+std::unique_ptr<TkOutput> OpenBookOutput(const livro::PrintJob& job,
                                          TkClientDataSet& establishments,
-                                         TkOutputOptions outputOptions);
+                                         TkOutputOptions outputOptions, bool joinablePart = false);
 
 /// The PDF metadata OpenBookOutput gives the one file of a run without --split.
-TkDocumentInfo OneFileBookInfo(const PrintOptions& options, TkClientDataSet& establishments,
+TkDocumentInfo OneFileBookInfo(const livro::PrintJob& job, TkClientDataSet& establishments,
                                TkDocumentInfo info);
 
 /// Passes drawn pages on to the output and counts what they hold, for the closing line and the

@@ -28,5 +28,6 @@ TkCommand SetupInitDbCommand(CLI::App& app);
 TkCommand SetupVersionCommand(CLI::App& app);
 TkCommand SetupNumberingCommand(CLI::App& app);
 TkCommand SetupServeCommand(CLI::App& app);
+TkCommand SetupUserCommand(CLI::App& app);
 TkCommand SetupSignCommand(CLI::App& app);
 TkCommand SetupVerifyCommand(CLI::App& app);

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   commands.push_back(SetupSignCommand(app));
   commands.push_back(SetupVerifyCommand(app));
   commands.push_back(SetupImportEfdCommand(app, flags));
+  commands.push_back(SetupUserCommand(app));
   CLI::App* help = app.add_subcommand("help", "mostra esta ajuda");
   for (const TkCommand& command : commands) {
     command.Cli->group("Comandos");

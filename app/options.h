@@ -1,4 +1,4 @@
-// The options of `livro-icms print`, as the command line gives them.
+// The options of `livro-icms print` as given (texts, before the job validates them).
 #pragma once
 
 #include <optional>
@@ -29,8 +29,6 @@ struct PrintOptions {
   bool noCheck = false;                       // --no-check (skip the check of the database)
   int lockTimeoutSeconds = 60;                // --lock-timeout: wait for another run's lock
   int jobs = 1;                               // --jobs: worker processes (the CLI: the cores)
-  bool part = false;  // a worker's part of a run: stores no numbering, hands it to the run
-  bool entriesChecked = false;  // a part: the run's check tested the entries' stored values
 };
 
 /// Most worker processes --jobs takes.

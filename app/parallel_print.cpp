@@ -302,14 +302,14 @@ class PlacedFiles {
 };
 
 // The pages older, longer PNG outputs of the same names left, as one process removes them.
-void RemoveStalePngOutputs(const PrintOptions& options, const std::vector<Codes>& codes,
+void RemoveStalePngOutputs(const livro::PrintJob& job, const std::vector<Codes>& codes,
                            const std::vector<std::pair<std::string, std::string>>& moves) {
-  if (!options.split) {
-    RemoveStalePngPages(options.output, moves.size());
+  if (!job.Split) {
+    RemoveStalePngPages(job.Output.Path, moves.size());
     return;
   }
   for (const Codes& c : codes) {
-    const std::string name = SplitFileName(options.output, c.Company, c.Establishment);
+    const std::string name = SplitFileName(job.Output.Path, c.Company, c.Establishment);
     const std::string stem = name.substr(0, name.size() - Extension(name).size()) + "-";
     std::size_t pages = 0;
     for (const auto& move : moves)
@@ -320,13 +320,13 @@ void RemoveStalePngOutputs(const PrintOptions& options, const std::vector<Codes>
 
 }  // namespace
 
-bool UsesWorkers(const PrintOptions& options, TkClientDataSet& establishments) {
+bool UsesWorkers(const livro::PrintJob& job, TkClientDataSet& establishments) {
   // The page dump (a benchmark's input) is written by one process.
-  return options.jobs > 1 && !options.part && options.database.has_value() && !options.dumpPages &&
+  return job.Jobs > 1 && job.Database.has_value() && !job.DumpPages &&
          establishments.RecordCount() > 1;
 }
 
-PrintOutcome PrintInWorkers(const PrintOptions& options, TkDatabase& db,
+PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked, TkDatabase& db,
                             TkClientDataSet& establishments, bool storesNumbering,
                             const TkOutputOptions& outputOptions, TkHostUI& ui,
                             const PrintHooks& hooks) {
@@ -348,27 +348,25 @@ PrintOutcome PrintInWorkers(const PrintOptions& options, TkDatabase& db,
     }
   }
 
-  const TkTempFolder folder(options.output);
-  const std::string ext = Extension(options.output);
-  const std::size_t count =
-      std::min(codes.size(), static_cast<std::size_t>(std::max(options.jobs, 1)));
+  const TkTempFolder folder(job.Output.Path);
+  const std::string ext = Extension(job.Output.Path);
+  const std::size_t count = std::min(codes.size(), static_cast<std::size_t>(std::max(job.Jobs, 1)));
   const std::vector<std::vector<Codes>> shares = Shares(codes, count);
   std::vector<std::string> traces;
   WorkerSet workers(ProgramPath());
   for (std::size_t k = 0; k < shares.size(); ++k) {
     TkPartSpec spec;
-    spec.Options = options;
-    spec.Options.establishments.clear();
-    for (const Codes& c : shares[k]) {
-      spec.Options.establishments.push_back(std::to_string(c.Company) + ":" +
-                                            std::to_string(c.Establishment));
-    }
+    spec.Job = job;
+    spec.EntriesChecked = entriesChecked;
+    spec.Job.Establishments.clear();
+    for (const Codes& c : shares[k])
+      spec.Job.Establishments.push_back({c.Company, c.Establishment});
     const std::string name = "parte-" + std::to_string(k + 1);
-    spec.Options.output =
-        options.split ? folder.File(FileName(options.output)) : folder.File(name + ext);
-    if (options.trace) {
-      spec.Options.trace = folder.File(name + ".rastro");
-      traces.push_back(*spec.Options.trace);
+    spec.Job.Output.Path =
+        job.Split ? folder.File(FileName(job.Output.Path)) : folder.File(name + ext);
+    if (job.Trace) {
+      spec.Job.Trace = folder.File(name + ".rastro");
+      traces.push_back(*spec.Job.Trace);
     }
     spec.ProgressFd = kProgressFd;
     spec.ResultPath = folder.File(name + ".resultado");
@@ -376,8 +374,8 @@ PrintOutcome PrintInWorkers(const PrintOptions& options, TkDatabase& db,
     WritePartSpec(spec, specPath);
     Worker w;
     w.Index = k;
-    w.First = spec.Options.establishments.front();
-    w.Last = spec.Options.establishments.back();
+    w.First = livro::PrintJob::KeyText(spec.Job.Establishments.front());
+    w.Last = livro::PrintJob::KeyText(spec.Job.Establishments.back());
     w.ResultPath = spec.ResultPath;
     workers.Start(std::move(w), specPath);
   }
@@ -434,22 +432,22 @@ PrintOutcome PrintInWorkers(const PrintOptions& options, TkDatabase& db,
   // The one output under its temporary name, or the list of files to move into place.
   std::optional<TkTempFile> joined;
   std::vector<std::pair<std::string, std::string>> moves;
-  const TkOutputKind kind = OutputKindForPath(options.output);
-  if (options.split) {
+  const TkOutputKind kind = job.Output.Kind;
+  if (job.Split) {
     for (const TkPartResult& r : results) {
       for (const std::string& f : r.Outcome.files) {
-        moves.emplace_back(f, FolderOf(options.output) + FileName(f));
+        moves.emplace_back(f, FolderOf(job.Output.Path) + FileName(f));
       }
     }
   } else if (kind == TkOutputKind::Png) {
     int page = 0;
     for (const TkPartResult& r : results) {
       for (const std::string& f : r.Outcome.files) {
-        moves.emplace_back(f, PngPageFileName(options.output, ++page));
+        moves.emplace_back(f, PngPageFileName(job.Output.Path, ++page));
       }
     }
   } else {
-    joined.emplace(options.output);
+    joined.emplace(job.Output.Path);
     std::vector<std::string> parts;
     for (const TkPartResult& r : results) {
       for (const std::string& f : r.Outcome.files) parts.push_back(f);
@@ -457,14 +455,14 @@ PrintOutcome PrintInWorkers(const PrintOptions& options, TkDatabase& db,
     if (kind == TkOutputKind::Pdf) {
       joined->Close();
       JoinPdfFiles(parts, joined->TempPath(),
-                   OneFileBookInfo(options, establishments, outputOptions.Info));
+                   OneFileBookInfo(job, establishments, outputOptions.Info));
     } else {
       for (const std::string& part : parts) AppendFile(part, *joined);
     }
   }
   std::optional<TkTempFile> trace;
-  if (options.trace) {
-    trace.emplace(*options.trace);
+  if (job.Trace) {
+    trace.emplace(*job.Trace);
     JoinTraces(traces, results, *trace);
   }
 
@@ -492,7 +490,7 @@ PrintOutcome PrintInWorkers(const PrintOptions& options, TkDatabase& db,
       placed.Add(joined->FinalPath());
     }
     for (const auto& [from, to] : moves) placed.Move(from, to);
-    if (kind == TkOutputKind::Png) RemoveStalePngOutputs(options, codes, moves);
+    if (kind == TkOutputKind::Png) RemoveStalePngOutputs(job, codes, moves);
     if (trace) {
       trace->Commit();
       placed.Add(trace->FinalPath());

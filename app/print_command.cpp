@@ -31,59 +31,37 @@
 #include "host/render/page_dump.h"
 #include "host/render/temp_file.h"
 
+using livro::DraftOf;
+using livro::PrintJob;
+using livro::ValidatePrintJob;
+
 namespace {
 
 constexpr const char* kNenhumaPagina = kNenhumaPaginaImpressa;
 
-TkOutputKind OutputKind(const PrintOptions& options) {
-  try {
-    return OutputKindForPath(options.output);
-  } catch (const Exception& e) {
-    throw UsageError("--output: " + e.Message());
-  }
-}
-
-TkLayoutMode ChooseMode(const PrintOptions& options, TkOutputKind kind) {
-  if (!options.layout)
-    return kind == TkOutputKind::Text ? TkLayoutMode::Text : TkLayoutMode::Graphic;
-  if (*options.layout == "graphic") return TkLayoutMode::Graphic;
-  if (*options.layout == "text") return TkLayoutMode::Text;
-  throw UsageError("--layout: '" + *options.layout + "' não é graphic nem text");
-}
-
-void CheckOutput(const PrintOptions& options, TkOutputKind kind, TkLayoutMode mode) {
-  if (kind == TkOutputKind::Text && mode == TkLayoutMode::Graphic) {
-    throw UsageError("--output: o layout gráfico imprime em .pdf ou .png, não em .txt");
-  }
-  if (kind != TkOutputKind::Text && TextEncodingByName(options.encoding) != TkTextEncoding::Utf8) {
-    throw UsageError("--encoding: a codificação vale só para a saída em texto (.txt)");
-  }
-}
-
-TkDatabase OpenDatabase(const PrintOptions& options) {
-  if (!options.database) return OpenSampleDatabase();
-  TkDatabase db = OpenDbOption(*options.database);
-  db.SetBusyTimeout(options.lockTimeoutSeconds * 1000);
+TkDatabase OpenDatabase(const PrintJob& job) {
+  if (!job.Database) return OpenSampleDatabase();
+  TkDatabase db = OpenDbOption(*job.Database);
+  db.SetBusyTimeout(job.LockTimeoutSeconds * 1000);
   return db;
 }
 
 // The files the run reads and writes, for the check that no output overwrites another file;
 // with --split, the file of each establishment of `establishments` (when given) in place of -o.
-std::vector<TkRunPath> RunPaths(const PrintOptions& options, TkOutputKind kind,
-                                TkClientDataSet* establishments) {
-  const bool png = kind == TkOutputKind::Png;
+std::vector<TkRunPath> RunPaths(const PrintJob& job, TkClientDataSet* establishments) {
+  const bool png = job.Output.Kind == TkOutputKind::Png;
   std::vector<TkRunPath> paths;
-  if (options.database) paths.push_back({"--db", *options.database, false, true});
-  if (options.trace) paths.push_back({"--trace", *options.trace, false, false});
-  if (options.dumpPages) paths.push_back({"--dump-pages", *options.dumpPages, false, false});
-  if (!options.split) {
-    paths.push_back({"--output", options.output, png, false});
+  if (job.Database) paths.push_back({"--db", *job.Database, false, true});
+  if (job.Trace) paths.push_back({"--trace", *job.Trace, false, false});
+  if (job.DumpPages) paths.push_back({"--dump-pages", *job.DumpPages, false, false});
+  if (!job.Split) {
+    paths.push_back({"--output", job.Output.Path, png, false});
   } else if (establishments != nullptr) {
     for (establishments->First(); !establishments->Eof(); establishments->Next()) {
       const auto company = establishments->FieldByName("CodigoEmpresa").AsInteger();
       const auto establishment = establishments->FieldByName("CodigoEstab").AsInteger();
       paths.push_back({"--split",
-                       SplitFileName(options.output, static_cast<int>(company),
+                       SplitFileName(job.Output.Path, static_cast<int>(company),
                                      static_cast<int>(establishment)),
                        png, false});
     }
@@ -93,10 +71,10 @@ std::vector<TkRunPath> RunPaths(const PrintOptions& options, TkOutputKind kind,
 }
 
 // Removes the files of a finished output (their store in the database failed).
-void RemoveFinishedFiles(const TkOutput& output, const PrintOptions& options) {
+void RemoveFinishedFiles(const TkOutput& output, const PrintJob& job) {
   for (const std::string& file : output.Files()) std::remove(file.c_str());
-  if (options.trace) std::remove(options.trace->c_str());
-  if (options.dumpPages) std::remove(options.dumpPages->c_str());
+  if (job.Trace) std::remove(job.Trace->c_str());
+  if (job.DumpPages) std::remove(job.DumpPages->c_str());
 }
 
 // Installs a UI for the run and restores the previous one afterwards.
@@ -136,32 +114,15 @@ std::string LayoutFile(TkLayoutMode mode) {
          (mode == TkLayoutMode::Graphic ? "/livro_grafico.json" : "/livro_texto.json");
 }
 
-TkLayoutMode PrintLayoutMode(const PrintOptions& options) {
-  const TkOutputKind kind = OutputKind(options);
-  const TkLayoutMode mode = ChooseMode(options, kind);
-  CheckOutput(options, kind, mode);
-  return mode;
-}
-
 namespace {
-
-// The run stores the numbering it reaches (it asks for a confirmation first).
-bool StoresNumbering(const PrintOptions& options) {
-  bool stores = options.updateNumbering;
-  for (const auto& [name, value] : ParamAssignments(options)) {
-    if (SameText(name, "pAtualizarControleLivro")) stores = stores || StrToIntDef(value, 0) == 1;
-  }
-  return stores;
-}
 
 // The print once its database is open and checked, or being checked beside it (`hooks.settle`
 // waits for that check before anything is finished). `entriesChecked`: the entries' stored
 // values need no guard of their own.
-PrintOutcome PrintFrom(const PrintOptions& options, TkHostUI& ui, const PrintHooks& hooks,
-                       TkDatabase& db, const std::optional<TkCheckReport>& check,
-                       bool entriesChecked) {
-  const TkLayoutMode mode = PrintLayoutMode(options);
-  const TkOutputKind kind = OutputKind(options);
+PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
+                       const PrintHooks& hooks, TkDatabase& db,
+                       const std::optional<TkCheckReport>& check, bool entriesChecked) {
+  const TkLayoutMode mode = job.Layout;
   std::optional<TkStoredValuesChecked> checkedEntries;
   if (entriesChecked) checkedEntries.emplace(db, "LCTOFIS");
   DatabaseScope dbScope(db);
@@ -169,11 +130,11 @@ PrintOutcome PrintFrom(const PrintOptions& options, TkHostUI& ui, const PrintHoo
   std::unique_ptr<TkClientDataSet> establishments;
   {
     const TkDbActivity listing("ler os estabelecimentos (ESTAB) do banco de dados " + db.Name());
-    establishments = BuildEstablishmentList(options.establishments);
+    establishments = BuildEstablishmentList(DraftOf(job).establishments);
   }
-  if (options.split) CheckRunPaths(RunPaths(options, kind, establishments.get()));
+  if (job.Split) CheckRunPaths(RunPaths(job, establishments.get()));
 
-  const ModuleLibrary module(options.module ? *options.module : FindModuleLibrary());
+  const ModuleLibrary module(job.Module ? *job.Module : FindModuleLibrary());
   const TkrwBaseDllClass& reportClass = module.ClassDll();
 
   SetLayoutDirectory(LayoutsDirectory().string());  // the terms sub-report reads it too
@@ -182,7 +143,7 @@ PrintOutcome PrintFrom(const PrintOptions& options, TkHostUI& ui, const PrintHoo
   DeclareReportParameters(report.GetParams());
   {
     std::unique_ptr<TkrwBaseDll> form = reportClass.Create(report);
-    for (const std::string& note : ApplyOptions(options, mode, report.GetParams(), *form)) {
+    for (const std::string& note : ApplyOptions(job, report.GetParams(), *form)) {
       hooks.say(note, false);
     }
   }
@@ -193,26 +154,25 @@ PrintOutcome PrintFrom(const PrintOptions& options, TkHostUI& ui, const PrintHoo
   const std::string creator = std::string("livro-icms ") + HostVersion() + " (" +
                               reportClass.ClassName() + " " + reportClass.Versao() + ")";
   TkOutputOptions outputOptions;
-  outputOptions.TextEncoding = TextEncodingByName(options.encoding).value_or(TkTextEncoding::Utf8);
+  outputOptions.TextEncoding = job.Encoding;
   outputOptions.Info.Creator = creator;
-  if (UsesWorkers(options, *establishments)) {
+  if (!part.Part && UsesWorkers(job, *establishments)) {
     const bool storesNumbering =
-        options.updateNumbering ||
+        job.UpdateNumbering ||
         StrToIntDef(report.GetParams().GetValues("pAtualizarControleLivro"), 0) == 1;
-    PrintOptions parts = options;
-    parts.entriesChecked = entriesChecked;
-    return PrintInWorkers(parts, db, *establishments, storesNumbering, outputOptions, ui, hooks);
+    return PrintInWorkers(job, entriesChecked, db, *establishments, storesNumbering, outputOptions,
+                          ui, hooks);
   }
-  std::unique_ptr<TkOutput> output = OpenBookOutput(options, mode, *establishments, outputOptions);
+  std::unique_ptr<TkOutput> output = OpenBookOutput(job, *establishments, outputOptions, part.Part);
   std::optional<TkPageDump> dump;
-  if (options.dumpPages) dump.emplace(*options.dumpPages, *output);
+  if (job.DumpPages) dump.emplace(*job.DumpPages, *output);
   TkBookTally tally(dump ? static_cast<TkPageSink&>(*dump) : *output);
   report.SetSink(&tally);
   report.SetBookStructure(BookStructure());
   std::optional<TkTempFile> traceFile;
   std::ofstream trace;
-  if (options.trace) {
-    traceFile.emplace(*options.trace);
+  if (job.Trace) {
+    traceFile.emplace(*job.Trace);
     traceFile->Close();
     trace.open(traceFile->TempPath());
     report.SetTrace(&trace);
@@ -223,7 +183,7 @@ PrintOutcome PrintFrom(const PrintOptions& options, TkHostUI& ui, const PrintHoo
   // continues from what this one stored.
   // A worker's part stores nothing: it hands its numbering to the run.
   std::optional<TkDatabaseTransaction> numbering;
-  if (options.updateNumbering && !options.part) numbering.emplace(db, TkTransactionKind::Write);
+  if (job.UpdateNumbering && !part.Part) numbering.emplace(db, TkTransactionKind::Write);
 
   if (hooks.follow) hooks.follow(report, tally);
   {
@@ -252,7 +212,7 @@ PrintOutcome PrintFrom(const PrintOptions& options, TkHostUI& ui, const PrintHoo
     outcome.status = kExitCancelled;
   } else if (output->PageCount() == 0) {
     // No book to hand over: the output is dropped, not left as an empty file.
-    if (!options.part) hooks.say(kNenhumaPagina, true);
+    if (!part.Part) hooks.say(kNenhumaPagina, true);
     outcome.status = kExitNothingPrinted;
   }
   report.SetTrace(nullptr);
@@ -265,7 +225,7 @@ PrintOutcome PrintFrom(const PrintOptions& options, TkHostUI& ui, const PrintHoo
   output->Finish();
   if (traceFile) {
     trace.close();
-    if (trace.fail()) throw Exception("Não foi possível gravar o rastro '" + *options.trace + "'");
+    if (trace.fail()) throw Exception("Não foi possível gravar o rastro '" + *job.Trace + "'");
     traceFile->Commit();
   }
   if (dump) dump->Finish();
@@ -273,7 +233,7 @@ PrintOutcome PrintFrom(const PrintOptions& options, TkHostUI& ui, const PrintHoo
     try {
       numbering->Commit();
     } catch (const std::exception& e) {
-      RemoveFinishedFiles(*output, options);
+      RemoveFinishedFiles(*output, job);
       throw Exception(std::string(e.what()) +
                       "\nA numeração não foi gravada e o livro impresso foi removido.");
     }
@@ -286,23 +246,26 @@ PrintOutcome PrintFrom(const PrintOptions& options, TkHostUI& ui, const PrintHoo
 }  // namespace
 
 PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const PrintHooks& hooks) {
-  CheckPrintOptions(options);
-  // Raises for a layout the output cannot take, then for a --param value the report refuses.
-  CheckParamAssignments(options, PrintLayoutMode(options));
-  CheckRunPaths(RunPaths(options, OutputKind(options), nullptr));
-  TkDatabase db = OpenDatabase(options);
+  return ExecutePrint(ValidatePrintJob(options), PartFlags{}, ui, hooks);
+}
+
+PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
+                          const PrintHooks& hooks) {
+  const PrintOptions options = DraftOf(job);
+  CheckRunPaths(RunPaths(job, nullptr));
+  TkDatabase db = OpenDatabase(job);
   // A run that asks before storing is checked first, as one on a database no other connection
   // reaches; any other is checked beside the print, on connections of its own, and finishes
   // nothing before the check has ended without errors.
   std::optional<TkCheckReport> check;
   std::optional<TkCheckAlongside> alongside;
-  if (!options.noCheck) {
+  if (!job.NoCheck) {
     std::function<TkDatabase()> another;
-    if (!StoresNumbering(options)) another = db.AnotherConnection();
+    if (!job.StoresNumbering()) another = db.AnotherConnection();
     if (another) {
       // Beside one process it takes one more core; beside workers, as many as the check's
       // queries use (the workers wait on it otherwise).
-      alongside.emplace(std::move(another), PrintCheckScope(options), options.jobs > 1 ? 0 : 1);
+      alongside.emplace(std::move(another), PrintCheckScope(options), job.Jobs > 1 ? 0 : 1);
     } else {
       check = CheckPrintScope(db, options);
       if (check->HasErrors()) {
@@ -323,9 +286,9 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
     return std::nullopt;
   };
   // The entries' values were tested by the check, or will be before anything is finished.
-  const bool entriesChecked = check.has_value() || alongside.has_value() || options.entriesChecked;
+  const bool entriesChecked = check.has_value() || alongside.has_value() || part.EntriesChecked;
   try {
-    return PrintFrom(options, ui, runHooks, db, check, entriesChecked);
+    return PrintFrom(job, part, ui, runHooks, db, check, entriesChecked);
   } catch (...) {
     // The check's errors explain a run that failed on what they found.
     std::optional<int> refused;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command.h"
+#include "app/job/print_job.h"
 #include "app/options.h"
 #include "host/engine/host_ui.h"
 #include "host/engine/layout.h"
@@ -47,13 +48,19 @@ inline constexpr const char* kNenhumaPaginaImpressa = "Nenhuma página foi impre
 
 /// The layout file of a mode, from the layout directory.
 std::string LayoutFile(TkLayoutMode mode);
-/// The layout the options choose (by --layout or the output's extension); raises UsageError when
-/// they do not fit together.
-TkLayoutMode PrintLayoutMode(const PrintOptions& options);
+/// What only a worker's part of a run is told (never a user): the part stores no numbering but
+/// hands it to the run; the run's check tested the entries' stored values.
+struct PartFlags {
+  bool Part = false;
+  bool EntriesChecked = false;
+};
 
 /// Runs the print with `ui` answering its dialogs and showing progress. Bad usage raises
 /// UsageError; an error of the run passes through after its messages were said.
 PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const PrintHooks& hooks);
+/// The same for a job already validated; `part` for a worker's part of a run.
+PrintOutcome ExecutePrint(const livro::PrintJob& job, const PartFlags& part, TkHostUI& ui,
+                          const PrintHooks& hooks);
 
 /// Runs the print on the terminal; returns the exit status (0 printed, 1 the run raised, 3
 /// cancelled, 4 no page printed). Bad usage raises UsageError.

@@ -9,6 +9,7 @@
 #include "app/app_error.h"
 #include "app/book_output.h"
 #include "app/interrupt.h"
+#include "app/job/job_fields.h"
 #include "host/base/exception.h"
 #include "host/engine/host_ui.h"
 #include "host/engine/report.h"
@@ -17,71 +18,6 @@
 using nlohmann::json;
 
 namespace {
-
-template <typename T>
-void PutOptional(json& j, const char* key, const std::optional<T>& value) {
-  if (value) j[key] = *value;
-}
-
-template <typename T>
-void GetOptional(const json& j, const char* key, std::optional<T>& value) {
-  if (j.contains(key)) value = j.at(key).get<T>();
-}
-
-json OptionsToJson(const PrintOptions& o) {
-  json j;
-  PutOptional(j, "database", o.database);
-  j["establishments"] = o.establishments;
-  j["from"] = o.from;
-  j["to"] = o.to;
-  PutOptional(j, "layout", o.layout);
-  j["state"] = o.state;
-  j["terms"] = o.terms;
-  j["updateNumbering"] = o.updateNumbering;
-  j["accountantSigns"] = o.accountantSigns;
-  PutOptional(j, "accountantCode", o.accountantCode);
-  j["partnerSigns"] = o.partnerSigns;
-  PutOptional(j, "fiscalYearEnd", o.fiscalYearEnd);
-  j["params"] = o.params;
-  j["output"] = o.output;
-  j["split"] = o.split;
-  j["encoding"] = o.encoding;
-  PutOptional(j, "trace", o.trace);
-  PutOptional(j, "module", o.module);
-  j["lockTimeoutSeconds"] = o.lockTimeoutSeconds;
-  j["entriesChecked"] = o.entriesChecked;
-  return j;
-}
-
-PrintOptions OptionsFromJson(const json& j) {
-  PrintOptions o;
-  GetOptional(j, "database", o.database);
-  o.establishments = j.at("establishments").get<std::vector<std::string>>();
-  o.from = j.at("from").get<std::string>();
-  o.to = j.at("to").get<std::string>();
-  GetOptional(j, "layout", o.layout);
-  o.state = j.at("state").get<std::string>();
-  o.terms = j.at("terms").get<bool>();
-  o.updateNumbering = j.at("updateNumbering").get<bool>();
-  o.accountantSigns = j.at("accountantSigns").get<bool>();
-  GetOptional(j, "accountantCode", o.accountantCode);
-  o.partnerSigns = j.at("partnerSigns").get<bool>();
-  GetOptional(j, "fiscalYearEnd", o.fiscalYearEnd);
-  o.params = j.at("params").get<std::vector<std::string>>();
-  o.output = j.at("output").get<std::string>();
-  o.split = j.at("split").get<bool>();
-  o.encoding = j.at("encoding").get<std::string>();
-  GetOptional(j, "trace", o.trace);
-  GetOptional(j, "module", o.module);
-  o.lockTimeoutSeconds = j.at("lockTimeoutSeconds").get<int>();
-  o.entriesChecked = j.at("entriesChecked").get<bool>();
-  // The run checked the database and asked the confirmation; the part stores nothing.
-  o.noCheck = true;
-  o.yes = true;
-  o.jobs = 1;
-  o.part = true;
-  return o;
-}
 
 json KeyToJson(const TkBookScopeKey& k) {
   return json::array({k.CodigoEmpresa, k.CodigoEstab, k.TipoLivro});
@@ -152,7 +88,7 @@ int RunPart(const std::string& specPath) {
     });
   };
   try {
-    result.Outcome = ExecutePrint(spec.Options, ui, hooks);
+    result.Outcome = ExecutePrint(spec.Job, PartFlags{true, spec.EntriesChecked}, ui, hooks);
     result.Status = result.Outcome.status;
     if (!result.HandsNumbering) result.MessagesBeforeStore = result.Messages.size();
   } catch (const AppError& e) {
@@ -170,7 +106,8 @@ int RunPart(const std::string& specPath) {
 }  // namespace
 
 void WritePartSpec(const TkPartSpec& spec, const std::string& path) {
-  WriteJson({{"options", OptionsToJson(spec.Options)},
+  WriteJson({{"job", livro::JobToJson(spec.Job)},
+             {"entriesChecked", spec.EntriesChecked},
              {"progressFd", spec.ProgressFd},
              {"result", spec.ResultPath}},
             path);
@@ -179,9 +116,18 @@ void WritePartSpec(const TkPartSpec& spec, const std::string& path) {
 TkPartSpec ReadPartSpec(const std::string& path) {
   const json j = ReadJson(path);
   TkPartSpec spec;
-  spec.Options = OptionsFromJson(j.at("options"));
-  spec.ProgressFd = j.at("progressFd").get<int>();
-  spec.ResultPath = j.at("result").get<std::string>();
+  try {
+    spec.Job = livro::JobFromJson(j.at("job"));
+    spec.EntriesChecked = j.at("entriesChecked").get<bool>();
+    spec.ProgressFd = j.at("progressFd").get<int>();
+    spec.ResultPath = j.at("result").get<std::string>();
+  } catch (const json::exception& e) {
+    throw Exception("Parte da impressão ilegível '" + path + "': " + e.what());
+  }
+  // The run checked the database and asked the confirmation; the part stores nothing.
+  spec.Job.NoCheck = true;
+  spec.Job.Yes = true;
+  spec.Job.Jobs = 1;
   return spec;
 }
 

@@ -8,14 +8,15 @@
 
 #include "app/app_error.h"
 #include "app/command.h"
-#include "app/options.h"
+#include "app/job/print_job.h"
 #include "app/print_command.h"
 #include "host/fiscal/book_control_store.h"
 
-/// What a worker prints: the run's options with its establishments, output and trace in the
-/// run's private folder; the pipe it tells its progress on.
+/// What a worker prints: the run's job with its establishments, output and trace in the run's
+/// private folder; the pipe it tells its progress on.
 struct TkPartSpec {
-  PrintOptions Options;
+  livro::PrintJob Job;
+  bool EntriesChecked = false;  // the run's check tested the entries' stored values
   int ProgressFd = -1;
   std::string ResultPath;
 };

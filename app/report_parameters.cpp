@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/app_error.h"
+#include "host/base/date_time.h"
 #include "host/base/strings.h"
 
 namespace {
@@ -84,8 +85,36 @@ bool AllDigits(const std::string& text, std::size_t most) {
   return true;
 }
 
-/// The value of `--param NAME=VALUE` as the parameter stores it; raises UsageError for a name
-/// the report does not have or a value the parameter does not accept.
+class FormApplier {
+ public:
+  FormApplier(TkpqPowerParam& params, TkrwBaseDll& form) : params_(params), form_(form) {}
+
+  void Set(const std::string& option, const std::string& name, const std::string& value) {
+    TkpqParamItem* item = params_.FindParam(name);
+    if (item == nullptr) throw UsageError(option + ": o relatório não tem o parâmetro " + name);
+    if (!item->Editor().Enabled()) {
+      notes_.push_back(option + " ignorada: " + Needs(item->Name()));
+      return;
+    }
+    item->SetValue(value);
+    form_.DoParamChange(nullptr, *item);
+  }
+
+  std::vector<std::string> TakeNotes() { return std::move(notes_); }
+
+ private:
+  static std::string Needs(const std::string& name) {
+    if (name == "pCodigoCont") return "exige --terms e --accountant-signs";
+    return "exige --terms";
+  }
+
+  TkpqPowerParam& params_;
+  TkrwBaseDll& form_;
+  std::vector<std::string> notes_;
+};
+
+}  // namespace
+
 std::string CheckedParamValue(const std::string& name, const std::string& value,
                               TkLayoutMode mode) {
   const std::string option = "--param " + name;
@@ -124,36 +153,6 @@ std::string CheckedParamValue(const std::string& name, const std::string& value,
   throw UsageError(option + ": o parâmetro é preenchido pelo relatório durante a impressão");
 }
 
-class FormApplier {
- public:
-  FormApplier(TkpqPowerParam& params, TkrwBaseDll& form) : params_(params), form_(form) {}
-
-  void Set(const std::string& option, const std::string& name, const std::string& value) {
-    TkpqParamItem* item = params_.FindParam(name);
-    if (item == nullptr) throw UsageError(option + ": o relatório não tem o parâmetro " + name);
-    if (!item->Editor().Enabled()) {
-      notes_.push_back(option + " ignorada: " + Needs(item->Name()));
-      return;
-    }
-    item->SetValue(value);
-    form_.DoParamChange(nullptr, *item);
-  }
-
-  std::vector<std::string> TakeNotes() { return std::move(notes_); }
-
- private:
-  static std::string Needs(const std::string& name) {
-    if (name == "pCodigoCont") return "exige --terms e --accountant-signs";
-    return "exige --terms";
-  }
-
-  TkpqPowerParam& params_;
-  TkrwBaseDll& form_;
-  std::vector<std::string> notes_;
-};
-
-}  // namespace
-
 void DeclareReportParameters(TkpqPowerParam& params) {
   for (const ParameterDefinition& def : kParameters) {
     TkpqParamItem& item = params.Add(def.name);
@@ -162,43 +161,25 @@ void DeclareReportParameters(TkpqPowerParam& params) {
   }
 }
 
-std::vector<std::string> ApplyOptions(const PrintOptions& options, TkLayoutMode mode,
-                                      TkpqPowerParam& params, TkrwBaseDll& form) {
+std::vector<std::string> ApplyOptions(const livro::PrintJob& job, TkpqPowerParam& params,
+                                      TkrwBaseDll& form) {
   FormApplier applier(params, form);
-  applier.Set("--from", "pDataInicial", NormalizeDateOption("--from", options.from));
-  applier.Set("--to", "pDataFinal", NormalizeDateOption("--to", options.to));
-  applier.Set("--layout", "ReportFor", mode == TkLayoutMode::Graphic ? "1" : "2");
-  applier.Set("--state", "pEstado", options.state);
-  if (options.terms) applier.Set("--terms", "pImprimirTermos", "1");
-  if (options.updateNumbering) applier.Set("--update-numbering", "pAtualizarControleLivro", "1");
-  if (options.accountantSigns) applier.Set("--accountant-signs", "pAssinCont", "1");
-  if (options.accountantCode)
-    applier.Set("--accountant-code", "pCodigoCont", *options.accountantCode);
-  if (options.partnerSigns) applier.Set("--partner-signs", "pAssinSocio", "1");
-  if (options.fiscalYearEnd) {
-    applier.Set("--fiscal-year-end", "pDataEncExercSocial",
-                NormalizeDateOption("--fiscal-year-end", *options.fiscalYearEnd));
+  applier.Set("--from", "pDataInicial", DateToStr(job.From));
+  applier.Set("--to", "pDataFinal", DateToStr(job.To));
+  applier.Set("--layout", "ReportFor", job.Layout == TkLayoutMode::Graphic ? "1" : "2");
+  applier.Set("--state", "pEstado", job.State);
+  if (job.Terms) applier.Set("--terms", "pImprimirTermos", "1");
+  if (job.UpdateNumbering) applier.Set("--update-numbering", "pAtualizarControleLivro", "1");
+  if (job.AccountantSigns) applier.Set("--accountant-signs", "pAssinCont", "1");
+  if (job.AccountantCode) applier.Set("--accountant-code", "pCodigoCont", *job.AccountantCode);
+  if (job.PartnerSigns) applier.Set("--partner-signs", "pAssinSocio", "1");
+  if (job.FiscalYearEnd) {
+    applier.Set("--fiscal-year-end", "pDataEncExercSocial", DateToStr(*job.FiscalYearEnd));
   }
-  for (const std::string& assignment : options.params) {
-    const auto eq = assignment.find('=');
-    if (eq == std::string::npos || eq == 0) {
-      throw UsageError("--param: '" + assignment + "' não está na forma NOME=VALOR");
-    }
-    const std::string name = assignment.substr(0, eq);
-    const std::string value = CheckedParamValue(name, assignment.substr(eq + 1), mode);
-    applier.Set("--param " + name, name, value);
+  for (const livro::ParamAssignment& p : job.Params) {
+    applier.Set("--param " + p.Name, p.Name, p.Value);
   }
   return applier.TakeNotes();
-}
-
-void CheckParamAssignments(const PrintOptions& options, TkLayoutMode mode) {
-  for (const std::string& assignment : options.params) {
-    const auto eq = assignment.find('=');
-    if (eq == std::string::npos || eq == 0) {
-      throw UsageError("--param: '" + assignment + "' não está na forma NOME=VALOR");
-    }
-    CheckedParamValue(assignment.substr(0, eq), assignment.substr(eq + 1), mode);
-  }
 }
 
 std::vector<std::pair<std::string, std::string>> ParamAssignments(const PrintOptions& options) {

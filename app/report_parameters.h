@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/job/print_job.h"
 #include "app/options.h"
 #include "host/engine/base_dll.h"
 #include "host/engine/layout.h"
@@ -16,9 +17,15 @@ void DeclareReportParameters(TkpqPowerParam& params);
 
 /// Sets the options' parameters one by one, each change followed by the form's DoParamChange.
 /// An option for a parameter whose editor is disabled is ignored; the returned notes say which.
-/// An unknown --param name or a malformed one raises UsageError.
-std::vector<std::string> ApplyOptions(const PrintOptions& options, TkLayoutMode mode,
-                                      TkpqPowerParam& params, TkrwBaseDll& form);
+/// An --param for a parameter the report lacks raises UsageError.
+std::vector<std::string> ApplyOptions(const livro::PrintJob& job, TkpqPowerParam& params,
+                                      TkrwBaseDll& form);
+
+/// The value of `--param NAME=VALUE` as the parameter stores it, for a run in the layout `mode`;
+/// raises UsageError for a name the report does not have or a value the parameter does not
+/// accept (dates, 0 or 1, the layout of `mode`, a code of digits; the parameters the report
+/// fills while printing are refused).
+std::string CheckedParamValue(const std::string& name, const std::string& value, TkLayoutMode mode);
 
 /// Checks each --param assignment on its own, before the database is opened: its form, its name
 /// and its value against what the parameter accepts (dates, 0 or 1, the layout of `mode`, a code

@@ -384,7 +384,9 @@ int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& o
   options.terms = kind.Terms;
   {
     std::unique_ptr<TkrwBaseDll> form = reportClass->Create(report);
-    ApplyOptions(options, kind.Mode, report.GetParams(), *form);
+    livro::PrintJob job = livro::ValidatePrintJob(options);
+    job.Layout = kind.Mode;
+    ApplyOptions(job, report.GetParams(), *form);
   }
   std::unique_ptr<TkOutput> output = CreateOutput(outPath, kind.Mode);
   MeasuringSink sink(*output);

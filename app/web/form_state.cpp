@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/app_error.h"
+#include "app/job/print_job.h"
 #include "app/options.h"
 #include "app/print_command.h"
 #include "app/report_parameters.h"
@@ -74,12 +75,23 @@ std::string UnknownEstablishments(const std::vector<std::string>& chosen,
   return unknown.empty() ? "" : "não estão no banco de dados: " + unknown;
 }
 
+bool IsBlank(const std::string& text) {
+  return text.find_first_not_of(" \t") == std::string::npos;
+}
+
 }  // namespace
 
 json FormState(const json& choices, const std::string& database,
-               const TkrwBaseDllClass& reportClass) {
+               const TkrwBaseDllClass& reportClass, bool forRun) {
   FieldErrors errors;
   PrintOptions options = OptionsFromChoices(choices, database, errors);
+  std::vector<std::string> blank;
+  if (errors.count("from") == 0 && IsBlank(options.from)) blank.push_back("from");
+  if (errors.count("to") == 0 && IsBlank(options.to)) blank.push_back("to");
+  for (const std::string& field : blank) {
+    if (forRun) errors[field] = field == "from" ? "informe a data inicial" : "informe a data final";
+    SetAside(field, options);
+  }
   if (errors.count("establishments") == 0) {
     const std::string unknown = UnknownEstablishments(options.establishments, database);
     if (!unknown.empty()) errors["establishments"] = unknown;
@@ -88,12 +100,12 @@ json FormState(const json& choices, const std::string& database,
 
   for (int attempt = 0;; ++attempt) {
     try {
-      CheckPrintOptions(options);
-      const TkLayoutMode mode = PrintLayoutMode(options);
-      TkrwReport report(TkpqLayout::LoadFile(LayoutFile(mode)));
+      const livro::PrintJob job = livro::ValidatePrintJob(options);
+      TkrwReport report(TkpqLayout::LoadFile(LayoutFile(job.Layout)));
       DeclareReportParameters(report.GetParams());
       std::unique_ptr<TkrwBaseDll> form = reportClass.Create(report);
-      const std::vector<std::string> notes = ApplyOptions(options, mode, report.GetParams(), *form);
+      std::vector<std::string> notes = ApplyOptions(job, report.GetParams(), *form);
+      for (std::string& note : notes) note = PageWords(note);
 
       json state = {{"editors", json::object()}, {"errors", errors}, {"notes", notes}};
       for (const Editor& e : kEditors) {

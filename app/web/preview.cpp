@@ -5,6 +5,7 @@
 
 #include "app/app_error.h"
 #include "app/print_command.h"
+#include "app/web/print_choices.h"
 #include "host/engine/host_ui.h"
 
 nlohmann::json Preview::Render(PrintOptions options) {
@@ -21,7 +22,7 @@ nlohmann::json Preview::Render(PrintOptions options) {
   options.trace.reset();
   std::vector<std::string> messages;
   PrintHooks hooks;
-  hooks.say = [&messages](const std::string& text, bool) { messages.push_back(text); };
+  hooks.say = [&messages](const std::string& text, bool) { messages.push_back(PageWords(text)); };
   const PrintOutcome outcome = ExecutePrint(options, SilentHostUI(), hooks);
   std::lock_guard<std::mutex> lock(mutex_);
   files_ = outcome.files;

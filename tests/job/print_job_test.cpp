@@ -1,0 +1,226 @@
+// The print job's fields: every one survives each way a job travels (the workers' JSON, the
+// command line, the web page's choices), and a way that forgets one is caught.
+#include "app/job/print_job.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/app_error.h"
+#include "app/job/job_fields.h"
+#include "app/web/print_choices.h"
+#include "host/base/exception.h"
+
+namespace {
+
+using livro::JobField;
+using livro::JobFields;
+using livro::PrintJob;
+using nlohmann::json;
+
+// Members of an aggregate, counted by how many initializers it takes.
+struct AnyMember {
+  template <class T>
+  operator T() const;  // never called: only its type is used
+};
+template <class T, class... Taken>
+constexpr std::size_t MemberCount() {
+  if constexpr (requires { T{Taken{}..., AnyMember{}}; }) {
+    return MemberCount<T, Taken..., AnyMember>();
+  } else {
+    return sizeof...(Taken);
+  }
+}
+
+PrintJob BaseJob() {
+  PrintJob job;
+  job.Database = "livro.db";
+  job.From = EncodeDate(2020, 1, 1);
+  job.To = EncodeDate(2020, 12, 31);
+  return job;
+}
+
+// A value of each field other than the base job's, one the command line can give.
+const std::map<std::string, std::function<void(PrintJob&)>>& Variations() {
+  static const std::map<std::string, std::function<void(PrintJob&)>> v = {
+      {"database", [](PrintJob& j) { j.Database = "outro banco.db"; }},
+      {"establishments",
+       [](PrintJob& j) {
+         j.Establishments = {{1, 2}, {30, 4}};
+       }},
+      {"from", [](PrintJob& j) { j.From = EncodeDate(2020, 3, 4); }},
+      {"to", [](PrintJob& j) { j.To = EncodeDate(2021, 2, 28); }},
+      {"layout", [](PrintJob& j) { j.Layout = TkLayoutMode::Text; }},
+      {"state", [](PrintJob& j) { j.State = "SC"; }},
+      {"terms", [](PrintJob& j) { j.Terms = true; }},
+      {"updateNumbering", [](PrintJob& j) { j.UpdateNumbering = true; }},
+      {"yes", [](PrintJob& j) { j.Yes = true; }},
+      {"accountantSigns", [](PrintJob& j) { j.AccountantSigns = true; }},
+      {"accountantCode", [](PrintJob& j) { j.AccountantCode = "007"; }},
+      {"partnerSigns", [](PrintJob& j) { j.PartnerSigns = true; }},
+      {"fiscalYearEnd", [](PrintJob& j) { j.FiscalYearEnd = EncodeDate(2020, 6, 30); }},
+      {"params",
+       [](PrintJob& j) {
+         j.Params = {{"pEstado", "SC"}, {"pDataFinal", "31/01/2020"}};
+       }},
+      {"output",
+       [](PrintJob& j) {
+         j.Output = {"saída/livro.png", TkOutputKind::Png};
+       }},
+      {"split", [](PrintJob& j) { j.Split = true; }},
+      {"encoding",
+       [](PrintJob& j) {
+         j.Output = {"livro.txt", TkOutputKind::Text};
+         j.Layout = TkLayoutMode::Text;
+         j.Encoding = TkTextEncoding::Cp850;
+       }},
+      {"trace", [](PrintJob& j) { j.Trace = "rastro.jsonl"; }},
+      {"dumpPages", [](PrintJob& j) { j.DumpPages = "paginas.jsonl"; }},
+      {"lockTimeoutSeconds", [](PrintJob& j) { j.LockTimeoutSeconds = 5; }},
+      {"jobs", [](PrintJob& j) { j.Jobs = 4; }},
+      {"module", [](PrintJob& j) { j.Module = "/opt/modulo.so"; }},
+      {"noCheck", [](PrintJob& j) { j.NoCheck = true; }},
+  };
+  return v;
+}
+
+PrintJob Varied(const JobField& field) {
+  PrintJob job = BaseJob();
+  Variations().at(field.Key)(job);
+  return job;
+}
+
+// The job the command line's arguments give, parsed as `livro-icms print` parses them.
+PrintJob FromArgs(const std::vector<std::string>& args) {
+  CLI::App app;
+  PrintOptions options;
+  livro::AddJobOptions(app, options);
+  std::vector<const char*> argv = {"print"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  app.parse(static_cast<int>(argv.size()), argv.data());
+  return livro::ValidatePrintJob(options);
+}
+
+// The ways a job travels, each as a round trip from a job to a job; `skip` names a field the way
+// forgets (none: "").
+using Way = std::function<PrintJob(const PrintJob&, const std::string& skip)>;
+
+PrintJob ThroughJson(const PrintJob& job, const std::string& skip) {
+  if (skip.empty()) return livro::JobFromJson(livro::JobToJson(job));
+  json out = json::object();
+  PrintJob back;
+  for (const JobField& f : JobFields()) {
+    if (skip != f.Key) f.ToJson(job, out, f);
+  }
+  for (const JobField& f : JobFields()) {
+    if (skip != f.Key) f.FromJson(out, back, f);
+  }
+  return back;
+}
+
+PrintJob ThroughCommandLine(const PrintJob& job, const std::string& skip) {
+  if (skip.empty()) return FromArgs(livro::JobToArgs(job));
+  std::vector<std::string> args;
+  for (const JobField& f : JobFields()) {
+    if (skip != f.Key) f.ToArgs(job, args, f);
+  }
+  return FromArgs(args);
+}
+
+PrintJob ThroughDraft(const PrintJob& job, const std::string&) {
+  return livro::ValidatePrintJob(livro::DraftOf(job));
+}
+
+const std::vector<std::pair<const char*, Way>> kWays = {
+    {"json", ThroughJson}, {"command line", ThroughCommandLine}, {"draft", ThroughDraft}};
+
+TEST(PrintJobFields, TheTableHasARowForEveryMemberOfTheJob) {
+  EXPECT_EQ(JobFields().size(), MemberCount<PrintJob>());
+  for (const JobField& f : JobFields()) {
+    EXPECT_EQ(livro::FindJobField(f.Key), &f);
+    EXPECT_EQ(Variations().count(f.Key), 1u) << "no variation of the field " << f.Key;
+  }
+  EXPECT_EQ(Variations().size(), JobFields().size());
+}
+
+TEST(PrintJobFields, EveryFieldSurvivesEveryWay) {
+  for (const JobField& f : JobFields()) {
+    const PrintJob job = Varied(f);
+    ASSERT_NE(job, BaseJob()) << f.Key;
+    for (const auto& [name, way] : kWays) {
+      EXPECT_EQ(way(job, ""), job) << "the " << name << " loses " << f.Key;
+    }
+  }
+}
+
+// The job the web page's choices give: the page names the book by its layout.
+PrintJob AsThePageGivesIt(PrintJob job) {
+  job.Output = job.Layout == TkLayoutMode::Text ? livro::OutputPath{"livro.txt", TkOutputKind::Text}
+                                                : livro::OutputPath{"livro.pdf", TkOutputKind::Pdf};
+  return job;
+}
+
+PrintJob ThroughThePage(const PrintJob& job, const std::string& skip) {
+  json choices = livro::JobChoices(job);
+  if (!skip.empty()) choices.erase(skip);
+  FieldErrors errors;
+  const PrintOptions options = OptionsFromChoices(choices, *job.Database, errors);
+  if (!errors.empty()) throw std::runtime_error(json(errors).dump());
+  return livro::ValidatePrintJob(options);
+}
+
+// A way that forgets `key` either gives another job or raises (a required field).
+bool Loses(const Way& way, const PrintJob& job, const std::string& key) {
+  try {
+    return way(job, key) != job;
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+TEST(PrintJobFields, AWayThatForgetsAFieldIsCaught) {
+  for (const JobField& f : JobFields()) {
+    const PrintJob job = Varied(f);
+    EXPECT_TRUE(Loses(ThroughJson, job, f.Key)) << "the JSON without " << f.Key;
+    EXPECT_TRUE(Loses(ThroughCommandLine, job, f.Key)) << "the command line without " << f.Key;
+    if (f.OnWebPage) {
+      EXPECT_TRUE(Loses(ThroughThePage, AsThePageGivesIt(job), f.Key))
+          << "the page without " << f.Key;
+    }
+  }
+}
+
+TEST(PrintJobFields, EveryFieldThePageOffersSurvivesItsChoices) {
+  int offered = 0;
+  for (const JobField& f : JobFields()) {
+    if (!f.OnWebPage) continue;
+    ++offered;
+    const PrintJob job = AsThePageGivesIt(Varied(f));
+    EXPECT_EQ(ThroughThePage(job, ""), job) << "the page loses " << f.Key;
+  }
+  EXPECT_EQ(offered, 10);
+}
+
+TEST(PrintJobFields, APageChoiceOfTheWrongTypeMarksItsField) {
+  for (const JobField& f : JobFields()) {
+    if (!f.OnWebPage) continue;
+    FieldErrors errors;
+    OptionsFromChoices(json{{f.Key, json::object()}}, "livro.db", errors);
+    EXPECT_EQ(errors.size(), 1u) << f.Key;
+    EXPECT_EQ(errors.count(f.Key), 1u) << f.Key;
+  }
+}
+
+TEST(PrintJobFields, AJsonThatIsNotAJobIsRefused) {
+  json broken = livro::JobToJson(BaseJob());
+  broken["from"] = "31/02/2020";
+  EXPECT_THROW(livro::JobFromJson(broken), Exception);
+  broken = livro::JobToJson(BaseJob());
+  broken.erase("terms");
+  EXPECT_THROW(livro::JobFromJson(broken), Exception);
+}
+
+}  // namespace
