@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -82,6 +83,7 @@ struct Worker {
   int Progress = -1;  // read end of its progress pipe
   std::string ResultPath;
   bool Ended = false;
+  bool Joined = false;  // it said it reads the run's state of the database
   int WaitStatus = 0;
 };
 
@@ -139,9 +141,18 @@ class WorkerSet {
   }
 
   /// Follows the workers until all ended or one failed; `onProgress(pages, establishments)` is
-  /// called with what each progress read adds. Returns the failed worker, if any.
-  Worker* Follow(const std::function<void(int, int)>& onProgress) {
+  /// called with what each progress read adds, `onJoined` once every worker has said it reads the
+  /// run's state of the database (or ended). Returns the failed worker, if any.
+  Worker* Follow(const std::function<void(int, int)>& onProgress,
+                 const std::function<void()>& onJoined) {
+    bool allJoined = false;
     for (;;) {
+      if (!allJoined && std::all_of(workers_.begin(), workers_.end(), [](const Worker& w) {
+            return w.Joined || w.Ended || w.Progress < 0;
+          })) {
+        allJoined = true;
+        if (onJoined) onJoined();
+      }
       std::vector<pollfd> fds;
       std::vector<Worker*> open;
       for (Worker& w : workers_) {
@@ -165,6 +176,7 @@ class WorkerSet {
           for (ssize_t c = 0; c < got; ++c) {
             if (buffer[c] == kProgressPage) ++pages;
             if (buffer[c] == kProgressEstablishment) ++establishments;
+            if (buffer[c] == kProgressJoined) open[i]->Joined = true;
           }
           onProgress(pages, establishments);
           continue;
@@ -326,7 +338,8 @@ bool UsesWorkers(const livro::PrintJob& job, TkClientDataSet& establishments) {
          establishments.RecordCount() > 1;
 }
 
-PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked, TkDatabase& db,
+PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked,
+                            const std::string& snapshot, TkDatabase& db,
                             TkClientDataSet& establishments, bool storesNumbering,
                             const TkOutputOptions& outputOptions, TkHostUI& ui,
                             const PrintHooks& hooks) {
@@ -358,6 +371,7 @@ PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked, TkD
     TkPartSpec spec;
     spec.Job = job;
     spec.EntriesChecked = entriesChecked;
+    spec.Snapshot = snapshot;
     spec.Job.Establishments.clear();
     for (const Codes& c : shares[k])
       spec.Job.Establishments.push_back({c.Company, c.Establishment});
@@ -383,15 +397,17 @@ PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked, TkD
   int pages = 0, done = 0;
   const int total = static_cast<int>(codes.size());
   auto lastDrawn = std::chrono::steady_clock::time_point{};
-  if (Worker* failed = workers.Follow([&](int morePages, int moreDone) {
-        pages += morePages;
-        done += moreDone;
-        const auto now = std::chrono::steady_clock::now();
-        if (hooks.workersProgress && (moreDone > 0 || now - lastDrawn >= kRedrawEvery)) {
-          lastDrawn = now;
-          hooks.workersProgress(done, total, pages);
-        }
-      })) {
+  if (Worker* failed = workers.Follow(
+          [&](int morePages, int moreDone) {
+            pages += morePages;
+            done += moreDone;
+            const auto now = std::chrono::steady_clock::now();
+            if (hooks.workersProgress && (moreDone > 0 || now - lastDrawn >= kRedrawEvery)) {
+              lastDrawn = now;
+              hooks.workersProgress(done, total, pages);
+            }
+          },
+          hooks.joined)) {
     RaiseFailure(*failed, hooks);
   }
   if (hooks.settle) {

@@ -19,7 +19,8 @@ bool UsesWorkers(const livro::PrintJob& job, TkClientDataSet& establishments);
 /// values; `storesNumbering`: the run stores the numbering (asked for confirmation first);
 /// `outputOptions` as for one process. A failed or killed worker fails the run: nothing is
 /// stored and no file is left.
-PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked, TkDatabase& db,
+PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked,
+                            const std::string& snapshot, TkDatabase& db,
                             TkClientDataSet& establishments, bool storesNumbering,
                             const TkOutputOptions& outputOptions, TkHostUI& ui,
                             const PrintHooks& hooks);

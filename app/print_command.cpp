@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <optional>
 
 #include "app/app_error.h"
@@ -24,6 +25,7 @@
 #include "host/base/version.h"
 #include "host/db/database.h"
 #include "host/db/db_activity.h"
+#include "host/db/run_snapshot.h"
 #include "host/db/stored_values.h"
 #include "host/db/transaction.h"
 #include "host/engine/report.h"
@@ -160,9 +162,10 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
     const bool storesNumbering =
         job.UpdateNumbering ||
         StrToIntDef(report.GetParams().GetValues("pAtualizarControleLivro"), 0) == 1;
-    return PrintInWorkers(job, entriesChecked, db, *establishments, storesNumbering, outputOptions,
-                          ui, hooks);
+    return PrintInWorkers(job, entriesChecked, part.Snapshot, db, *establishments, storesNumbering,
+                          outputOptions, ui, hooks);
   }
+  if (hooks.joined) hooks.joined();
   std::unique_ptr<TkOutput> output = OpenBookOutput(job, *establishments, outputOptions, part.Part);
   std::optional<TkPageDump> dump;
   if (job.DumpPages) dump.emplace(*job.DumpPages, *output);
@@ -254,6 +257,16 @@ PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, TkHostUI& 
   const PrintOptions options = DraftOf(job);
   CheckRunPaths(RunPaths(job, nullptr));
   TkDatabase db = OpenDatabase(job);
+  // One state of the database for the whole run, its check and its workers; a run that stores
+  // holds the write lock instead (no commit of another program comes while it reads).
+  std::optional<TkRunSnapshot> snapshot;
+  if (part.Part && !part.Snapshot.empty()) {
+    JoinRunSnapshot(db, part.Snapshot);
+  } else if (!part.Part && job.Database && !job.StoresNumbering()) {
+    snapshot.emplace(db);
+  }
+  std::promise<void> checkJoined;
+  std::future<void> checkHasJoined;
   // A run that asks before storing is checked first, as one on a database no other connection
   // reaches; any other is checked beside the print, on connections of its own, and finishes
   // nothing before the check has ended without errors.
@@ -262,6 +275,20 @@ PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, TkHostUI& 
   if (!job.NoCheck) {
     std::function<TkDatabase()> another;
     if (!job.StoresNumbering()) another = db.AnotherConnection();
+    if (another && snapshot) {
+      checkHasJoined = checkJoined.get_future();
+      another = [open = std::move(another), token = snapshot->Token(), &checkJoined] {
+        try {
+          TkDatabase checked = open();
+          JoinRunSnapshot(checked, token);
+          checkJoined.set_value();
+          return checked;
+        } catch (...) {
+          checkJoined.set_value();
+          throw;
+        }
+      };
+    }
     if (another) {
       // Beside one process it takes one more core; beside workers, as many as the check's
       // queries use (the workers wait on it otherwise).
@@ -277,6 +304,12 @@ PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, TkHostUI& 
   }
   bool settled = false;
   PrintHooks runHooks = hooks;
+  if (snapshot) {
+    runHooks.joined = [&] {
+      if (checkHasJoined.valid()) checkHasJoined.wait();
+      snapshot->ReleaseWriters();
+    };
+  }
   runHooks.settle = [&]() -> std::optional<int> {
     if (!alongside || settled) return std::nullopt;
     settled = true;
@@ -287,8 +320,10 @@ PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, TkHostUI& 
   };
   // The entries' values were tested by the check, or will be before anything is finished.
   const bool entriesChecked = check.has_value() || alongside.has_value() || part.EntriesChecked;
+  PartFlags run = part;
+  if (snapshot) run.Snapshot = snapshot->Token();
   try {
-    return PrintFrom(job, part, ui, runHooks, db, check, entriesChecked);
+    return PrintFrom(job, run, ui, runHooks, db, check, entriesChecked);
   } catch (...) {
     // The check's errors explain a run that failed on what they found.
     std::optional<int> refused;
