@@ -171,17 +171,13 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
     const bool storesNumbering =
         job.UpdateNumbering ||
         StrToIntDef(report.GetParams().GetValues("pAtualizarControleLivro"), 0) == 1;
-<<<<<<< HEAD
-    PrintOutcome outcome = PrintInWorkers(job, entriesChecked, part.Snapshot, db, *establishments,
-                                          storesNumbering, outputOptions, ui, hooks);
-    if (soFrentes && outcome.status == kExitPrinted) hooks.say(kAvisoSoFrentesNumeradas, false);
-    return outcome;
-=======
     const RunManifest manifest =
         ManifestBase(job, reportClass.ClassName(), reportClass.Versao(), db);
-    return PrintInWorkers(job, entriesChecked, part.Snapshot, db, *establishments, storesNumbering,
-                          outputOptions, ui, hooks, *steps, manifest);
->>>>>>> main
+    PrintOutcome outcome =
+        PrintInWorkers(job, entriesChecked, part.Snapshot, db, *establishments, storesNumbering,
+                       outputOptions, ui, hooks, *steps, manifest);
+    if (soFrentes && outcome.status == kExitPrinted) hooks.say(kAvisoSoFrentesNumeradas, false);
+    return outcome;
   }
   if (hooks.joined) hooks.joined();
   // The figures the PDF carries are read from the sections as they are printed.
