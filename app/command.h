@@ -31,3 +31,6 @@ TkCommand SetupServeCommand(CLI::App& app);
 TkCommand SetupUserCommand(CLI::App& app);
 TkCommand SetupSignCommand(CLI::App& app);
 TkCommand SetupVerifyCommand(CLI::App& app);
+TkCommand SetupCfopMapCommand(CLI::App& app);
+TkCommand SetupAssessCommand(CLI::App& app);
+TkCommand SetupDueDayCommand(CLI::App& app);
