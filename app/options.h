@@ -22,6 +22,7 @@ struct PrintOptions {
   std::vector<std::string> params;            // --param NAME=VALUE
   std::string output = "livro.pdf";           // -o, --output
   bool split = false;                         // --split: one file per establishment
+  bool attachData = false;                    // --attach-data: the PDF carries its figures (CSV)
   std::string encoding = "utf-8";             // --encoding utf-8|cp850|iso-8859-1 (text output)
   std::optional<std::string> trace;           // --trace
   std::optional<std::string> dumpPages;       // --dump-pages: each page's texts and rules (JSON)

@@ -470,8 +470,12 @@ PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked,
     }
     if (kind == TkOutputKind::Pdf) {
       joined->Close();
+      TkPdfJoinOptions join;
+      join.ColourProfile = outputOptions.Pdf.ColourProfile;
+      join.CombineAttachedData = job.AttachData;
+      join.DataPdfPath = job.Output.Path;
       JoinPdfFiles(parts, joined->TempPath(),
-                   OneFileBookInfo(job, establishments, outputOptions.Info));
+                   OneFileBookInfo(job, establishments, outputOptions.Info), join);
     } else {
       for (const std::string& part : parts) AppendFile(part, *joined);
     }

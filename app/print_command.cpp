@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/app_error.h"
+#include "app/book_data.h"
 #include "app/book_output.h"
 #include "app/check_alongside.h"
 #include "app/check_command.h"
@@ -166,6 +167,13 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
                           outputOptions, ui, hooks);
   }
   if (hooks.joined) hooks.joined();
+  // The figures the PDF carries are read from the sections as they are printed.
+  std::optional<BookDataCollector> bookData;
+  if (job.AttachData) {
+    outputOptions.Pdf.AttachedData = [&bookData](int firstPage, int lastPage) {
+      return bookData->Csv(firstPage, lastPage);
+    };
+  }
   std::unique_ptr<TkOutput> output = OpenBookOutput(job, *establishments, outputOptions, part.Part);
   std::optional<TkPageDump> dump;
   if (job.DumpPages) dump.emplace(*job.DumpPages, *output);
@@ -179,6 +187,10 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
     traceFile->Close();
     trace.open(traceFile->TempPath());
     report.SetTrace(&trace);
+  }
+  if (job.AttachData) {
+    bookData.emplace(job.Trace ? &trace : nullptr);
+    report.SetTrace(&*bookData);
   }
 
   // A run that stores the numbering holds the write lock from before it reads the stored numbering

@@ -364,6 +364,11 @@ std::vector<JobField> MakeFields() {
           "um arquivo por estabelecimento, com seus termos e numeração, ao lado da saída: "
           "livro-0001-0002.pdf (empresa e estabelecimento)",
           false),
+      Flag<&PrintOptions::attachData, &PrintJob::AttachData>(
+          "attachData", "--attach-data", "--attach-data",
+          "o PDF leva os valores do livro num arquivo CSV anexado (PDF/A-3b): uma linha por "
+          "estabelecimento, período, movimento e CFOP, os totais e o resumo",
+          false),
       Encoding(),
       OptionalText<&PrintOptions::trace, &PrintJob::Trace>(
           "trace", "--trace", "--trace",

@@ -98,6 +98,10 @@ PrintJob ValidatePrintJob(const PrintOptions& o) {
   job.AccountantCode = o.accountantCode;
   job.PartnerSigns = o.partnerSigns;
   job.Split = o.split;
+  job.AttachData = o.attachData;
+  if (job.AttachData && job.Output.Kind != TkOutputKind::Pdf) {
+    throw UsageError("--attach-data: os valores do livro vão anexados só na saída em PDF (.pdf)");
+  }
   job.Trace = o.trace;
   job.DumpPages = o.dumpPages;
   job.Module = o.module;
@@ -127,6 +131,7 @@ PrintOptions DraftOf(const PrintJob& job) {
   for (const ParamAssignment& p : job.Params) o.params.push_back(p.Name + "=" + p.Value);
   o.output = job.Output.Path;
   o.split = job.Split;
+  o.attachData = job.AttachData;
   o.encoding = TextEncodingName(job.Encoding);
   o.trace = job.Trace;
   o.dumpPages = job.DumpPages;

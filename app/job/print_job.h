@@ -56,6 +56,7 @@ struct PrintJob {
   std::vector<ParamAssignment> Params;             // --param
   OutputPath Output;                               // -o, --output
   bool Split = false;                              // --split
+  bool AttachData = false;                         // --attach-data (PDF only)
   TkTextEncoding Encoding = TkTextEncoding::Utf8;  // --encoding
   std::optional<std::string> Trace;                // --trace
   std::optional<std::string> DumpPages;            // --dump-pages

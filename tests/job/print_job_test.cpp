@@ -71,6 +71,7 @@ const std::map<std::string, std::function<void(PrintJob&)>>& Variations() {
          j.Output = {"saída/livro.png", TkOutputKind::Png};
        }},
       {"split", [](PrintJob& j) { j.Split = true; }},
+      {"attachData", [](PrintJob& j) { j.AttachData = true; }},
       {"encoding",
        [](PrintJob& j) {
          j.Output = {"livro.txt", TkOutputKind::Text};
