@@ -1,9 +1,13 @@
 // One item of the entries and exits table: its description rows, amounts and the page foot.
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "host/base/exception.h"
 #include "host/base/format_float.h"
 #include "host/base/strings.h"
+#include "host/engine/wrap_text.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
 #include "report/movement/line_params.h"
 #include "report/sections.h"
@@ -13,6 +17,63 @@ namespace {
 // A list text longer than this (every line counted with its CR LF) is re-flowed by the engine.
 constexpr int kTamanhoSemQuebra = 35;
 constexpr const char* kFormatoValor = "#,##0.00";
+// A font shrunk for a wide amount keeps this step.
+constexpr double kPassoFonte = 0.1;
+
+struct TColunaValor {
+  const char* Etiqueta;
+  const char* Parametro;
+  const char* Titulo;
+};
+constexpr std::array<TColunaValor, 5> kColunasValor = {{
+    {"etiValorContabil", "pValorContabil", "Valor Contábil"},
+    {"etiBaseCalculo", "pBaseCalculo", "Base de Cálculo"},
+    {"etiValorImposto", "pValorImposto", "Imposto"},
+    {"etiIsentas", "pIsentas", "Isentas ou Não Tributadas"},
+    {"etiOutras", "pOutras", "Outras"},
+}};
+
+bool CabeNaEtiqueta(const std::string& texto, const TkpqFont& fonte, const TkpqLabel& etiqueta,
+                    TkLayoutMode modo) {
+  return WrapToWidth({texto}, fonte, etiqueta.Width, modo, false).size() <= 1;
+}
+
+/// Holds every amount of a row on one line: in the graphic layout an amount wider than its
+/// column is printed in a font shrunk to fit it (put back when the scope ends); in the text
+/// layout, whose columns are character cells, such an amount stops the run with its reason.
+class TValoresNaColuna {
+ public:
+  TValoresNaColuna(TkrwReport& rel, const std::string& item, TDateTime inicio, TDateTime fim) {
+    TkpqLayout& layout = rel.Layout();
+    for (const TColunaValor& coluna : kColunasValor) {
+      TkpqLabel* etiqueta = layout.FindLabel(coluna.Etiqueta);
+      if (etiqueta == nullptr) continue;
+      const std::string texto = rel.GetParams().GetValues(coluna.Parametro);
+      if (CabeNaEtiqueta(texto, etiqueta->Font, *etiqueta, layout.Mode)) continue;
+      if (layout.Mode == TkLayoutMode::Text) {
+        throw Exception("O valor " + texto + " de \"" + item + "\" (coluna " + coluna.Titulo +
+                        ") no período " + DateToStr(inicio) + " a " + DateToStr(fim) +
+                        " não cabe nas " + IntToStr(static_cast<int>(etiqueta->Width)) +
+                        " posições da coluna do layout texto. O livro não foi impresso; "
+                        "imprima-o no layout gráfico ou confira os lançamentos do período.");
+      }
+      guardadas_.push_back({etiqueta, etiqueta->Font});
+      TkpqFont fonte = etiqueta->Font;
+      while (fonte.Size > kPassoFonte && !CabeNaEtiqueta(texto, fonte, *etiqueta, layout.Mode)) {
+        fonte.Size -= kPassoFonte;
+      }
+      etiqueta->Font = fonte;
+    }
+  }
+  ~TValoresNaColuna() {
+    for (auto& [etiqueta, fonte] : guardadas_) etiqueta->Font = fonte;
+  }
+  TValoresNaColuna(const TValoresNaColuna&) = delete;
+  TValoresNaColuna& operator=(const TValoresNaColuna&) = delete;
+
+ private:
+  std::vector<std::pair<TkpqLabel*, TkpqFont>> guardadas_;
+};
 
 }  // namespace
 
@@ -62,8 +123,11 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirLinhasDescricao(const std::strin
       RepParam("pValorImposto", FormatFloat(kFormatoValor, totais.ValorImposto));
       RepParam("pIsentas", FormatFloat(kFormatoValor, totais.Isentas));
       RepParam("pOutras", FormatFloat(kFormatoValor, totais.Outras));
+      const TValoresNaColuna valores(rel, descricao, FPeriodoInicial, FPeriodoFinal);
+      rel.RepPrintSection(kSecaoLinha);
+    } else {
+      rel.RepPrintSection(kSecaoLinha);
     }
-    rel.RepPrintSection(kSecaoLinha);
     if (i == 0) LimparParametrosLinha();
   }
   FControleBorda = true;
