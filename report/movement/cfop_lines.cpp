@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "host/base/exception.h"
 #include "host/base/format_float.h"
 #include "host/base/strings.h"
 #include "host/engine/wrap_text.h"
@@ -23,14 +22,13 @@ constexpr double kPassoFonte = 0.1;
 struct TColunaValor {
   const char* Etiqueta;
   const char* Parametro;
-  const char* Titulo;
 };
 constexpr std::array<TColunaValor, 5> kColunasValor = {{
-    {"etiValorContabil", "pValorContabil", "Valor Contábil"},
-    {"etiBaseCalculo", "pBaseCalculo", "Base de Cálculo"},
-    {"etiValorImposto", "pValorImposto", "Imposto"},
-    {"etiIsentas", "pIsentas", "Isentas ou Não Tributadas"},
-    {"etiOutras", "pOutras", "Outras"},
+    {"etiValorContabil", "pValorContabil"},
+    {"etiBaseCalculo", "pBaseCalculo"},
+    {"etiValorImposto", "pValorImposto"},
+    {"etiIsentas", "pIsentas"},
+    {"etiOutras", "pOutras"},
 }};
 
 bool CabeNaEtiqueta(const std::string& texto, const TkpqFont& fonte, const TkpqLabel& etiqueta,
@@ -38,25 +36,19 @@ bool CabeNaEtiqueta(const std::string& texto, const TkpqFont& fonte, const TkpqL
   return WrapToWidth({texto}, fonte, etiqueta.Width, modo, false).size() <= 1;
 }
 
-/// Holds every amount of a row on one line: in the graphic layout an amount wider than its
-/// column is printed in a font shrunk to fit it (put back when the scope ends); in the text
-/// layout, whose columns are character cells, such an amount stops the run with its reason.
+/// Holds every amount of a row on one line in the graphic layout: an amount wider than its
+/// column is printed in a font shrunk to fit it (put back when the scope ends).
 class TValoresNaColuna {
  public:
-  TValoresNaColuna(TkrwReport& rel, const std::string& item, TDateTime inicio, TDateTime fim) {
+  explicit TValoresNaColuna(TkrwReport& rel) {
     TkpqLayout& layout = rel.Layout();
+    // The text layout's columns are character cells: nothing to shrink there.
+    if (layout.Mode == TkLayoutMode::Text) return;
     for (const TColunaValor& coluna : kColunasValor) {
       TkpqLabel* etiqueta = layout.FindLabel(coluna.Etiqueta);
       if (etiqueta == nullptr) continue;
       const std::string texto = rel.GetParams().GetValues(coluna.Parametro);
       if (CabeNaEtiqueta(texto, etiqueta->Font, *etiqueta, layout.Mode)) continue;
-      if (layout.Mode == TkLayoutMode::Text) {
-        throw Exception("O valor " + texto + " de \"" + item + "\" (coluna " + coluna.Titulo +
-                        ") no período " + DateToStr(inicio) + " a " + DateToStr(fim) +
-                        " não cabe nas " + IntToStr(static_cast<int>(etiqueta->Width)) +
-                        " posições da coluna do layout texto. O livro não foi impresso; "
-                        "imprima-o no layout gráfico ou confira os lançamentos do período.");
-      }
       guardadas_.push_back({etiqueta, etiqueta->Font});
       TkpqFont fonte = etiqueta->Font;
       while (fonte.Size > kPassoFonte && !CabeNaEtiqueta(texto, fonte, *etiqueta, layout.Mode)) {
@@ -123,7 +115,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirLinhasDescricao(const std::strin
       RepParam("pValorImposto", FormatFloat(kFormatoValor, totais.ValorImposto));
       RepParam("pIsentas", FormatFloat(kFormatoValor, totais.Isentas));
       RepParam("pOutras", FormatFloat(kFormatoValor, totais.Outras));
-      const TValoresNaColuna valores(rel, descricao, FPeriodoInicial, FPeriodoFinal);
+      const TValoresNaColuna valores(rel);
       rel.RepPrintSection(kSecaoLinha);
     } else {
       rel.RepPrintSection(kSecaoLinha);

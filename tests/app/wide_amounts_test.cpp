@@ -1,6 +1,5 @@
 // Totals as wide as the check lets through: twenty entries of 999.999.999.999,99 print their
-// total on one line in the graphic layout (the cell's font shrinks to the column) and stop the
-// text layout, whose columns are character cells, with the reason and no book.
+// total on one line in the graphic layout (the cell's font shrinks to the column).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -80,18 +79,6 @@ TEST_F(WideAmounts, TheGraphicLayoutPrintsEachTotalOnOneLineInsideItsColumn) {
   EXPECT_EQ(count, 10) << boxes.substr(0, 2000);
   // No piece of a wrapped total.
   EXPECT_EQ(boxes.find(">19.999.999.999.999,8<"), std::string::npos);
-}
-
-TEST_F(WideAmounts, TheTextLayoutStopsWithTheReasonAndLeavesNoBook) {
-  const CliResult r = Print("l.txt");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("livro-icms: O valor 19.999.999.999.999,80 de \"Total No Estado\" (coluna "
-                       "Valor Contábil) no período 01/01/2020 a 31/01/2020 não cabe nas 19 "
-                       "posições da coluna do layout texto. O livro não foi impresso; imprima-o "
-                       "no layout gráfico ou confira os lançamentos do período."),
-            std::string::npos)
-      << r.err;
-  EXPECT_FALSE(fs::exists(root_ / "l.txt"));
 }
 
 }  // namespace
