@@ -17,6 +17,8 @@
 #include "app/output_paths.h"
 #include "app/parallel_print.h"
 #include "app/report_parameters.h"
+#include "app/run/finish_journal.h"
+#include "app/run/run_finish.h"
 #include "app/sample_database.h"
 #include "app/server_database.h"
 #include "app/terminal_ui.h"
@@ -68,13 +70,6 @@ std::vector<TkRunPath> RunPaths(const PrintJob& job, TkClientDataSet* establishm
     establishments->First();
   }
   return paths;
-}
-
-// Removes the files of a finished output (their store in the database failed).
-void RemoveFinishedFiles(const TkOutput& output, const PrintJob& job) {
-  for (const std::string& file : output.Files()) std::remove(file.c_str());
-  if (job.Trace) std::remove(job.Trace->c_str());
-  if (job.DumpPages) std::remove(job.DumpPages->c_str());
 }
 
 // Installs a UI for the run and restores the previous one afterwards.
@@ -156,12 +151,21 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
   TkOutputOptions outputOptions;
   outputOptions.TextEncoding = job.Encoding;
   outputOptions.Info.Creator = creator;
+  // A worker's part stores nothing: it hands its numbering to the run.
+  const bool storesNumbering =
+      !part.Part && (job.UpdateNumbering ||
+                     StrToIntDef(report.GetParams().GetValues("pAtualizarControleLivro"), 0) == 1);
   if (!part.Part && UsesWorkers(job, *establishments)) {
-    const bool storesNumbering =
-        job.UpdateNumbering ||
-        StrToIntDef(report.GetParams().GetValues("pAtualizarControleLivro"), 0) == 1;
-    return PrintInWorkers(job, entriesChecked, db, *establishments, storesNumbering, outputOptions,
-                          ui, hooks);
+    WorkersNumbering numbering;
+    numbering.Stores = storesNumbering;
+    numbering.ConfirmAndLock = [&] {
+      HostUIScope uiScope(ui);
+      if (module.ConfirmarLivros(report.Handle())) return true;
+      SayMessages(report, hooks.say);
+      return false;
+    };
+    return PrintInWorkers(job, entriesChecked, db, *establishments, numbering, outputOptions,
+                          hooks);
   }
   std::unique_ptr<TkOutput> output = OpenBookOutput(job, *establishments, outputOptions, part.Part);
   std::optional<TkPageDump> dump;
@@ -181,9 +185,12 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
   // A run that stores the numbering holds the write lock from before it reads the stored numbering
   // until its book is on disk and the numbering committed: a second run waits for it, then
   // continues from what this one stored.
-  // A worker's part stores nothing: it hands its numbering to the run.
   std::optional<TkDatabaseTransaction> numbering;
-  if (job.UpdateNumbering && !part.Part) numbering.emplace(db, TkTransactionKind::Write);
+  std::optional<livro::JournalNumbering> before;
+  if (storesNumbering) {
+    numbering.emplace(db, TkTransactionKind::Write);
+    before = livro::NumberingBefore(job, db, *establishments);
+  }
 
   if (hooks.follow) hooks.follow(report, tally);
   {
@@ -218,26 +225,21 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
   report.SetTrace(nullptr);
   if (outcome.status != kExitPrinted) return outcome;  // no book, no trace, nothing stored
 
-  // The book (and its trace) is complete on disk before the numbering is committed; when the
-  // commit fails the book is removed again, so a run has both or neither. A signal waits for
-  // the end of this step.
-  const TkInterruptsHeld held;
-  output->Finish();
+  // Every output complete under its temporary name, then one finish puts them in place and
+  // commits the numbering; a run has all of them or none.
+  livro::RunFinish finish(livro::JournalPathFor(job.Output.Path), before);
+  const std::string what = job.Split ? "split" : "book";
+  for (TkTempFile& file : output->TakeFiles()) finish.Add(std::move(file), what);
   if (traceFile) {
     trace.close();
     if (trace.fail()) throw Exception("Não foi possível gravar o rastro '" + *job.Trace + "'");
-    traceFile->Commit();
+    finish.Add(std::move(*traceFile), "trace");
   }
-  if (dump) dump->Finish();
-  if (numbering) {
-    try {
-      numbering->Commit();
-    } catch (const std::exception& e) {
-      RemoveFinishedFiles(*output, job);
-      throw Exception(std::string(e.what()) +
-                      "\nA numeração não foi gravada e o livro impresso foi removido.");
-    }
-  }
+  if (dump) finish.Add(dump->TakeFile(), "dump");
+  finish.AfterCommit([&output] { output->RemoveStaleFiles(); });
+  std::function<void()> commit;
+  if (numbering) commit = [&numbering] { livro::CommitNumbering(*numbering); };
+  outcome.lateInterrupt = finish.Commit(commit);
   outcome.files = output->Files();
   outcome.closingLine = ClosingLine(tally, outcome.files);
   return outcome;
@@ -254,6 +256,10 @@ PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, TkHostUI& 
   const PrintOptions options = DraftOf(job);
   CheckRunPaths(RunPaths(job, nullptr));
   TkDatabase db = OpenDatabase(job);
+  // What a run on the same outputs that was killed left is undone or completed first.
+  if (!part.Part) {
+    for (const std::string& text : livro::RecoverInterruptedRuns(job, db)) hooks.say(text, true);
+  }
   // A run that asks before storing is checked first, as one on a database no other connection
   // reaches; any other is checked beside the print, on connections of its own, and finishes
   // nothing before the check has ended without errors.
@@ -326,6 +332,9 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
     ui.FinishProgress();
     if (outcome.status == kExitPrinted && !flags.Quiet) {
       std::fprintf(stderr, "livro-icms: %s\n", outcome.closingLine.c_str());
+    }
+    if (outcome.lateInterrupt) {
+      std::fprintf(stderr, "livro-icms: %s\n", kInterrupcaoTardia);
     }
     return outcome.status;
   } catch (...) {

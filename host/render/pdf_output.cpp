@@ -54,6 +54,14 @@ class TkPdfOutput final : public TkOutput {
     MarkFinished();
   }
 
+  std::vector<TkTempFile> TakeFiles() override {
+    Complete();
+    MarkFinished();
+    std::vector<TkTempFile> files;
+    files.push_back(std::move(file_));
+    return files;
+  }
+
   std::vector<std::string> Files() const override { return {file_.FinalPath()}; }
 
  private:
