@@ -6,7 +6,7 @@ PACKAGES := g++ cmake make pkg-config ccache libsqlite3-dev libcairo2-dev libpan
             fonts-dejavu-core poppler-utils qpdf dpkg-dev file libcpp-httplib-dev chromium \
             chromium-driver python3-selenium time clang-14 libclang-rt-14-dev libpq-dev postgresql \
             libqpdf-dev lintian libharfbuzz-dev libdeflate-dev zlib1g-dev libfreetype-dev \
-            icc-profiles-free libssl-dev
+            icc-profiles-free libssl-dev libsodium-dev openssl libpugixml-dev libzip-dev
 JOBS ?= $(shell nproc)
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
 

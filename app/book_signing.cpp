@@ -62,31 +62,45 @@ void CheckSignOptions(const SignOptions& options) {
   PolicyOf(options);
 }
 
-SignedBook SignBookFile(const std::string& input, const std::string& output,
-                        const SignOptions& options) {
+struct BookSigner::State {
+  livro::sign::SigningIdentity identity;
+  livro::sign::SignRequest request;
+};
+
+BookSigner BookSigner::Open(const SignOptions& options) {
   CheckSignOptions(options);
-  const std::string pdf = ReadWhole(input, SignFault::PdfUnreadable);
   const std::string p12 = ReadWhole(options.certificate, SignFault::CertificateFile);
   std::string password = ReadCertPassword(options.passwordFile);
-  const std::time_t now = std::time(nullptr);
-  std::optional<livro::sign::SigningIdentity> identity;
+  livro::sign::SignRequest request;
+  request.profile = *livro::sign::ProfileNamed(options.profile);
+  request.policy = PolicyOf(options);
   try {
-    identity.emplace(livro::sign::SigningIdentity::Open(p12, options.certificate, password, now));
+    auto state = std::make_unique<State>(State{
+        livro::sign::SigningIdentity::Open(p12, options.certificate, password, std::time(nullptr)),
+        request});
+    ForgetSecret(password);
+    return BookSigner(std::move(state));
   } catch (...) {
     ForgetSecret(password);
     throw;
   }
-  ForgetSecret(password);
-  livro::sign::SignRequest request;
-  request.profile = *livro::sign::ProfileNamed(options.profile);
-  request.policy = PolicyOf(options);
-  request.when = now;
-  const std::string signedPdf = livro::sign::SignPdf(pdf, input, *identity, request);
+}
+
+BookSigner::BookSigner(std::unique_ptr<State> state) : state_(std::move(state)) {}
+BookSigner::BookSigner(BookSigner&&) noexcept = default;
+BookSigner& BookSigner::operator=(BookSigner&&) noexcept = default;
+BookSigner::~BookSigner() = default;
+
+SignedBook BookSigner::Sign(const std::string& input, const std::string& output) const {
+  const std::string pdf = ReadWhole(input, SignFault::PdfUnreadable);
+  livro::sign::SignRequest request = state_->request;
+  request.when = std::time(nullptr);
+  const std::string signedPdf = livro::sign::SignPdf(pdf, input, state_->identity, request);
   TkTempFile file(output);
   file.Write(signedPdf);
   file.Commit();
   SignedBook result;
-  result.signerName = identity->SignerName();
+  result.signerName = state_->identity.SignerName();
   result.signatures = static_cast<int>(
       livro::sign::ReadSignatures(signedPdf, output, std::nullopt).signatures.size());
   return result;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,8 +27,23 @@ struct SignedBook {
   int signatures = 0;  // the file's signatures, the new one included
 };
 
-/// Signs the PDF `input` into `output` (a temporary name renamed when complete; `output` may be
-/// `input`). The password is read as ReadCertPassword says. Raises SignError (exit 1, nothing
-/// written) for a refused certificate, a wrong password or an unreadable PDF.
-SignedBook SignBookFile(const std::string& input, const std::string& output,
-                        const SignOptions& options);
+/// The signer of a run or of the sign command: the certificate opened (with its password) before
+/// anything is printed, so a refused certificate or a wrong password ends the run at once.
+class BookSigner {
+ public:
+  /// Reads the password (ReadCertPassword), opens and checks the certificate. Raises UsageError
+  /// for bad options, SignError (exit 1) for a refused certificate or a wrong password.
+  static BookSigner Open(const SignOptions& options);
+  BookSigner(BookSigner&&) noexcept;
+  BookSigner& operator=(BookSigner&&) noexcept;
+  ~BookSigner();
+
+  /// Signs the PDF `input` into `output` (a temporary name renamed when complete; `output` may be
+  /// `input`). Raises SignError for an unreadable PDF; nothing is written then.
+  SignedBook Sign(const std::string& input, const std::string& output) const;
+
+ private:
+  struct State;
+  explicit BookSigner(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};

@@ -18,6 +18,7 @@
 #include "app/terminal_ui.h"
 #include "host/base/date_time.h"
 #include "host/db/database.h"
+#include "host/db/run_snapshot.h"
 #include "host/db/transaction.h"
 #include "host/efd/efd_importer.h"
 #include "host/efd/efd_store.h"
@@ -138,6 +139,7 @@ int RunImport(const ImportOptions& options, const TkUiFlags& flags) {
   TkDatabase db =
       server ? TkDatabase::OpenPostgres(options.database) : TkDatabase::OpenFile(options.database);
   if (server) RequireTables(db);
+  if (!existed) UseWriteAheadLog(db);  // a database this import creates
   TkEfdStore::PrepareConnection(db);
 
   TkEfdMessages messages;

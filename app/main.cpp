@@ -12,6 +12,7 @@
 #include "app/command.h"
 #include "app/exit_status.h"
 #include "app/import_command.h"
+#include "app/import_xml_command.h"
 #include "app/print_part.h"
 #include "app/version_text.h"
 
@@ -49,6 +50,11 @@ int main(int argc, char** argv) {
   commands.push_back(SetupSignCommand(app));
   commands.push_back(SetupVerifyCommand(app));
   commands.push_back(SetupImportEfdCommand(app, flags));
+  commands.push_back(SetupUserCommand(app));
+  commands.push_back(SetupImportXmlCommand(app, flags));
+  commands.push_back(SetupCfopMapCommand(app));
+  commands.push_back(SetupAssessCommand(app));
+  commands.push_back(SetupDueDayCommand(app));
   CLI::App* help = app.add_subcommand("help", "mostra esta ajuda");
   for (const TkCommand& command : commands) {
     command.Cli->group("Comandos");

@@ -115,9 +115,11 @@ bool UsesWorkers(const livro::PrintJob& job, TkClientDataSet& establishments) {
          establishments.RecordCount() > 1;
 }
 
-PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked, TkDatabase& db,
+PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked,
+                            const std::string& snapshot, TkDatabase& db,
                             TkClientDataSet& establishments, const WorkersNumbering& numbering,
-                            const TkOutputOptions& outputOptions, const PrintHooks& hooks) {
+                            const TkOutputOptions& outputOptions, const PrintHooks& hooks,
+                            OutputSteps& steps, RunManifest manifest) {
   const std::vector<Codes> codes = ListCodes(establishments);
   PrintOutcome outcome;
 
@@ -143,7 +145,12 @@ PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked, TkD
   for (std::size_t k = 0; k < shares.size(); ++k) {
     TkPartSpec spec;
     spec.Job = job;
+    // The run signs and writes the manifest once its parts are joined: a part does neither.
+    spec.Job.Sign.reset();
+    spec.Job.PasswordFile.reset();
+    spec.Job.Manifest.reset();
     spec.EntriesChecked = entriesChecked;
+    spec.Snapshot = snapshot;
     spec.Job.Establishments.clear();
     for (const Codes& c : shares[k])
       spec.Job.Establishments.push_back({c.Company, c.Establishment});
@@ -169,15 +176,17 @@ PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked, TkD
   int pages = 0, done = 0;
   const int total = static_cast<int>(codes.size());
   auto lastDrawn = std::chrono::steady_clock::time_point{};
-  if (Worker* failed = workers.Follow([&](int morePages, int moreDone) {
-        pages += morePages;
-        done += moreDone;
-        const auto now = std::chrono::steady_clock::now();
-        if (hooks.workersProgress && (moreDone > 0 || now - lastDrawn >= kRedrawEvery)) {
-          lastDrawn = now;
-          hooks.workersProgress(done, total, pages);
-        }
-      })) {
+  if (Worker* failed = workers.Follow(
+          [&](int morePages, int moreDone) {
+            pages += morePages;
+            done += moreDone;
+            const auto now = std::chrono::steady_clock::now();
+            if (hooks.workersProgress && (moreDone > 0 || now - lastDrawn >= kRedrawEvery)) {
+              lastDrawn = now;
+              hooks.workersProgress(done, total, pages);
+            }
+          },
+          hooks.joined)) {
     RaiseFailure(*failed, hooks);
   }
   if (hooks.settle) {
@@ -219,6 +228,7 @@ PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked, TkD
   // before the first is put in place; one finish puts them in place and commits.
   livro::RunFinish finish(livro::JournalPathFor(job.Output.Path), before);
   std::vector<std::pair<std::string, std::string>> moves;
+  std::optional<TkTempFile> joinedBook;
   const TkOutputKind kind = job.Output.Kind;
   if (job.Split) {
     for (const TkPartResult& r : results) {
@@ -241,25 +251,16 @@ PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked, TkD
     }
     if (kind == TkOutputKind::Pdf) {
       joined.Close();
+      TkPdfJoinOptions join;
+      join.ColourProfile = outputOptions.Pdf.ColourProfile;
+      join.CombineAttachedData = job.AttachData;
+      join.DataPdfPath = job.Output.Path;
       JoinPdfFiles(parts, joined.TempPath(),
-                   OneFileBookInfo(job, establishments, outputOptions.Info));
+                   OneFileBookInfo(job, establishments, outputOptions.Info), join);
     } else {
       for (const std::string& part : parts) livro::AppendFile(part, joined);
     }
-    outcome.files.push_back(joined.FinalPath());
-    finish.Add(std::move(joined), "book");
-  }
-  for (const auto& [from, to] : moves) {
-    finish.Add(from, to, job.Split ? "split" : "book");
-    outcome.files.push_back(to);
-  }
-  if (job.Trace) {
-    TkTempFile trace(*job.Trace);
-    livro::JoinTraces(traces, results, trace);
-    finish.Add(std::move(trace), "trace");
-  }
-  if (kind == TkOutputKind::Png) {
-    finish.AfterCommit([&job, &codes, &moves] { RemoveStalePngOutputs(job, codes, moves); });
+    joinedBook.emplace(std::move(joined));
   }
 
   // The numbering every worker handed over, written as one process writes it; committed once
@@ -275,6 +276,43 @@ PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked, TkD
   }
   if (!implantations.empty() || !periods.empty()) {
     TkBookControlStore(db).Write(implantations, periods, comTermos);
+  }
+
+  // Signed and hashed under their temporary names, before they take their names.
+  if (steps.Any()) {
+    std::vector<std::string> pending, finals;
+    if (joinedBook) {
+      pending.push_back(joinedBook->TempPath());
+      finals.push_back(joinedBook->FinalPath());
+    }
+    for (const auto& [from, to] : moves) {
+      pending.push_back(from);
+      finals.push_back(to);
+    }
+    manifest.pages = outcome.pageCount;
+    manifest.books = books;
+    manifest.establishments = begun;
+    if (transaction) AddStoredNumbering(manifest, job, db, establishments);
+    steps.BeforePlacing(pending, finals, std::move(manifest));
+  }
+  if (joinedBook) {
+    outcome.files.push_back(joinedBook->FinalPath());
+    finish.Add(std::move(*joinedBook), "book");
+  }
+  for (const auto& [from, to] : moves) {
+    finish.Add(from, to, job.Split ? "split" : "book");
+    outcome.files.push_back(to);
+  }
+  if (job.Trace) {
+    TkTempFile trace(*job.Trace);
+    livro::JoinTraces(traces, results, trace);
+    finish.Add(std::move(trace), "trace");
+  }
+  if (std::optional<TkTempFile> written = steps.TakeManifest()) {
+    finish.Add(std::move(*written), "manifest");
+  }
+  if (kind == TkOutputKind::Png) {
+    finish.AfterCommit([&job, &codes, &moves] { RemoveStalePngOutputs(job, codes, moves); });
   }
   std::function<void()> commit;
   if (transaction) commit = [&transaction] { livro::CommitNumbering(*transaction); };

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/job/print_job.h"
+#include "app/output_steps.h"
 #include "app/print_command.h"
 #include "host/data/client_dataset.h"
 #include "host/db/database.h"
@@ -28,6 +29,10 @@ bool UsesWorkers(const livro::PrintJob& job, TkClientDataSet& establishments);
 /// values; `numbering` whether the run stores the numbering and the module's confirmation, asked
 /// once the run holds the write lock; `outputOptions` as for one process. A failed or killed
 /// worker fails the run: nothing is stored and no earlier file is touched.
-PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked, TkDatabase& db,
+/// `snapshot` the state of the database the workers read; `steps` sign the joined book and write
+/// the manifest `manifest` before the outputs are put in place.
+PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked,
+                            const std::string& snapshot, TkDatabase& db,
                             TkClientDataSet& establishments, const WorkersNumbering& numbering,
-                            const TkOutputOptions& outputOptions, const PrintHooks& hooks);
+                            const TkOutputOptions& outputOptions, const PrintHooks& hooks,
+                            OutputSteps& steps, RunManifest manifest);

@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <optional>
 
 #include "app/app_error.h"
+#include "app/book_data.h"
 #include "app/book_output.h"
 #include "app/check_alongside.h"
 #include "app/check_command.h"
@@ -15,10 +17,11 @@
 #include "app/interrupt.h"
 #include "app/module_library.h"
 #include "app/output_paths.h"
+#include "app/output_steps.h"
 #include "app/parallel_print.h"
-#include "app/report_parameters.h"
 #include "app/run/finish_journal.h"
 #include "app/run/run_finish.h"
+#include "app/report_parameters.h"
 #include "app/sample_database.h"
 #include "app/server_database.h"
 #include "app/terminal_ui.h"
@@ -26,6 +29,7 @@
 #include "host/base/version.h"
 #include "host/db/database.h"
 #include "host/db/db_activity.h"
+#include "host/db/run_snapshot.h"
 #include "host/db/stored_values.h"
 #include "host/db/transaction.h"
 #include "host/engine/report.h"
@@ -56,6 +60,7 @@ std::vector<TkRunPath> RunPaths(const PrintJob& job, TkClientDataSet* establishm
   if (job.Database) paths.push_back({"--db", *job.Database, false, true});
   if (job.Trace) paths.push_back({"--trace", *job.Trace, false, false});
   if (job.DumpPages) paths.push_back({"--dump-pages", *job.DumpPages, false, false});
+  if (job.Manifest) paths.push_back({"--manifest", *job.Manifest, false, false});
   if (!job.Split) {
     paths.push_back({"--output", job.Output.Path, png, false});
   } else if (establishments != nullptr) {
@@ -128,6 +133,9 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
     establishments = BuildEstablishmentList(DraftOf(job).establishments);
   }
   if (job.Split) CheckRunPaths(RunPaths(job, establishments.get()));
+  // The certificate is opened, its password asked, before anything is printed.
+  std::optional<OutputSteps> steps;
+  if (!part.Part) steps.emplace(job);
 
   const ModuleLibrary module(job.Module ? *job.Module : FindModuleLibrary());
   const TkrwBaseDllClass& reportClass = module.ClassDll();
@@ -164,8 +172,18 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
       SayMessages(report, hooks.say);
       return false;
     };
-    return PrintInWorkers(job, entriesChecked, db, *establishments, numbering, outputOptions,
-                          hooks);
+    const RunManifest manifest =
+        ManifestBase(job, reportClass.ClassName(), reportClass.Versao(), db);
+    return PrintInWorkers(job, entriesChecked, part.Snapshot, db, *establishments, numbering,
+                          outputOptions, hooks, *steps, manifest);
+  }
+  if (hooks.joined) hooks.joined();
+  // The figures the PDF carries are read from the sections as they are printed.
+  std::optional<BookDataCollector> bookData;
+  if (job.AttachData) {
+    outputOptions.Pdf.AttachedData = [&bookData](int firstPage, int lastPage) {
+      return bookData->Csv(firstPage, lastPage);
+    };
   }
   std::unique_ptr<TkOutput> output = OpenBookOutput(job, *establishments, outputOptions, part.Part);
   std::optional<TkPageDump> dump;
@@ -180,6 +198,10 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
     traceFile->Close();
     trace.open(traceFile->TempPath());
     report.SetTrace(&trace);
+  }
+  if (job.AttachData) {
+    bookData.emplace(job.Trace ? &trace : nullptr);
+    report.SetTrace(&*bookData);
   }
 
   // A run that stores the numbering holds the write lock from before it reads the stored numbering
@@ -225,17 +247,36 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
   report.SetTrace(nullptr);
   if (outcome.status != kExitPrinted) return outcome;  // no book, no trace, nothing stored
 
-  // Every output complete under its temporary name, then one finish puts them in place and
-  // commits the numbering; a run has all of them or none.
+  // Every output complete under its temporary name (the PDFs signed, the manifest written),
+  // then one finish puts them in place and commits the numbering: a run has all or none.
   livro::RunFinish finish(livro::JournalPathFor(job.Output.Path), before);
+  std::vector<TkTempFile> books = output->TakeFiles();
+  if (steps && steps->Any()) {
+    RunManifest manifest = ManifestBase(job, reportClass.ClassName(), reportClass.Versao(), db);
+    manifest.pages = outcome.pageCount;
+    manifest.books = outcome.books;
+    manifest.establishments = outcome.establishments;
+    if (numbering) AddStoredNumbering(manifest, job, db, *establishments);
+    std::vector<std::string> pending, finals;
+    for (const TkTempFile& file : books) {
+      pending.push_back(file.TempPath());
+      finals.push_back(file.FinalPath());
+    }
+    steps->BeforePlacing(pending, finals, std::move(manifest));
+  }
   const std::string what = job.Split ? "split" : "book";
-  for (TkTempFile& file : output->TakeFiles()) finish.Add(std::move(file), what);
+  for (TkTempFile& file : books) finish.Add(std::move(file), what);
   if (traceFile) {
     trace.close();
     if (trace.fail()) throw Exception("Não foi possível gravar o rastro '" + *job.Trace + "'");
     finish.Add(std::move(*traceFile), "trace");
   }
   if (dump) finish.Add(dump->TakeFile(), "dump");
+  if (steps) {
+    if (std::optional<TkTempFile> manifest = steps->TakeManifest()) {
+      finish.Add(std::move(*manifest), "manifest");
+    }
+  }
   finish.AfterCommit([&output] { output->RemoveStaleFiles(); });
   std::function<void()> commit;
   if (numbering) commit = [&numbering] { livro::CommitNumbering(*numbering); };
@@ -260,6 +301,16 @@ PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, TkHostUI& 
   if (!part.Part) {
     for (const std::string& text : livro::RecoverInterruptedRuns(job, db)) hooks.say(text, true);
   }
+  // One state of the database for the whole run, its check and its workers; a run that stores
+  // holds the write lock instead (no commit of another program comes while it reads).
+  std::optional<TkRunSnapshot> snapshot;
+  if (part.Part && !part.Snapshot.empty()) {
+    JoinRunSnapshot(db, part.Snapshot);
+  } else if (!part.Part && job.Database && !job.StoresNumbering()) {
+    snapshot.emplace(db);
+  }
+  std::promise<void> checkJoined;
+  std::future<void> checkHasJoined;
   // A run that asks before storing is checked first, as one on a database no other connection
   // reaches; any other is checked beside the print, on connections of its own, and finishes
   // nothing before the check has ended without errors.
@@ -268,6 +319,20 @@ PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, TkHostUI& 
   if (!job.NoCheck) {
     std::function<TkDatabase()> another;
     if (!job.StoresNumbering()) another = db.AnotherConnection();
+    if (another && snapshot) {
+      checkHasJoined = checkJoined.get_future();
+      another = [open = std::move(another), token = snapshot->Token(), &checkJoined] {
+        try {
+          TkDatabase checked = open();
+          JoinRunSnapshot(checked, token);
+          checkJoined.set_value();
+          return checked;
+        } catch (...) {
+          checkJoined.set_value();
+          throw;
+        }
+      };
+    }
     if (another) {
       // Beside one process it takes one more core; beside workers, as many as the check's
       // queries use (the workers wait on it otherwise).
@@ -283,6 +348,12 @@ PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, TkHostUI& 
   }
   bool settled = false;
   PrintHooks runHooks = hooks;
+  if (snapshot) {
+    runHooks.joined = [&] {
+      if (checkHasJoined.valid()) checkHasJoined.wait();
+      snapshot->ReleaseWriters();
+    };
+  }
   runHooks.settle = [&]() -> std::optional<int> {
     if (!alongside || settled) return std::nullopt;
     settled = true;
@@ -293,8 +364,10 @@ PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, TkHostUI& 
   };
   // The entries' values were tested by the check, or will be before anything is finished.
   const bool entriesChecked = check.has_value() || alongside.has_value() || part.EntriesChecked;
+  PartFlags run = part;
+  if (snapshot) run.Snapshot = snapshot->Token();
   try {
-    return PrintFrom(job, part, ui, runHooks, db, check, entriesChecked);
+    return PrintFrom(job, run, ui, runHooks, db, check, entriesChecked);
   } catch (...) {
     // The check's errors explain a run that failed on what they found.
     std::optional<int> refused;

@@ -31,6 +31,10 @@ struct PrintHooks {
   /// finished: waits for work beside the run (its database check). A status ends the run there,
   /// with nothing finished (may be empty).
   std::function<std::optional<int>()> settle;
+  /// Called once every connection of the run reads the run's one state of the database (a
+  /// worker tells its run; the run lets other programs commit again), before the module prints
+  /// (may be empty).
+  std::function<void()> joined;
 };
 using PrintMessageSink = std::function<void(const std::string& text, bool essential)>;
 
@@ -57,6 +61,7 @@ std::string LayoutFile(TkLayoutMode mode);
 struct PartFlags {
   bool Part = false;
   bool EntriesChecked = false;
+  std::string Snapshot;  // the run's state of the database, to read (JoinRunSnapshot)
 };
 
 /// Runs the print with `ui` answering its dialogs and showing progress. Bad usage raises

@@ -73,6 +73,7 @@ int RunPart(const std::string& specPath) {
   hooks.say = [&](const std::string& text, bool essential) {
     if (following) result.Messages.emplace_back(text, essential);
   };
+  hooks.joined = [&ui] { ui.Tell(kProgressJoined); };
   hooks.follow = [&](const TkrwReport& report, TkBookTally& tally) {
     following = true;
     ui.report_ = &report;
@@ -88,7 +89,8 @@ int RunPart(const std::string& specPath) {
     });
   };
   try {
-    result.Outcome = ExecutePrint(spec.Job, PartFlags{true, spec.EntriesChecked}, ui, hooks);
+    result.Outcome =
+        ExecutePrint(spec.Job, PartFlags{true, spec.EntriesChecked, spec.Snapshot}, ui, hooks);
     result.Status = result.Outcome.status;
     if (!result.HandsNumbering) result.MessagesBeforeStore = result.Messages.size();
   } catch (const AppError& e) {
@@ -108,6 +110,7 @@ int RunPart(const std::string& specPath) {
 void WritePartSpec(const TkPartSpec& spec, const std::string& path) {
   WriteJson({{"job", livro::JobToJson(spec.Job)},
              {"entriesChecked", spec.EntriesChecked},
+             {"snapshot", spec.Snapshot},
              {"progressFd", spec.ProgressFd},
              {"result", spec.ResultPath}},
             path);
@@ -119,6 +122,7 @@ TkPartSpec ReadPartSpec(const std::string& path) {
   try {
     spec.Job = livro::JobFromJson(j.at("job"));
     spec.EntriesChecked = j.at("entriesChecked").get<bool>();
+    spec.Snapshot = j.at("snapshot").get<std::string>();
     spec.ProgressFd = j.at("progressFd").get<int>();
     spec.ResultPath = j.at("result").get<std::string>();
   } catch (const json::exception& e) {

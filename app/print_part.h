@@ -17,6 +17,7 @@
 struct TkPartSpec {
   livro::PrintJob Job;
   bool EntriesChecked = false;  // the run's check tested the entries' stored values
+  std::string Snapshot;         // the run's state of the database (JoinRunSnapshot)
   int ProgressFd = -1;
   std::string ResultPath;
 };
@@ -37,6 +38,7 @@ struct TkPartResult {
 /// Progress bytes a worker writes on its pipe.
 inline constexpr char kProgressPage = 'p';           // a page drawn
 inline constexpr char kProgressEstablishment = 'e';  // an establishment done in the drawing pass
+inline constexpr char kProgressJoined = 's';  // the part reads the run's state of the database
 
 void WritePartSpec(const TkPartSpec& spec, const std::string& path);
 TkPartSpec ReadPartSpec(const std::string& path);

@@ -2,6 +2,7 @@
 #include "app/sample_database.h"
 
 #include "app/embedded_scripts.h"
+#include "host/db/run_snapshot.h"
 #include "host/render/temp_file.h"
 
 const std::string& SchemaScript() {
@@ -31,6 +32,7 @@ void WriteSampleDatabase(const std::string& path) {
   temp.Close();
   {
     TkDatabase db = TkDatabase::OpenFile(temp.TempPath());
+    UseWriteAheadLog(db);
     db.ExecScript(SchemaScript());
     db.ExecScript(SampleScript());
   }

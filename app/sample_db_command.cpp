@@ -35,7 +35,13 @@ int ScaleCount(const std::string& text) {
 }
 
 int RunSampleDb(const SampleDbOptions& options) {
-  if (IsServerTarget(options.file) && options.scale.empty()) {
+  if (IsServerTarget(options.file) && !options.scale.empty()) {
+    throw UsageError(
+        "--scale: o banco gerado é gravado só num arquivo SQLite, não num servidor "
+        "PostgreSQL (" +
+        RedactedTarget(options.file) + ")");
+  }
+  if (IsServerTarget(options.file)) {
     WriteSampleToServer(options.file);  // a server database: only an empty one takes the sample
     return kExitPrinted;
   }

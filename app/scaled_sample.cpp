@@ -5,6 +5,7 @@
 
 #include "app/sample_database.h"
 #include "host/db/database.h"
+#include "host/db/run_snapshot.h"
 #include "host/render/temp_file.h"
 
 std::string ScaledSampleSql(int establishments) {
@@ -224,6 +225,7 @@ void WriteScaledSampleDatabase(const std::string& path, int establishments) {
     db.ExecScript("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
     db.ExecScript(SchemaScript());
     db.ExecScript(data);
+    UseWriteAheadLog(db);
   }
   temp.Commit();
 }

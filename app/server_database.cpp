@@ -7,6 +7,7 @@
 #include "app/embedded_scripts.h"
 #include "app/sample_database.h"
 #include "host/db/copy_table.h"
+#include "host/db/run_snapshot.h"
 #include "host/db/transaction.h"
 
 namespace {
@@ -44,6 +45,7 @@ const std::string& PostgresSchemaScript() {
 }
 
 void CreateSchema(TkDatabase& db) {
+  if (!db.InTransaction()) UseWriteAheadLog(db);
   TkDatabaseTransaction transaction(db);
   db.ExecScript(SchemaScript());
   if (db.Backend() == TkDbBackend::Postgres) db.ExecScript(PostgresSchemaScript());

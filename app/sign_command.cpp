@@ -1,10 +1,12 @@
 // `livro-icms sign`: signs a book's PDF with an A1 certificate, as one more incremental revision.
 #include <cstdio>
+#include <fstream>
 #include <memory>
 
 #include "app/app_error.h"
 #include "app/book_signing.h"
 #include "app/command.h"
+#include "host/sign/sign_error.h"
 
 namespace {
 
@@ -41,7 +43,11 @@ TkCommand SetupSignCommand(CLI::App& app) {
   cli->add_flag("-q,--quiet", options->quiet, "sem mensagens, exceto as de erro");
   return {cli, [options] {
             const std::string output = options->output.value_or(options->book);
-            const SignedBook result = SignBookFile(options->book, output, options->sign);
+            if (!std::ifstream(options->book))
+              throw livro::sign::SignError(livro::sign::SignFault::PdfUnreadable, options->book,
+                                           "arquivo não encontrado ou sem permissão de leitura");
+            const BookSigner signer = BookSigner::Open(options->sign);
+            const SignedBook result = signer.Sign(options->book, output);
             if (!options->quiet)
               std::fprintf(stderr, "%s: assinado por %s (assinatura %d, perfil %s)\n",
                            output.c_str(), result.signerName.c_str(), result.signatures,

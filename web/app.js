@@ -1,12 +1,15 @@
 // The parameter form: every change asks the server for the form's state; the rules live there.
 'use strict';
 
-const token = new URLSearchParams(location.search).get('t') || '';
+let token = new URLSearchParams(location.search).get('t') || '';
+let session = null;  // {office, user, token, print, number, import, roles}
+let databaseId = '';
 const $ = (id) => document.getElementById(id);
 const FIELDS = ['from', 'to', 'layout', 'terms', 'partnerSigns', 'accountantSigns',
   'accountantCode', 'fiscalYearEnd', 'updateNumbering', 'establishments'];
 
 let establishments = [];
+let started = false;
 let formRequest = 0;
 let busy = false;
 let previewPages = 0;
@@ -14,7 +17,7 @@ let previewPage = 1;
 const MAX_UPLOAD_BYTES = 64 * 1024 * 1024;
 
 async function api(method, path, body, raw) {
-  const options = { method, headers: { 'X-Livro-Token': token } };
+  const options = { method, headers: { 'X-Livro-Token': token }, credentials: 'same-origin' };
   if (raw) {
     options.body = raw;
   } else if (body !== undefined) {
@@ -29,7 +32,15 @@ async function api(method, path, body, raw) {
   }
   let data = {};
   try { data = await response.json(); } catch (e) { data = {}; }
+  if (response.status === 401 && session && session.office && path !== '/api/login') {
+    showLogin('A sessão terminou; entre de novo.');
+  }
   return { status: response.status, data };
+}
+
+/// A GET address of the chosen database.
+function withDb(path) {
+  return path + (path.includes('?') ? '&' : '?') + 'db=' + encodeURIComponent(databaseId);
 }
 
 function chosenEstablishments() {
@@ -38,6 +49,7 @@ function chosenEstablishments() {
 
 function choices() {
   return {
+    database: databaseId,
     establishments: chosenEstablishments(),
     from: $('from').value.trim(),
     to: $('to').value.trim(),
@@ -72,6 +84,7 @@ function showEditors(editors) {
     const why = $('why-' + field);
     if (why) why.textContent = editor.enabled ? '' : (editor.reason || 'Indisponível.');
   }
+  applyPermissions();
 }
 
 function showList(id, items, cls, keep) {
@@ -114,6 +127,19 @@ function setState(text, failed) {
 function setBusy(on) {
   busy = on;
   for (const id of ['btn-check', 'btn-preview', 'btn-print', 'btn-import']) $(id).disabled = on;
+  if (!on) applyPermissions();
+}
+
+function applyPermissions() {
+  if (!session) return;
+  $('btn-print').disabled = busy || !session.print;
+  $('btn-print').title = session.print ? '' : 'Sua conta só pode pré-visualizar e verificar.';
+  if (!session.number) {
+    $('updateNumbering').checked = false;
+    $('updateNumbering').disabled = true;
+    $('why-updateNumbering').textContent = 'Sua conta não pode atualizar a numeração.';
+  }
+  $('import').hidden = !session.import;
 }
 
 function renderEstablishments() {
@@ -123,7 +149,12 @@ function renderEstablishments() {
     li.hidden = query !== '' && !text.includes(query);
   }
   const n = chosenEstablishments().length;
+  const total = establishments.length;
   $('est-count').textContent = n === 0 ? 'nenhum marcado: todos' : n + ' marcado(s)';
+  $('selection-summary').textContent = n === 0
+    ? 'Nenhum marcado: todos os ' + total + ' estabelecimentos'
+    : n + ' de ' + total + ' estabelecimento' + (total === 1 ? '' : 's') + ' marcado' + (n === 1 ? '' : 's');
+  $('confirm-all').hidden = true;
 }
 
 function fillEstablishments(list) {
@@ -207,18 +238,26 @@ async function followPrint() {
     showQuestion(s.question);
     if (s.state === 'running' || s.state === 'asking') {
       showProgress(s);
-      setState(s.state === 'asking' ? 'A impressão espera a sua resposta.' : 'Imprimindo…');
+      setState(s.state === 'asking' ? 'A impressão espera a sua resposta.'
+        : 'Imprimindo' + (session && session.office ? ' (' + s.user + ')' : '') + '…');
       await sleep(300);
       continue;
     }
     $('progress').hidden = true;
     if (s.state === 'done') {
+      const files = s.files || [];
       const link = $('download');
-      link.href = '/api/print/file?t=' + encodeURIComponent(token) + '&n=' + Date.now();
+      link.href = bookAddress(s.database, files[0]);
       link.download = s.file;
-      link.textContent = 'Baixar ' + s.file + ' (' + s.pageCount + ' página(s))';
+      link.textContent = 'Baixar ' + s.file + ' (' + s.pageCount + ' página(s) no total)';
       link.hidden = false;
-      setState('Livro impresso: ' + s.pageCount + ' página(s).');
+      const list = $('downloads');
+      list.replaceChildren();
+      for (const f of files.slice(1)) list.appendChild(bookItem(s.database, f));
+      setState('Livro impresso: ' + s.pageCount + ' página(s), ' + files.length +
+        ' arquivo(s) gravado(s) na pasta dos livros.');
+      loadBooks();
+      loadAudit();
     } else if (s.state === 'cancelled') {
       setState('Impressão cancelada.', true);
     } else if (s.state === 'empty') {
@@ -226,13 +265,66 @@ async function followPrint() {
     } else if (s.state === 'failed') {
       setState('A impressão falhou: ' + (s.error || ''), true);
     }
+    if (s.state !== 'done') loadAudit();
     document.body.dataset.printState = s.state;
     return;
   }
 }
 
+function bookAddress(db, path) {
+  return '/api/books/file?db=' + encodeURIComponent(db) + '&path=' + encodeURIComponent(path);
+}
+
+function bookItem(db, path, detail) {
+  const li = document.createElement('li');
+  const a = document.createElement('a');
+  a.href = bookAddress(db, path);
+  a.download = path.split('/').pop();
+  a.textContent = path;
+  li.appendChild(a);
+  if (detail) li.appendChild(document.createTextNode(' ' + detail));
+  return li;
+}
+
+async function loadBooks() {
+  const r = await api('GET', withDb('/api/books'));
+  const list = $('books');
+  list.replaceChildren();
+  if (r.status !== 200) return;
+  for (const b of r.data.books) {
+    list.appendChild(bookItem(databaseId, b.path, '(' + Math.ceil(b.size / 1024) + ' KB, ' +
+      b.modified.replace('T', ' ').replace('Z', ' UTC') + ')'));
+  }
+  if (r.data.books.length === 0) showList('books', ['Nenhum livro gravado deste banco.'], '', true);
+  document.body.dataset.books = String(r.data.books.length);
+}
+
+async function loadAudit() {
+  const r = await api('GET', withDb('/api/audit'));
+  const body = $('audit').querySelector('tbody');
+  body.replaceChildren();
+  if (r.status !== 200) return;
+  for (const e of r.data.entries) {
+    const tr = document.createElement('tr');
+    for (const text of [e.when.replace('T', ' ').replace('Z', ''), e.user, e.action, e.what, e.result]) {
+      const td = document.createElement('td');
+      td.textContent = text;
+      tr.appendChild(td);
+    }
+    body.appendChild(tr);
+  }
+  document.body.dataset.audit = String(r.data.entries.length);
+}
+
 async function print() {
   if (busy) return;
+  if (chosenEstablishments().length === 0 && establishments.length > 1 && $('confirm-all').hidden) {
+    $('confirm-all-text').textContent = 'Nenhum estabelecimento marcado: imprimir os livros de todos os ' +
+      establishments.length + ' estabelecimentos?';
+    $('confirm-all').hidden = false;
+    return;
+  }
+  $('confirm-all').hidden = true;
   setBusy(true);
   hideResults();
   $('download').hidden = true;
@@ -262,8 +354,7 @@ async function print() {
 async function showPreviewPage(n) {
   previewPage = Math.min(Math.max(n, 1), previewPages);
   $('preview-label').textContent = 'Página ' + previewPage + ' de ' + previewPages;
-  $('preview-img').src = '/api/preview/page?n=' + previewPage + '&t=' + encodeURIComponent(token) +
-    '&v=' + Date.now();
+  $('preview-img').src = '/api/preview/page?n=' + previewPage + '&v=' + Date.now();
   $('prev-page').disabled = previewPage <= 1;
   $('next-page').disabled = previewPage >= previewPages;
 }
@@ -319,7 +410,7 @@ async function check() {
 }
 
 async function reloadLists() {
-  const r = await api('GET', '/api/info');
+  const r = await api('GET', withDb('/api/info'));
   if (r.status !== 200) return;
   fillEstablishments(r.data.establishments);
   fillAccountants(r.data.accountants);
@@ -344,7 +435,7 @@ async function importEfd() {
     form.append('regime', $('regime').value.trim());
     form.append('regimeFrom', $('regimeFrom').value.trim());
     for (const f of files) form.append('files', f, f.name);
-    const r = await api('POST', '/api/import', undefined, form);
+    const r = await api('POST', withDb('/api/import'), undefined, form);
     const fieldErrors = r.status === 400 && r.data.errors && !Array.isArray(r.data.errors) ? r.data.errors : {};
     for (const field of ['reductionColumn', 'regime', 'regimeFrom']) {
       $('err-' + field).textContent = fieldErrors[field] || '';
@@ -382,13 +473,88 @@ function formatDateInput(input) {
   });
 }
 
-async function start() {
-  setBusy(true);
-  const r = await api('GET', '/api/info');
-  if (r.status !== 200) { setState(r.data.error || 'Não foi possível ler o banco de dados.', true); return; }
+function fillDatabases(list) {
+  const select = $('database-select');
+  select.replaceChildren();
+  for (const d of list) {
+    const option = document.createElement('option');
+    option.value = d.id;
+    option.textContent = d.label;
+    select.appendChild(option);
+  }
+  select.value = databaseId;
+  select.hidden = list.length < 2;
+  $('database').hidden = list.length >= 2;
+  document.querySelector('.db-label').hidden = list.length < 2;
+}
+
+async function loadDatabase() {
+  const r = await api('GET', withDb('/api/info'));
+  if (r.status !== 200) { setState(r.data.error || 'Não foi possível ler o banco de dados.', true); return false; }
+  databaseId = r.data.databaseId;
   $('database').textContent = 'Banco: ' + r.data.database;
+  fillDatabases(r.data.databases);
+  for (const box of document.querySelectorAll('#est-list input')) box.checked = false;
   fillEstablishments(r.data.establishments);
   fillAccountants(r.data.accountants);
+  $('books-folder').textContent = 'Pasta dos livros: ' + r.data.outputFolder;
+  await loadBooks();
+  await loadAudit();
+  return true;
+}
+
+function showLogin(message) {
+  $('main').hidden = true;
+  $('login').hidden = false;
+  $('btn-logout').hidden = true;
+  $('account').textContent = '';
+  $('login-error').textContent = message || '';
+  document.body.dataset.login = 'shown';
+  $('login-user').focus();
+}
+
+async function login(event) {
+  event.preventDefault();
+  $('btn-login').disabled = true;
+  try {
+    const r = await api('POST', '/api/login', { user: $('login-user').value.trim(), password: $('login-password').value });
+    $('login-password').value = '';
+    if (r.status !== 200) {
+      $('login-error').textContent = r.data.error || 'Não foi possível entrar.';
+      document.body.dataset.login = r.status === 429 ? 'wait' : 'refused';
+      return;
+    }
+    await begin(r.data);
+  } finally {
+    $('btn-login').disabled = false;
+  }
+}
+
+async function logout() {
+  await api('POST', '/api/logout', {});
+  session = null;
+  token = '';
+  showLogin('');
+}
+
+async function begin(s) {
+  session = s;
+  token = s.token;
+  $('login').hidden = true;
+  $('main').hidden = false;
+  $('account').textContent = s.office ? s.user + ' (' + s.roles + ')' : '';
+  $('btn-logout').hidden = !s.office;
+  document.body.dataset.login = 'done';
+  if (!(await loadDatabase())) return;
+  if (!started) {
+    started = true;
+    wire();
+  }
+  setBusy(false);
+  await refreshForm();
+}
+
+function wire() {
   formatDateInput($('regimeFrom'));
   for (const id of ['from', 'to', 'fiscalYearEnd']) {
     formatDateInput($(id));
@@ -409,14 +575,37 @@ async function start() {
     renderEstablishments();
     refreshForm();
   });
+  $('database-select').addEventListener('change', async () => {
+    databaseId = $('database-select').value;
+    hideResults();
+    $('download').hidden = true;
+    $('preview').hidden = true;
+    await loadDatabase();
+    await refreshForm();
+  });
   $('btn-print').addEventListener('click', print);
+  $('confirm-all-yes').addEventListener('click', print);
+  $('confirm-all-no').addEventListener('click', () => { $('confirm-all').hidden = true; });
   $('btn-preview').addEventListener('click', preview);
   $('btn-check').addEventListener('click', check);
   $('btn-import').addEventListener('click', importEfd);
+  $('btn-audit').addEventListener('click', loadAudit);
   $('prev-page').addEventListener('click', () => showPreviewPage(previewPage - 1));
   $('next-page').addEventListener('click', () => showPreviewPage(previewPage + 1));
-  setBusy(false);
-  await refreshForm();
+}
+
+async function start() {
+  $('login-form').addEventListener('submit', login);
+  $('btn-logout').addEventListener('click', logout);
+  setBusy(true);
+  const r = await api('GET', '/api/session');
+  if (r.status === 401 && r.data.office) { showLogin(''); return; }
+  if (r.status !== 200) {
+    $('main').hidden = false;
+    setState(r.data.error || 'O servidor não respondeu.', true);
+    return;
+  }
+  await begin(r.data);
 }
 
 start();

@@ -42,6 +42,15 @@ void RenameFile(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) Fail("renomear", to, errno);
 }
 
+void SyncFile(const std::string& path, const std::string& final) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail("gravar", final, errno);
+  const int synced = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (synced != 0 && error != EINVAL) Fail("gravar", final, error);
+}
+
 void SyncFolderOf(const std::string& file) {
   const int fd = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) Fail("gravar no disco a pasta d", file, errno);

@@ -14,6 +14,10 @@ bool ExchangeFiles(const std::string& a, const std::string& b);
 /// rename(2) that raises Exception naming `to` ("Não foi possível renomear o arquivo de saída").
 void RenameFile(const std::string& from, const std::string& to);
 
+/// fsync of a file written and closed earlier (perhaps changed since, as a signed PDF is);
+/// raises Exception naming `final`, the name it is for.
+void SyncFile(const std::string& path, const std::string& final);
+
 /// fsync of a folder, so that the renames in it reach the disk; raises Exception naming `file`.
 void SyncFolderOf(const std::string& file);
 

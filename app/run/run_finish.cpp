@@ -171,6 +171,7 @@ bool RunFinish::Commit(const std::function<void()>& commit) {
   TkInterruptsHeld held;
   try {
     for (Output& o : outputs_) {
+      SyncFile(o.Temp, o.Final);
       struct stat st {};
       if (::stat(o.Temp.c_str(), &st) != 0) {
         throw Exception("Não foi possível gravar o arquivo de saída '" + o.Final +

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -66,8 +67,16 @@ void WorkerSet::Start(Worker worker, const std::string& specPath) {
   workers_.push_back(std::move(worker));
 }
 
-Worker* WorkerSet::Follow(const std::function<void(int, int)>& onProgress) {
+Worker* WorkerSet::Follow(const std::function<void(int, int)>& onProgress,
+                          const std::function<void()>& onJoined) {
+  bool allJoined = false;
   for (;;) {
+    if (!allJoined && std::all_of(workers_.begin(), workers_.end(), [](const Worker& w) {
+          return w.Joined || w.Ended || w.Progress < 0;
+        })) {
+      allJoined = true;
+      if (onJoined) onJoined();
+    }
     std::vector<pollfd> fds;
     std::vector<Worker*> open;
     for (Worker& w : workers_) {
@@ -91,6 +100,7 @@ Worker* WorkerSet::Follow(const std::function<void(int, int)>& onProgress) {
         for (ssize_t c = 0; c < got; ++c) {
           if (buffer[c] == kProgressPage) ++pages;
           if (buffer[c] == kProgressEstablishment) ++establishments;
+        if (buffer[c] == kProgressJoined) open[i]->Joined = true;
         }
         onProgress(pages, establishments);
         continue;

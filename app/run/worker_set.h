@@ -21,6 +21,7 @@ struct Worker {
   int Progress = -1;  // read end of its progress pipe
   std::string ResultPath;
   bool Ended = false;
+  bool Joined = false;  // it said it reads the run's state of the database
   int WaitStatus = 0;
 };
 
@@ -37,8 +38,10 @@ class WorkerSet {
   /// Starts `worker` on the part spec at `specPath`; raises Exception when it cannot.
   void Start(Worker worker, const std::string& specPath);
   /// Follows the workers until all ended or one failed; `onProgress(pages, establishments)` is
-  /// called with what each progress read adds. Returns the failed worker, if any.
-  Worker* Follow(const std::function<void(int, int)>& onProgress);
+  /// called with what each progress read adds, `onJoined` once every worker has said it reads the
+  /// run's state of the database (or ended). Returns the failed worker, if any.
+  Worker* Follow(const std::function<void(int, int)>& onProgress,
+                 const std::function<void()>& onJoined);
 
   std::vector<Worker>& All() { return workers_; }
 

@@ -1,15 +1,27 @@
-// The JSON API the page calls: lists, the form's state, print, preview.
+// The JSON API the page calls: lists, the form's state, print, preview, check, import, books,
+// audit log.
 #pragma once
+
+#include <functional>
+#include <string>
 
 #include "app/web/web_server.h"
 #include "host/engine/base_dll.h"
 
 namespace httplib {
 class Server;
-}
+struct Request;
+}  // namespace httplib
 class RunSlot;
 class PrintJob;
 class Preview;
+class OutputFolder;
+
+/// Who sent a request, and what the account may do (user_accounts.h's permissions).
+struct Caller {
+  std::string user;
+  unsigned permissions = 0;
+};
 
 struct ApiContext {
   const WebServerSettings& settings;
@@ -17,6 +29,8 @@ struct ApiContext {
   RunSlot& slot;
   PrintJob& job;
   Preview& preview;
+  OutputFolder& outputs;
+  std::function<Caller(const httplib::Request&)> caller;
 };
 
 /// Adds the /api/... routes to `server`; `context` outlives it.

@@ -6,11 +6,12 @@
 
 #include "app/check_command.h"
 #include "app/check_messages.h"
+#include "app/server_database.h"
 #include "host/db/database.h"
 #include "host/fiscal/check/check_finding.h"
 
 nlohmann::json CheckForPrint(const PrintOptions& options) {
-  TkDatabase db = TkDatabase::OpenFile(options.database.value_or(""));
+  TkDatabase db = OpenDbOption(options.database.value_or(""));
   const std::optional<TkCheckReport> report = CheckPrintScope(db, options);
   if (!report) {
     return {{"findings", nlohmann::json::array()},

@@ -1,63 +1,48 @@
 // Reading ESTAB and CONTADOR on a connection of their own (a print may hold the default one).
 #include "app/web/database_lists.h"
 
-#include <sqlite3.h>
-
-#include <functional>
 #include <memory>
 
+#include "app/server_database.h"
 #include "host/db/database.h"
 
 namespace {
 
 using nlohmann::json;
 
-std::string Column(sqlite3_stmt* stmt, int i) {
-  const unsigned char* text = sqlite3_column_text(stmt, i);
-  return text == nullptr ? "" : reinterpret_cast<const char*>(text);
+std::string Text(const TVariant& value) {
+  return value.IsNull() ? "" : value.AsString();
 }
 
-void ForEachRow(const std::string& database, const char* sql,
-                const std::function<void(sqlite3_stmt*)>& row) {
-  TkDatabase db = TkDatabase::OpenFile(database);
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db.Handle(), sql, -1, &raw, nullptr) != SQLITE_OK) {
-    throw EDatabaseError(sqlite3_errcode(db.Handle()), sqlite3_errmsg(db.Handle()), sql);
-  }
-  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
-  int rc = SQLITE_ROW;
-  while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) row(stmt.get());
-  if (rc != SQLITE_DONE) {
-    throw EDatabaseError(rc, sqlite3_errmsg(db.Handle()), sql);
-  }
+std::vector<std::vector<TVariant>> Rows(const std::string& database, const char* sql) {
+  TkDatabase db = OpenDbOption(database);
+  return StoredRows(db, sql, {});
 }
 
 }  // namespace
 
 json ListEstablishments(const std::string& database) {
   json list = json::array();
-  ForEachRow(database,
-             "select CODIGOEMPRESA, CODIGOESTAB, NOMEESTAB, INSCRFEDERAL, INSCRESTAD from ESTAB "
-             "order by CODIGOEMPRESA, CODIGOESTAB",
-             [&list](sqlite3_stmt* s) {
-               const std::string company = Column(s, 0);
-               const std::string establishment = Column(s, 1);
-               list.push_back({{"code", company + ":" + establishment},
-                               {"company", company},
-                               {"establishment", establishment},
-                               {"name", Column(s, 2)},
-                               {"federalId", Column(s, 3)},
-                               {"stateId", Column(s, 4)}});
-             });
+  for (const auto& row : Rows(database,
+                              "select CODIGOEMPRESA, CODIGOESTAB, NOMEESTAB, INSCRFEDERAL, "
+                              "INSCRESTAD from ESTAB order by CODIGOEMPRESA, CODIGOESTAB")) {
+    const std::string company = Text(row[0]);
+    const std::string establishment = Text(row[1]);
+    list.push_back({{"code", company + ":" + establishment},
+                    {"company", company},
+                    {"establishment", establishment},
+                    {"name", Text(row[2])},
+                    {"federalId", Text(row[3])},
+                    {"stateId", Text(row[4])}});
+  }
   return list;
 }
 
 json ListAccountants(const std::string& database) {
   json list = json::array();
-  ForEachRow(
-      database, "select CODIGOCONT, NOMECONT, CRC from CONTADOR order by CODIGOCONT",
-      [&list](sqlite3_stmt* s) {
-        list.push_back({{"code", Column(s, 0)}, {"name", Column(s, 1)}, {"crc", Column(s, 2)}});
-      });
+  for (const auto& row :
+       Rows(database, "select CODIGOCONT, NOMECONT, CRC from CONTADOR order by CODIGOCONT")) {
+    list.push_back({{"code", Text(row[0])}, {"name", Text(row[1])}, {"crc", Text(row[2])}});
+  }
   return list;
 }

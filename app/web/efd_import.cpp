@@ -13,6 +13,7 @@
 #include "app/install_layout.h"
 #include "app/options.h"
 #include "app/sample_database.h"
+#include "app/server_database.h"
 #include "host/base/date_time.h"
 #include "host/db/database.h"
 #include "host/db/transaction.h"
@@ -46,6 +47,18 @@ class FileNames {
  private:
   std::vector<std::pair<std::string, std::string>> names_;
 };
+
+// A server database gets its tables from init-db; the import never creates them there.
+void RequireEfdTables(TkDatabase& db) {
+  std::string missing;
+  for (const std::string& table : TkEfdStore::Tables()) {
+    if (!db.HasTable(table)) missing += (missing.empty() ? "" : ", ") + table;
+  }
+  if (!missing.empty()) {
+    throw std::runtime_error("o banco de dados não tem as tabelas do livro (faltam: " + missing +
+                             "); peça ao responsável pelo servidor que as crie");
+  }
+}
 
 bool IsBlank(const std::string& text) {
   return text.find_first_not_of(" \t") == std::string::npos;
@@ -96,15 +109,17 @@ json ImportUploadedEfd(const std::string& database,
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   try {
     const TkEfdReferenceTables tables = TkEfdReferenceTables::Load(DataTablesDirectory().string());
+    const bool server = IsServerTarget(database);
     std::error_code ec;
-    const bool existed = std::filesystem::exists(database, ec);
-    TkDatabase db = TkDatabase::OpenFile(database);
+    const bool existed = server || std::filesystem::exists(database, ec);
+    TkDatabase db = OpenDbOption(database);
+    if (server) RequireEfdTables(db);
     TkEfdStore::PrepareConnection(db);
     TkEfdMessages messages;
     json months = json::array();
     {
       TkDatabaseTransaction transaction(db);
-      db.ExecScript(SchemaScript());
+      if (!server) db.ExecScript(SchemaScript());
       if (!existed) db.ExecScript(StatesScript());
       TkEfdImporter importer(db, tables, settings, messages);
       for (const auto& [start, file] : ordered) {

@@ -75,12 +75,23 @@ std::string UnknownEstablishments(const std::vector<std::string>& chosen,
   return unknown.empty() ? "" : "não estão no banco de dados: " + unknown;
 }
 
+bool IsBlank(const std::string& text) {
+  return text.find_first_not_of(" \t") == std::string::npos;
+}
+
 }  // namespace
 
 json FormState(const json& choices, const std::string& database,
-               const TkrwBaseDllClass& reportClass) {
+               const TkrwBaseDllClass& reportClass, bool forRun) {
   FieldErrors errors;
   PrintOptions options = OptionsFromChoices(choices, database, errors);
+  std::vector<std::string> blank;
+  if (errors.count("from") == 0 && IsBlank(options.from)) blank.push_back("from");
+  if (errors.count("to") == 0 && IsBlank(options.to)) blank.push_back("to");
+  for (const std::string& field : blank) {
+    if (forRun) errors[field] = field == "from" ? "informe a data inicial" : "informe a data final";
+    SetAside(field, options);
+  }
   if (errors.count("establishments") == 0) {
     const std::string unknown = UnknownEstablishments(options.establishments, database);
     if (!unknown.empty()) errors["establishments"] = unknown;
@@ -93,7 +104,8 @@ json FormState(const json& choices, const std::string& database,
       TkrwReport report(TkpqLayout::LoadFile(LayoutFile(job.Layout)));
       DeclareReportParameters(report.GetParams());
       std::unique_ptr<TkrwBaseDll> form = reportClass.Create(report);
-      const std::vector<std::string> notes = ApplyOptions(job, report.GetParams(), *form);
+      std::vector<std::string> notes = ApplyOptions(job, report.GetParams(), *form);
+      for (std::string& note : notes) note = PageWords(note);
 
       json state = {{"editors", json::object()}, {"errors", errors}, {"notes", notes}};
       for (const Editor& e : kEditors) {

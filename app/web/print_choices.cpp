@@ -1,6 +1,7 @@
 // Reading the page's choices into print options.
 #include "app/web/print_choices.h"
 
+#include <cctype>
 #include <utility>
 
 #include "app/job/job_fields.h"
@@ -24,6 +25,27 @@ constexpr std::pair<const char*, const char*> kOptionFields[] = {
     {"--fiscal-year-end", "fiscalYearEnd"},
 };
 
+// Options of the command line and the page's label of the field each belongs to; longer names
+// first, so that a name is never taken for the start of another.
+constexpr std::pair<const char*, const char*> kOptionLabels[] = {
+    {"--accountant-signs", "“O contador assina os termos”"},
+    {"--accountant-code", "“Contador”"},
+    {"--update-numbering", "“Atualizar a numeração”"},
+    {"--fiscal-year-end", "“Fim do exercício social”"},
+    {"--partner-signs", "“O sócio responsável assina os termos”"},
+    {"--establishment", "“Estabelecimentos”"},
+    {"--layout", "“Layout”"},
+    {"--output", "“Layout”"},
+    {"--terms", "“Imprimir os termos de abertura e de encerramento”"},
+    {"--from", "“Período de”"},
+    {"--to", "“até”"},
+};
+
+// Whole messages the page says in its own way.
+constexpr std::pair<const char*, const char*> kPageMessages[] = {
+    {"informe com --accountant-code o contador que assina", "escolha o contador que assina"},
+};
+
 }  // namespace
 
 PrintOptions OptionsFromChoices(const json& choices, const std::string& database,
@@ -37,11 +59,34 @@ PrintOptions OptionsFromChoices(const json& choices, const std::string& database
   return o;
 }
 
+std::string PageWords(std::string text) {
+  for (const auto& [cli, page] : kPageMessages) {
+    for (auto at = text.find(cli); at != std::string::npos; at = text.find(cli, at)) {
+      text.replace(at, std::string(cli).size(), page);
+    }
+  }
+  for (const auto& [option, label] : kOptionLabels) {
+    const std::string name = option;
+    for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
+      const std::size_t end = at + name.size();
+      const bool whole = end == text.size() ||
+                         !(std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-');
+      if (!whole) {
+        at = end;
+        continue;
+      }
+      text.replace(at, name.size(), label);
+      at += std::string(label).size();
+    }
+  }
+  return text;
+}
+
 std::pair<std::string, std::string> FieldOfUsageError(const std::string& message) {
   for (const auto& [option, field] : kOptionFields) {
     const std::string prefix = std::string(option) + ": ";
-    if (message.rfind(prefix, 0) == 0) return {field, message.substr(prefix.size())};
+    if (message.rfind(prefix, 0) == 0) return {field, PageWords(message.substr(prefix.size()))};
     // "--param NAME: ..." and the like never reach the page.
   }
-  return {"", message};
+  return {"", PageWords(message)};
 }

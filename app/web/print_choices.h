@@ -17,6 +17,11 @@ using FieldErrors = livro::FieldErrors;
 PrintOptions OptionsFromChoices(const nlohmann::json& choices, const std::string& database,
                                 FieldErrors& errors);
 
+/// `text` in the page's words: each command-line option it names is given as the page's label
+/// of its field.
+std::string PageWords(std::string text);
+
 /// The page's field a usage error names by its option ("--from: ..." is "from"), and the
-/// message without the option; the field is "" for an error of no single field.
+/// message without the option, in the page's words; the field is "" for an error of no single
+/// field.
 std::pair<std::string, std::string> FieldOfUsageError(const std::string& message);

@@ -7,7 +7,9 @@
 #include "app/app_error.h"
 #include "app/book_output.h"
 #include "app/print_command.h"
+#include "app/web/audit_log.h"
 #include "app/web/data_check.h"
+#include "app/web/print_choices.h"
 #include "host/engine/host_ui.h"
 
 // The run's UI: progress and messages into the job, the question waits for the page's answer.
@@ -55,27 +57,44 @@ PrintJob::~PrintJob() {
   Shutdown();
 }
 
-bool PrintJob::Start(const PrintOptions& options) {
-  if (!slot_.TryAcquire()) return false;
-  if (thread_.joinable()) thread_.join();  // the previous run is over: it released the slot
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    state_ = "running";
-    done_ = total_ = pages_ = pageCount_ = 0;
-    messages_.clear();
-    question_.reset();
-    buttons_.clear();
-    answer_.reset();
-    error_.clear();
-    file_.reset();
-    shuttingDown_ = false;
+bool PrintJob::Start(const PrintRequest& request) {
+  const bool numbering = request.options.updateNumbering;
+  if (!slot_.TryAcquire((numbering ? "impressão com numeração de " : "impressão de ") +
+                        request.user)) {
+    return false;
   }
-  PrintOptions run = options;
-  run.output =
-      (std::filesystem::path(folder_) / std::filesystem::path(options.output).filename()).string();
-  run.yes = false;
   try {
-    thread_ = std::thread([this, run] { Run(run); });
+    if (thread_.joinable()) thread_.join();  // the previous run is over: it released the slot
+    const std::string extension = request.options.layout == "text" ? ".txt" : ".pdf";
+    OutputStaging staging = outputs_.Stage(request.databaseId, request.options.from,
+                                           request.options.to, request.federalIds, extension);
+    long long auditId = 0;
+    try {
+      auditId = AuditLog::Begin(request.options.database.value_or(""), request.user,
+                                numbering ? "numeração" : "impressão", request.what);
+    } catch (...) {
+      outputs_.Drop(staging);
+      throw;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      state_ = "running";
+      user_ = request.user;
+      databaseId_ = request.databaseId;
+      done_ = total_ = pages_ = pageCount_ = 0;
+      messages_.clear();
+      question_.reset();
+      buttons_.clear();
+      answer_.reset();
+      error_.clear();
+      files_.clear();
+      shuttingDown_ = false;
+    }
+    PrintRequest run = request;
+    run.options.output = staging.output;
+    run.options.split = true;  // one book per establishment, each in its own folder
+    run.options.yes = false;
+    thread_ = std::thread([this, run, staging, auditId] { Run(run, staging, auditId); });
   } catch (...) {
     slot_.Release();
     throw;
@@ -83,13 +102,13 @@ bool PrintJob::Start(const PrintOptions& options) {
   return true;
 }
 
-void PrintJob::Run(PrintOptions options) {
+void PrintJob::Run(PrintRequest request, OutputStaging staging, long long auditId) {
   RunSlotHold hold(slot_);
   PageUI ui(*this);
   PrintHooks hooks;
   hooks.say = [this](const std::string& text, bool) {
     std::lock_guard<std::mutex> lock(mutex_);
-    messages_.push_back(text);
+    messages_.push_back(PageWords(text));
   };
   hooks.follow = [this](const TkrwReport&, TkBookTally& tally) {
     tally.OnPage = [this, &tally] {
@@ -97,29 +116,46 @@ void PrintJob::Run(PrintOptions options) {
       pages_ = tally.Pages();
     };
   };
-  std::error_code ec;
-  std::filesystem::remove(options.output, ec);
+  const PrintOptions& options = request.options;
   try {
     const PrintOutcome outcome = ExecutePrint(options, ui, hooks);
     if (outcome.status == kExitRunFailed) {
+      outputs_.Drop(staging);
       Refused(options);
-      return;
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    pageCount_ = outcome.pageCount;
-    pages_ = outcome.pageCount;
-    if (outcome.status == kExitPrinted && !outcome.files.empty()) {
-      state_ = "done";
-      file_ = outcome.files.front();
-      messages_.push_back(outcome.closingLine);
     } else {
-      state_ = outcome.status == kExitCancelled ? "cancelled" : "empty";
+      std::vector<std::string> files;
+      if (outcome.status == kExitPrinted) files = outputs_.Settle(staging);
+      outputs_.Drop(staging);
+      std::lock_guard<std::mutex> lock(mutex_);
+      pageCount_ = outcome.pageCount;
+      pages_ = outcome.pageCount;
+      if (outcome.status == kExitPrinted && !files.empty()) {
+        state_ = "done";
+        files_ = files;
+        messages_.push_back(outcome.closingLine);
+      } else {
+        state_ = outcome.status == kExitCancelled ? "cancelled" : "empty";
+      }
     }
   } catch (const std::exception& e) {
+    outputs_.Drop(staging);
     std::lock_guard<std::mutex> lock(mutex_);
     state_ = "failed";
-    error_ = e.what();
+    error_ = PageWords(e.what());
   }
+  AuditLog::End(options.database.value_or(""), auditId, Result());
+}
+
+std::string PrintJob::Result() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (state_ == "done") {
+    std::string text = "impresso: " + std::to_string(pageCount_) + " página(s)";
+    for (const std::string& f : files_) text += "; " + f;
+    return text;
+  }
+  if (state_ == "cancelled") return "cancelado na confirmação; nada gravado";
+  if (state_ == "empty") return "nenhuma página impressa";
+  return "falhou; nada gravado: " + error_;
 }
 
 void PrintJob::Refused(const PrintOptions& options) {
@@ -142,18 +178,23 @@ void PrintJob::Refused(const PrintOptions& options) {
 
 nlohmann::json PrintJob::Status() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  nlohmann::json status = {{"state", state_}, {"done", done_},         {"total", total_},
-                           {"pages", pages_}, {"messages", messages_}, {"pageCount", pageCount_}};
+  nlohmann::json status = {{"state", state_}, {"done", done_},          {"total", total_},
+                           {"pages", pages_}, {"messages", messages_},  {"pageCount", pageCount_},
+                           {"user", user_},   {"database", databaseId_}};
   if (question_) status["question"] = {{"text", *question_}, {"buttons", buttons_}};
   if (!error_.empty()) status["error"] = error_;
-  if (file_) status["file"] = std::filesystem::path(*file_).filename().string();
+  if (!files_.empty()) {
+    status["files"] = files_;
+    status["file"] = std::filesystem::path(files_.front()).filename().string();
+  }
   return status;
 }
 
-bool PrintJob::Answer(int index) {
+bool PrintJob::Answer(int index, const std::string& user) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!question_ || answer_ || index < 0 || index >= static_cast<int>(buttons_.size())) {
+    if (!question_ || answer_ || user != user_ || index < 0 ||
+        index >= static_cast<int>(buttons_.size())) {
       return false;
     }
     answer_ = index;
@@ -162,11 +203,6 @@ bool PrintJob::Answer(int index) {
   }
   answered_.notify_all();
   return true;
-}
-
-std::optional<std::string> PrintJob::File() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return file_;
 }
 
 void PrintJob::Shutdown() {

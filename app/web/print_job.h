@@ -1,5 +1,6 @@
 // The page's print: one run at a time on a thread of its own, its progress, messages and
-// question (the numbering confirmation) read and answered by the page.
+// question (the numbering confirmation) read and answered by the page; the books go to the
+// output folder and the run to the audit log.
 #pragma once
 
 #include <condition_variable>
@@ -12,43 +13,53 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/web/output_folder.h"
 #include "app/web/run_slot.h"
+
+/// One print the page asks for.
+struct PrintRequest {
+  PrintOptions options;       // the checked choices (database, establishments, period, ...)
+  std::string databaseId;     // the served database's id
+  std::string user;           // who asks
+  nlohmann::json federalIds;  // "EMP:EST" -> CNPJ of the database's establishments
+  std::string what;           // the print in words, for the audit log
+};
 
 class PrintJob {
  public:
-  /// The books are written in `folder`.
-  PrintJob(RunSlot& slot, std::string folder) : slot_(slot), folder_(std::move(folder)) {}
+  PrintJob(RunSlot& slot, OutputFolder& outputs) : slot_(slot), outputs_(outputs) {}
   PrintJob(const PrintJob&) = delete;
   PrintJob& operator=(const PrintJob&) = delete;
   /// Answers a pending question "Não" and waits for the run.
   ~PrintJob();
 
-  /// Starts printing `options` (its output in the job's folder, by the name of its output);
-  /// false when another run holds the slot.
-  bool Start(const PrintOptions& options);
+  /// Starts printing; false when another run holds the slot. Raises when the audit log cannot
+  /// be written (nothing is started then).
+  bool Start(const PrintRequest& request);
   /// {"state": "idle"|"running"|"asking"|"done"|"cancelled"|"empty"|"failed", "done", "total",
-  ///  "pages", "messages", "question"?: {"text", "buttons"}, "error"?, "file"?, "pageCount"?}
+  ///  "pages", "messages", "user", "database", "question"?: {"text", "buttons"}, "error"?,
+  ///  "files"?: [paths], "file"?, "pageCount"?}
   nlohmann::json Status() const;
-  /// Answers the pending question with the button at `index`; false when none is pending or the
-  /// index is not one of its buttons.
-  bool Answer(int index);
-  /// The printed file, when the last run printed.
-  std::optional<std::string> File() const;
+  /// Answers the pending question of `user`'s print with the button at `index`; false when
+  /// none is pending, it is another's or the index is not one of its buttons.
+  bool Answer(int index, const std::string& user);
   /// Ends a pending question (answered with its last button) and joins the run.
   void Shutdown();
 
  private:
   class PageUI;
-  void Run(PrintOptions options);
+  void Run(PrintRequest request, OutputStaging staging, long long auditId);
   /// Ends a run its check refused: failed, with the errors found among its messages.
   void Refused(const PrintOptions& options);
+  std::string Result() const;
 
   RunSlot& slot_;
-  std::string folder_;
+  OutputFolder& outputs_;
   mutable std::mutex mutex_;
   std::condition_variable answered_;
   std::thread thread_;
   std::string state_ = "idle";
+  std::string user_, databaseId_;
   int done_ = 0;
   int total_ = 0;
   int pages_ = 0;
@@ -58,6 +69,6 @@ class PrintJob {
   std::optional<int> answer_;
   bool shuttingDown_ = false;
   std::string error_;
-  std::optional<std::string> file_;
+  std::vector<std::string> files_;
   int pageCount_ = 0;
 };

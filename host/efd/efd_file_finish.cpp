@@ -82,6 +82,19 @@ void TkEfdFileImport::OnE116(const livro::EfdRecordSpec&, TkEfdFieldReader& f, c
   f.Required(2, "COD_OR");
   const std::int64_t valor = f.MandatoryAmount(3, "VL_OR");
   const TDateTime vencimento = f.Date(4, "DT_VCTO");
+  // MES_REF (mmaaaa, from the 2010 layouts on): a month, not later than the file's.
+  if (const std::string mes = f.Text(10); !mes.empty()) {
+    const bool digits = mes.size() == 6 && mes.find_first_not_of("0123456789") == std::string::npos;
+    const int m = digits ? std::stoi(mes.substr(0, 2)) : 0;
+    const int y = digits ? std::stoi(mes.substr(2)) : 0;
+    if (m < 1 || m > 12)
+      f.Error(10, "MES_REF",
+              fmt::format("mês de referência \"{}\" inválido (esperado mmaaaa)", mes));
+    else if (inicio_ != 0 && y * 12 + m > YearOf(inicio_) * 12 + MonthOf(inicio_))
+      f.Error(10, "MES_REF",
+              fmt::format("mês de referência {:02}/{} posterior ao mês do arquivo ({})", m, y,
+                          MonthText(inicio_)));
+  }
   const int ordem = p->ARecolher.empty() ? 1 : p->ARecolher.back().Ordem + 1;
   p->ARecolher.push_back({ordem, vencimento, valor, 0});
 }

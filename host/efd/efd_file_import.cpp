@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "host/efd/efd_file_check.h"
+#include "host/efd/efd_text.h"
 
 using livro::EfdAnalyticLayout;
 using livro::EfdDocumentLayout;
@@ -119,7 +120,7 @@ void TkEfdFileImport::Dispatch(const TkEfdLine& line, TkEfdFieldReader& f) {
   if (!estabSalvo_ && temAbertura_ && !reg.empty() && reg[0] != '0') SaveEstablishment();
   const EfdRecordSpec* spec = FindRecord(reg);
   if (spec == nullptr) {
-    ++ignorados_[std::string(reg)];
+    ++ignorados_[EscapeControls(reg)];  // listed on the terminal by --verbose
     if (LooksAnalytic(line)) CountNotRead(line);
     // A document of a kind this import does not read ends the one before it.
     if (reg.size() == 4 && (reg[0] == 'C' || reg[0] == 'D') && reg.substr(2) == "00")

@@ -165,3 +165,63 @@ CREATE TABLE IF NOT EXISTS CONTROLELIVROOBS (
   TEXTO TEXT NOT NULL,
   PRIMARY KEY (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, DATAINICIAL, SEQ)
 );
+
+-- Electronic fiscal documents (NF-e, NFC-e, CT-e, CF-e) imported from their XML files, one row
+-- per document and establishment: the issuer's exit (or own entry) and the recipient's entry.
+-- SITUACAO as the EFD's COD_SIT: '00' regular, '02' cancelled, '04' denied. The document's rows
+-- of LCTOFIS are IDINICIAL..IDFINAL (null when it has none: cancelled or denied).
+CREATE TABLE IF NOT EXISTS DOCFISCAL (
+  CODIGOEMPRESA INTEGER NOT NULL,
+  CODIGOESTAB INTEGER NOT NULL,
+  CHAVE TEXT NOT NULL,
+  MODELO INTEGER NOT NULL,
+  SERIE INTEGER NOT NULL,
+  NUMERO INTEGER NOT NULL,
+  DATAEMISSAO DATE NOT NULL,
+  DATALCTOFIS DATE NOT NULL,
+  ORIGEM TEXT NOT NULL CHECK (ORIGEM IN ('A', 'B')),
+  EMITENTE TEXT NOT NULL,
+  PARTICIPANTE TEXT,
+  SIGLAESTADO TEXT,
+  SITUACAO TEXT NOT NULL,
+  VALORTOTAL DOUBLE PRECISION NOT NULL DEFAULT 0,
+  PROTOCOLO TEXT,
+  IDINICIAL INTEGER,
+  IDFINAL INTEGER,
+  PRIMARY KEY (CODIGOEMPRESA, CODIGOESTAB, CHAVE)
+);
+CREATE INDEX IF NOT EXISTS DOCFISCAL_CHAVE ON DOCFISCAL (CHAVE);
+
+-- Cancellations of documents (events 110111 and 110112 registered, CFeCanc), by access key:
+-- one that arrives before its document cancels it when it is imported.
+CREATE TABLE IF NOT EXISTS CANCELDFE (
+  CHAVE TEXT NOT NULL PRIMARY KEY,
+  DATAEVENTO DATE,
+  PROTOCOLO TEXT
+);
+
+-- The company's conversion of a supplier's exit CFOP into its entry CFOP (before the standard
+-- rule).
+CREATE TABLE IF NOT EXISTS CFOPCONVERSAO (
+  CODIGOEMPRESA INTEGER NOT NULL,
+  CFOPORIGEM TEXT NOT NULL,
+  CFOPDESTINO TEXT NOT NULL,
+  PRIMARY KEY (CODIGOEMPRESA, CFOPORIGEM)
+);
+
+-- The day of the following month on which a company's ICMS falls due, for the assessment
+-- computed from documents.
+CREATE TABLE IF NOT EXISTS VENCIMENTOICMS (
+  CODIGOEMPRESA INTEGER NOT NULL PRIMARY KEY,
+  DIAVENCIMENTO INTEGER NOT NULL CHECK (DIAVENCIMENTO BETWEEN 1 AND 31)
+);
+
+-- The periods whose summary (APURACAOICMS) and ICMS to collect were computed from the
+-- documents; any other period with a summary was assessed by an EFD file or by hand.
+CREATE TABLE IF NOT EXISTS APURACAODFE (
+  CODIGOEMPRESA INTEGER NOT NULL,
+  CODIGOESTAB INTEGER NOT NULL,
+  DATAINICIAL DATE NOT NULL,
+  DATAFINAL DATE NOT NULL,
+  PRIMARY KEY (CODIGOEMPRESA, CODIGOESTAB, DATAINICIAL)
+);

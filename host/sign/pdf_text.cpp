@@ -23,12 +23,12 @@ std::u32string CodePoints(const std::string& utf8) {
       ++i;
       continue;
     }
-    char32_t point = extra == 0 ? lead : lead & (0x3f >> extra);
+    char32_t point = static_cast<char32_t>(extra == 0 ? lead : lead & (0x3f >> extra));
     bool good = true;
     for (int k = 1; k <= extra; ++k) {
       const auto next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
       if ((next & 0xc0) != 0x80) good = false;
-      point = (point << 6) | (next & 0x3f);
+      point = (point << 6) | static_cast<char32_t>(next & 0x3f);
     }
     points.push_back(good ? point : 0xfffd);
     i += good ? static_cast<std::size_t>(extra) + 1 : 1;

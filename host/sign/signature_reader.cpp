@@ -3,6 +3,7 @@
 #include "host/sign/signature_reader.h"
 
 #include <openssl/err.h>
+#include <openssl/ess.h>
 #include <openssl/objects.h>
 #define POINTERHOLDER_TRANSITION 4  // qpdf: std::shared_ptr only
 #include <algorithm>
@@ -120,6 +121,29 @@ std::string PolicyOid(CMS_SignerInfo* signer) {
   return text;
 }
 
+// Whether the signingCertificateV2 attribute names `certificate` (a signature whose certificate
+// was swapped for another with the same key fails here).
+bool NamesCertificate(CMS_SignerInfo* signer, X509* certificate) {
+  const int at = CMS_signed_get_attr_by_NID(signer, NID_id_smime_aa_signingCertificateV2, -1);
+  if (at < 0) return true;
+  ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(CMS_signed_get_attr(signer, at), 0);
+  if (value == nullptr || value->type != V_ASN1_SEQUENCE) return false;
+  const unsigned char* p = ASN1_STRING_get0_data(value->value.sequence);
+  ESS_SIGNING_CERT_V2* names =
+      d2i_ESS_SIGNING_CERT_V2(nullptr, &p, ASN1_STRING_length(value->value.sequence));
+  if (names == nullptr) {
+    ERR_clear_error();
+    return false;
+  }
+  STACK_OF(X509)* chain = sk_X509_new_null();
+  sk_X509_push(chain, certificate);
+  const bool named = OSSL_ESS_check_signing_certs(nullptr, names, chain, 1) == 1;
+  sk_X509_free(chain);
+  ESS_SIGNING_CERT_V2_free(names);
+  ERR_clear_error();
+  return named;
+}
+
 struct SignersFree {
   void operator()(STACK_OF(X509) * signers) const noexcept { sk_X509_free(signers); }
 };
@@ -165,6 +189,10 @@ void CheckCms(const std::string& pdf, const ByteRange& range, X509_STORE* trust,
       report.problem = "o certificado do signatário não está na assinatura";
     report.intact = false;
     return;
+  }
+  if (report.intact && !NamesCertificate(signer, certificate)) {
+    report.intact = false;
+    report.problem = "o certificado do signatário não é o que a assinatura referencia";
   }
   const CertificateFields fields = ReadCertificateFields(certificate);
   report.signerName = fields.name;

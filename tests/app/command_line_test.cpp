@@ -35,10 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{"UnknownCommand", "bogus",
                   "comando desconhecido: 'bogus'; os comandos são: print, check, sample-db, "
-                  "init-db, version, numbering, serve, sign, verify, import-efd, help"},
+                  "init-db, version, numbering, serve, sign, verify, import-efd, user, "
+                  "import-xml, cfop-map, assess, due-day, help"},
         UsageCase{"NoCommand", "",
                   "falta o comando; os comandos são: print, check, sample-db, init-db, version, "
-                  "numbering, serve, sign, verify, import-efd, help (veja 'livro-icms --help')"},
+                  "numbering, serve, sign, verify, import-efd, user, import-xml, cfop-map, "
+                  "assess, due-day, help (veja 'livro-icms --help')"},
         UsageCase{"UnknownOption", std::string(kRange) + "--bogus",
                   "opção desconhecida: --bogus (veja 'livro-icms print --help')"},
         UsageCase{"UnknownOptionBeforeTheRange", "print --bogus",

@@ -39,7 +39,8 @@ class NumberingStore : public ::testing::Test {
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
+      const std::string name = entry.path().filename().string();
+      if (!livro_test::IsWalCompanion(name)) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;

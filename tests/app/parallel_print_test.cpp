@@ -42,7 +42,7 @@ Outputs Collect(const fs::path& dir) {
   Outputs outputs;
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    if (name == "livro.db") continue;
+    if (name == "livro.db" || livro_test::IsWalCompanion(name)) continue;
     outputs[name] = entry.path().extension() == ".pdf" ? DescribePdf(entry.path())
                                                        : ReadFile(entry.path().string());
   }
@@ -59,8 +59,11 @@ class ParallelPrint : public ::testing::TestWithParam<ParallelCase> {
     const std::string db = (root_ / "one" / "livro.db").string();
     ASSERT_EQ(RunCli("sample-db " + db).status, 0);
     // Two books without their numbering set up: the run adds it and says so, in list order.
-    TkDatabase handle = TkDatabase::OpenFile(db);
-    handle.ExecScript("delete from CONTROLELIVRO where CODIGOESTAB in (2, 4)");
+    {
+      // Closed before the copy: in WAL mode the change is in the database file only then.
+      TkDatabase handle = TkDatabase::OpenFile(db);
+      handle.ExecScript("delete from CONTROLELIVRO where CODIGOESTAB in (2, 4)");
+    }
     fs::copy_file(db, root_ / "four" / "livro.db");
   }
   void TearDown() override { fs::remove_all(root_); }

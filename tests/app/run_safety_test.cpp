@@ -71,7 +71,7 @@ class SafetyFolder : public ::testing::Test {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) {
       const std::string name = entry.path().filename().string();
-      if (name != "livro.db") names.insert(name);
+      if (name != "livro.db" && !livro_test::IsWalCompanion(name)) names.insert(name);
     }
     return names;
   }
@@ -316,6 +316,8 @@ TEST_F(RunSafetyFolder, AnEarlierTraceIsKeptByAFailedRun) {
 TEST_F(RunSafetyFolder, ALockedDatabaseIsReportedAfterTheWait) {
   const std::string before = DumpDatabase(db_);
   TkDatabase holder = TkDatabase::OpenFile(db_);
+  // A writer keeps readers out only in rollback-journal mode (WAL lets them read).
+  holder.ExecScript("PRAGMA journal_mode = DELETE");
   holder.ExecScript("begin exclusive");
   const CliResult r =
       RunCli("print --no-check --db " + db_ +
@@ -352,7 +354,10 @@ class Interrupted : public SafetyFolder {
     std::size_t count = 0;
     std::error_code ec;
     for (const auto& entry : fs::recursive_directory_iterator(dir_, ec)) {
-      if (entry.is_regular_file(ec) && entry.path().filename() != "livro.db") ++count;
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file(ec) && name != "livro.db" && !livro_test::IsWalCompanion(name)) {
+        ++count;
+      }
     }
     return count;
   }

@@ -33,7 +33,8 @@ def pdf_pages(path):
 
 
 def start_server(database):
-    server = subprocess.Popen([EXE, "serve", "--db", database, "--port", "0"],
+    server = subprocess.Popen([EXE, "serve", "--db", database, "--port", "0", "--output",
+                               database + ".livros"],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     deadline = time.time() + 30
     while time.time() < deadline:
@@ -165,18 +166,24 @@ def main():
         assert driver.execute_script("return document.body.dataset.printState") == "done", \
             el("run-state").text
         link = el("download")
-        assert link.is_displayed() and "livro.pdf" in link.text
-        status, body = http_status(link.get_attribute("href"), {"X-Livro-Token": token})
-        assert status == 200
-        served = os.path.join(work, "pagina.pdf")
-        with open(served, "wb") as f:
-            f.write(body)
+        assert link.is_displayed() and re.search(r"livro_\d{14}_20200101_20201231\.pdf", link.text), \
+            link.text
+        links = [link] + driver.find_elements(By.CSS_SELECTOR, "#downloads a")
+        assert len(links) == 2, [a.text for a in links]  # one book per establishment
+        served_pages = 0
+        for i, a in enumerate(links):
+            status, body = http_status(a.get_attribute("href"), {"X-Livro-Token": token})
+            assert status == 200
+            served = os.path.join(work, "pagina-%d.pdf" % i)
+            with open(served, "wb") as f:
+                f.write(body)
+            served_pages += pdf_pages(served)
         cli = os.path.join(work, "cli.pdf")
         subprocess.run([EXE, "print", "--db", database, "--establishment", "1:1",
                         "--establishment", "1:2", "--from", "01/01/2020", "--to", "31/12/2020",
                         "--terms", "-o", cli], check=True, timeout=300,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        assert pdf_pages(served) == pdf_pages(cli) > 0, (pdf_pages(served), pdf_pages(cli))
+        assert served_pages == pdf_pages(cli) > 0, (served_pages, pdf_pages(cli))
         os.makedirs(OUT, exist_ok=True)
         driver.save_screenshot(os.path.join(OUT, "pagina-apos-impressao.png"))
 

@@ -35,7 +35,20 @@ struct Fixture {
   std::string path;
 };
 
+// What a message shows of the bytes has no control character left and what is stored is valid
+// UTF-8 without one: anything else is a finding.
+void CheckEscapes(const std::string& bytes) {
+  for (const char c : EscapeControls(bytes)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) __builtin_trap();
+  }
+  bool replaced = false;
+  const std::string stored = ReplaceControls(bytes, replaced);
+  if (!IsValidUtf8(stored) || EscapeControls(stored) != stored) __builtin_trap();
+}
+
 void ParseFields(const std::string& bytes) {
+  CheckEscapes(bytes);
   std::string text = bytes;
   if (!IsValidUtf8(bytes)) {
     text.clear();

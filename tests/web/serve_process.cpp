@@ -29,8 +29,9 @@ ServeProcess::ServeProcess(const std::string& database) {
     dup2(pipeFds[1], STDOUT_FILENO);
     close(pipeFds[0]);
     close(pipeFds[1]);
+    const std::string output = database + ".livros";
     execl(LIVRO_BINARY_DIR "/bin/livro-icms", "livro-icms", "serve", "--db", database.c_str(),
-          "--port", "0", static_cast<char*>(nullptr));
+          "--port", "0", "--output", output.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(pipeFds[1]);

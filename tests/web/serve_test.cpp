@@ -259,19 +259,38 @@ TEST_F(ServeApi, PrintGivesTheBookOfTheCommandLine) {
   const json status = WaitForPrint(0);
   ASSERT_EQ(status["state"], "done") << status;
   EXPECT_EQ(status["pageCount"], cliPages);
-  EXPECT_EQ(status["file"], "livro.pdf");
   EXPECT_FALSE(status["messages"].empty());
-
-  auto file = Client().Get("/api/print/file");
-  ASSERT_TRUE(file);
-  EXPECT_EQ(file->get_header_value("Content-Type"), "application/pdf");
-  const std::string served = TempPath("served.pdf");
-  {
-    std::ofstream out(served, std::ios::binary);
-    out << file->body;
+  // One book per establishment, in the folder of its establishment, named by CNPJ and period.
+  ASSERT_EQ(status["files"].size(), 2U) << status;
+  const std::regex kBookName(R"(^1-[12]_\d{14}/livro_\d{14}_20200101_20201231\.pdf$)");
+  int servedPages = 0;
+  for (const json& path : status["files"]) {
+    EXPECT_TRUE(std::regex_match(path.get<std::string>(), kBookName)) << path;
+    auto file = Client().Get(
+        ("/api/books/file?path=" + httplib::detail::encode_query_param(path.get<std::string>()))
+            .c_str());
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->status, 200) << file->body;
+    EXPECT_EQ(file->get_header_value("Content-Type"), "application/pdf");
+    const std::string served = TempPath("served.pdf");
+    {
+      std::ofstream out(served, std::ios::binary);
+      out << file->body;
+    }
+    servedPages += PdfPages(served);
+    std::filesystem::remove(served);
   }
-  EXPECT_EQ(PdfPages(served), cliPages);
-  std::filesystem::remove(served);
+  EXPECT_EQ(servedPages, cliPages);
+  auto first = Client().Get("/api/print/file");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 200);
+  // The books are listed for download later.
+  auto books = Client().Get("/api/books");
+  ASSERT_TRUE(books);
+  const json listed = json::parse(books->body)["books"];
+  for (const json& path : status["files"]) {
+    EXPECT_NE(listed.dump().find(path.get<std::string>()), std::string::npos) << listed;
+  }
 }
 
 TEST_F(ServeApi, NumberingQuestionAnsweredNoCancelsAndASecondPrintWaits) {
@@ -289,7 +308,8 @@ TEST_F(ServeApi, NumberingQuestionAnsweredNoCancelsAndASecondPrintWaits) {
             std::string::npos);
   const json busy = Post("/api/print", kYear, 409);
   EXPECT_NE(busy["error"].get<std::string>().find("aguarde"), std::string::npos);
-  Post("/api/preview", kYear, 409);
+  // A preview runs beside the print, in a process of its own.
+  EXPECT_EQ(Post("/api/preview", With(kYear, {{"to", "31/01/2020"}}), 200)["state"], "done");
   Post("/api/check", kYear, 409);
   auto import = client.Post("/api/import", httplib::MultipartFormDataItems{
                                                {"files", Fixture("plain_month.txt"), "a.txt", ""}});
@@ -469,6 +489,148 @@ TEST_F(ServeApi, RefusedImportsChangeNothing) {
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 403);
   EXPECT_EQ(Establishments(), before);
+}
+
+/// The number of entries of the audit log.
+std::size_t AuditEntries(httplib::Client& client) {
+  auto res = client.Get("/api/audit");
+  if (!res || res->status != 200) return 0;
+  return json::parse(res->body)["entries"].size();
+}
+
+TEST_F(ServeApi, RequestsNotFromThePageAreRefusedAndChangeNothing) {
+  auto client = Client();
+  const std::size_t audited = AuditEntries(client);
+  const std::string port = std::to_string(server_->Port());
+  const std::string token = server_->Token();
+  const std::string print = With(kYear, {{"updateNumbering", true}}).dump();
+  std::string nul = With(kYear, {{"from", std::string("01/01/2020\0x", 12)}}).dump();
+  struct Case {
+    std::string name;
+    httplib::Headers headers;
+    std::string body, contentType;
+    int status;
+    std::string field;  // the field the refusal names
+  };
+  const Case cases[] = {
+      {"foreign Host",
+       {{"Host", "evil.example"}, {"X-Livro-Token", token}},
+       print,
+       "application/json",
+       421,
+       ""},
+      {"foreign Host with the port",
+       {{"Host", "evil.example:" + port}, {"X-Livro-Token", token}},
+       print,
+       "application/json",
+       421,
+       ""},
+      {"foreign Origin",
+       {{"Origin", "http://127.0.0.1:1"}, {"X-Livro-Token", token}},
+       print,
+       "application/json",
+       403,
+       ""},
+      {"Origin of another scheme",
+       {{"Origin", "https://127.0.0.1:" + port}, {"X-Livro-Token", token}},
+       print,
+       "application/json",
+       403,
+       ""},
+      {"text/plain with the cookie",
+       {{"Cookie", "livro_token=" + token}},
+       print,
+       "text/plain",
+       403,
+       ""},
+      {"JSON with the cookie but no header token",
+       {{"Cookie", "livro_token=" + token}},
+       print,
+       "application/json",
+       403,
+       ""},
+      {"text/plain with the header token",
+       {{"X-Livro-Token", token}},
+       print,
+       "text/plain",
+       415,
+       ""},
+      {"form post with the header token",
+       {{"X-Livro-Token", token}},
+       "a=1",
+       "application/x-www-form-urlencoded",
+       415,
+       ""},
+      {"NUL in a date", {{"X-Livro-Token", token}}, nul, "application/json", 400, "from"},
+      {"line break in a code",
+       {{"X-Livro-Token", token}},
+       With(kYear, {{"establishments", {"1:1\n"}}}).dump(),
+       "application/json",
+       400,
+       "establishments"},
+      {"C1 control in a field",
+       {{"X-Livro-Token", token}},
+       With(kYear, {{"fiscalYearEnd", "31/12/2020\u0085"}}).dump(),
+       "application/json",
+       400,
+       "fiscalYearEnd"},
+      {"no token at all", {}, print, "application/json", 403, ""},
+  };
+  httplib::Client bare("127.0.0.1", server_->Port());
+  for (const Case& c : cases) {
+    auto res = bare.Post("/api/print", c.headers, c.body, c.contentType.c_str());
+    ASSERT_TRUE(res) << c.name;
+    EXPECT_EQ(res->status, c.status) << c.name << " " << res->body;
+    if (!c.field.empty()) {
+      const json body = json::parse(res->body, nullptr, false);
+      EXPECT_TRUE(body.contains("errors") && body["errors"].contains(c.field))
+          << c.name << " " << res->body;
+      EXPECT_NE(res->body.find("caractere de controle"), std::string::npos) << c.name;
+    }
+    auto status = client.Get("/api/print/status");
+    ASSERT_TRUE(status);
+    const json s = json::parse(status->body);
+    EXPECT_TRUE(s["state"] != "running" && s["state"] != "asking") << c.name << " started " << s;
+  }
+  EXPECT_EQ(AuditEntries(client), audited) << "a refused request was recorded as a run";
+  // The page's own request with the same body is taken (and answered "Não").
+  auto own =
+      bare.Post("/api/print", {{"X-Livro-Token", token}, {"Origin", "http://127.0.0.1:" + port}},
+                print, "application/json");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->status, 202) << own->body;
+  EXPECT_EQ(WaitForPrint(1)["state"], "cancelled");
+  EXPECT_EQ(AuditEntries(client), audited + 1);
+}
+
+TEST_F(ServeApi, ABlankFormHasNoErrorsAndACheckNeedsOnlyWhatItReads) {
+  const json blank = Post("/api/form", json::object(), 200);
+  EXPECT_TRUE(blank["errors"].empty()) << blank;
+  // A run needs the dates.
+  const json refused = Post("/api/preview", json::object(), 400);
+  EXPECT_TRUE(refused["errors"].contains("from") && refused["errors"].contains("to")) << refused;
+  // The check reads no signature field: an accountant's signature without its code is fine.
+  const json check =
+      Post("/api/check", With(kYear, {{"terms", true}, {"accountantSigns", true}}), 200);
+  EXPECT_EQ(check["errorCount"], 0) << check;
+  // No command-line option in the page's words.
+  const json signs =
+      Post("/api/form", With(kYear, {{"terms", true}, {"accountantSigns", true}}), 200);
+  ASSERT_TRUE(signs["errors"].contains("accountantCode")) << signs;
+  EXPECT_EQ(signs.dump().find("--"), std::string::npos) << signs;
+  const json notes = Post("/api/form", With(kYear, {{"partnerSigns", true}}), 200);
+  EXPECT_EQ(notes.dump().find("--"), std::string::npos) << notes;
+}
+
+TEST_F(ServeApi, AnUnknownDatabaseIsAFieldError) {
+  const json refused = Post("/api/form", With(kYear, {{"database", "outro.db"}}), 400);
+  EXPECT_TRUE(refused["errors"].contains("database")) << refused;
+  auto info = Client().Get("/api/info?db=..%2Fetc");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->status, 400);
+  auto book = Client().Get("/api/books/file?path=..%2F..%2Fetc%2Fpasswd");
+  ASSERT_TRUE(book);
+  EXPECT_EQ(book->status, 404);
 }
 
 TEST(Serve, CtrlCStopsTheServerCleanly) {
