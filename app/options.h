@@ -28,6 +28,10 @@ struct PrintOptions {
   std::optional<std::string> dumpPages;       // --dump-pages: each page's texts and rules (JSON)
   std::optional<std::string> module;          // --module (the report module library)
   bool noCheck = false;                       // --no-check (skip the check of the database)
+  std::optional<std::string> sign;            // --sign: the .p12 that signs the written book
+  std::string signProfile = "icp-brasil";     // --sign-profile icp-brasil|pades
+  std::optional<std::string> passwordFile;    // --password-file: the certificate's password
+  std::optional<std::string> manifest;        // --manifest: the run's manifest (JSON)
   int lockTimeoutSeconds = 60;                // --lock-timeout: wait for another run's lock
   int jobs = 1;                               // --jobs: worker processes (the CLI: the cores)
 };

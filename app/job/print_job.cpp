@@ -57,6 +57,15 @@ std::vector<ParamAssignment> ParseParams(const std::vector<std::string>& params,
   return parsed;
 }
 
+// Only a PDF book is signed, with a profile the signing knows.
+void CheckSigning(const PrintJob& job) {
+  if (job.SignProfile != "icp-brasil" && job.SignProfile != "pades")
+    throw UsageError("--sign-profile: perfil desconhecido '" + job.SignProfile +
+                     "' (use icp-brasil ou pades)");
+  if (job.Sign && job.Output.Kind != TkOutputKind::Pdf)
+    throw UsageError("--sign: só o livro em PDF pode ser assinado");
+}
+
 }  // namespace
 
 std::string PrintJob::KeyText(const EstablishmentKey& key) {
@@ -108,6 +117,11 @@ PrintJob ValidatePrintJob(const PrintOptions& o) {
   job.NoCheck = o.noCheck;
   job.LockTimeoutSeconds = o.lockTimeoutSeconds;
   job.Jobs = o.jobs;
+  job.Sign = o.sign;
+  job.SignProfile = o.signProfile;
+  job.PasswordFile = o.passwordFile;
+  job.Manifest = o.manifest;
+  CheckSigning(job);
   return job;
 }
 
@@ -139,6 +153,10 @@ PrintOptions DraftOf(const PrintJob& job) {
   o.noCheck = job.NoCheck;
   o.lockTimeoutSeconds = job.LockTimeoutSeconds;
   o.jobs = job.Jobs;
+  o.sign = job.Sign;
+  o.signProfile = job.SignProfile;
+  o.passwordFile = job.PasswordFile;
+  o.manifest = job.Manifest;
   return o;
 }
 
