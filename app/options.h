@@ -22,11 +22,16 @@ struct PrintOptions {
   std::vector<std::string> params;            // --param NAME=VALUE
   std::string output = "livro.pdf";           // -o, --output
   bool split = false;                         // --split: one file per establishment
+  bool attachData = false;                    // --attach-data: the PDF carries its figures (CSV)
   std::string encoding = "utf-8";             // --encoding utf-8|cp850|iso-8859-1 (text output)
   std::optional<std::string> trace;           // --trace
   std::optional<std::string> dumpPages;       // --dump-pages: each page's texts and rules (JSON)
   std::optional<std::string> module;          // --module (the report module library)
   bool noCheck = false;                       // --no-check (skip the check of the database)
+  std::optional<std::string> sign;            // --sign: the .p12 that signs the written book
+  std::string signProfile = "icp-brasil";     // --sign-profile icp-brasil|pades
+  std::optional<std::string> passwordFile;    // --password-file: the certificate's password
+  std::optional<std::string> manifest;        // --manifest: the run's manifest (JSON)
   int lockTimeoutSeconds = 60;                // --lock-timeout: wait for another run's lock
   int jobs = 1;                               // --jobs: worker processes (the CLI: the cores)
 };

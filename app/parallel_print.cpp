@@ -342,7 +342,7 @@ PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked,
                             const std::string& snapshot, TkDatabase& db,
                             TkClientDataSet& establishments, bool storesNumbering,
                             const TkOutputOptions& outputOptions, TkHostUI& ui,
-                            const PrintHooks& hooks) {
+                            const PrintHooks& hooks, OutputSteps& steps, RunManifest manifest) {
   const std::vector<Codes> codes = ListCodes(establishments);
   PrintOutcome outcome;
 
@@ -370,6 +370,10 @@ PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked,
   for (std::size_t k = 0; k < shares.size(); ++k) {
     TkPartSpec spec;
     spec.Job = job;
+    // The run signs and writes the manifest once its parts are joined: a part does neither.
+    spec.Job.Sign.reset();
+    spec.Job.PasswordFile.reset();
+    spec.Job.Manifest.reset();
     spec.EntriesChecked = entriesChecked;
     spec.Snapshot = snapshot;
     spec.Job.Establishments.clear();
@@ -470,8 +474,12 @@ PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked,
     }
     if (kind == TkOutputKind::Pdf) {
       joined->Close();
+      TkPdfJoinOptions join;
+      join.ColourProfile = outputOptions.Pdf.ColourProfile;
+      join.CombineAttachedData = job.AttachData;
+      join.DataPdfPath = job.Output.Path;
       JoinPdfFiles(parts, joined->TempPath(),
-                   OneFileBookInfo(job, establishments, outputOptions.Info));
+                   OneFileBookInfo(job, establishments, outputOptions.Info), join);
     } else {
       for (const std::string& part : parts) AppendFile(part, *joined);
     }
@@ -496,6 +504,25 @@ PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked,
     TkBookControlStore(db).Write(implantations, periods, comTermos);
   }
 
+  // Signed and hashed under their temporary names, before they take their names.
+  if (steps.Any()) {
+    std::vector<std::string> pending, finals;
+    if (joined) {
+      joined->Close();
+      pending.push_back(joined->TempPath());
+      finals.push_back(joined->FinalPath());
+    }
+    for (const auto& [from, to] : moves) {
+      pending.push_back(from);
+      finals.push_back(to);
+    }
+    manifest.pages = outcome.pageCount;
+    manifest.books = books;
+    manifest.establishments = begun;
+    if (numbering) AddStoredNumbering(manifest, job, db, establishments);
+    steps.BeforePlacing(pending, finals, std::move(manifest));
+  }
+
   // The book (and its trace) is complete on disk before the numbering is committed; when the
   // commit fails the book is removed again. A signal waits for the end of this step.
   const TkInterruptsHeld held;
@@ -511,6 +538,7 @@ PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked,
       trace->Commit();
       placed.Add(trace->FinalPath());
     }
+    steps.Place();
   } catch (...) {
     placed.RemoveAll();
     throw;
@@ -519,6 +547,7 @@ PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked,
     if (numbering) numbering->Commit();
   } catch (const std::exception& e) {
     placed.RemoveAll();
+    steps.RemovePlaced();
     throw Exception(std::string(e.what()) +
                     "\nA numeração não foi gravada e o livro impresso foi removido.");
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/job/print_job.h"
+#include "app/output_steps.h"
 #include "app/print_command.h"
 #include "host/data/client_dataset.h"
 #include "host/db/database.h"
@@ -23,4 +24,4 @@ PrintOutcome PrintInWorkers(const livro::PrintJob& job, bool entriesChecked,
                             const std::string& snapshot, TkDatabase& db,
                             TkClientDataSet& establishments, bool storesNumbering,
                             const TkOutputOptions& outputOptions, TkHostUI& ui,
-                            const PrintHooks& hooks);
+                            const PrintHooks& hooks, OutputSteps& steps, RunManifest manifest);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/app_error.h"
+#include "app/book_data.h"
 #include "app/book_output.h"
 #include "app/check_alongside.h"
 #include "app/check_command.h"
@@ -16,6 +17,7 @@
 #include "app/interrupt.h"
 #include "app/module_library.h"
 #include "app/output_paths.h"
+#include "app/output_steps.h"
 #include "app/parallel_print.h"
 #include "app/report_parameters.h"
 #include "app/sample_database.h"
@@ -56,6 +58,7 @@ std::vector<TkRunPath> RunPaths(const PrintJob& job, TkClientDataSet* establishm
   if (job.Database) paths.push_back({"--db", *job.Database, false, true});
   if (job.Trace) paths.push_back({"--trace", *job.Trace, false, false});
   if (job.DumpPages) paths.push_back({"--dump-pages", *job.DumpPages, false, false});
+  if (job.Manifest) paths.push_back({"--manifest", *job.Manifest, false, false});
   if (!job.Split) {
     paths.push_back({"--output", job.Output.Path, png, false});
   } else if (establishments != nullptr) {
@@ -135,6 +138,9 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
     establishments = BuildEstablishmentList(DraftOf(job).establishments);
   }
   if (job.Split) CheckRunPaths(RunPaths(job, establishments.get()));
+  // The certificate is opened, its password asked, before anything is printed.
+  std::optional<OutputSteps> steps;
+  if (!part.Part) steps.emplace(job);
 
   const ModuleLibrary module(job.Module ? *job.Module : FindModuleLibrary());
   const TkrwBaseDllClass& reportClass = module.ClassDll();
@@ -162,10 +168,19 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
     const bool storesNumbering =
         job.UpdateNumbering ||
         StrToIntDef(report.GetParams().GetValues("pAtualizarControleLivro"), 0) == 1;
+    const RunManifest manifest =
+        ManifestBase(job, reportClass.ClassName(), reportClass.Versao(), db);
     return PrintInWorkers(job, entriesChecked, part.Snapshot, db, *establishments, storesNumbering,
-                          outputOptions, ui, hooks);
+                          outputOptions, ui, hooks, *steps, manifest);
   }
   if (hooks.joined) hooks.joined();
+  // The figures the PDF carries are read from the sections as they are printed.
+  std::optional<BookDataCollector> bookData;
+  if (job.AttachData) {
+    outputOptions.Pdf.AttachedData = [&bookData](int firstPage, int lastPage) {
+      return bookData->Csv(firstPage, lastPage);
+    };
+  }
   std::unique_ptr<TkOutput> output = OpenBookOutput(job, *establishments, outputOptions, part.Part);
   std::optional<TkPageDump> dump;
   if (job.DumpPages) dump.emplace(*job.DumpPages, *output);
@@ -179,6 +194,10 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
     traceFile->Close();
     trace.open(traceFile->TempPath());
     report.SetTrace(&trace);
+  }
+  if (job.AttachData) {
+    bookData.emplace(job.Trace ? &trace : nullptr);
+    report.SetTrace(&*bookData);
   }
 
   // A run that stores the numbering holds the write lock from before it reads the stored numbering
@@ -225,7 +244,25 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
   // commit fails the book is removed again, so a run has both or neither. A signal waits for
   // the end of this step.
   const TkInterruptsHeld held;
+  if (steps && steps->Any()) {
+    // Signed and hashed under their temporary names, before they take their names.
+    output->Complete();
+    RunManifest manifest = ManifestBase(job, reportClass.ClassName(), reportClass.Versao(), db);
+    manifest.pages = outcome.pageCount;
+    manifest.books = outcome.books;
+    manifest.establishments = outcome.establishments;
+    if (numbering) AddStoredNumbering(manifest, job, db, *establishments);
+    steps->BeforePlacing(output->PendingFiles(), output->Files(), std::move(manifest));
+  }
   output->Finish();
+  if (steps) {
+    try {
+      steps->Place();
+    } catch (...) {
+      RemoveFinishedFiles(*output, job);
+      throw;
+    }
+  }
   if (traceFile) {
     trace.close();
     if (trace.fail()) throw Exception("Não foi possível gravar o rastro '" + *job.Trace + "'");
@@ -237,6 +274,7 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
       numbering->Commit();
     } catch (const std::exception& e) {
       RemoveFinishedFiles(*output, job);
+      if (steps) steps->RemovePlaced();
       throw Exception(std::string(e.what()) +
                       "\nA numeração não foi gravada e o livro impresso foi removido.");
     }

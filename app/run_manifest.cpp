@@ -41,24 +41,22 @@ std::string UtcNow() {
 std::string ManifestJson(const RunManifest& manifest, const std::string& manifestPath) {
   const fs::path folder = FolderOf(manifestPath);
   json outputs = json::array();
-  for (const std::string& output : manifest.outputs) {
-    const fs::path absolute = fs::absolute(output);
+  for (const ManifestOutput& output : manifest.outputs) {
+    const fs::path absolute = fs::absolute(output.file);
     outputs.push_back({{"file", absolute.lexically_relative(folder).generic_string()},
-                       {"sha256", livro::sign::FileSha256Hex(output)},
-                       {"bytes", fs::file_size(absolute)}});
+                       {"sha256", livro::sign::FileSha256Hex(output.content)},
+                       {"bytes", fs::file_size(output.content)}});
   }
-  json parameters = json::object();
-  for (const auto& [name, value] : manifest.parameters) parameters[name] = value;
-  json books = json::array();
-  int sheets = 0;
-  for (const ManifestBook& book : manifest.books) {
-    books.push_back({{"company", book.company},
-                     {"establishment", book.establishment},
-                     {"book", book.book},
-                     {"first_sheet", book.firstSheet},
-                     {"last_sheet", book.lastSheet}});
-    if (book.lastSheet >= book.firstSheet && book.firstSheet > 0)
-      sheets += book.lastSheet - book.firstSheet + 1;
+  json numbering = json::array();
+  for (const ManifestNumbering& n : manifest.numbering) {
+    numbering.push_back({{"company", n.company},
+                         {"establishment", n.establishment},
+                         {"from", n.from},
+                         {"to", n.to},
+                         {"first_book", n.firstBook},
+                         {"first_sheet", n.firstSheet},
+                         {"last_book", n.lastBook},
+                         {"last_sheet", n.lastSheet}});
   }
   const json document = {
       {"format", kFormat},
@@ -67,12 +65,13 @@ std::string ManifestJson(const RunManifest& manifest, const std::string& manifes
       {"program", {{"name", "livro-icms"}, {"version", manifest.programVersion}}},
       {"module", {{"class", manifest.moduleClass}, {"version", manifest.moduleVersion}}},
       {"database", manifest.database},
-      {"parameters", parameters},
+      {"parameters", manifest.parameters},
       {"outputs", outputs},
       {"pages", manifest.pages},
-      {"books", books},
-      {"sheets", sheets},
+      {"books", manifest.books},
+      {"establishments", manifest.establishments},
       {"numbering_stored", manifest.numberingStored},
+      {"numbering", numbering},
   };
   return document.dump(2) + "\n";
 }
@@ -94,7 +93,7 @@ std::vector<ManifestCheck> CheckManifestOutputs(const std::string& manifestPath)
       NotAManifest(manifestPath, "arquivo sem nome ou sem SHA-256");
     const fs::path file = folder / output["file"].get<std::string>();
     ManifestCheck check;
-    check.path = file.lexically_normal().string();
+    check.path = output["file"].get<std::string>();
     std::error_code error;
     if (!fs::is_regular_file(file, error)) {
       check.state = ManifestFileState::Missing;

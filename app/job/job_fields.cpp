@@ -305,8 +305,7 @@ JobField Encoding() {
                "--encoding",  "página de código da saída .txt: utf-8 (padrão), cp850 ou iso-8859-1",
                "CODIFICAÇÃO", false};
   row.AddOption = [](CLI::App& c, PrintOptions& o, const JobField& f) {
-    AddValue(c, f, o.encoding)
-        ->check(OneOf({"utf-8", "cp850", "iso-8859-1"}));
+    AddValue(c, f, o.encoding)->check(OneOf({"utf-8", "cp850", "iso-8859-1"}));
   };
   row.ToArgs = [](const PrintJob& j, std::vector<std::string>& args, const JobField& f) {
     args.insert(args.end(), {f.Option, TextEncodingName(j.Encoding)});
@@ -364,6 +363,11 @@ std::vector<JobField> MakeFields() {
           "um arquivo por estabelecimento, com seus termos e numeração, ao lado da saída: "
           "livro-0001-0002.pdf (empresa e estabelecimento)",
           false),
+      Flag<&PrintOptions::attachData, &PrintJob::AttachData>(
+          "attachData", "--attach-data", "--attach-data",
+          "o PDF leva os valores do livro num arquivo CSV anexado (PDF/A-3b): uma linha por "
+          "estabelecimento, período, movimento e CFOP, os totais e o resumo",
+          false),
       Encoding(),
       OptionalText<&PrintOptions::trace, &PrintJob::Trace>(
           "trace", "--trace", "--trace",
@@ -391,6 +395,23 @@ std::vector<JobField> MakeFields() {
           "não verifica o banco de dados antes de imprimir (para repetir a impressão de "
           "um banco já verificado)",
           false),
+      OptionalText<&PrintOptions::sign, &PrintJob::Sign>(
+          "sign", "--sign", "--sign",
+          "assina o livro gravado (PDF) com este certificado A1, antes de pô-lo no lugar",
+          "ARQUIVO.p12", false),
+      Text<&PrintOptions::signProfile, &PrintJob::SignProfile>(
+          "signProfile", "--sign-profile", "--sign-profile",
+          "perfil da assinatura de --sign: icp-brasil (padrão) ou pades", "PERFIL", false),
+      OptionalText<&PrintOptions::passwordFile, &PrintJob::PasswordFile>(
+          "passwordFile", "--password-file", "--password-file",
+          "arquivo cuja primeira linha é a senha do certificado de --sign (sem ele: a variável "
+          "LIVRO_ICMS_CERT_PASSWORD ou a pergunta no terminal)",
+          "ARQUIVO", false),
+      OptionalText<&PrintOptions::manifest, &PrintJob::Manifest>(
+          "manifest", "--manifest", "--manifest",
+          "grava o manifesto da impressão (JSON: versões, parâmetros, SHA-256 de cada arquivo, "
+          "páginas, livros e folhas)",
+          "ARQUIVO", false),
   };
 }
 

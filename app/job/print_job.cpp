@@ -57,6 +57,15 @@ std::vector<ParamAssignment> ParseParams(const std::vector<std::string>& params,
   return parsed;
 }
 
+// Only a PDF book is signed, with a profile the signing knows.
+void CheckSigning(const PrintJob& job) {
+  if (job.SignProfile != "icp-brasil" && job.SignProfile != "pades")
+    throw UsageError("--sign-profile: perfil desconhecido '" + job.SignProfile +
+                     "' (use icp-brasil ou pades)");
+  if (job.Sign && job.Output.Kind != TkOutputKind::Pdf)
+    throw UsageError("--sign: só o livro em PDF pode ser assinado");
+}
+
 }  // namespace
 
 std::string PrintJob::KeyText(const EstablishmentKey& key) {
@@ -98,12 +107,21 @@ PrintJob ValidatePrintJob(const PrintOptions& o) {
   job.AccountantCode = o.accountantCode;
   job.PartnerSigns = o.partnerSigns;
   job.Split = o.split;
+  job.AttachData = o.attachData;
+  if (job.AttachData && job.Output.Kind != TkOutputKind::Pdf) {
+    throw UsageError("--attach-data: os valores do livro vão anexados só na saída em PDF (.pdf)");
+  }
   job.Trace = o.trace;
   job.DumpPages = o.dumpPages;
   job.Module = o.module;
   job.NoCheck = o.noCheck;
   job.LockTimeoutSeconds = o.lockTimeoutSeconds;
   job.Jobs = o.jobs;
+  job.Sign = o.sign;
+  job.SignProfile = o.signProfile;
+  job.PasswordFile = o.passwordFile;
+  job.Manifest = o.manifest;
+  CheckSigning(job);
   return job;
 }
 
@@ -127,6 +145,7 @@ PrintOptions DraftOf(const PrintJob& job) {
   for (const ParamAssignment& p : job.Params) o.params.push_back(p.Name + "=" + p.Value);
   o.output = job.Output.Path;
   o.split = job.Split;
+  o.attachData = job.AttachData;
   o.encoding = TextEncodingName(job.Encoding);
   o.trace = job.Trace;
   o.dumpPages = job.DumpPages;
@@ -134,6 +153,10 @@ PrintOptions DraftOf(const PrintJob& job) {
   o.noCheck = job.NoCheck;
   o.lockTimeoutSeconds = job.LockTimeoutSeconds;
   o.jobs = job.Jobs;
+  o.sign = job.Sign;
+  o.signProfile = job.SignProfile;
+  o.passwordFile = job.PasswordFile;
+  o.manifest = job.Manifest;
   return o;
 }
 

@@ -56,6 +56,7 @@ struct PrintJob {
   std::vector<ParamAssignment> Params;             // --param
   OutputPath Output;                               // -o, --output
   bool Split = false;                              // --split
+  bool AttachData = false;                         // --attach-data (PDF only)
   TkTextEncoding Encoding = TkTextEncoding::Utf8;  // --encoding
   std::optional<std::string> Trace;                // --trace
   std::optional<std::string> DumpPages;            // --dump-pages
@@ -63,6 +64,10 @@ struct PrintJob {
   bool NoCheck = false;                            // --no-check
   int LockTimeoutSeconds = 60;                     // --lock-timeout
   int Jobs = 1;                                    // -j, --jobs
+  std::optional<std::string> Sign;                 // --sign: the .p12 that signs the book
+  std::string SignProfile = "icp-brasil";          // --sign-profile
+  std::optional<std::string> PasswordFile;         // --password-file
+  std::optional<std::string> Manifest;             // --manifest
 
   bool operator==(const PrintJob&) const = default;
 

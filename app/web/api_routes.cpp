@@ -240,18 +240,32 @@ void ImportUpload(const ApiContext& c, const httplib::Request& req, httplib::Res
   }
 }
 
+/// Records a run the account was not allowed to start.
+void RecordRefusal(const ServedDatabase& db, const Caller& caller, const std::string& action,
+                   const std::string& what, const std::string& result) {
+  try {
+    AuditLog::End(db.target, AuditLog::Begin(db.target, caller.user, action, what), result);
+  } catch (const std::exception&) {
+    // the refusal stands without its record
+  }
+}
+
 void StartPrint(const ApiContext& c, const httplib::Request& req, httplib::Response& res) {
   const auto body = Body(req, res);
   if (!body) return;
   const Caller caller = c.caller(req);
-  if ((caller.permissions & kMayPrint) == 0) {
-    return Error(res, 403, "Sua conta só pode pré-visualizar e verificar; não pode imprimir.");
-  }
   const ServedDatabase* db = DatabaseOf(c, *body, res);
   if (db == nullptr) return;
   const auto options = CheckedOptions(c, *db, *body, res);
   if (!options) return;
+  if ((caller.permissions & kMayPrint) == 0) {
+    RecordRefusal(*db, caller, options->updateNumbering ? "numeração" : "impressão",
+                  PrintWhat(*options, *db), "recusado: a conta só pode pré-visualizar");
+    return Error(res, 403, "Sua conta só pode pré-visualizar e verificar; não pode imprimir.");
+  }
   if (options->updateNumbering && (caller.permissions & kMayNumber) == 0) {
+    RecordRefusal(*db, caller, "numeração", PrintWhat(*options, *db),
+                  "recusado: a conta não pode atualizar a numeração");
     return Json(res, 403,
                 {{"error", "Sua conta não pode atualizar a numeração dos livros."},
                  {"errors", {{"updateNumbering", "sua conta não pode atualizar a numeração"}}}});
@@ -352,9 +366,23 @@ void AddApiRoutes(httplib::Server& server, const ApiContext& context) {
     Json(res, 200, {{"entries", AuditLog::List(db->target, kAuditEntries)}});
   });
   server.Post("/api/preview", [c](const httplib::Request& req, httplib::Response& res) {
-    RunWithChoices(
-        *c, req, res, "pré-visualização",
-        [c](const PrintOptions& o, const ServedDatabase&) { return c->preview.Render(o); });
+    const auto body = Body(req, res);
+    if (!body) return;
+    const ServedDatabase* db = DatabaseOf(*c, *body, res);
+    if (db == nullptr) return;
+    const auto options = CheckedOptions(*c, *db, *body, res);
+    if (!options) return;
+    try {
+      const auto answer = c->preview.Render(*options, c->caller(req).user);
+      if (!answer) {
+        return Error(res, 409,
+                     "Uma pré-visualização sua já está em andamento, ou o servidor está ocupado "
+                     "com outras; aguarde e tente de novo.");
+      }
+      Json(res, (*answer)["state"] == "failed" ? 500 : 200, *answer);
+    } catch (const std::exception& e) {
+      RunError(res, e);
+    }
   });
   server.Post("/api/check", [c](const httplib::Request& req, httplib::Response& res) {
     RunWithChoices(*c, req, res, "verificação",
@@ -370,7 +398,7 @@ void AddApiRoutes(httplib::Server& server, const ApiContext& context) {
     } catch (const std::exception&) {
       return Error(res, 400, "Informe o número da página.");
     }
-    const auto file = c->preview.Page(number);
+    const auto file = c->preview.Page(c->caller(req).user, number);
     if (!file) return Error(res, 404, "Essa página não está na pré-visualização.");
     res.set_content(ReadWhole(*file), "image/png");
     res.set_header("Cache-Control", "no-store");

@@ -1,39 +1,199 @@
-// Drawing the preview through the print run, into PNG pages.
+// Drawing the preview in a `livro-icms print` process of its own, into PNG pages.
 #include "app/web/preview.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 
 #include "app/app_error.h"
-#include "app/print_command.h"
+#include "app/job/job_fields.h"
+#include "app/job/print_job.h"
 #include "app/web/print_choices.h"
-#include "host/engine/host_ui.h"
 
-nlohmann::json Preview::Render(PrintOptions options) {
-  const std::filesystem::path folder = std::filesystem::path(folder_) / "previa";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    files_.clear();
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMessagePrefix = "livro-icms: ";
+
+// A folder name for the account: its own name is made of a-z, 0-9, '.', '_', '-'.
+std::string OwnerFolder(const std::string& owner) {
+  std::string name;
+  for (const char c : owner) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    name.push_back(plain ? c : '_');
   }
-  options.output = (folder / "pagina.png").string();
-  options.updateNumbering = false;
-  options.yes = false;
-  options.trace.reset();
-  std::vector<std::string> messages;
-  PrintHooks hooks;
-  hooks.say = [&messages](const std::string& text, bool) { messages.push_back(PageWords(text)); };
-  const PrintOutcome outcome = ExecutePrint(options, SilentHostUI(), hooks);
-  std::lock_guard<std::mutex> lock(mutex_);
-  files_ = outcome.files;
-  const char* state = outcome.status == kExitPrinted     ? "done"
-                      : outcome.status == kExitCancelled ? "cancelled"
-                                                         : "empty";
-  return {{"state", state}, {"pages", files_.size()}, {"messages", messages}};
+  return "previa-" + (name.empty() ? std::string("local") : name);
 }
 
-std::optional<std::string> Preview::Page(int number) const {
+struct ProcessResult {
+  int status = -1;
+  std::string err;
+};
+
+// Runs this program with `args`, its standard error read; `started` gets the pid.
+ProcessResult RunSelf(const std::vector<std::string>& args,
+                      const std::function<void(pid_t)>& started) {
+  std::error_code ec;
+  const std::string exe = fs::read_symlink("/proc/self/exe", ec).string();
+  if (ec) throw std::runtime_error("o programa não encontrou o próprio executável");
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("não foi possível abrir um canal");
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(exe.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    throw std::runtime_error("não foi possível iniciar a pré-visualização");
+  }
+  if (pid == 0) {
+    dup2(pipeFds[1], STDERR_FILENO);
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+    }
+    close_range(3, ~0U, 0);  // the server's sockets stay with the server
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_UNBLOCK, &all, nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  started(pid);
+  ProcessResult result;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    result.err.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(begin, end - begin);
+    if (line.rfind(kMessagePrefix, 0) == 0) line = line.substr(std::string(kMessagePrefix).size());
+    if (!line.empty()) lines.push_back(PageWords(line));
+    begin = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+Preview::~Preview() {
+  StopAll();
+}
+
+bool Preview::Begin(const std::string& owner) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (number < 1 || static_cast<std::size_t>(number) > files_.size()) return std::nullopt;
-  return files_[static_cast<std::size_t>(number) - 1];
+  if (stopping_ || running_.count(owner) != 0 || static_cast<int>(running_.size()) >= maxRuns_) {
+    return false;
+  }
+  running_.insert(owner);
+  pages_.erase(owner);
+  return true;
+}
+
+void Preview::End(const std::string& owner, pid_t pid) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  running_.erase(owner);
+  processes_.erase(pid);
+}
+
+std::optional<nlohmann::json> Preview::Render(PrintOptions options, const std::string& owner) {
+  if (!Begin(owner)) return std::nullopt;
+  pid_t pid = -1;
+  try {
+    const fs::path folder = fs::path(folder_) / OwnerFolder(owner);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    options.output = (folder / "pagina.png").string();
+    options.updateNumbering = false;
+    options.yes = false;
+    options.split = false;
+    options.trace.reset();
+    options.jobs = 1;
+    std::vector<std::string> args = {"print"};
+    for (std::string& a : livro::JobToArgs(livro::ValidatePrintJob(options))) {
+      args.push_back(std::move(a));
+    }
+    const ProcessResult run = RunSelf(args, [this, &pid](pid_t started) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pid = started;
+      processes_.insert(started);
+      if (stopping_) kill(started, SIGTERM);
+    });
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("pagina-", 0) == 0 && e.path().extension() == ".png") {
+        files.push_back(e.path().string());
+      }
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> messages = Lines(run.err);
+    nlohmann::json answer = {{"pages", files.size()}, {"messages", messages}};
+    if (run.status == kExitPrinted) {
+      answer["state"] = "done";
+    } else if (run.status == kExitCancelled) {
+      answer["state"] = "cancelled";
+    } else if (run.status == kExitNothingPrinted) {
+      answer["state"] = "empty";
+    } else {
+      answer["state"] = "failed";
+      answer["error"] =
+          messages.empty() ? std::string("a pré-visualização falhou") : messages.back();
+      files.clear();
+      answer["pages"] = 0;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pages_[owner] = files;
+    }
+    End(owner, pid);
+    return answer;
+  } catch (...) {
+    End(owner, pid);
+    throw;
+  }
+}
+
+std::optional<std::string> Preview::Page(const std::string& owner, int number) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = pages_.find(owner);
+  if (it == pages_.end() || number < 1 || static_cast<std::size_t>(number) > it->second.size()) {
+    return std::nullopt;
+  }
+  return it->second[static_cast<std::size_t>(number) - 1];
+}
+
+void Preview::StopAll() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopping_ = true;
+  for (const pid_t pid : processes_) kill(pid, SIGTERM);
 }

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/module_library.h"
+#include "app/options.h"
 #include "app/web/access_token.h"
 #include "app/web/api_routes.h"
 #include "app/web/output_folder.h"
@@ -115,7 +116,7 @@ struct WebServer::State {
         module(s.modulePath),
         outputs(s.outputFolder),
         job(slot, outputs),
-        preview(s.workFolder),
+        preview(s.workFolder, AvailableCores()),
         api{settings,
             module.ClassDll(),
             slot,
@@ -254,7 +255,8 @@ void WebServer::State::Login(const httplib::Request& req, httplib::Response& res
                                    "; Path=/; Secure; HttpOnly; SameSite=Strict; Max-Age=" +
                                    std::to_string(seconds));
   const auto session = sessions.Find(id, now);
-  json answer = {{"user", account->name}, {"token", session ? session->requestToken : ""}};
+  json answer = {
+      {"office", true}, {"user", account->name}, {"token", session ? session->requestToken : ""}};
   answer.update(Permissions(account->permissions));
   JsonAnswer(res, 200, answer);
 }
@@ -369,5 +371,6 @@ bool WebServer::IsRunning() const {
 
 void WebServer::Stop() {
   state_->server->stop();
+  state_->preview.StopAll();
   state_->job.Shutdown();
 }

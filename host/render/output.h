@@ -1,6 +1,7 @@
 // Book outputs: PDF, PNG pages and plain text, each a page sink fed with finished pages.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ struct TkPdfOptions {
   std::string ColourProfile;
   /// A part of a book to be joined into one file: its fonts are reported for the join.
   bool JoinablePart = false;
+  /// The book's figures to carry in the PDF (PDF/A-3b, a CSV file of AFRelationship /Data):
+  /// given the first and last page numbers (TkPage::Number) the file received, the CSV of them.
+  /// Empty: the PDF carries no data (PDF/A-2b).
+  std::function<std::string(int firstPage, int lastPage)> AttachedData;
 };
 
 struct TkOutputOptions {
@@ -52,6 +57,9 @@ class TkOutput : public TkPageSink {
   virtual void Finish() = 0;
   /// Final names of the files written (one per page for PNG), in page order.
   virtual std::vector<std::string> Files() const = 0;
+  /// After Complete and before Finish: the files under their temporary names, in the order of
+  /// Files(), for what the run does to them before they take their names (signing, hashing).
+  virtual std::vector<std::string> PendingFiles() const = 0;
   /// Pages received so far.
   int PageCount() const { return pageCount_; }
 

@@ -24,3 +24,15 @@ livro::pdf::DocumentInfo PdfDocumentInfo(const TkDocumentInfo& info) {
   }
   return out;
 }
+
+livro::pdf::Attachment BookDataAttachment(const std::string& pdfPath, std::string csv) {
+  std::string name = pdfPath.substr(pdfPath.find_last_of('/') + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  livro::pdf::Attachment a;
+  a.FileName = (name.empty() ? std::string("livro") : name) + ".csv";
+  a.MimeType = "text/csv";
+  a.Description = "Valores do livro: linhas por CFOP e resumo (CSV)";
+  a.Data = std::move(csv);
+  return a;
+}

@@ -7,3 +7,6 @@
 /// `info` with the program as producer and creator (when none is given) and the time of now
 /// (SOURCE_DATE_EPOCH when set, for reproducible files).
 livro::pdf::DocumentInfo PdfDocumentInfo(const TkDocumentInfo& info);
+
+/// The CSV of a book's figures carried in the PDF `pdfPath` ("x.pdf" carries "x.csv").
+livro::pdf::Attachment BookDataAttachment(const std::string& pdfPath, std::string csv);

@@ -166,6 +166,24 @@ class WriterSink final : public livro::pdf::ObjectSink {
   TkPdfFileWriter& out_;
 };
 
+// Appends the CSV a part carries as its data (its first associated file) to `csv`, its header
+// line only when `csv` is empty.
+void AppendAttachedData(QPDF& part, std::string& csv) {
+  Object files = part.getRoot().getKey("/AF");
+  if (!files.isArray() || files.getArrayNItems() == 0) {
+    throw std::runtime_error("uma parte não tem os valores do livro anexados");
+  }
+  Object file = files.getArrayItem(0).getKey("/EF").getKey("/F");
+  if (!file.isStream()) throw std::runtime_error("os valores anexados de uma parte são ilegíveis");
+  const std::shared_ptr<Buffer> data = file.getStreamData(qpdf_dl_generalized);
+  std::string_view text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  if (!csv.empty()) {
+    const std::size_t header = text.find('\n');
+    text.remove_prefix(header == std::string_view::npos ? text.size() : header + 1);
+  }
+  csv.append(text);
+}
+
 // Maps the fonts a part reports (a part written by this program) to the joined file's fonts, so
 // every part's pages show one subset per face instead of a copy of it per part.
 void ShareReportedFonts(QPDF& part, TkPdfPartCopier& copier, livro::pdf::FontSet& fonts,
@@ -229,6 +247,7 @@ void Join(const std::vector<std::string>& parts, const std::string& target,
   WriterSink sink(out);
   livro::pdf::FontSet fonts;
   livro::pdf::Deflater deflater;
+  std::string csv;
   bool anyLabel = false;
   if (part) {
     Object mode = part->getRoot().getKey("/PageMode");
@@ -242,6 +261,7 @@ void Join(const std::vector<std::string>& parts, const std::string& target,
     TkPdfPartCopier copier(*part, out);
     copier.MapTo(part->getRoot(), catalog);
     ShareReportedFonts(*part, copier, fonts, sink);
+    if (options.CombineAttachedData) AppendAttachedData(*part, csv);
     Object count = part->getRoot().getKey("/Pages").getKey("/Count");
     const long long declared = count.isInteger() ? count.getIntValue() : 0;
     const auto pageCount = static_cast<long long>(pageNumbers.size());
@@ -290,11 +310,14 @@ void Join(const std::vector<std::string>& parts, const std::string& target,
     root += " /PageLabels " + Ref(labels);
   }
   if (!pageMode.empty()) root += " /PageMode " + pageMode;
+  std::vector<livro::pdf::Attachment> attachments = options.Attachments;
+  if (options.CombineAttachedData) {
+    attachments.push_back(BookDataAttachment(options.DataPdfPath, std::move(csv)));
+  }
   if (options.Archival) {
     const std::string profile = livro::pdf::ReadColourProfile(
         options.ColourProfile.empty() ? livro::pdf::kDefaultColourProfile : options.ColourProfile);
-    root += " " + livro::pdf::WriteArchiveObjects(sink, deflater, joinedInfo, profile,
-                                                  options.Attachments);
+    root += " " + livro::pdf::WriteArchiveObjects(sink, deflater, joinedInfo, profile, attachments);
   }
   out.WriteObject(catalog, root + " >>");
   const std::uint32_t infoNumber = out.Reserve();

@@ -14,6 +14,10 @@ struct TkPdfJoinOptions {
   std::string ColourProfile;
   /// Files carried as the document's data.
   std::vector<livro::pdf::Attachment> Attachments;
+  /// The parts carry the book's figures (a CSV file each): the joined file carries them in one,
+  /// named after `DataPdfPath` ("x.pdf" carries "x.csv"), their header once.
+  bool CombineAttachedData = false;
+  std::string DataPdfPath;
 };
 
 /// Writes to `target` the pages of `parts`, part after part, with each part's outline (its

@@ -21,7 +21,7 @@ namespace {
 class TkPdfOutput final : public TkOutput {
  public:
   TkPdfOutput(const std::string& path, const TkDocumentInfo& info, const TkPdfOptions& options)
-      : file_(path) {
+      : file_(path), attachedData_(options.AttachedData) {
     livro::pdf::DocumentOptions documentOptions;
     if (!options.ColourProfile.empty()) documentOptions.ColourProfile = options.ColourProfile;
     documentOptions.ReportFonts = options.JoinablePart;
@@ -35,12 +35,20 @@ class TkPdfOutput final : public TkOutput {
   void AddPage(const TkPage& page) override {
     if (completed_) throw ERenderError("Saída já concluída: não aceita mais páginas");
     BeginPage(page);
+    if (firstPage_ == 0) firstPage_ = page.Number;
+    lastPage_ = page.Number;
     Guard([&] { painter_->AddPage(page); });
   }
 
   void Complete() override {
     if (completed_) return;
-    Guard([&] { document_->Finish(); });
+    Guard([&] {
+      std::vector<livro::pdf::Attachment> attachments;
+      if (attachedData_)
+        attachments.push_back(
+            BookDataAttachment(file_.FinalPath(), attachedData_(firstPage_, lastPage_)));
+      document_->Finish(attachments);
+    });
     file_.Close();
     painter_.reset();
     document_.reset();  // a split run keeps every part until the end: only its file stays
@@ -55,6 +63,7 @@ class TkPdfOutput final : public TkOutput {
   }
 
   std::vector<std::string> Files() const override { return {file_.FinalPath()}; }
+  std::vector<std::string> PendingFiles() const override { return {file_.TempPath()}; }
 
  private:
   // Runs `f`, raising what the PDF writer raises as the render layer's error.
@@ -70,6 +79,8 @@ class TkPdfOutput final : public TkOutput {
   }
 
   TkTempFile file_;
+  std::function<std::string(int, int)> attachedData_;
+  int firstPage_ = 0, lastPage_ = 0;
   std::optional<livro::pdf::Document> document_;
   std::optional<livro::PdfPainter> painter_;
   bool completed_ = false;

@@ -41,6 +41,14 @@ void TkSplitOutput::Finish() {
   MarkFinished();
 }
 
+std::vector<std::string> TkSplitOutput::PendingFiles() const {
+  std::vector<std::string> files;
+  for (const Part& part : parts_) {
+    for (std::string& file : part.Output->PendingFiles()) files.push_back(std::move(file));
+  }
+  return files;
+}
+
 std::vector<std::string> TkSplitOutput::Files() const {
   std::vector<std::string> files;
   for (const Part& part : parts_) {

@@ -24,6 +24,7 @@ class TkSplitOutput final : public TkOutput {
   void Finish() override;
   /// Files of every part, part after part.
   std::vector<std::string> Files() const override;
+  std::vector<std::string> PendingFiles() const override;
   /// Parts written so far (one per establishment that printed a page).
   std::size_t PartCount() const { return parts_.size(); }
 

@@ -71,6 +71,7 @@ const std::map<std::string, std::function<void(PrintJob&)>>& Variations() {
          j.Output = {"saída/livro.png", TkOutputKind::Png};
        }},
       {"split", [](PrintJob& j) { j.Split = true; }},
+      {"attachData", [](PrintJob& j) { j.AttachData = true; }},
       {"encoding",
        [](PrintJob& j) {
          j.Output = {"livro.txt", TkOutputKind::Text};
@@ -83,6 +84,10 @@ const std::map<std::string, std::function<void(PrintJob&)>>& Variations() {
       {"jobs", [](PrintJob& j) { j.Jobs = 4; }},
       {"module", [](PrintJob& j) { j.Module = "/opt/modulo.so"; }},
       {"noCheck", [](PrintJob& j) { j.NoCheck = true; }},
+      {"sign", [](PrintJob& j) { j.Sign = "socio.p12"; }},
+      {"signProfile", [](PrintJob& j) { j.SignProfile = "pades"; }},
+      {"passwordFile", [](PrintJob& j) { j.PasswordFile = "senha.txt"; }},
+      {"manifest", [](PrintJob& j) { j.Manifest = "livro.manifest.json"; }},
   };
   return v;
 }

@@ -1,7 +1,6 @@
 // Signing books end to end: the program signs, then pdfsig, openssl cms -verify, openssl asn1parse
 // and `livro-icms verify` read the result; refused certificates and a wrong password leave no file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -92,23 +91,19 @@ int Count(const std::string& text, const std::string& what) {
 class SignatureCases : public ::testing::TestWithParam<SignCase> {
  protected:
   static void SetUpTestSuite() {
-    const fs::path folder =
-        fs::temp_directory_path() / ("livro-sign-pki-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    pki_ = new TestPki(livro_test::MakeTestPki(folder));
-    books_ = new fs::path(folder / "books");
+    pki_ = &livro_test::ProcessPki();
+    books_ = new fs::path(pki_->folder / "books");
     fs::create_directories(*books_);
     const std::string range = " --from 01/01/2020 --to 31/03/2020 -q";
+    const std::string db = (*books_ / "sample.db").string();
+    RunCli("sample-db " + db);
     RunCli("print" + range + " -o " + (*books_ / "cairo.pdf").string());
-    RunCli("print" + range + " --jobs 2 -o " + (*books_ / "joined.pdf").string());
+    // Workers print only from a database file; their parts are joined into one PDF.
+    RunCli("print --db " + db + range + " --jobs 2 -o " + (*books_ / "joined.pdf").string());
     Shell("qpdf --object-streams=generate " + (*books_ / "cairo.pdf").string() + " " +
           (*books_ / "xref-stream.pdf").string());
   }
-  static void TearDownTestSuite() {
-    fs::remove_all(pki_->folder);
-    delete pki_;
-    delete books_;
-  }
+  static void TearDownTestSuite() { delete books_; }
 
   static fs::path SourceBook(Source source) {
     switch (source) {
@@ -139,11 +134,11 @@ class SignatureCases : public ::testing::TestWithParam<SignCase> {
     return RunCli(args, env);
   }
 
-  static TestPki* pki_;
+  static const TestPki* pki_;
   static fs::path* books_;
 };
 
-TestPki* SignatureCases::pki_ = nullptr;
+const TestPki* SignatureCases::pki_ = nullptr;
 fs::path* SignatureCases::books_ = nullptr;
 
 TEST_P(SignatureCases, SignAndRead) {

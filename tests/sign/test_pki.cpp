@@ -1,6 +1,8 @@
 // The test authority: an openssl ca configuration, then each certificate issued through it.
 #include "test_pki.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -131,6 +133,32 @@ TestPki MakeTestPki(const fs::path& folder) {
   pki.noSigningUse = folder / "no-signing.p12";
   pki.passwordFile = folder / "password.txt";
   return pki;
+}
+
+namespace {
+
+// Removes the process's authority when the process ends.
+struct ProcessFolder {
+  fs::path path;
+  TestPki pki;
+  ProcessFolder()
+      : path(fs::temp_directory_path() / ("livro-sign-pki-" + std::to_string(::getpid()))) {
+    fs::remove_all(path);
+    pki = MakeTestPki(path);
+  }
+  ProcessFolder(const ProcessFolder&) = delete;
+  ProcessFolder& operator=(const ProcessFolder&) = delete;
+  ~ProcessFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+}  // namespace
+
+const TestPki& ProcessPki() {
+  static const ProcessFolder folder;
+  return folder.pki;
 }
 
 }  // namespace livro_test

@@ -24,4 +24,7 @@ constexpr const char* kPkiPassword = "senha-de-teste";
 /// answers an empty TestPki::partner when a step failed.
 TestPki MakeTestPki(const std::filesystem::path& folder);
 
+/// One authority for the whole test process, made on first use and removed when it ends.
+const TestPki& ProcessPki();
+
 }  // namespace livro_test

@@ -308,7 +308,8 @@ TEST_F(ServeApi, NumberingQuestionAnsweredNoCancelsAndASecondPrintWaits) {
             std::string::npos);
   const json busy = Post("/api/print", kYear, 409);
   EXPECT_NE(busy["error"].get<std::string>().find("aguarde"), std::string::npos);
-  Post("/api/preview", kYear, 409);
+  // A preview runs beside the print, in a process of its own.
+  EXPECT_EQ(Post("/api/preview", With(kYear, {{"to", "31/01/2020"}}), 200)["state"], "done");
   Post("/api/check", kYear, 409);
   auto import = client.Post("/api/import", httplib::MultipartFormDataItems{
                                                {"files", Fixture("plain_month.txt"), "a.txt", ""}});
