@@ -100,6 +100,11 @@ std::string DescribeFinding(const TkCheckFinding& f) {
     case TkCheckKind::MissingTable:
       return fmt::format("{}a tabela não existe no banco de dados; ela é criada {}.", at,
                          kSchemaScript);
+    case TkCheckKind::TableNotReadable:
+      return fmt::format(
+          "{}sem permissão de leitura na tabela {} para o usuário desta conexão; o administrador "
+          "do banco de dados deve conceder SELECT nela.",
+          at, f.Table);
     case TkCheckKind::MissingColumn:
       return fmt::format("{}a coluna {} não existe; ela é criada {}.", at, f.Column, kSchemaScript);
     case TkCheckKind::StateNotRegistered:

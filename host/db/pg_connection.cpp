@@ -26,7 +26,8 @@ std::string Summary(const std::string& sqlState) {
     const char* Prefix;
     const char* Text;
   };
-  static constexpr std::array<Entry, 12> kEntries{{
+  static constexpr std::array<Entry, 13> kEntries{{
+      {"42501", "Sem permissão no banco de dados para o usuário desta conexão"},
       {"42P01", "Tabela inexistente no banco de dados"},
       {"42703", "Coluna inexistente no banco de dados"},
       {"42883", "Função inexistente no banco de dados"},

@@ -11,6 +11,7 @@ enum class TkCheckSeverity { Error, Warning };
 enum class TkCheckKind {
   // Errors: the book would be wrong or the run would fail.
   MissingTable,
+  TableNotReadable,
   MissingColumn,
   StateNotRegistered,
   StateWithoutRegimeTable,

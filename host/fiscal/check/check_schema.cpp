@@ -84,8 +84,11 @@ std::vector<TkCheckFinding> FindMissingSchema(TkDatabase& db, const std::string&
   std::unique_ptr<TkClientDataSet> rows =
       ExecutarSQL(CheckSqlColumnsOfTables(db.Backend()), {}, true, false, -1, {}, &db, false);
   std::map<std::string, std::set<std::string>> present;
+  std::set<std::string> unreadable;
   for (rows->First(); !rows->Eof(); rows->Next()) {
-    present[rows->CurrentValue(0).AsString()].insert(rows->CurrentValue(1).AsString());
+    const std::string name = rows->CurrentValue(0).AsString();
+    present[name].insert(rows->CurrentValue(1).AsString());
+    if (rows->CurrentValue(2).AsInteger() == 0) unreadable.insert(name);
   }
 
   std::vector<TkCheckFinding> findings;
@@ -98,6 +101,11 @@ std::vector<TkCheckFinding> FindMissingSchema(TkDatabase& db, const std::string&
           otherRegime ? TkCheckKind::StateWithoutRegimeTable : TkCheckKind::MissingTable,
           table.Name, {}));
       if (otherRegime) findings.back().Value = state;
+      incomplete.insert(table.Name);
+      continue;
+    }
+    if (unreadable.count(table.Name) != 0) {
+      findings.push_back(MissingFinding(TkCheckKind::TableNotReadable, table.Name, {}));
       incomplete.insert(table.Name);
       continue;
     }

@@ -32,14 +32,20 @@ constexpr const char* kPgIntegerTypes =
 
 std::string CheckSqlColumnsOfTables(TkDbBackend backend) {
   if (IsSqlite(backend)) {
-    return "SELECT UPPER(M.NAME) AS TABLE_NAME, UPPER(C.NAME) AS COLUMN_NAME "
+    return "SELECT UPPER(M.NAME) AS TABLE_NAME, UPPER(C.NAME) AS COLUMN_NAME, 1 AS READABLE "
            "FROM sqlite_master M JOIN pragma_table_info(M.NAME) C "
            "WHERE M.TYPE IN ('table', 'view')";
   }
-  // The tables a query without a schema name finds: those of the search path.
-  return "SELECT UPPER(C.TABLE_NAME) AS TABLE_NAME, UPPER(C.COLUMN_NAME) AS COLUMN_NAME "
-         "FROM information_schema.columns C "
-         "WHERE C.TABLE_SCHEMA = ANY (current_schemas(false))";
+  // The tables a query without a schema name finds: those of the search path, from the catalog
+  // (information_schema hides the tables the user may not read), with the user's right to read
+  // each one.
+  return "SELECT UPPER(T.RELNAME) AS TABLE_NAME, UPPER(A.ATTNAME) AS COLUMN_NAME, "
+         "CASE WHEN has_table_privilege(T.OID, 'SELECT') THEN 1 ELSE 0 END AS READABLE "
+         "FROM pg_catalog.pg_class T JOIN pg_catalog.pg_namespace N ON N.OID = T.RELNAMESPACE "
+         "JOIN pg_catalog.pg_attribute A ON A.ATTRELID = T.OID AND A.ATTNUM > 0 "
+         "AND NOT A.ATTISDROPPED "
+         "WHERE T.RELKIND IN ('r', 'v', 'm', 'p', 'f') "
+         "AND N.NSPNAME = ANY (current_schemas(false))";
 }
 
 std::string CheckSqlIsDate(TkDbBackend backend, const std::string& column) {
