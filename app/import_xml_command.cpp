@@ -111,7 +111,8 @@ TkCommand SetupImportXmlCommand(CLI::App& app, TkUiFlags& flags) {
                   "conexão \"host=... dbname=...\"")
       ->required();
   cmd->add_option("--establishment", o->establishments,
-                  "só os documentos deste estabelecimento (EMP:EST; repetível)");
+                  "só os documentos deste estabelecimento (EMP:EST; repetível)")
+      ->allow_extra_args(false);
   cmd->add_option("--reduction-column", o->reductionColumn,
                   "coluna da redução da base: isentas (padrão) ou outras")
       ->check(CLI::IsMember({"isentas", "outras"}));
