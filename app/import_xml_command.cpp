@@ -54,7 +54,7 @@ std::string RunLine(const XmlImportResult& r) {
   if (r.SemEstabelecimento > 0)
     line += fmt::format(", {} sem estabelecimento do banco de dados", r.SemEstabelecimento);
   if (r.NaoImportados > 0)
-    line += fmt::format(", {} não importados (veja os avisos)", r.NaoImportados);
+    line += ", " + Plural(r.NaoImportados, "não importado", "não importados") + " (veja os avisos)";
   if (r.Eventos > 0) line += ", " + Plural(r.Eventos, "evento", "eventos");
   return line;
 }
