@@ -39,8 +39,10 @@ enum class TkCheckKind {
   OwnIcmsToCollectDiffers,
   SummaryArithmeticDiffers,
   ActivityEndedBeforePeriod,
+  CfopAgainstOrigin,
+  NameMissing,
 };
-constexpr int kCheckKindCount = static_cast<int>(TkCheckKind::ActivityEndedBeforePeriod) + 1;
+constexpr int kCheckKindCount = static_cast<int>(TkCheckKind::NameMissing) + 1;
 
 TkCheckSeverity SeverityOf(TkCheckKind kind);
 
