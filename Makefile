@@ -3,7 +3,7 @@
 # make package (the .deb): these two build without the tests and never install packages.
 PACKAGES := g++ cmake make pkg-config ccache libsqlite3-dev libcairo2-dev libpango1.0-dev \
             nlohmann-json3-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
-            fonts-dejavu-core poppler-utils qpdf dpkg-dev file libcpp-httplib-dev chromium \
+            fonts-dejavu-core fonts-dejavu-extra poppler-utils qpdf dpkg-dev file libcpp-httplib-dev chromium \
             chromium-driver python3-selenium time clang-14 libclang-rt-14-dev libpq-dev postgresql \
             libqpdf-dev lintian libharfbuzz-dev libdeflate-dev zlib1g-dev libfreetype-dev \
             icc-profiles-free libssl-dev libsodium-dev openssl libpugixml-dev libzip-dev

@@ -13,6 +13,7 @@
 #include "app/check_command.h"
 #include "app/check_messages.h"
 #include "app/establishment_list.h"
+#include "app/front_pages_note.h"
 #include "app/install_layout.h"
 #include "app/interrupt.h"
 #include "app/module_library.h"
@@ -138,6 +139,8 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
     establishments = BuildEstablishmentList(DraftOf(job).establishments);
   }
   if (job.Split) CheckRunPaths(RunPaths(job, establishments.get()));
+  // Told once a run, by the process that runs it.
+  const bool soFrentes = !part.Part && NumeraSoFrentes(db, *establishments);
   // The certificate is opened, its password asked, before anything is printed.
   std::optional<OutputSteps> steps;
   if (!part.Part) steps.emplace(job);
@@ -170,8 +173,11 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
         StrToIntDef(report.GetParams().GetValues("pAtualizarControleLivro"), 0) == 1;
     const RunManifest manifest =
         ManifestBase(job, reportClass.ClassName(), reportClass.Versao(), db);
-    return PrintInWorkers(job, entriesChecked, part.Snapshot, db, *establishments, storesNumbering,
-                          outputOptions, ui, hooks, *steps, manifest);
+    PrintOutcome outcome =
+        PrintInWorkers(job, entriesChecked, part.Snapshot, db, *establishments, storesNumbering,
+                       outputOptions, ui, hooks, *steps, manifest);
+    if (soFrentes && outcome.status == kExitPrinted) hooks.say(kAvisoSoFrentesNumeradas, false);
+    return outcome;
   }
   if (hooks.joined) hooks.joined();
   // The figures the PDF carries are read from the sections as they are printed.
@@ -225,6 +231,9 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
     }
   }
   SayMessages(report, hooks.say);
+  if (soFrentes && output->PageCount() > 0 && !WasCancelled(report)) {
+    hooks.say(kAvisoSoFrentesNumeradas, false);
+  }
   PrintOutcome outcome;
   outcome.pageCount = output->PageCount();
   outcome.firstPassPages = report.TotalPages();

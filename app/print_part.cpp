@@ -144,7 +144,8 @@ void WritePartResult(const TkPartResult& r, const std::string& path) {
   for (const TkBookPeriodRow& row : r.Periods) {
     const TkBookPeriod& p = row.Period;
     periods.push_back({KeyToJson(row.Key), p.DataInicial, p.DataFinal, p.Inicio.Livro,
-                       p.Inicio.Folha, p.Fim.Livro, p.Fim.Folha, p.ComTermos});
+                       p.Inicio.Folha, p.Fim.Livro, p.Fim.Folha, p.ComTermos, p.VersoSeguinte,
+                       row.SoPosicao});
   }
   const PrintOutcome& o = r.Outcome;
   WriteJson({{"status", r.Status},
@@ -190,6 +191,8 @@ TkPartResult ReadPartResult(const std::string& path) {
       row.Period.Inicio = {p.at(3).get<int>(), p.at(4).get<int>()};
       row.Period.Fim = {p.at(5).get<int>(), p.at(6).get<int>()};
       row.Period.ComTermos = p.at(7).get<bool>();
+      row.Period.VersoSeguinte = p.at(8).get<bool>();
+      row.SoPosicao = p.at(9).get<bool>();
       r.Periods.push_back(row);
     }
     return r;

@@ -76,10 +76,24 @@ class TkFisORLivroApuracaoICMSRSSimples : public TkrwBaseDll {
   void VerificarQuebraLivro();
   bool QuebraLivroNoMes();
   void ImprimirPaginaEmBranco(bool emBranco);
+  /// ImprimirPaginaEmBranco; with `umaPagina` every line only where it fits, so that the page
+  /// never runs over onto a second one (the blank back of a sheet).
+  void ImprimirPaginaSemFiguras(bool emBranco, bool umaPagina);
   /// Closes the establishment's book after its periods are done, unless it is already closed.
   void EncerrarLivroEstab();
   /// The last numbered sheet is the book's last one (or past it).
   bool LivroCheio();
+  /// Pages are printed on both sides of the sheet (the book control's setting).
+  bool FrenteVerso();
+  /// Pages of the establishment begun so far, terms and the open one included: odd when the last
+  /// is a front (each establishment's book begins on a front).
+  int LadosIniciados();
+  /// In front and back printing, when the last page begun is a front, prints its back blank and
+  /// unnumbered, so that what follows begins on a front.
+  void CompletarFolha();
+  /// Before a printed period: the side the establishment's first page takes when it continues
+  /// a stored book, and the opening term when a book is to open.
+  void IniciarPeriodoLivro();
   /// The book-control messages after an establishment (no numbering set up).
   void AvisarNumeracaoLivro();
   /// Stores the numbering reached, when asked and not in the first of two passes.
@@ -182,6 +196,9 @@ class TkFisORLivroApuracaoICMSRSSimples : public TkrwBaseDll {
   bool FLivroCheioPendente = false;      // the book filled up on a page closed before that pad
   bool FFimPeriodo = false;        // the page that closes now ends a period (until the next header)
   bool FAberturaPendente = false;  // the next book opens with the next printed period
+  bool FPaginaAberta = false;      // a page of the book is open (its header printed)
+  int FLadoInicial = 0;            // pages of the pass before the establishment's first one
+  bool FVersoEmBranco = false;     // the blank, unnumbered back of a sheet is being printed
   TDateTime FInicioLivro = 0;      // first day of the current book: its opening's period start
   TDateTime FFimLivro = 0;         // last day of the period of the last page printed
   /// The user cancelled the run at the confirmation; later passes print nothing.

@@ -59,6 +59,8 @@ struct ScopeState {
   std::optional<std::size_t> LastPeriod;  // index in Numbered of the last page's period
   TkLivroFolha Last;                      // book and sheet of the last page handed out
   TDateTime LastDate = 0;                 // the date the last page was asked for
+  /// Periods printed without a numbered page, with where the book stands after them.
+  std::vector<TkBookPeriod> Unnumbered;
 };
 
 bool Holds(const TkBookPeriod& period, TDateTime day) {
@@ -156,6 +158,16 @@ struct TkDMControleLivro::Impl {
       }
     }
     if (!previous) return {settings.LivroInicial, settings.FolhaInicial};
+    // A period printed after that page without a numbered page of its own is where the book may
+    // have broken.
+    auto later = [&](const TkBookPeriod& printed) {
+      if (printed.DataFinal < period.DataInicial && printed.DataFinal > previousDay) {
+        previousPeriod = printed;
+        previousDay = printed.DataFinal;
+      }
+    };
+    for (const TkBookPeriod& printed : scope.Unnumbered) later(printed);
+    for (const TkBookPeriod& printed : scope.Data.Positions) later(printed);
     return FirstSheetOfPeriod(
         *previous, StartsNewBook(scope, previousPeriod, previousDay, period, day), settings);
   }
@@ -260,6 +272,11 @@ struct TkDMControleLivro::Impl {
       for (const NumberedPeriod& period : scope.Numbered) {
         if (!period.Stored) rows.push_back({key, period.Period});
       }
+      for (const TkBookPeriod& period : scope.Unnumbered) {
+        TkBookPeriodRow row{key, period};
+        row.SoPosicao = true;
+        rows.push_back(row);
+      }
     }
     Store.Write(implantations, rows, comTermos);
     // Written: a further call stores only what is numbered after this one.
@@ -269,6 +286,9 @@ struct TkDMControleLivro::Impl {
         period.Stored = true;
         period.StoredFim = period.Period.Fim;
       }
+      scope.Data.Positions.insert(scope.Data.Positions.end(), scope.Unnumbered.begin(),
+                                  scope.Unnumbered.end());
+      scope.Unnumbered.clear();
     }
   }
 };
@@ -324,6 +344,60 @@ void TkDMControleLivro::PegarLivroFolhaVerso(int& livro, int& folha, TDateTime d
   const TkLivroFolha sheet = impl_->Guarded([&] { return impl_->Next(std::floor(date), true); });
   livro = sheet.Livro;
   folha = sheet.Folha;
+}
+
+bool TkDMControleLivro::ContinuaNoVerso(TDateTime date) {
+  return impl_->Guarded([&] {
+    const ScopeState& scope = impl_->Scope();
+    const TDateTime day = std::floor(date);
+    const NumberedPeriod period = Impl::PeriodOf(scope, day);
+    // Where the book stood after the last period printed before this one.
+    const TkBookPeriod* position = nullptr;
+    for (const TkBookPeriod& p : scope.Data.Positions) {
+      if (p.DataFinal < period.Period.DataInicial) position = &p;
+    }
+    if (position == nullptr || !position->VersoSeguinte) return false;
+    const TkBookPeriod* previous = nullptr;
+    for (const TkBookPeriod& stored : scope.Data.Stored) {
+      if (stored.DataFinal < period.Period.DataInicial) previous = &stored;
+    }
+    if (previous == nullptr) return false;
+    // The first page of a new book is a front.
+    const TkLivroFolha first =
+        period.Stored ? period.Period.Inicio : Impl::FirstSheet(scope, period.Period, day);
+    return first.Livro == previous->Fim.Livro;
+  });
+}
+
+void TkDMControleLivro::MarcarVersoSeguinte(TDateTime date, bool verso) {
+  ScopeState& scope = impl_->Scope();
+  const TDateTime day = std::floor(date);
+  if (scope.LastPeriod && Holds(scope.Numbered[*scope.LastPeriod].Period, day)) {
+    NumberedPeriod& period = scope.Numbered[*scope.LastPeriod];
+    if (!period.Stored) period.Period.VersoSeguinte = verso;
+    return;
+  }
+  // A period that got no numbered page: stored with where the book stands, unless it is.
+  TkBookPeriod period = Impl::PeriodOf(scope, day).Period;
+  for (const TkBookPeriod& p : scope.Data.Positions) {
+    if (p.DataInicial == period.DataInicial) return;
+  }
+  for (TkBookPeriod& p : scope.Unnumbered) {
+    if (p.DataInicial == period.DataInicial) {
+      p.VersoSeguinte = verso;
+      return;
+    }
+  }
+  period.VersoSeguinte = verso;
+  scope.Unnumbered.push_back(period);
+}
+
+TDateTime TkDMControleLivro::FimPeriodoSeguinte(TDateTime date) {
+  const TDateTime day = std::floor(date);
+  if (const std::optional<TDateTime> end = impl_->Store.NextAssessmentEnd(impl_->Current, day)) {
+    return *end;
+  }
+  return CalendarMonth(IncDay(day, 1)).DataFinal;
 }
 
 void TkDMControleLivro::ConferirNumeracaoGravada() {

@@ -60,6 +60,17 @@ class TkDMControleLivro : public TObject {
   /// Like PegarLivroFolha for the blank back of the last page printed: the next sheet of the same
   /// book, also past its last sheet (the back of a sheet belongs to the book of its front).
   void PegarLivroFolhaVerso(int& livro, int& folha, TDateTime date);
+  /// The first page of the period holding `date` continues a stored book on the back of its
+  /// last sheet: the book stood there after the last period printed and stored before it
+  /// (CONTROLELIVROPOSICAO) and the period's first page stays in that book.
+  bool ContinuaNoVerso(TDateTime date);
+  /// Records, for the period printed for `date`, whether the book's next page is the back of its
+  /// last sheet; stored with the period's numbering (CONTROLELIVROPOSICAO; also for a period that
+  /// got no numbered page); a stored period keeps what it has.
+  void MarcarVersoSeguinte(TDateTime date, bool verso);
+  /// The last day of the assessment period that follows the one ending `date`: the scope's next
+  /// ICMS assessment period in the database, else the calendar month after `date`.
+  TDateTime FimPeriodoSeguinte(TDateTime date);
   /// Raises Exception when the period of the current scope's last page has stored numbering and
   /// its pages took other sheets than stored (the period's page count changed since), naming
   /// the period, the stored sheets, the new count and how to renumber. Periods left for another

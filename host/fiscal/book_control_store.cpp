@@ -21,6 +21,42 @@ constexpr const char* kSqlStored =
     "COMTERMOS from CONTROLELIVROPERIODO where CODIGOEMPRESA = :CodigoEmpresa and "
     "CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro order by DATAINICIAL";
 
+constexpr const char* kSqlPositions =
+    "select DATAINICIAL, DATAFINAL, VERSOSEGUINTE from CONTROLELIVROPOSICAO where "
+    "CODIGOEMPRESA = :CodigoEmpresa and CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro "
+    "order by DATAINICIAL";
+
+constexpr const char* kSqlHasPosicaoSqlite =
+    "select count(*) as N from sqlite_master where type = 'table' and "
+    "upper(name) = 'CONTROLELIVROPOSICAO'";
+constexpr const char* kSqlHasPosicaoPostgres =
+    "select count(*) as N from information_schema.tables where "
+    "table_schema = any (current_schemas(false)) and upper(table_name) = 'CONTROLELIVROPOSICAO'";
+// The upgrade of a database made before the table (as in schema.sql); nothing else changes.
+constexpr const char* kSqlCreatePosicao =
+    "CREATE TABLE IF NOT EXISTS CONTROLELIVROPOSICAO (CODIGOEMPRESA INTEGER NOT NULL, "
+    "CODIGOESTAB INTEGER NOT NULL, TIPOLIVRO INTEGER NOT NULL, DATAINICIAL DATE NOT NULL, "
+    "DATAFINAL DATE NOT NULL, VERSOSEGUINTE TEXT NOT NULL DEFAULT '0', "
+    "PRIMARY KEY (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, DATAINICIAL))";
+
+constexpr const char* kSqlInsertPosicao =
+    "insert into CONTROLELIVROPOSICAO (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, DATAINICIAL, "
+    "DATAFINAL, VERSOSEGUINTE) values (:CodigoEmpresa, :CodigoEstab, :TipoLivro, :DataInicial, "
+    ":DataFinal, :VersoSeguinte) on conflict (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, DATAINICIAL) "
+    "do update set DATAFINAL = excluded.DATAFINAL, VERSOSEGUINTE = excluded.VERSOSEGUINTE "
+    "returning CODIGOESTAB";
+
+// The positions of the periods a reset deletes.
+constexpr const char* kSqlDeletePosicao =
+    "delete from CONTROLELIVROPOSICAO where CODIGOEMPRESA = :CodigoEmpresa and "
+    "CODIGOESTAB = :CodigoEstab and TIPOLIVRO = :TipoLivro and DATAFINAL >= :DataInicial "
+    "returning CODIGOESTAB";
+
+constexpr const char* kSqlNextAssessment =
+    "select DATAFINAL from PERIODOAPURADOFIS where CODIGOEMPRESA = :CodigoEmpresa and "
+    "CODIGOESTAB = :CodigoEstab and TIPOIMPOSTO = :TipoImposto and DATAINICIAL > :Dia "
+    "order by DATAINICIAL limit 1";
+
 constexpr const char* kSqlAssessment =
     "select DATAINICIAL, DATAFINAL from PERIODOAPURADOFIS where CODIGOEMPRESA = :CodigoEmpresa "
     "and CODIGOESTAB = :CodigoEstab and TIPOIMPOSTO = :TipoImposto and "
@@ -158,6 +194,27 @@ std::vector<TkBookPeriod> TkBookControlStore::StoredPeriods(const TkBookScopeKey
   return periods;
 }
 
+bool TkBookControlStore::HasPosicao() {
+  if (!hasPosicao_) {
+    auto count = ExecutarSQL(
+        db_.Backend() == TkDbBackend::Sqlite ? kSqlHasPosicaoSqlite : kSqlHasPosicaoPostgres, {},
+        true, false, -1, {}, &db_, false);
+    count->First();
+    hasPosicao_ = !count->IsEmpty() && count->FieldByName("N").AsInteger() > 0;
+  }
+  return *hasPosicao_;
+}
+
+std::optional<TDateTime> TkBookControlStore::NextAssessmentEnd(const TkBookScopeKey& key,
+                                                               TDateTime day) {
+  TkClientDataSet& next =
+      Run(nextAssessmentQuery_, kSqlNextAssessment,
+          {key.CodigoEmpresa, key.CodigoEstab, kTipoImpostoICMS, TVariant::Date(day)});
+  next.First();
+  if (next.IsEmpty() || next.FieldByName("DATAFINAL").IsNull()) return std::nullopt;
+  return next.FieldByName("DATAFINAL").AsDateTime();
+}
+
 int TkBookControlStore::DeleteFrom(const TkBookScopeKey& key, TDateTime from) {
   TkDatabaseTransaction transaction(db_);
   std::unique_ptr<TkClientDataSet> deleted;
@@ -166,6 +223,10 @@ int TkBookControlStore::DeleteFrom(const TkBookScopeKey& key, TDateTime from) {
   Run(deleted, kSqlDeleteFrom, values);
   const int count = deleted->RecordCount();
   deleted.reset();  // the statement is finished before the transaction ends
+  if (HasPosicao()) {
+    std::unique_ptr<TkClientDataSet> positions;
+    Run(positions, kSqlDeletePosicao, values);
+  }
   transaction.Commit();
   return count;
 }
@@ -183,6 +244,16 @@ TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime da
   data.ExisteImplantacao = settings.has_value();
   if (settings) data.Settings = std::move(*settings);
   data.Stored = StoredPeriods(key);
+  if (HasPosicao()) {
+    TkClientDataSet& positions = Run(positionsQuery_, kSqlPositions, KeyValues(key));
+    for (positions.First(); !positions.Eof(); positions.Next()) {
+      TkBookPeriod position;
+      position.DataInicial = positions.FieldByName("DATAINICIAL").AsDateTime();
+      position.DataFinal = positions.FieldByName("DATAFINAL").AsDateTime();
+      position.VersoSeguinte = IsFlagOn(positions.FieldByName("VERSOSEGUINTE"));
+      data.Positions.push_back(position);
+    }
+  }
 
   // From the last stored period before the range on: the break test looks at the period after it.
   TDateTime from = dataInicial;
@@ -218,7 +289,18 @@ void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
     Run(insertImplantation, kSqlInsertImplantation, KeyValues(key));
   }
   const std::string termos = comTermos ? "1" : "0";
+  std::unique_ptr<TkClientDataSet> insertPosicao;
+  if (!periods.empty() && !HasPosicao()) {
+    // A database made before the table gains it with the first numbering stored.
+    db_.ExecScript(kSqlCreatePosicao);
+    hasPosicao_ = true;
+  }
   for (const TkBookPeriodRow& row : periods) {
+    Run(insertPosicao, kSqlInsertPosicao,
+        {row.Key.CodigoEmpresa, row.Key.CodigoEstab, row.Key.TipoLivro,
+         TVariant::Date(row.Period.DataInicial), TVariant::Date(row.Period.DataFinal),
+         row.Period.VersoSeguinte ? "1" : "0"});
+    if (row.SoPosicao) continue;
     // A sheet is numbered once: a period stored since this run read the numbering (or stored
     // for later dates) may already hold the sheets this one was given.
     TkClientDataSet& taken =
@@ -245,6 +327,7 @@ void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
   // Statements are finished before the transaction ends.
   insertImplantation.reset();
   insertPeriod.reset();
+  insertPosicao.reset();
   sheetsTaken.reset();
   transaction.Commit();
 }

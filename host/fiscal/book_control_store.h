@@ -26,6 +26,8 @@ struct TkBookPeriod {
   TkLivroFolha Inicio;     // book and sheet of its first page
   TkLivroFolha Fim;        // book and sheet of its last page
   bool ComTermos = false;  // stored by a run that printed terms
+  /// After the period the book's next page is the back of its last sheet (CONTROLELIVROPOSICAO).
+  bool VersoSeguinte = false;
 };
 
 /// What the database holds for one book numbering.
@@ -33,6 +35,9 @@ struct TkBookScopeData {
   bool ExisteImplantacao = false;    // a CONTROLELIVRO row exists
   TkBookSettings Settings;           // that row, or the defaults
   std::vector<TkBookPeriod> Stored;  // CONTROLELIVROPERIODO rows, by DATAINICIAL
+  /// CONTROLELIVROPOSICAO rows (dates and VersoSeguinte), by DATAINICIAL; none in a database made
+  /// before that table (every stored period is then followed by a front, as before).
+  std::vector<TkBookPeriod> Positions;
   /// The establishment's ICMS assessment periods overlapping the range, or since the last stored
   /// period before it (numbers unused), by DATAINICIAL.
   std::vector<TkBookPeriod> Assessment;
@@ -42,6 +47,8 @@ struct TkBookScopeData {
 struct TkBookPeriodRow {
   TkBookScopeKey Key;
   TkBookPeriod Period;
+  /// A period printed without a numbered page: only where the book stands after it is stored.
+  bool SoPosicao = false;
 };
 
 /// Takes, instead of the database, what TkBookControlStore::Write would store: a process that
@@ -73,13 +80,17 @@ class TkBookControlStore {
   std::optional<TkBookSettings> Settings(const TkBookScopeKey& key);
   /// The scope's CONTROLELIVROPERIODO rows, by DATAINICIAL.
   std::vector<TkBookPeriod> StoredPeriods(const TkBookScopeKey& key);
+  /// The last day of the scope's first ICMS assessment period that begins after `day`; none when
+  /// the database has no such period.
+  std::optional<TDateTime> NextAssessmentEnd(const TkBookScopeKey& key, TDateTime day);
   /// Deletes, in one transaction, the scope's stored periods that end on or after `from` (the
   /// period holding `from` and every later one); returns how many were deleted.
   int DeleteFrom(const TkBookScopeKey& key, TDateTime from);
 
   /// In one transaction: the default CONTROLELIVRO row of every key of `implantations` that has
-  /// none, and one CONTROLELIVROPERIODO row per entry of `periods`. On any error nothing is kept
-  /// and the error is raised. With a recorder installed, the rows go to it instead.
+  /// none, and one CONTROLELIVROPERIODO row (but for SoPosicao) and one CONTROLELIVROPOSICAO row
+  /// per entry of `periods`; a database without CONTROLELIVROPOSICAO gains it here. On any error
+  /// nothing is kept and the error is raised. With a recorder installed, the rows go to it instead.
   void Write(const std::vector<TkBookScopeKey>& implantations,
              const std::vector<TkBookPeriodRow>& periods, bool comTermos);
 
@@ -88,7 +99,13 @@ class TkBookControlStore {
   TkClientDataSet& Run(std::unique_ptr<TkClientDataSet>& query, const char* sql,
                        const std::vector<TVariant>& values);
 
+  /// The table CONTROLELIVROPOSICAO exists (a database made before it has none).
+  bool HasPosicao();
+
   TkDatabase& db_;
+  std::optional<bool> hasPosicao_;
+  std::unique_ptr<TkClientDataSet> positionsQuery_;
+  std::unique_ptr<TkClientDataSet> nextAssessmentQuery_;
   std::unique_ptr<TkClientDataSet> settingsQuery_;
   std::unique_ptr<TkClientDataSet> storedQuery_;
   std::unique_ptr<TkClientDataSet> assessmentQuery_;

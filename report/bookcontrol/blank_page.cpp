@@ -27,14 +27,23 @@ std::string LinhaDiagonal(int espacos) {
 }  // namespace
 
 void TkFisORLivroApuracaoICMSRSSimples::ImprimirPaginaEmBranco(bool emBranco) {
+  ImprimirPaginaSemFiguras(emBranco, false);
+}
+
+void TkFisORLivroApuracaoICMSRSSimples::ImprimirPaginaSemFiguras(bool emBranco, bool umaPagina) {
   TkrwReport& rel = Relatorio();
   TkpqPowerParam& params = rel.GetParams();
   params.SetValues("pTexto", "");
-  FTipoCabecalho = kCabecalhoMovimento;
+  // The blank back of a sheet carries no block heading.
+  FTipoCabecalho = umaPagina ? kSemCabecalho : kCabecalhoMovimento;
 
   for (int i = 1; i <= kLinhasDiagonal; ++i) {
     params.SetValues("pTexto", LinhaDiagonal(kPassoDiagonal * i));
-    rel.RepPrintSection(kSecaoTexto);
+    // The first line opens the page; on a single page the others go only where they leave room
+    // for the caption.
+    if (!umaPagina || i == 1 || rel.CodeCanPrintSection({kSecaoTexto, 2})) {
+      rel.RepPrintSection(kSecaoTexto);
+    }
   }
 
   TkpqLabel& etiTexto = rel.LabelByName("etiTexto");
@@ -47,7 +56,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirPaginaEmBranco(bool emBranco) {
     params.SetValues("pTexto", kLegendaEmBranco);
   }
   const int n = Utf8Length(params.GetValues("pTexto")) + kFolgaLegenda;
-  rel.RepPrintSection(kSecaoTexto);
+  if (!umaPagina || rel.CodeCanPrintSection(kSecaoTexto)) rel.RepPrintSection(kSecaoTexto);
 
   etiTexto.Alignment = kAlinhamentoEsquerda;
   etiTexto.Font.Style = 0;

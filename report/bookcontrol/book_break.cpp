@@ -7,7 +7,8 @@
 
 void TkFisORLivroApuracaoICMSRSSimples::VerificarQuebraLivro() {
   FQuebrarLivro = QuebraLivroNoMes();
-  if (!FQuebrarLivro && FDMControleLivro->GetFrenteVerso() && FTotPagina % 2 == 1) {
+  const bool frenteAberta = FrenteVerso() && LadosIniciados() % 2 == 1;
+  if (!FQuebrarLivro && !LivroCheio() && frenteAberta) {
     // The page that closes now is followed by its blank back page; the book may only end after it.
     FPaginaEmBrancoPendente = true;
     try {
@@ -18,15 +19,29 @@ void TkFisORLivroApuracaoICMSRSSimples::VerificarQuebraLivro() {
       throw;
     }
     FPaginaEmBrancoPendente = false;
+  } else if (frenteAberta && !FImprimirTermos) {
+    // The book ends on this front: its back stays free of the next book (with terms, the
+    // closing term leaves it so).
+    CompletarFolha();
   }
+  // Where the book stands for a run that continues it: on the back of this sheet while the
+  // pages of a book run on through its periods.
+  FDMControleLivro->MarcarVersoSeguinte(
+      FPeriodoFinal, FImprimirTermos && !FQuebrarLivro && !LivroCheio() && FTotPagina % 2 == 1);
   if (!FImprimirTermos) FTotPagina = 0;
   FFimPeriodo = true;
 }
 
 bool TkFisORLivroApuracaoICMSRSSimples::QuebraLivroNoMes() {
   // The cursor stands on the next period, or still on the last one when there is none.
-  const TDateTime dataFinal = cdsPeriodo->FieldByName("DataFinal").AsDateTime();
-  if (FPeriodoFinal == dataFinal) return false;
+  TDateTime dataFinal = cdsPeriodo->FieldByName("DataFinal").AsDateTime();
+  if (FPeriodoFinal == dataFinal) {
+    // The last period of the range: the book breaks when the period that follows it in the
+    // establishment's assessments (or the next calendar month) begins a book, as a run over the
+    // longer range would find.
+    if (!cdsPeriodo->Eof() || FDMControleLivro == nullptr) return false;
+    dataFinal = FDMControleLivro->FimPeriodoSeguinte(FPeriodoFinal);
+  }
   const TSqlExpr condicao = ValorParaSQL(*fldCodigoEmpresa, "=", true) + " and " +
                             ValorParaSQL(*fldCodigoEstab, "=", true) + " and " + "TIPOLIVRO = " +
                             ValorParaSQL(TVariant(kTipoLivro), TFieldType::ftInteger);

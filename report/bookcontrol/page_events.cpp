@@ -12,7 +12,12 @@ constexpr int kAjusteModoTexto = 144;
 
 void TkFisORLivroApuracaoICMSRSSimples::DoBeforeSection(TObject*, int section) {
   if (section != kSecaoCabecalho) return;
-  if (FDMControleLivro->GetImpressaoTodasPaginas() || FTotPagina % 2 == 0) {
+  FPaginaAberta = true;
+  // In front and back printing the sheet's side is the page's place in the printed stream (terms
+  // included); otherwise the count of book pages tells it.
+  const bool frente =
+      FrenteVerso() ? (Relatorio().PageCount() - FLadoInicial) % 2 == 0 : FTotPagina % 2 == 0;
+  if (!FVersoEmBranco && (FDMControleLivro->GetImpressaoTodasPaginas() || frente)) {
     // A blank back page belongs to the book of the page it pads, even when that book is full.
     if (FPaginaEmBrancoPendente) {
       FDMControleLivro->PegarLivroFolhaVerso(FLivAtual, FFolhaAtual, FPeriodoFinal);
@@ -25,6 +30,11 @@ void TkFisORLivroApuracaoICMSRSSimples::DoBeforeSection(TObject*, int section) {
   } else {
     RepParam("pNumFolha", "");
     RepParam("pNumLivro", "");
+  }
+  if (FVersoEmBranco) {
+    // The blank back of a term's sheet or of a book's last sheet is not a page of the book.
+    if (FModeloImpressao == kModeloTexto) Relatorio().AjusteModoTexto(kAjusteModoTexto);
+    return;
   }
   ++FTotPagina;
   FFimPeriodo = false;
@@ -44,11 +54,22 @@ void TkFisORLivroApuracaoICMSRSSimples::DoAfterSection(TObject*, int section) {
 
 bool TkFisORLivroApuracaoICMSRSSimples::LivroCheio() {
   const int folhaFinal = FDMControleLivro->FolhaFinalLivro();
-  return folhaFinal > 0 && FFolhaAtual >= folhaFinal;
+  // Before the establishment's first numbered page the sheet is another book's.
+  return FLivAtual != 0 && folhaFinal > 0 && FFolhaAtual >= folhaFinal;
 }
 
 void TkFisORLivroApuracaoICMSRSSimples::DoAfterPage(TObject*) {
-  if (!FImprimirTermos || FTermo) return;
+  FPaginaAberta = false;
+  if (FTermo || FVersoEmBranco) return;
+  if (!FImprimirTermos) {
+    // Without terms a book that fills up on a front still leaves its back free: the next book's
+    // first page is a front.
+    if (FDMControleLivro != nullptr && FDMControleLivro->GetImpressaoTodasPaginas() &&
+        !FPaginaEmBrancoPendente && LivroCheio()) {
+      CompletarFolha();
+    }
+    return;
+  }
   if (FPaginaEmBrancoPendente) {
     // The blank back page of this sheet still belongs to the book: it ends after that page.
     if (LivroCheio()) FLivroCheioPendente = true;

@@ -36,6 +36,8 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirTermo(int tipo, int numLivro, in
   if (!FImprimirTermos || FDMRepAE == nullptr) return;
   TFlagGuard termo(FTermo);
   if (!Relatorio().GetCSLIsPageEnd()) Relatorio().SetCSLIsPageEnd(true);
+  // A term begins on a front: the back of the book's last sheet stays blank.
+  CompletarFolha();
   // The period the book covers: from its opening's period to the period of its last page.
   FPeriodoTermoIni = FInicioLivro;
   FPeriodoTermoFim = FFimLivro;
@@ -58,6 +60,8 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirTermo(int tipo, int numLivro, in
   }
   PrepararParametrosTermo(tipo, numLivro, qtdeFolhas);
   RepInterno(*FDMRepAE);
+  // The term's sheet carries nothing else.
+  CompletarFolha();
   if (tipo == kTermoAbertura) FLivroAberto = true;
   if (tipo == kTermoEncerramento) {
     FLivroAberto = false;
@@ -81,6 +85,14 @@ void TkFisORLivroApuracaoICMSRSSimples::PrepararParametrosTermo(int tipo, int nu
   termo.SetValues("pCodigoEmpresa", fldCodigoEmpresa->AsString());
   termo.SetValues("pCodigoEstab", fldCodigoEstab->AsString());
   termo.SetValues("pDataEncExercSocial", principal.GetValues("pDataEncExercSocial"));
+}
+
+void TkFisORLivroApuracaoICMSRSSimples::IniciarPeriodoLivro() {
+  if (FLivAtual == 0 && !FLivroAberto) {
+    // The establishment's first page continues its stored book on the side where it stands.
+    FTotPagina = FImprimirTermos && FDMControleLivro->ContinuaNoVerso(FPeriodoFinal) ? 1 : 0;
+  }
+  if ((FLivAtual == 0 && !FLivroAberto) || FAberturaPendente) ImprimirTermo(kTermoAbertura, 0, 0);
 }
 
 void TkFisORLivroApuracaoICMSRSSimples::EncerrarLivroEstab() {

@@ -102,6 +102,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirEstabelecimento() {
   FLivAtual = 0;
   FPeriodoInicialTermo = 0;
   FTotPagina = 0;
+  FLadoInicial = Relatorio().PageCount();
 
   AbrirOpcaoICMS();
   cdsPeriodo->First();
@@ -154,7 +155,7 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirPeriodo() {
   ixCFOP_DESCRCFOP = cdsCFOP->FieldByName("DESCRCFOP").Index();
   AjustarCFOPcom7para4(*cdsCFOP);
 
-  if (FLivAtual == 0 || FAberturaPendente) ImprimirTermo(1, 0, 0);
+  IniciarPeriodoLivro();
   ImprimirMovimento("A");
   ImprimirMovimento("B");
 

@@ -195,7 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     "1",
                     {Mes(2022, 12), Mes(2023, 1)},
-                    {"P1.1", "P2.1", "BRANCO"}},
+                    // The back of the book's last sheet stays blank and unnumbered: the next
+                    // book begins on a front.
+                    {"P1.1", "BRANCO", "P2.1", "BRANCO"}},
         PaddingCase{"OneSidedPrinting", false, false, "", {Mes(2023, 1)}, {"P1.1"}},
         PaddingCase{"EveryPageNumbered", true, true, "", {Mes(2023, 1)}, {"P1.1", "BRANCO1.2"}}),
     CaseName());

@@ -16,6 +16,18 @@ std::string Digits(const std::string& text) {
 
 std::vector<std::string> Roteiro(const std::vector<livro_test::TraceLine>& lines, int pass) {
   std::vector<std::string> tokens;
+  for (const std::string& t : Lados(lines, pass)) {
+    // The blank back of a term's sheet is part of that term.
+    const bool versoDeTermo =
+        t == "BRANCO" && !tokens.empty() &&
+        (tokens.back().rfind("ABRE ", 0) == 0 || tokens.back().rfind("FECHA ", 0) == 0);
+    if (!versoDeTermo) tokens.push_back(t);
+  }
+  return tokens;
+}
+
+std::vector<std::string> Lados(const std::vector<livro_test::TraceLine>& lines, int pass) {
+  std::vector<std::string> tokens;
   int page = -1;
   for (const auto& line : lines) {
     if (line.Pass != pass) continue;
@@ -80,6 +92,7 @@ void BookRig::RodarPeriodos(TLivroTeste& l) {
     if (!periodos.empty()) {
       l.FLivAtual = 0;
       l.FTotPagina = 0;
+      l.FLadoInicial = rel.PageCount();
       l.cdsPeriodo->First();
       for (std::size_t i = 0; !l.cdsPeriodo->Eof(); ++i) {
         const PeriodoTeste& p = periodos[i];
@@ -89,7 +102,7 @@ void BookRig::RodarPeriodos(TLivroTeste& l) {
           l.cdsPeriodo->Next();
           continue;
         }
-        if (l.FLivAtual == 0 || l.FAberturaPendente) l.ImprimirTermo(1, 0, 0);
+        l.IniciarPeriodoLivro();
         l.FTipoCabecalho = 1;
         if (ImprimirPeriodo) {
           ImprimirPeriodo(l, p);

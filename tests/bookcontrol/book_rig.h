@@ -188,8 +188,11 @@ inline constexpr const char* kLegendaSemMovimento = "P E R Í O D O    S E M    
 
 /// One token per page of a pass, in order: "P<book>.<sheet>" for a numbered page of the book, "P-"
 /// for an unnumbered one, "BRANCO" for a page left blank, "ABRE n/f" and "FECHA n/f" for an opening
-/// and a closing term with their book number and sheet count.
+/// and a closing term with their book number and sheet count. The blank back of a term's sheet
+/// goes with the term's token.
 std::vector<std::string> Roteiro(const std::vector<livro_test::TraceLine>& lines, int pass);
+/// Like Roteiro, one token for every printed page: the sides of the printed stream in order.
+std::vector<std::string> Lados(const std::vector<livro_test::TraceLine>& lines, int pass);
 
 /// "Livro: 0012"-style texts of the page headers, one per page, in order.
 inline std::vector<std::string> HeaderTexts(const std::vector<livro_test::TraceLine>& lines,

@@ -1,9 +1,12 @@
 // Every combination of book size, page counts, numbering mode and front/back printing gives a
 // sound book: each book opens and closes once with its own number, sheets and period, no sheet
-// number repeats inside a book, and both passes lay out the same pages.
+// number repeats inside a book, both passes lay out the same pages, and printed as one two-sided
+// stream every sheet of paper belongs to one book. A range printed in several runs gives the
+// pages and sheets of one run over it, and reprints in one run.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -61,6 +64,48 @@ std::vector<Livro> Livros(const Tokens& tokens) {
   return livros;
 }
 
+/// The page is numbered ("P1.2", "BRANCO1.2").
+bool Numerada(const std::string& t) {
+  std::pair<int, int> folha;
+  return t.rfind("ABRE", 0) != 0 && t.rfind("FECHA", 0) != 0 && FolhaDoToken(t, folha);
+}
+
+/// The pages of one two-sided stream (every page of a pass in order, side 0 the front of the
+/// first sheet): no sheet of paper holds pages of two books, every term begins on a front, the
+/// numbered pages are fronts when only fronts are numbered, and each book's first numbered page
+/// is a front when every page is.
+void ExpectWholeSheets(const Tokens& lados, bool todasPaginas) {
+  SCOPED_TRACE(::testing::PrintToString(lados));
+  EXPECT_EQ(lados.size() % 2, 0u) << "the stream ends on a back";
+  std::map<std::size_t, int> livroDaFolha;
+  int livro = 0;
+  bool primeiraNumerada = false;
+  for (std::size_t i = 0; i < lados.size(); ++i) {
+    const std::string& t = lados[i];
+    const bool frente = i % 2 == 0;
+    if (t.rfind("ABRE", 0) == 0) {
+      ++livro;
+      primeiraNumerada = true;
+      EXPECT_TRUE(frente) << "the opening term of book " << livro << " on a back (page " << i + 1
+                          << ")";
+    } else if (t.rfind("FECHA", 0) == 0) {
+      EXPECT_TRUE(frente) << "the closing term of book " << livro << " on a back (page " << i + 1
+                          << ")";
+    } else if (Numerada(t)) {
+      if (!todasPaginas) {
+        EXPECT_TRUE(frente) << t << " numbered on a back (page " << i + 1 << ")";
+      }
+      if (todasPaginas && primeiraNumerada) {
+        EXPECT_TRUE(frente) << "book " << livro << " begins on a back (page " << i + 1 << ")";
+      }
+      primeiraNumerada = false;
+    }
+    const auto [at, novo] = livroDaFolha.emplace(i / 2, livro);
+    EXPECT_TRUE(novo || at->second == livro)
+        << "sheet " << i / 2 + 1 << " holds pages of books " << at->second << " and " << livro;
+  }
+}
+
 class BookSweep : public ::testing::TestWithParam<SweepParam> {};
 
 TEST_P(BookSweep, EveryBookIsSound) {
@@ -101,6 +146,7 @@ TEST_P(BookSweep, EveryBookIsSound) {
     const Livro& l = livros[b];
     const int numero = static_cast<int>(b) + 1;
     ASSERT_FALSE(l.Folhas.empty());
+    EXPECT_LE(static_cast<int>(l.Folhas.size()), folhaFinal) << "a book past FOLHAFINAL";
     for (std::size_t i = 0; i < l.Folhas.size(); ++i) {
       EXPECT_EQ(l.Folhas[i].first, numero) << "a page of another book";
       EXPECT_EQ(l.Folhas[i].second, static_cast<int>(i) + 1) << "sheets run 1, 2, 3… once each";
@@ -120,11 +166,12 @@ TEST_P(BookSweep, EveryBookIsSound) {
   }
 
   // The first pass lays out the same pages; its openings do not know their books yet.
-  Tokens esperado = pass2;
+  Tokens esperado = Lados(trace, 2);
   for (std::string& t : esperado) {
     if (t.rfind("ABRE", 0) == 0) t = "ABRE 0/0";
   }
-  EXPECT_EQ(Roteiro(trace, 1), esperado);
+  EXPECT_EQ(Lados(trace, 1), esperado);
+  if (frenteVerso) ExpectWholeSheets(Lados(trace, 2), todasPaginas);
 }
 
 std::string SweepName(const ::testing::TestParamInfo<SweepParam>& p) {
@@ -139,6 +186,103 @@ INSTANTIATE_TEST_SUITE_P(Books, BookSweep,
                                             ::testing::Bool(), ::testing::Range(1, 5),
                                             ::testing::Range(1, 5), ::testing::Range(1, 5)),
                          SweepName);
+
+/// FOLHAFINAL, every page numbered, front and back, the book months, pages of January, February
+/// and March.
+using RunsParam = std::tuple<int, bool, bool, const char*, int, int, int>;
+
+/// A printed range: its pages of the book (terms and the blank backs of their sheets left out)
+/// and the pages of its stream.
+struct Impressao {
+  Tokens Livro;
+  Tokens Lados;
+};
+
+/// Prints the months `de` to `ate` (1-based, of 2023) of `meses` with terms, storing the
+/// numbering, on the rig's database; what the drawing pass printed.
+Impressao Imprimir(BookRig& rig, const std::vector<PeriodoTeste>& meses, int de, int ate) {
+  const std::size_t antes = rig.Trace().size();
+  rig.DataInicial = meses[static_cast<std::size_t>(de - 1)].Inicio;
+  rig.DataFinal = meses[static_cast<std::size_t>(ate - 1)].Fim;
+  rig.Periodos = {std::vector<PeriodoTeste>(meses.begin() + de - 1, meses.begin() + ate)};
+  rig.Livro().FImprimirTermos = true;
+  rig.Livro().FAtualizarControleLivro = true;
+  rig.RodarLivro();
+  const auto trace = rig.Trace();
+  const std::vector<livro_test::TraceLine> desta(trace.begin() + static_cast<long>(antes),
+                                                 trace.end());
+  Impressao impressao;
+  impressao.Lados = Lados(desta, 2);
+  for (const std::string& t : Roteiro(desta, 2)) {
+    if (t.rfind("ABRE", 0) != 0 && t.rfind("FECHA", 0) != 0) impressao.Livro.push_back(t);
+  }
+  return impressao;
+}
+
+class BookRuns : public ::testing::TestWithParam<RunsParam> {
+ protected:
+  /// A rig over a database with the book's settings and the three months as assessment periods.
+  std::unique_ptr<BookRig> NovoRig() {
+    const auto [folhaFinal, todasPaginas, frenteVerso, meses, jan, fev, mar] = GetParam();
+    auto rig = std::make_unique<BookRig>();
+    rig->Db().AddControleLivro(1, 1, meses, folhaFinal, todasPaginas, frenteVerso);
+    for (const PeriodoTeste& p : Meses()) rig->Db().AddPeriodo(1, 1, p.Inicio, p.Fim);
+    return rig;
+  }
+  std::vector<PeriodoTeste> Meses() const {
+    const auto [folhaFinal, todasPaginas, frenteVerso, meses, jan, fev, mar] = GetParam();
+    return {Mes(2023, 1, jan * kLinhasPorPagina), Mes(2023, 2, fev * kLinhasPorPagina),
+            Mes(2023, 3, mar * kLinhasPorPagina)};
+  }
+};
+
+TEST_P(BookRuns, SeveralRunsGiveTheBookOfOneRun) {
+  const auto [folhaFinal, todasPaginas, frenteVerso, meses, jan, fev, mar] = GetParam();
+  const std::vector<PeriodoTeste> periodos = Meses();
+  Impressao umaVez;
+  {
+    auto rig = NovoRig();
+    umaVez = Imprimir(*rig, periodos, 1, 3);
+  }
+  // Runs ending after January, after February, and after each month.
+  const std::vector<std::vector<std::pair<int, int>>> divisoes = {
+      {{1, 1}, {2, 3}}, {{1, 2}, {3, 3}}, {{1, 1}, {2, 2}, {3, 3}}};
+  for (const auto& divisao : divisoes) {
+    SCOPED_TRACE(::testing::PrintToString(divisao));
+    auto rig = NovoRig();
+    Tokens juntas;
+    for (const auto& [de, ate] : divisao) {
+      const Impressao parte = Imprimir(*rig, periodos, de, ate);
+      if (frenteVerso) ExpectWholeSheets(parte.Lados, todasPaginas);
+      juntas.insert(juntas.end(), parte.Livro.begin(), parte.Livro.end());
+    }
+    EXPECT_EQ(juntas, umaVez.Livro) << "the runs differ from one run over the range";
+    // The stored numbering reprints the whole range in one run, page for page.
+    Impressao reimpressao;
+    ASSERT_NO_THROW(reimpressao = Imprimir(*rig, periodos, 1, 3));
+    EXPECT_EQ(reimpressao.Livro, umaVez.Livro) << "the reprint differs";
+    EXPECT_EQ(reimpressao.Lados, umaVez.Lados);
+  }
+}
+
+std::string RunsName(const ::testing::TestParamInfo<RunsParam>& p) {
+  const auto [folhaFinal, todasPaginas, frenteVerso, meses, jan, fev, mar] = p.param;
+  std::string livroMeses = meses;
+  for (char& c : livroMeses) {
+    if (c == ';') c = '_';
+  }
+  return "Folhas" + std::to_string(folhaFinal) + (todasPaginas ? "TodasPaginas" : "Frentes") +
+         (frenteVerso ? "FrenteVerso" : "UmLado") + "_Meses" +
+         (livroMeses.empty() ? std::string("Nenhum") : livroMeses) + "_" + std::to_string(jan) +
+         std::to_string(fev) + std::to_string(mar);
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, BookRuns,
+                         ::testing::Combine(::testing::Range(1, 5), ::testing::Bool(),
+                                            ::testing::Bool(), ::testing::Values("", "2", "3"),
+                                            ::testing::Range(1, 4), ::testing::Range(1, 4),
+                                            ::testing::Range(1, 4)),
+                         RunsName);
 
 }  // namespace
 }  // namespace bookcontrol_test

@@ -227,13 +227,14 @@ INSTANTIATE_TEST_SUITE_P(
                                {{Mes(2023, 1), Mes(2023, 2)}},
                                {"ABRE 1/2", "P1.1", "BRANCO", "FECHA 1/2", "ABRE 2/2", "P2.1",
                                 "BRANCO", "FECHA 2/2"}},
-                      // Every page numbered: the blank back of the full book's last page is a
-                      // page of that book; the next book starts after its closing term.
-                      MendCase{"EveryPagePaddingOfAFullBookBelongsToIt",
+                      // Every page numbered: the back of the full book's last sheet stays blank
+                      // and unnumbered (the book never passes FOLHAFINAL); the next book starts
+                      // after its closing term.
+                      MendCase{"EveryPageFullBookLeavesItsLastBackUnnumbered",
                                true,
                                3,
                                {{Mes(2023, 1, 12), Mes(2023, 2, 8)}},
-                               {"ABRE 1/5", "P1.1", "P1.2", "P1.3", "BRANCO1.4", "FECHA 1/5",
+                               {"ABRE 1/4", "P1.1", "P1.2", "P1.3", "BRANCO", "FECHA 1/4",
                                 "ABRE 2/3", "P2.1", "P2.2", "FECHA 2/3"},
                                "",
                                true},

@@ -10,6 +10,7 @@
 
 #include "books_fixture.h"
 #include "host/base/exception.h"
+#include "host/fiscal/book_control_store.h"
 #include "host/fiscal/book_numbering.h"
 #include "support/controle_livro_row.h"
 
@@ -523,6 +524,44 @@ TEST_F(BookControlTest, StoredPeriodsAreNotWrittenAgain) {
   EXPECT_EQ(db.Rows("select DATAINICIAL, FOLHAINICIAL, FOLHAFINAL, COMTERMOS from "
                     "CONTROLELIVROPERIODO order by DATAINICIAL"),
             (std::vector<std::string>{"01/01/2020|1|2|1", "01/02/2020|3|3|0"}));
+}
+
+// Where the book stands after a period is stored beside its numbering and read by the run that
+// continues the book; a database made before CONTROLELIVROPOSICAO reads every position as a
+// front and gains the table, its stored rows intact, with the next numbering stored.
+TEST_F(BookControlTest, WhereTheBookStandsIsStoredAndADatabaseWithoutItIsUpgraded) {
+  db.Exec(
+      "drop table CONTROLELIVROPOSICAO;"
+      "insert into CONTROLELIVRO (CODIGOEMPRESA, CODIGOESTAB, TIPOLIVRO, FOLHAFINAL) values "
+      "(1, 1, 6, 50);"
+      "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2020-01-01', '2020-01-31', 1, null, 1, "
+      "2, '1');");
+  {
+    auto control = CriarControleLivro();
+    SetScope(*control, 1, 1, D(2020, 2, 1), D(2020, 3, 31));
+    EXPECT_FALSE(control->ContinuaNoVerso(EndOfMonth(2020, 2))) << "derived as before: a front";
+    Number(*control, {{EndOfMonth(2020, 2), 1}});
+    control->MarcarVersoSeguinte(EndOfMonth(2020, 2), true);
+    // March prints no numbered page (a back): only where the book stands is stored for it.
+    control->MarcarVersoSeguinte(EndOfMonth(2020, 3), false);
+    control->InserirPeriodoBanco(true);
+  }
+  EXPECT_EQ(db.Rows("select DATAINICIAL, FOLHAINICIAL, FOLHAFINAL from CONTROLELIVROPERIODO "
+                    "order by DATAINICIAL"),
+            (std::vector<std::string>{"01/01/2020|1|2", "01/02/2020|3|3"}));
+  EXPECT_EQ(db.Rows("select DATAINICIAL, DATAFINAL, VERSOSEGUINTE from CONTROLELIVROPOSICAO "
+                    "order by DATAINICIAL"),
+            (std::vector<std::string>{"01/02/2020|29/02/2020|1", "01/03/2020|31/03/2020|0"}));
+
+  auto control = CriarControleLivro();
+  SetScope(*control, 1, 1, D(2020, 3, 1), D(2020, 4, 30));
+  EXPECT_TRUE(control->ContinuaNoVerso(EndOfMonth(2020, 3))) << "after February: its back";
+  EXPECT_FALSE(control->ContinuaNoVerso(EndOfMonth(2020, 4))) << "after March: a front";
+
+  // A reset deletes the positions with the periods.
+  TkBookControlStore store(db.Db());
+  store.DeleteFrom({1, 1, 6}, D(2020, 2, 1));
+  EXPECT_TRUE(db.Rows("select * from CONTROLELIVROPOSICAO").empty());
 }
 
 TEST_F(BookControlTest, StoresNothingWhenAnyRowFails) {

@@ -27,6 +27,9 @@ class TLivroAberto : public TkFisORLivroApuracaoICMSRSSimples {
   using Base::AvisarNumeracaoLivro;
   using Base::CriarConfigLivro;
   using Base::EncerrarLivroEstab;
+  using Base::FLadoInicial;
+  using Base::FPaginaAberta;
+  using Base::FVersoEmBranco;
   using Base::GravarNumeracaoLivro;
   using Base::ImprimirDebitosVencidos;
   using Base::ImprimirICMSARecolher;
@@ -39,6 +42,7 @@ class TLivroAberto : public TkFisORLivroApuracaoICMSRSSimples {
   using Base::ImprimirResumo;
   using Base::ImprimirSubstTribDifal;
   using Base::ImprimirTermo;
+  using Base::IniciarPeriodoLivro;
   using Base::LimparParametrosLinha;
   using Base::MontarTituloUF;
   using Base::PrepararParametrosTermo;
