@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "host/base/format_float.h"
+#include "host/base/unicode_text.h"
 
 namespace {
 
@@ -203,6 +204,11 @@ std::string DescribeFinding(const TkCheckFinding& f) {
     case TkCheckKind::NameMissing:
       return fmt::format("{}{} está vazio; o livro e os termos sairão sem esse nome.", at,
                          f.Column);
+    case TkCheckKind::InvisibleCharacter:
+      return fmt::format(
+          "{}{} {} tem caracteres invisíveis ou de controle (como um que inverte o sentido do "
+          "texto); o livro os imprime à vista, na forma <U+202E>.",
+          at, f.Column, EscapeInvisibleControls(ValueText(f)));
     case TkCheckKind::ActivityEndedBeforePeriod: {
       const long long periods = CountOf(f, 1);
       return fmt::format("{}{} é anterior a {} do intervalo, {} {}.", at, value,

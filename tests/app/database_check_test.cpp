@@ -394,6 +394,18 @@ const std::vector<CheckCase>& Cases() {
         "PERIODOAPURADOFIS de 2020-01-01 a 2020-02-29."},
        "1 erro, 1 aviso",
        " --from 01/01/2020 --to 29/02/2020"},
+      {"BidiOverrideInAName",
+       "UPDATE ESTAB SET NOMEESTAB = 'COMERCIAL ' || char(8238) || 'LIAM' "
+       "WHERE CODIGOEMPRESA = 2 AND CODIGOESTAB = 1;",
+       "",
+       0,
+       {"aviso: ESTAB (empresa 2, estab. 1): NOMEESTAB \"COMERCIAL <U+202E>LIAM\" tem caracteres "
+        "invisíveis ou de controle (como um que inverte o sentido do texto); o livro os imprime "
+        "à vista, na forma <U+202E>."},
+       "nenhum erro, 1 aviso",
+       kRange,
+       "UPDATE ESTAB SET NOMEESTAB = 'COMERCIAL ' || chr(8238) || 'LIAM' "
+       "WHERE CODIGOEMPRESA = 2 AND CODIGOESTAB = 1;"},
       // The scope: faults outside it are not the print's business.
       {"FaultOfAnotherEstablishment",
        "UPDATE LCTOFIS SET VALORCONTABIL = 'x' WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2;",
@@ -475,6 +487,19 @@ TEST_P(DatabaseCheckCase, PrintCheckedBesideTheRunEndsAsOneCheckedFirst) {
   if (c.Status != 0) {
     EXPECT_TRUE(ReadFile(db_) == before) << "the database changed";
   }
+}
+
+// A stored text's invisible controls reach the book written visibly, never as themselves.
+TEST_F(DatabaseCheck, TheBookShowsABidiOverrideVisibly) {
+  MakeDatabase(
+      "UPDATE ESTAB SET NOMEESTAB = 'COMERCIAL ' || char(8238) || 'LIAM' "
+      "WHERE CODIGOEMPRESA = 2 AND CODIGOESTAB = 1;");
+  const CliResult r =
+      RunCli("print --db " + db_ + kRange + " --establishment 2:1 -o " + Path("livro.txt"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string book = ReadFile(Path("livro.txt"));
+  EXPECT_NE(book.find("Contribuinte: COMERCIAL <U+202E>LIAM"), std::string::npos) << book;
+  EXPECT_EQ(book.find("\u202E"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFinding, DatabaseCheckCase, ::testing::ValuesIn(Cases()),

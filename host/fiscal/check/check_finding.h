@@ -41,8 +41,9 @@ enum class TkCheckKind {
   ActivityEndedBeforePeriod,
   CfopAgainstOrigin,
   NameMissing,
+  InvisibleCharacter,
 };
-constexpr int kCheckKindCount = static_cast<int>(TkCheckKind::NameMissing) + 1;
+constexpr int kCheckKindCount = static_cast<int>(TkCheckKind::InvisibleCharacter) + 1;
 
 TkCheckSeverity SeverityOf(TkCheckKind kind);
 

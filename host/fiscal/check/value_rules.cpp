@@ -131,6 +131,11 @@ TkValueRule NameRule(const std::string& column) {
           {}};
 }
 
+// A stored text the book prints, with invisible or control characters.
+TkValueRule InvisibleRule(const TkCheckContext& c, const std::string& column) {
+  return {TkCheckKind::InvisibleCharacter, column, CheckSqlHasInvisible(c.Backend, column), {}};
+}
+
 // An origin other than 'A' and 'B', a code that is not one of CFOP's well-formed codes (or,
 // without CFOP, not of 4 or 7 digits).
 TkTableRules EntryCodeRules(const TkCheckContext& c) {
@@ -196,7 +201,7 @@ TkTableRules SummaryRules(const TkCheckContext& c) {
                  PeriodRows(c, "APURACAOICMS"),
                  false,
                  {DateRule(c, "DATAINICIAL", false), IntegerRule(c, "CLASSIF", false),
-                  IntegerRule(c, "CODIGO", false)}};
+                  IntegerRule(c, "CODIGO", false), InvisibleRule(c, "DESCRICAO")}};
   Append(t.Rules, AmountRules(c, {"VALOR"}));
   return t;
 }
@@ -228,16 +233,18 @@ TkTableRules EstablishmentRules(const TkCheckContext& c) {
           ScopeRowsOf("ESTAB", {}),
           false,
           {DateRule(c, "DATAINICIOATIV", true), DateRule(c, "DATAENCERATIV", true),
-           IntegerRule(c, "TIPOINSCR", false), NameRule("NOMEESTAB")}};
+           IntegerRule(c, "TIPOINSCR", false), NameRule("NOMEESTAB"), InvisibleRule(c, "NOMEESTAB"),
+           InvisibleRule(c, "ENDERECO"), InvisibleRule(c, "MUNICIPIO")}};
 }
 
-TkTableRules CompanyRules() {
+TkTableRules CompanyRules(const TkCheckContext& c) {
   return {"EMPRESA",
           {"CODIGOEMPRESA"},
           TSqlExpr("SELECT X.* FROM EMPRESA X WHERE X.CODIGOEMPRESA IN "
                    "(SELECT CODIGOEMPRESA FROM SCOPE_ESTAB)"),
           false,
-          {NameRule("NOMEEMPRESA")}};
+          {NameRule("NOMEEMPRESA"), InvisibleRule(c, "NOMEEMPRESA"),
+           InvisibleRule(c, "NOMERESPONSAVEL")}};
 }
 
 TkTableRules RegimeRules(const TkCheckContext& c) {
@@ -301,7 +308,7 @@ TkTableRules ObservationRules(const TkCheckContext& c) {
           BookRows("CONTROLELIVROOBS"),
           false,
           {DateRule(c, "DATAINICIAL", false), DateRule(c, "DATAFINAL", false),
-           IntegerRule(c, "SEQ", false)}};
+           IntegerRule(c, "SEQ", false), InvisibleRule(c, "TEXTO")}};
 }
 
 std::string SelectKey(const std::vector<std::string>& key) {
@@ -351,7 +358,7 @@ std::vector<TkCheckQuery> ValueQueries(const TkCheckContext& c, bool withRegime)
   std::vector<TkTableRules> tables = {
       EntryAmountRules(c), EntryCodeRules(c),       EntryDateRules(c),   PeriodsRules(c),
       SummaryRules(c),     ToCollectRules(c),       OverdueRules(c),     EstablishmentRules(c),
-      BookSetupRules(c),   StoredNumberingRules(c), ObservationRules(c), CompanyRules()};
+      BookSetupRules(c),   StoredNumberingRules(c), ObservationRules(c), CompanyRules(c)};
   if (withRegime) tables.push_back(RegimeRules(c));
   std::vector<TkCheckQuery> queries;
   for (const TkTableRules& t : tables) queries.push_back(QueryOf(c, t));
