@@ -3,7 +3,9 @@
 #include "app/import_xml_command.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -11,7 +13,7 @@
 #include "app/dfe_database.h"
 #include "app/establishment_list.h"
 #include "app/install_layout.h"
-#include "app/terminal_ui.h"
+#include "app/progress_line.h"
 #include "host/db/transaction.h"
 #include "host/dfe/dfe_importer.h"
 #include "host/dfe/dfe_sources.h"
@@ -57,6 +59,47 @@ std::string RunLine(const XmlImportResult& r) {
   return line;
 }
 
+// "livro-icms: [####    ] arquivo 1.234 de 100.000" on a terminal, redrawn ten times a second.
+class XmlProgress {
+ public:
+  XmlProgress(std::FILE* err, bool show) : err_(err), show_(show && isatty(fileno(err)) != 0) {}
+  XmlProgress(const XmlProgress&) = delete;
+  XmlProgress& operator=(const XmlProgress&) = delete;
+  ~XmlProgress() { Finish(); }
+  void Show(std::size_t done, std::size_t total) {
+    if (!show_ || total == 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_ && done < total && now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
+    const std::string what = fmt::format("arquivo {} de {}", Thousands(done), Thousands(total));
+    std::fprintf(err_, "\r%s\x1b[K",
+                 FitProgressLine(static_cast<double>(done) / static_cast<double>(total), what,
+                                 TerminalColumns(fileno(err_)))
+                     .c_str());
+    std::fflush(err_);
+    shown_ = true;
+  }
+  void Finish() {
+    if (shown_) std::fputc('\n', err_);
+    shown_ = false;
+  }
+
+ private:
+  static std::string Thousands(std::size_t n) {
+    std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+      out += digits[i];
+    }
+    return out;
+  }
+  std::FILE* err_;
+  bool show_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point last_{};
+};
+
 }  // namespace
 
 TkCommand SetupImportXmlCommand(CLI::App& app, TkUiFlags& flags) {
@@ -98,7 +141,7 @@ int RunImportXml(const ImportXmlOptions& options, const TkUiFlags& flags) {
     settings.Listing = [&listing](const std::string& line) { listing.push_back(line); };
 
   livro::dfe::ImportMessages messages;
-  TerminalUI ui(true, stdin, stderr, !flags.Quiet);
+  XmlProgress progress(stderr, !flags.Quiet);
   XmlImportResult result;
   {
     TkDatabaseTransaction transaction(db);
@@ -108,12 +151,12 @@ int RunImportXml(const ImportXmlOptions& options, const TkUiFlags& flags) {
     try {
       inputs->Visit([&](const std::string& name, std::string_view bytes) {
         importer.ImportXml(name, bytes);
-        ui.ShowProgress(static_cast<int>(++done), static_cast<int>(total));
+        progress.Show(++done, total);
       });
     } catch (const livro::dfe::XmlError& e) {
       messages.Error(e.what());
     }
-    ui.FinishProgress();
+    progress.Finish();
     result = importer.Finish();
     if (messages.ErrorCount() > 0) {
       if (!flags.Quiet) PrintLines(messages.WarningLines());

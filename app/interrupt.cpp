@@ -64,6 +64,14 @@ TkInterruptsHeld::TkInterruptsHeld() {
   pthread_sigmask(SIG_BLOCK, &set, &previous_);
 }
 
+bool TkInterruptsHeld::TakePending() {
+  const sigset_t set = HandledSignals();
+  const timespec now{};
+  bool taken = false;
+  while (sigtimedwait(&set, nullptr, &now) > 0) taken = true;
+  return taken;
+}
+
 TkInterruptsHeld::~TkInterruptsHeld() {
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }

@@ -24,6 +24,10 @@ class TkInterruptsHeld {
   TkInterruptsHeld(const TkInterruptsHeld&) = delete;
   TkInterruptsHeld& operator=(const TkInterruptsHeld&) = delete;
 
+  /// Takes the signals that arrived meanwhile, so they do not act when this ends; returns
+  /// whether there was one.
+  bool TakePending();
+
  private:
   sigset_t previous_;
 };

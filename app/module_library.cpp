@@ -39,6 +39,7 @@ ModuleLibrary::ModuleLibrary(const std::string& path)
   }
   classDll_ = Resolve<TClassDllFunc>(handle_.get(), "ClassDll", path);
   imprimir_ = Resolve<TImprimirProc>(handle_.get(), "Imprimir", path);
+  confirmarLivros_ = Resolve<TConfirmarLivrosFunc>(handle_.get(), "ConfirmarLivros", path);
   reportClass_ = classDll_();
   if (reportClass_ == nullptr) {
     throw std::runtime_error("o módulo de relatório " + path + " não registrou nenhum relatório");

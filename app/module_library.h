@@ -20,6 +20,9 @@ class ModuleLibrary {
   const TkrwBaseDllClass& ClassDll() const { return *reportClass_; }
   /// Prints the report of that handle (Imprimir); exceptions of the run pass through.
   void Imprimir(std::int32_t handle) const { imprimir_(handle); }
+  /// Locks the books of the report of that handle and asks the numbering's question, for a run
+  /// that prints in workers (ConfirmarLivros); false when cancelled (the report's messages say so).
+  bool ConfirmarLivros(std::int32_t handle) const { return confirmarLivros_(handle) != 0; }
 
  private:
   struct Closer {
@@ -29,6 +32,7 @@ class ModuleLibrary {
   std::unique_ptr<void, Closer> handle_;
   TClassDllFunc classDll_ = nullptr;
   TImprimirProc imprimir_ = nullptr;
+  TConfirmarLivrosFunc confirmarLivros_ = nullptr;
   const TkrwBaseDllClass* reportClass_ = nullptr;
 };
 

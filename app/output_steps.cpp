@@ -53,6 +53,12 @@ void OutputSteps::BeforePlacing(const std::vector<std::string>& pending,
   manifest_->Close();
 }
 
+std::optional<TkTempFile> OutputSteps::TakeManifest() {
+  std::optional<TkTempFile> manifest = std::move(manifest_);
+  manifest_.reset();
+  return manifest;
+}
+
 void OutputSteps::Place() {
   if (!manifest_) return;
   manifest_->Commit();

@@ -30,6 +30,9 @@ class OutputSteps {
   /// under a temporary name. Raises on failure; nothing is placed then.
   void BeforePlacing(const std::vector<std::string>& pending,
                      const std::vector<std::string>& finals, RunManifest manifest);
+  /// The manifest written by BeforePlacing, complete under its temporary name, for the run's
+  /// finish to put in place with the outputs (none without --manifest).
+  std::optional<TkTempFile> TakeManifest();
   /// Gives the manifest its name (after the outputs took theirs).
   void Place();
   /// Removes the placed manifest again (the run failed after placing its outputs).

@@ -20,6 +20,8 @@
 #include "app/output_paths.h"
 #include "app/output_steps.h"
 #include "app/parallel_print.h"
+#include "app/run/finish_journal.h"
+#include "app/run/run_finish.h"
 #include "app/report_parameters.h"
 #include "app/sample_database.h"
 #include "app/server_database.h"
@@ -74,13 +76,6 @@ std::vector<TkRunPath> RunPaths(const PrintJob& job, TkClientDataSet* establishm
     establishments->First();
   }
   return paths;
-}
-
-// Removes the files of a finished output (their store in the database failed).
-void RemoveFinishedFiles(const TkOutput& output, const PrintJob& job) {
-  for (const std::string& file : output.Files()) std::remove(file.c_str());
-  if (job.Trace) std::remove(job.Trace->c_str());
-  if (job.DumpPages) std::remove(job.DumpPages->c_str());
 }
 
 // Installs a UI for the run and restores the previous one afterwards.
@@ -167,15 +162,24 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
   TkOutputOptions outputOptions;
   outputOptions.TextEncoding = job.Encoding;
   outputOptions.Info.Creator = creator;
+  // A worker's part stores nothing: it hands its numbering to the run.
+  const bool storesNumbering =
+      !part.Part && (job.UpdateNumbering ||
+                     StrToIntDef(report.GetParams().GetValues("pAtualizarControleLivro"), 0) == 1);
   if (!part.Part && UsesWorkers(job, *establishments)) {
-    const bool storesNumbering =
-        job.UpdateNumbering ||
-        StrToIntDef(report.GetParams().GetValues("pAtualizarControleLivro"), 0) == 1;
+    WorkersNumbering numbering;
+    numbering.Stores = storesNumbering;
+    numbering.ConfirmAndLock = [&] {
+      HostUIScope uiScope(ui);
+      if (module.ConfirmarLivros(report.Handle())) return true;
+      SayMessages(report, hooks.say);
+      return false;
+    };
     const RunManifest manifest =
         ManifestBase(job, reportClass.ClassName(), reportClass.Versao(), db);
     PrintOutcome outcome =
-        PrintInWorkers(job, entriesChecked, part.Snapshot, db, *establishments, storesNumbering,
-                       outputOptions, ui, hooks, *steps, manifest);
+        PrintInWorkers(job, entriesChecked, part.Snapshot, db, *establishments, numbering,
+                       outputOptions, hooks, *steps, manifest);
     if (soFrentes && outcome.status == kExitPrinted) hooks.say(kAvisoSoFrentesNumeradas, false);
     return outcome;
   }
@@ -209,9 +213,12 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
   // A run that stores the numbering holds the write lock from before it reads the stored numbering
   // until its book is on disk and the numbering committed: a second run waits for it, then
   // continues from what this one stored.
-  // A worker's part stores nothing: it hands its numbering to the run.
   std::optional<TkDatabaseTransaction> numbering;
-  if (job.UpdateNumbering && !part.Part) numbering.emplace(db, TkTransactionKind::Write);
+  std::optional<livro::JournalNumbering> before;
+  if (storesNumbering) {
+    numbering.emplace(db, TkTransactionKind::Write);
+    before = livro::NumberingBefore(job, db, *establishments);
+  }
 
   if (hooks.follow) hooks.follow(report, tally);
   {
@@ -249,45 +256,40 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
   report.SetTrace(nullptr);
   if (outcome.status != kExitPrinted) return outcome;  // no book, no trace, nothing stored
 
-  // The book (and its trace) is complete on disk before the numbering is committed; when the
-  // commit fails the book is removed again, so a run has both or neither. A signal waits for
-  // the end of this step.
-  const TkInterruptsHeld held;
+  // Every output complete under its temporary name (the PDFs signed, the manifest written),
+  // then one finish puts them in place and commits the numbering: a run has all or none.
+  livro::RunFinish finish(livro::JournalPathFor(job.Output.Path), before);
+  std::vector<TkTempFile> books = output->TakeFiles();
   if (steps && steps->Any()) {
-    // Signed and hashed under their temporary names, before they take their names.
-    output->Complete();
     RunManifest manifest = ManifestBase(job, reportClass.ClassName(), reportClass.Versao(), db);
     manifest.pages = outcome.pageCount;
     manifest.books = outcome.books;
     manifest.establishments = outcome.establishments;
     if (numbering) AddStoredNumbering(manifest, job, db, *establishments);
-    steps->BeforePlacing(output->PendingFiles(), output->Files(), std::move(manifest));
-  }
-  output->Finish();
-  if (steps) {
-    try {
-      steps->Place();
-    } catch (...) {
-      RemoveFinishedFiles(*output, job);
-      throw;
+    std::vector<std::string> pending, finals;
+    for (const TkTempFile& file : books) {
+      pending.push_back(file.TempPath());
+      finals.push_back(file.FinalPath());
     }
+    steps->BeforePlacing(pending, finals, std::move(manifest));
   }
+  const std::string what = job.Split ? "split" : "book";
+  for (TkTempFile& file : books) finish.Add(std::move(file), what);
   if (traceFile) {
     trace.close();
     if (trace.fail()) throw Exception("Não foi possível gravar o rastro '" + *job.Trace + "'");
-    traceFile->Commit();
+    finish.Add(std::move(*traceFile), "trace");
   }
-  if (dump) dump->Finish();
-  if (numbering) {
-    try {
-      numbering->Commit();
-    } catch (const std::exception& e) {
-      RemoveFinishedFiles(*output, job);
-      if (steps) steps->RemovePlaced();
-      throw Exception(std::string(e.what()) +
-                      "\nA numeração não foi gravada e o livro impresso foi removido.");
+  if (dump) finish.Add(dump->TakeFile(), "dump");
+  if (steps) {
+    if (std::optional<TkTempFile> manifest = steps->TakeManifest()) {
+      finish.Add(std::move(*manifest), "manifest");
     }
   }
+  finish.AfterCommit([&output] { output->RemoveStaleFiles(); });
+  std::function<void()> commit;
+  if (numbering) commit = [&numbering] { livro::CommitNumbering(*numbering); };
+  outcome.lateInterrupt = finish.Commit(commit);
   outcome.files = output->Files();
   outcome.closingLine = ClosingLine(tally, outcome.files);
   return outcome;
@@ -304,6 +306,10 @@ PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, TkHostUI& 
   const PrintOptions options = DraftOf(job);
   CheckRunPaths(RunPaths(job, nullptr));
   TkDatabase db = OpenDatabase(job);
+  // What a run on the same outputs that was killed left is undone or completed first.
+  if (!part.Part) {
+    for (const std::string& text : livro::RecoverInterruptedRuns(job, db)) hooks.say(text, true);
+  }
   // One state of the database for the whole run, its check and its workers; a run that stores
   // holds the write lock instead (no commit of another program comes while it reads).
   std::optional<TkRunSnapshot> snapshot;
@@ -408,6 +414,9 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
     ui.FinishProgress();
     if (outcome.status == kExitPrinted && !flags.Quiet) {
       std::fprintf(stderr, "livro-icms: %s\n", outcome.closingLine.c_str());
+    }
+    if (outcome.lateInterrupt) {
+      std::fprintf(stderr, "livro-icms: %s\n", kInterrupcaoTardia);
     }
     return outcome.status;
   } catch (...) {

@@ -45,8 +45,12 @@ struct PrintOutcome {
   std::string closingLine;            // what was printed, in one line (only when printed)
   int firstPassPages = 0;             // pages of the first of two passes (0 in a one-pass run)
   int books = 0, establishments = 0;  // books and establishments begun on the pages
+  bool lateInterrupt = false;  // a signal arrived once the files were being put in place
 };
 
+/// Said after the closing line when a signal arrived once the run was storing its book.
+inline constexpr const char* kInterrupcaoTardia =
+    "A interrupção chegou quando o livro já estava sendo gravado: a impressão foi concluída.";
 /// Said when a run printed no page.
 inline constexpr const char* kNenhumaPaginaImpressa = "Nenhuma página foi impressa.";
 

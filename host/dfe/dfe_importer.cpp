@@ -239,13 +239,13 @@ void XmlImporter::ImportSide(const std::string& name, const Document& doc, const
                    : (cancelled ? kSituacaoCancelado : kSituacaoRegular);
   d.Total = doc.Situacao == Authorisation::Denied ? 0 : doc.Total;
   d.Protocolo = doc.Protocolo;
+  d.Itens = static_cast<long>(doc.Itens.size());
   MonthTally& m = Tally(e, d.Data);
   ++m.Documentos;
   if (d.Situacao == kSituacaoCancelado) ++m.Cancelados;
   if (d.Situacao == kSituacaoRegular) {
     m.Itens += static_cast<long>(doc.Itens.size());
     m.Total += doc.Total;
-    counted_[{e.Empresa, e.Estab, doc.Key}] = {static_cast<long>(doc.Itens.size()), doc.Total};
   }
   for (const TkEfdLancamento& row : rows) {
     cfops_.insert(row.Cfop);
@@ -266,13 +266,14 @@ void XmlImporter::ImportCancellation(const std::string& name, const Cancellation
   if (!Writing()) return;
   store_.InsertCancellation(c);
   const auto done = store_.CancelDocuments(c.Key, estabs_);
-  for (const auto& [e, d] : done) {
+  for (const DfeStore::CancelledDocument& undone : done) {
+    const Establishment& e = undone.Est;
+    const StoredDocument& d = undone.Doc;
     MonthTally& m = Tally(e, d.Data);
     ++m.Cancelados;
-    if (const auto it = counted_.find({e.Empresa, e.Estab, c.Key}); it != counted_.end()) {
-      m.Itens -= it->second.first;
-      m.Total -= it->second.second;
-      counted_.erase(it);
+    if (undone.WrittenNow) {  // counted by this run as regular
+      m.Itens -= d.Itens;
+      m.Total -= d.Total;
     }
     List(fmt::format("{}: cancelamento da chave {}: {} ({}:{}), lançamentos de {} retirados", name,
                      c.Key, e.Nome, e.Empresa, e.Estab, DateToStr(d.Data)));

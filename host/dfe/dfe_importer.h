@@ -115,9 +115,6 @@ class XmlImporter {
   std::map<std::string, long> unconvertible_;      // CFOP → items
   std::map<std::string, long> unconvertibleDocs_;  // CFOP → documents
   std::map<std::tuple<int, int, TDateTime>, MonthTally> months_;
-  // What the run counted of each regular document it stored (items, total), by establishment and
-  // key: taken off its month when a later file cancels it.
-  std::map<std::tuple<int, int, std::string>, std::pair<long, std::int64_t>> counted_;
   std::set<std::string> cfops_;
   std::set<std::string> ufs_;
   XmlImportResult result_;

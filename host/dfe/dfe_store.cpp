@@ -22,15 +22,16 @@ constexpr const char* kSqlSituation =
 constexpr const char* kSqlInsertDocument =
     "insert into DOCFISCAL (CODIGOEMPRESA, CODIGOESTAB, CHAVE, MODELO, SERIE, NUMERO, "
     "DATAEMISSAO, DATALCTOFIS, ORIGEM, EMITENTE, PARTICIPANTE, SIGLAESTADO, SITUACAO, VALORTOTAL, "
-    "PROTOCOLO, IDINICIAL, IDFINAL) values (:Empresa, :Estab, :Chave, :Modelo, :Serie, :Numero, "
-    ":Emissao, :Data, :Origem, :Emitente, :Participante, :UF, :Situacao, :Total, :Protocolo, "
-    ":IdInicial, :IdFinal) returning CODIGOESTAB";
+    "ITENS, PROTOCOLO, IDINICIAL, IDFINAL) values (:Empresa, :Estab, :Chave, :Modelo, :Serie, "
+    ":Numero, :Emissao, :Data, :Origem, :Emitente, :Participante, :UF, :Situacao, :Total, :Itens, "
+    ":Protocolo, :IdInicial, :IdFinal) returning CODIGOESTAB";
 constexpr const char* kSqlInsertCancellation =
     "insert into CANCELDFE (CHAVE, DATAEVENTO, PROTOCOLO) values (:Chave, :Data, :Protocolo) "
     "returning CHAVE";
 constexpr const char* kSqlDocumentsOfKey =
     "select CODIGOEMPRESA, CODIGOESTAB, MODELO, SERIE, NUMERO, DATAEMISSAO, DATALCTOFIS, ORIGEM, "
-    "EMITENTE, PARTICIPANTE, SIGLAESTADO, VALORTOTAL, PROTOCOLO, IDINICIAL, IDFINAL from DOCFISCAL "
+    "EMITENTE, PARTICIPANTE, SIGLAESTADO, VALORTOTAL, PROTOCOLO, IDINICIAL, IDFINAL, ITENS from "
+    "DOCFISCAL "
     "where CHAVE = :Chave and SITUACAO = '00' order by CODIGOEMPRESA, CODIGOESTAB";
 constexpr const char* kSqlDeleteRows =
     "delete from LCTOFIS where CODIGOEMPRESA = :Empresa and CODIGOESTAB = :Estab and ID >= :Ini "
@@ -105,7 +106,10 @@ void DfeStore::InsertDocument(const Establishment& e, StoredDocument doc,
   const TkEfdEstabKey key{e.Empresa, e.Estab};
   if (!rows.empty()) {
     auto [it, added] = nextId_.try_emplace({e.Empresa, e.Estab}, 0);
-    if (added) it->second = rows_.NextLancamentoId(key);
+    if (added) {
+      it->second = rows_.NextLancamentoId(key);
+      firstId_[{e.Empresa, e.Estab}] = it->second;
+    }
     doc.IdInicial = it->second;
     for (const TkEfdLancamento& row : rows) rows_.InsertLancamento(key, it->second++, row);
     doc.IdFinal = it->second - 1;
@@ -114,8 +118,8 @@ void DfeStore::InsertDocument(const Establishment& e, StoredDocument doc,
       {e.Empresa, e.Estab, doc.Chave, static_cast<int>(doc.Modelo), doc.Serie,
        static_cast<std::int64_t>(doc.Numero), TVariant::Date(doc.Emissao), TVariant::Date(doc.Data),
        std::string(1, doc.Origem), doc.Emitente, TextOrNull(doc.Participante), TextOrNull(doc.Uf),
-       doc.Situacao, CentsToReal(doc.Total), TextOrNull(doc.Protocolo), IdOrNull(doc.IdInicial),
-       IdOrNull(doc.IdFinal)});
+       doc.Situacao, CentsToReal(doc.Total), static_cast<std::int64_t>(doc.Itens),
+       TextOrNull(doc.Protocolo), IdOrNull(doc.IdInicial), IdOrNull(doc.IdFinal)});
 }
 
 void DfeStore::InsertCancellation(const Cancellation& c) {
@@ -123,10 +127,10 @@ void DfeStore::InsertCancellation(const Cancellation& c) {
       {c.Key, c.Data == 0 ? TVariant::Null() : TVariant::Date(c.Data), TextOrNull(c.Protocolo)});
 }
 
-std::vector<std::pair<Establishment, StoredDocument>> DfeStore::CancelDocuments(
+std::vector<DfeStore::CancelledDocument> DfeStore::CancelDocuments(
     const std::string& key, const std::unordered_map<std::string, Establishment>& byDoc) {
   rows_.FlushLancamentos();
-  std::vector<std::pair<Establishment, StoredDocument>> out;
+  std::vector<CancelledDocument> out;
   for (const auto& row : StoredRows(db_, kSqlDocumentsOfKey, {key})) {
     Establishment e;
     e.Empresa = static_cast<int>(row[0].AsInteger());
@@ -145,11 +149,15 @@ std::vector<std::pair<Establishment, StoredDocument>> DfeStore::CancelDocuments(
     d.Total = std::llround(row[11].AsFloat() * 100.0);
     d.IdInicial = row[13].IsNull() ? 0 : static_cast<int>(row[13].AsInteger());
     d.IdFinal = row[14].IsNull() ? 0 : static_cast<int>(row[14].AsInteger());
+    d.Itens = static_cast<long>(row[15].AsInteger());
+    const auto first = firstId_.find({e.Empresa, e.Estab});
+    const bool writtenNow =
+        d.IdInicial != 0 && first != firstId_.end() && d.IdInicial >= first->second;
     if (d.IdInicial != 0)
       Run(kSqlDeleteRows, {e.Empresa, e.Estab, d.IdInicial, d.IdFinal, TVariant::Date(d.Data)}, 1);
     Run(kSqlCancelDocument, {e.Empresa, e.Estab, key}, 1);
     d.Situacao = kSituacaoCancelado;
-    out.emplace_back(std::move(e), std::move(d));
+    out.push_back({std::move(e), std::move(d), writtenNow});
   }
   return out;
 }

@@ -39,6 +39,7 @@ struct StoredDocument {
   std::string Uf;
   std::string Situacao;  // "00", "02", "04"
   std::int64_t Total = 0;
+  long Itens = 0;
   std::string Protocolo;
   int IdInicial = 0;  // 0: no rows
   int IdFinal = 0;
@@ -71,8 +72,13 @@ class DfeStore {
                       const std::vector<TkEfdLancamento>& rows);
   void InsertCancellation(const Cancellation& c);
   /// Cancels every regular document of `key`: its rows removed, its situation "02". Answers the
-  /// documents cancelled (as they were stored).
-  std::vector<std::pair<Establishment, StoredDocument>> CancelDocuments(
+  /// documents cancelled (as they were stored), each with whether this store wrote it.
+  struct CancelledDocument {
+    Establishment Est;
+    StoredDocument Doc;
+    bool WrittenNow = false;
+  };
+  std::vector<CancelledDocument> CancelDocuments(
       const std::string& key, const std::unordered_map<std::string, Establishment>& byDoc);
 
   /// The end of the run's writes: rows still in a batch, CFOP descriptions and states.
@@ -85,6 +91,7 @@ class DfeStore {
   TkEfdStore rows_;
   std::map<const char*, std::unique_ptr<TkClientDataSet>> queries_;
   std::map<std::pair<int, int>, int> nextId_;
+  std::map<std::pair<int, int>, int> firstId_;  // the first ID this store gave an establishment
 };
 
 }  // namespace livro::dfe

@@ -63,4 +63,6 @@ class TkrwBaseDllClassOf final : public TkrwBaseDllClass {
 extern "C" {
 using TImprimirProc = void (*)(std::int32_t report);
 using TClassDllFunc = const TkrwBaseDllClass* (*)();
+/// The module's "confirm and lock the books": 1 confirmed, 0 cancelled.
+using TConfirmarLivrosFunc = int (*)(std::int32_t report);
 }

@@ -8,6 +8,7 @@
 
 #include "host/engine/layout.h"
 #include "host/engine/page.h"
+#include "host/render/temp_file.h"
 #include "host/render/text_encoding.h"
 
 /// Page coordinates are absolute on the page: points from the top-left corner for graphic pages,
@@ -55,6 +56,13 @@ class TkOutput : public TkPageSink {
   /// Completes the output (when not done yet) and gives the files their final names; raises
   /// Exception on failure.
   virtual void Finish() = 0;
+  /// Completes the output (when not done yet) and hands its files over, complete and still under
+  /// their temporary names, in page order: the caller puts them in place (see app/run's finish).
+  /// The output is finished; Files() still names them.
+  virtual std::vector<TkTempFile> TakeFiles() = 0;
+  /// Once the files handed over are in place: removes what an earlier, longer output of the same
+  /// name left (PNG pages beyond this one's last). Raises nothing.
+  virtual void RemoveStaleFiles() noexcept {}
   /// Final names of the files written (one per page for PNG), in page order.
   virtual std::vector<std::string> Files() const = 0;
   /// After Complete and before Finish: the files under their temporary names, in the order of

@@ -38,6 +38,8 @@ class TkPageDump final : public TkPageSink {
   void AddPage(const TkPage& page) override;
   /// Closes the file and gives it its final name; raises ERenderError on failure.
   void Finish();
+  /// Hands the file over, still under its temporary name (the caller puts it in place).
+  TkTempFile TakeFile() { return std::move(file_); }
   const std::string& Path() const { return file_.FinalPath(); }
 
  private:

@@ -62,6 +62,14 @@ class TkPdfOutput final : public TkOutput {
     MarkFinished();
   }
 
+  std::vector<TkTempFile> TakeFiles() override {
+    Complete();
+    MarkFinished();
+    std::vector<TkTempFile> files;
+    files.push_back(std::move(file_));
+    return files;
+  }
+
   std::vector<std::string> Files() const override { return {file_.FinalPath()}; }
   std::vector<std::string> PendingFiles() const override { return {file_.TempPath()}; }
 

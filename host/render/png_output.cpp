@@ -116,6 +116,22 @@ class TkPngOutput final : public TkOutput {
     MarkFinished();
   }
 
+  std::vector<TkTempFile> TakeFiles() override {
+    Complete();
+    MarkFinished();
+    std::vector<TkTempFile> files;
+    for (TkTempFile& page : pages_) files.push_back(std::move(page));
+    return files;
+  }
+
+  void RemoveStaleFiles() noexcept override {
+    try {
+      RemoveStalePages(path_, pages_.size());
+    } catch (...) {
+      // an earlier page that stays does not undo the book
+    }
+  }
+
   std::vector<std::string> Files() const override {
     std::vector<std::string> names;
     for (const TkTempFile& file : pages_) names.push_back(file.FinalPath());

@@ -41,12 +41,26 @@ void TkSplitOutput::Finish() {
   MarkFinished();
 }
 
+std::vector<TkTempFile> TkSplitOutput::TakeFiles() {
+  Complete();
+  MarkFinished();
+  std::vector<TkTempFile> files;
+  for (Part& part : parts_) {
+    for (TkTempFile& file : part.Output->TakeFiles()) files.push_back(std::move(file));
+  }
+  return files;
+}
+
 std::vector<std::string> TkSplitOutput::PendingFiles() const {
   std::vector<std::string> files;
   for (const Part& part : parts_) {
     for (std::string& file : part.Output->PendingFiles()) files.push_back(std::move(file));
   }
   return files;
+}
+
+void TkSplitOutput::RemoveStaleFiles() noexcept {
+  for (Part& part : parts_) part.Output->RemoveStaleFiles();
 }
 
 std::vector<std::string> TkSplitOutput::Files() const {

@@ -22,6 +22,8 @@ class TkSplitOutput final : public TkOutput {
   void AddPage(const TkPage& page) override;
   void Complete() override;
   void Finish() override;
+  std::vector<TkTempFile> TakeFiles() override;
+  void RemoveStaleFiles() noexcept override;
   /// Files of every part, part after part.
   std::vector<std::string> Files() const override;
   std::vector<std::string> PendingFiles() const override;

@@ -145,7 +145,7 @@ void RemoveTempFilesOnSignal() noexcept {
 
 TkTempFolder::TkTempFolder(const std::string& besidePath) {
   const std::string folder = SplitPath(besidePath).first;
-  std::string pattern = folder + ".livro-icms-partes-XXXXXX";
+  std::string pattern = folder + ".livro-icms-partes-" + std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   pending_ = std::make_unique<TkPendingTemp>();
@@ -177,7 +177,7 @@ TkTempFolder::~TkTempFolder() {
 TkTempFile::TkTempFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
   const auto [folder, name] = SplitPath(finalPath_);
   if (name.empty()) throw ERenderError("Nome de arquivo de saída inválido: '" + finalPath_ + "'");
-  std::string pattern = folder + "." + name + ".tmp-XXXXXX";
+  std::string pattern = folder + "." + name + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   pending_ = std::make_unique<TkPendingTemp>();
@@ -213,7 +213,7 @@ TkTempFile::~TkTempFile() {
 }
 
 TkTempFile::TkTempFile(TkTempFile&& other) noexcept
-    : finalPath_(std::move(other.finalPath_)),
+    : finalPath_(other.finalPath_),
       tempPath_(std::move(other.tempPath_)),
       pending_(std::move(other.pending_)),
       file_(std::move(other.file_)),
@@ -225,7 +225,7 @@ TkTempFile::TkTempFile(TkTempFile&& other) noexcept
 TkTempFile& TkTempFile::operator=(TkTempFile&& other) noexcept {
   if (this != &other) {
     Discard();
-    finalPath_ = std::move(other.finalPath_);
+    finalPath_ = other.finalPath_;
     tempPath_ = std::move(other.tempPath_);
     pending_ = std::move(other.pending_);
     file_ = std::move(other.file_);
@@ -269,6 +269,31 @@ void TkTempFile::Commit(bool syncFolder) {
                          finalPath_ + "': " + std::strerror(error));
     }
   }
+}
+
+std::string TkTempFile::Release() {
+  if (file_) Close();
+  std::string path = tempPath_;
+  Forget();
+  tempPath_.clear();
+  return path;
+}
+
+pid_t TempFileOwner(const std::string& name) {
+  for (const char* mark : {".tmp-", ".livro-icms-partes-"}) {
+    const auto at = name.rfind(mark);
+    if (name.empty() || name[0] != '.' || at == std::string::npos) continue;
+    const std::string rest = name.substr(at + std::strlen(mark));
+    const auto dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0 || rest.size() - dash - 1 != 6) continue;
+    pid_t pid = 0;
+    for (std::size_t i = 0; i < dash; ++i) {
+      if (rest[i] < '0' || rest[i] > '9') return 0;
+      pid = pid * 10 + (rest[i] - '0');
+    }
+    return pid;
+  }
+  return 0;
 }
 
 void TkTempFile::Fail(const std::string& action, int error) const {

@@ -2,14 +2,18 @@
 #pragma once
 
 #include <cstddef>
+#include <sys/types.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
 
 struct TkPendingTemp;
 
-/// Writes to a hidden temporary file in the folder of `finalPath`. `Commit` renames it to
+/// Writes to a hidden temporary file in the folder of `finalPath` (".name.tmp-PID-XXXXXX": the
+/// process that writes it is in its name, see TempFileOwner). `Commit` renames it to
 /// `finalPath`; destroyed uncommitted, it removes the temporary, so no half-written file is left.
+/// A moved-from file keeps its final name.
 class TkTempFile {
  public:
   explicit TkTempFile(std::string finalPath);
@@ -27,6 +31,10 @@ class TkTempFile {
   /// Closes (when open), flushes it to disk and renames the temporary to the final name; with
   /// `syncFolder` the rename itself is flushed to disk too.
   void Commit(bool syncFolder = true);
+
+  /// Closes it (when open) and gives the temporary up: it is the caller's to rename or remove,
+  /// also on a signal. Returns its path.
+  std::string Release();
 
   const std::string& FinalPath() const { return finalPath_; }
   const std::string& TempPath() const { return tempPath_; }
@@ -47,7 +55,7 @@ class TkTempFile {
   bool committed_ = false;
 };
 
-/// A private folder (mode 0700) beside `besidePath`, for the files of a run's parts before they
+/// A private folder (mode 0700) beside `besidePath` (".livro-icms-partes-PID-XXXXXX"), for the files of a run's parts before they
 /// are joined or renamed into place. Destroyed, it removes itself and the files in it (not
 /// folders); a signal's RemoveTempFilesOnSignal does too.
 class TkTempFolder {
@@ -66,6 +74,10 @@ class TkTempFolder {
   std::string path_;
   std::unique_ptr<TkPendingTemp> pending_;
 };
+
+/// The process named in a temporary's or a temporary folder's name (see TkTempFile); 0 when
+/// `name` (a file name, no folder) is not one.
+pid_t TempFileOwner(const std::string& name);
 
 /// Removes every temporary file not yet committed or discarded. Safe in a signal handler (it only
 /// reads a list kept with the signals held back and calls unlink); the program must end after it.

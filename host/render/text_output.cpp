@@ -55,6 +55,17 @@ class TkTextOutput final : public TkOutput {
     MarkFinished();
   }
 
+  std::vector<TkTempFile> TakeFiles() override {
+    if (!Finished()) {
+      Flush();
+      file_.Close();
+      MarkFinished();
+    }
+    std::vector<TkTempFile> files;
+    files.push_back(std::move(file_));
+    return files;
+  }
+
   std::vector<std::string> Files() const override { return {file_.FinalPath()}; }
   std::vector<std::string> PendingFiles() const override { return {file_.TempPath()}; }
 

@@ -100,6 +100,11 @@ void Open(OpenedPdf& opened, const std::string& pdf, const std::string& fileName
   try {
     opened.pdf.setSuppressWarnings(true);
     opened.pdf.processMemoryFile(fileName.c_str(), pdf.data(), pdf.size());
+  } catch (const QPDFExc& e) {
+    throw SignError(SignFault::PdfUnreadable, fileName,
+                    e.getErrorCode() == qpdf_e_password
+                        ? "arquivo cifrado"
+                        : "estrutura do PDF inválida: " + e.getMessageDetail());
   } catch (const std::exception& e) {
     throw SignError(SignFault::PdfUnreadable, fileName, e.what());
   }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <set>
 
@@ -230,6 +231,11 @@ DocumentSignatures ReadSignatures(const std::string& pdf, const std::string& fil
     qpdf.processMemoryFile(fileName.c_str(), pdf.data(), pdf.size());
     std::set<QPDFObjGen> seen;
     CollectFields(KeyOf(qpdf.getRoot().getKey("/AcroForm"), "/Fields"), "", "", 0, seen, found);
+  } catch (const QPDFExc& e) {
+    throw SignError(SignFault::PdfUnreadable, fileName,
+                    e.getErrorCode() == qpdf_e_password
+                        ? "arquivo cifrado"
+                        : "estrutura do PDF inválida: " + e.getMessageDetail());
   } catch (const std::exception& e) {
     throw SignError(SignFault::PdfUnreadable, fileName, e.what());
   }

@@ -250,6 +250,32 @@ TEST_F(SignatureCases, VerifyWithEachTrust) {
   EXPECT_EQ(badProfile.status, 2) << badProfile.err;
 }
 
+// A file that is not a PDF the signing can extend is refused, and nothing is written.
+TEST_F(SignatureCases, UnsignableFilesAreRefused) {
+  ASSERT_FALSE(pki_->partner.empty());
+  const fs::path folder = livro_test::FreshTestFolder("livro-sign");
+  const fs::path encrypted = folder / "cifrado.pdf";
+  Shell("qpdf --encrypt usuario dono 256 -- " + SourceBook(Source::Cairo).string() + " " +
+        encrypted.string());
+  ASSERT_TRUE(fs::exists(encrypted));
+  const fs::path text = folder / "texto.pdf";
+  std::ofstream(text) << "isto não é um PDF\n";
+  struct Case {
+    fs::path input;
+    std::string detail;
+  };
+  for (const Case& c : {Case{encrypted, "(arquivo cifrado)"}, Case{text, "(sem startxref)"},
+                        Case{folder / "ausente.pdf", "arquivo não encontrado"}}) {
+    const fs::path output = folder / "assinado.pdf";
+    const CliResult result = Sign(c.input, output, {"partner", "icp-brasil"}, folder);
+    EXPECT_EQ(result.status, 1) << c.input << "\n" << result.err;
+    EXPECT_NE(result.err.find("não foi possível ler o PDF: " + c.input.string()), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find(c.detail), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(output));
+  }
+}
+
 const Signing kPartner{"partner", "icp-brasil"};
 const Signing kAccountant{"accountant", "icp-brasil"};
 
