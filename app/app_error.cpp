@@ -6,6 +6,12 @@ AppError::AppError(int status, const std::string& message)
 
 AppError::~AppError() = default;
 
-UsageError::UsageError(const std::string& message) : AppError(kExitUsage, message) {}
+UsageError::UsageError(const std::string& message)
+    : AppError(kExitUsage, message), detail_(message) {}
+
+UsageError::UsageError(std::string option, std::string detail)
+    : AppError(kExitUsage, option + ": " + detail),
+      option_(std::move(option)),
+      detail_(std::move(detail)) {}
 
 UsageError::~UsageError() = default;

@@ -24,9 +24,22 @@ class AppError : public std::runtime_error {
 };
 
 /// Bad usage (exit 2): an unknown establishment, a date that is not a date, an output of the
-/// wrong kind.
+/// wrong kind. The option it is about is a member (the web page marks its field by it); the
+/// message is "OPTION: DETAIL".
 class UsageError : public AppError {
  public:
+  /// An error of no single option.
   explicit UsageError(const std::string& message);
+  /// An error of `option` ("--from", "--param pEstado"): "option: detail".
+  UsageError(std::string option, std::string detail);
   ~UsageError() override;
+
+  /// The option, as the command line names it; "" for an error of no single option.
+  const std::string& Option() const { return option_; }
+  /// The message without the option.
+  const std::string& Detail() const { return detail_; }
+
+ private:
+  std::string option_;
+  std::string detail_;
 };

@@ -20,8 +20,9 @@ std::pair<int, int> ParseChoice(const std::string& text) {
   static const std::regex kForm(R"(^\s*(\d{1,9})\s*:\s*(\d{1,9})\s*$)");
   std::smatch m;
   if (!std::regex_match(text, m, kForm)) {
-    throw UsageError("--establishment: '" + text +
-                     "' não está na forma EMP:EST (códigos da empresa e do estabelecimento)");
+    throw UsageError(
+        "--establishment",
+        "'" + text + "' não está na forma EMP:EST (códigos da empresa e do estabelecimento)");
   }
   return {std::stoi(m[1]), std::stoi(m[2])};
 }
@@ -63,8 +64,9 @@ std::unique_ptr<TkClientDataSet> BuildEstablishmentList(const std::vector<std::s
     if (!seen.insert(codes).second) continue;
     RefreshSQL(*one, {codes.first, codes.second});
     if (one->IsEmpty()) {
-      throw UsageError("--establishment: o estabelecimento " + IntToStr(codes.first) + ":" +
-                       IntToStr(codes.second) + " não está no banco de dados");
+      throw UsageError("--establishment", "o estabelecimento " + IntToStr(codes.first) + ":" +
+                                              IntToStr(codes.second) +
+                                              " não está no banco de dados");
     }
     one->First();
     CopyRow(*one, *list);

@@ -54,7 +54,7 @@ std::string RunLine(const XmlImportResult& r) {
   if (r.SemEstabelecimento > 0)
     line += fmt::format(", {} sem estabelecimento do banco de dados", r.SemEstabelecimento);
   if (r.NaoImportados > 0)
-    line += fmt::format(", {} não importados (veja os avisos)", r.NaoImportados);
+    line += ", " + Plural(r.NaoImportados, "não importado", "não importados") + " (veja os avisos)";
   if (r.Eventos > 0) line += ", " + Plural(r.Eventos, "evento", "eventos");
   return line;
 }
@@ -111,7 +111,8 @@ TkCommand SetupImportXmlCommand(CLI::App& app, TkUiFlags& flags) {
                   "conexão \"host=... dbname=...\"")
       ->required();
   cmd->add_option("--establishment", o->establishments,
-                  "só os documentos deste estabelecimento (EMP:EST; repetível)");
+                  "só os documentos deste estabelecimento (EMP:EST; repetível)")
+      ->allow_extra_args(false);
   cmd->add_option("--reduction-column", o->reductionColumn,
                   "coluna da redução da base: isentas (padrão) ou outras")
       ->check(CLI::IsMember({"isentas", "outras"}));

@@ -15,7 +15,7 @@ std::string NormalizeDateOption(const std::string& option, const std::string& te
   constexpr TDateTime kNotADate = -1e9;
   date = StrToDateDef(text, kNotADate);
   if (date == kNotADate) {
-    throw UsageError(option + ": '" + text + "' não é uma data (dd/mm/aaaa ou aaaa-mm-dd)");
+    throw UsageError(option, "'" + text + "' não é uma data (dd/mm/aaaa ou aaaa-mm-dd)");
   }
   return DateToStr(date);
 }
@@ -23,11 +23,11 @@ std::string NormalizeDateOption(const std::string& option, const std::string& te
 void CheckPrintOptions(const PrintOptions& options) {
   static const std::regex kCode(R"(^\d{1,9}$)");
   if (options.accountantCode && !std::regex_match(*options.accountantCode, kCode)) {
-    throw UsageError("--accountant-code: '" + *options.accountantCode +
-                     "' não é um código de contador (só dígitos)");
+    throw UsageError("--accountant-code",
+                     "'" + *options.accountantCode + "' não é um código de contador (só dígitos)");
   }
   if (options.terms && options.accountantSigns && !options.accountantCode) {
-    throw UsageError("--accountant-signs: informe com --accountant-code o contador que assina");
+    throw UsageError("--accountant-signs", "informe com --accountant-code o contador que assina");
   }
 }
 

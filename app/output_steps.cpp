@@ -1,8 +1,6 @@
 // Signing the written book and writing the run's manifest before the outputs take their names.
 #include "app/output_steps.h"
 
-#include <cstdio>
-
 #include "app/job/job_fields.h"
 #include "host/base/date_time.h"
 #include "host/base/version.h"
@@ -57,16 +55,6 @@ std::optional<TkTempFile> OutputSteps::TakeManifest() {
   std::optional<TkTempFile> manifest = std::move(manifest_);
   manifest_.reset();
   return manifest;
-}
-
-void OutputSteps::Place() {
-  if (!manifest_) return;
-  manifest_->Commit();
-  placed_ = true;
-}
-
-void OutputSteps::RemovePlaced() noexcept {
-  if (placed_ && manifestPath_) std::remove(manifestPath_->c_str());
 }
 
 RunManifest ManifestBase(const livro::PrintJob& job, const std::string& moduleClass,

@@ -33,16 +33,11 @@ class OutputSteps {
   /// The manifest written by BeforePlacing, complete under its temporary name, for the run's
   /// finish to put in place with the outputs (none without --manifest).
   std::optional<TkTempFile> TakeManifest();
-  /// Gives the manifest its name (after the outputs took theirs).
-  void Place();
-  /// Removes the placed manifest again (the run failed after placing its outputs).
-  void RemovePlaced() noexcept;
 
  private:
   std::optional<BookSigner> signer_;
   std::optional<std::string> manifestPath_;
   std::optional<TkTempFile> manifest_;
-  bool placed_ = false;
 };
 
 class TkClientDataSet;

@@ -76,6 +76,11 @@ std::string FolderOf(const std::string& path) {
   }
   if (result && !result->Error.empty()) {
     for (const auto& [text, essential] : result->Messages) hooks.say(text, essential);
+    // The kind of the error and the option it names cross from the worker as they were.
+    if (result->Status == kExitUsage) {
+      if (result->ErrorOption.empty()) throw UsageError(result->Error);
+      throw UsageError(result->ErrorOption, result->Error);
+    }
     throw AppError(result->Status, result->Error);
   }
   const std::string which = w.First == w.Last ? "do estabelecimento " + w.First

@@ -25,6 +25,7 @@
 #include "app/report_parameters.h"
 #include "app/sample_database.h"
 #include "app/server_database.h"
+#include "app/stderr_lines.h"
 #include "app/terminal_ui.h"
 #include "host/base/strings.h"
 #include "host/base/version.h"
@@ -45,6 +46,8 @@ using livro::ValidatePrintJob;
 namespace {
 
 constexpr const char* kNenhumaPagina = kNenhumaPaginaImpressa;
+constexpr const char* kNaoConfirmada =
+    "A impressão não foi feita: a numeração não foi confirmada (sem terminal para responder).";
 
 TkDatabase OpenDatabase(const PrintJob& job) {
   if (!job.Database) return OpenSampleDatabase();
@@ -401,7 +404,8 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
   hooks.say = [&ui, &flags](const std::string& text, bool essential) {
     ui.FinishProgress();
     if (flags.Quiet && !essential) return;
-    std::fprintf(stderr, "livro-icms: %s\n", text.c_str());
+    // Nobody could answer the numbering's question: the run did not cancel at a user's word.
+    WritePrefixedLines(stderr, ui.Unconfirmed() && essential ? kNaoConfirmada : text);
   };
   hooks.follow = [&ui](const TkrwReport& report, TkBookTally& tally) {
     ui.FollowRun(&report, &tally);

@@ -93,6 +93,10 @@ int RunPart(const std::string& specPath) {
         ExecutePrint(spec.Job, PartFlags{true, spec.EntriesChecked, spec.Snapshot}, ui, hooks);
     result.Status = result.Outcome.status;
     if (!result.HandsNumbering) result.MessagesBeforeStore = result.Messages.size();
+  } catch (const UsageError& e) {
+    result.Status = e.Status();
+    result.ErrorOption = e.Option();
+    result.Error = e.Option().empty() ? e.what() : e.Detail();
   } catch (const AppError& e) {
     result.Status = e.Status();
     result.Error = e.what();
@@ -150,6 +154,7 @@ void WritePartResult(const TkPartResult& r, const std::string& path) {
   const PrintOutcome& o = r.Outcome;
   WriteJson({{"status", r.Status},
              {"error", r.Error},
+             {"errorOption", r.ErrorOption},
              {"pages", o.pageCount},
              {"firstPassPages", o.firstPassPages},
              {"books", o.books},
@@ -170,6 +175,7 @@ TkPartResult ReadPartResult(const std::string& path) {
     TkPartResult r;
     r.Status = j.at("status").get<int>();
     r.Error = j.at("error").get<std::string>();
+    r.ErrorOption = j.at("errorOption").get<std::string>();
     r.Outcome.status = r.Status;
     r.Outcome.pageCount = j.at("pages").get<int>();
     r.Outcome.firstPassPages = j.at("firstPassPages").get<int>();

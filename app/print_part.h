@@ -26,6 +26,7 @@ struct TkPartSpec {
 struct TkPartResult {
   int Status = kExitRunFailed;  // exit status of the part (kExitPrinted, kExitNothingPrinted...)
   std::string Error;            // the error that ended the part, when it failed
+  std::string ErrorOption;      // the option a usage error of the part names ("" for none)
   PrintOutcome Outcome;
   std::vector<std::pair<std::string, bool>> Messages;  // text, essential
   std::size_t MessagesBeforeStore = 0;  // messages said before the numbering was handed over

@@ -91,7 +91,7 @@ class FormApplier {
 
   void Set(const std::string& option, const std::string& name, const std::string& value) {
     TkpqParamItem* item = params_.FindParam(name);
-    if (item == nullptr) throw UsageError(option + ": o relatório não tem o parâmetro " + name);
+    if (item == nullptr) throw UsageError(option, "o relatório não tem o parâmetro " + name);
     if (!item->Editor().Enabled()) {
       notes_.push_back(option + " ignorada: " + Needs(item->Name()));
       return;
@@ -119,19 +119,19 @@ std::string CheckedParamValue(const std::string& name, const std::string& value,
                               TkLayoutMode mode) {
   const std::string option = "--param " + name;
   const ParameterDefinition* def = FindDefinition(name);
-  if (def == nullptr) throw UsageError(option + ": o relatório não tem o parâmetro " + name);
+  if (def == nullptr) throw UsageError(option, "o relatório não tem o parâmetro " + name);
   constexpr std::size_t kCodeDigits = 9;
   switch (def->accepts) {
     case Accepts::Date:
       return NormalizeDateOption(option, value);
     case Accepts::Layout: {
       if (value != "1" && value != "2") {
-        throw UsageError(option + ": '" + value + "' não é 1 (gráfico) nem 2 (texto)");
+        throw UsageError(option, "'" + value + "' não é 1 (gráfico) nem 2 (texto)");
       }
       const bool graphic = mode == TkLayoutMode::Graphic;
       if ((value == "1") != graphic) {
-        throw UsageError(option + ": '" + value + "' não combina com o layout " +
-                         (graphic ? "gráfico" : "texto") + " da saída (use --layout)");
+        throw UsageError(option, "'" + value + "' não combina com o layout " +
+                                     (graphic ? "gráfico" : "texto") + " da saída (use --layout)");
       }
       return value;
     }
@@ -139,18 +139,18 @@ std::string CheckedParamValue(const std::string& name, const std::string& value,
       return value;  // looked up in ESTADO by the check and by the run
     case Accepts::Flag:
       if (value != "0" && value != "1") {
-        throw UsageError(option + ": '" + value + "' não é 0 nem 1");
+        throw UsageError(option, "'" + value + "' não é 0 nem 1");
       }
       return value;
     case Accepts::Code:
       if (!AllDigits(value, kCodeDigits)) {
-        throw UsageError(option + ": '" + value + "' não é um código de contador (só dígitos)");
+        throw UsageError(option, "'" + value + "' não é um código de contador (só dígitos)");
       }
       return value;
     case Accepts::Filled:
       break;
   }
-  throw UsageError(option + ": o parâmetro é preenchido pelo relatório durante a impressão");
+  throw UsageError(option, "o parâmetro é preenchido pelo relatório durante a impressão");
 }
 
 void DeclareReportParameters(TkpqPowerParam& params) {

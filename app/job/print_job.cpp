@@ -21,7 +21,7 @@ OutputPath ParseOutput(const std::string& path) {
   try {
     return {path, OutputKindForPath(path)};
   } catch (const Exception& e) {
-    throw UsageError("--output: " + e.Message());
+    throw UsageError("--output", e.Message());
   }
 }
 
@@ -29,16 +29,16 @@ TkLayoutMode ChooseLayout(const std::optional<std::string>& layout, TkOutputKind
   if (!layout) return kind == TkOutputKind::Text ? TkLayoutMode::Text : TkLayoutMode::Graphic;
   if (*layout == "graphic") return TkLayoutMode::Graphic;
   if (*layout == "text") return TkLayoutMode::Text;
-  throw UsageError("--layout: '" + *layout + "' não é graphic nem text");
+  throw UsageError("--layout", "'" + *layout + "' não é graphic nem text");
 }
 
 TkTextEncoding ChooseEncoding(const std::string& name, TkOutputKind kind) {
   const std::optional<TkTextEncoding> encoding = TextEncodingByName(name);
   if (!encoding) {
-    throw UsageError("--encoding: '" + name + "' não é utf-8, cp850 nem iso-8859-1");
+    throw UsageError("--encoding", "'" + name + "' não é utf-8, cp850 nem iso-8859-1");
   }
   if (kind != TkOutputKind::Text && *encoding != TkTextEncoding::Utf8) {
-    throw UsageError("--encoding: a codificação vale só para a saída em texto (.txt)");
+    throw UsageError("--encoding", "a codificação vale só para a saída em texto (.txt)");
   }
   return *encoding;
 }
@@ -49,7 +49,7 @@ std::vector<ParamAssignment> ParseParams(const std::vector<std::string>& params,
   for (const std::string& assignment : params) {
     const auto eq = assignment.find('=');
     if (eq == std::string::npos || eq == 0) {
-      throw UsageError("--param: '" + assignment + "' não está na forma NOME=VALOR");
+      throw UsageError("--param", "'" + assignment + "' não está na forma NOME=VALOR");
     }
     const std::string name = assignment.substr(0, eq);
     parsed.push_back({name, CheckedParamValue(name, assignment.substr(eq + 1), mode)});
@@ -60,10 +60,10 @@ std::vector<ParamAssignment> ParseParams(const std::vector<std::string>& params,
 // Only a PDF book is signed, with a profile the signing knows.
 void CheckSigning(const PrintJob& job) {
   if (job.SignProfile != "icp-brasil" && job.SignProfile != "pades")
-    throw UsageError("--sign-profile: perfil desconhecido '" + job.SignProfile +
-                     "' (use icp-brasil ou pades)");
+    throw UsageError("--sign-profile",
+                     "perfil desconhecido '" + job.SignProfile + "' (use icp-brasil ou pades)");
   if (job.Sign && job.Output.Kind != TkOutputKind::Pdf)
-    throw UsageError("--sign: só o livro em PDF pode ser assinado");
+    throw UsageError("--sign", "só o livro em PDF pode ser assinado");
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ PrintJob ValidatePrintJob(const PrintOptions& o) {
   job.Output = ParseOutput(o.output);
   job.Layout = ChooseLayout(o.layout, job.Output.Kind);
   if (job.Output.Kind == TkOutputKind::Text && job.Layout == TkLayoutMode::Graphic) {
-    throw UsageError("--output: o layout gráfico imprime em .pdf ou .png, não em .txt");
+    throw UsageError("--output", "o layout gráfico imprime em .pdf ou .png, não em .txt");
   }
   job.Encoding = ChooseEncoding(o.encoding, job.Output.Kind);
   job.Params = ParseParams(o.params, job.Layout);
@@ -109,7 +109,7 @@ PrintJob ValidatePrintJob(const PrintOptions& o) {
   job.Split = o.split;
   job.AttachData = o.attachData;
   if (job.AttachData && job.Output.Kind != TkOutputKind::Pdf) {
-    throw UsageError("--attach-data: os valores do livro vão anexados só na saída em PDF (.pdf)");
+    throw UsageError("--attach-data", "os valores do livro vão anexados só na saída em PDF (.pdf)");
   }
   job.Trace = o.trace;
   job.DumpPages = o.dumpPages;

@@ -106,8 +106,8 @@ std::optional<PrintOptions> CheckedOptions(const ApiContext& c, const ServedData
 
 /// Answers a usage error of a run as a field error when it names a field.
 void RunError(httplib::Response& res, const std::exception& e) {
-  if (dynamic_cast<const UsageError*>(&e) != nullptr) {
-    auto [field, message] = FieldOfUsageError(e.what());
+  if (const auto* usage = dynamic_cast<const UsageError*>(&e); usage != nullptr) {
+    auto [field, message] = FieldOfUsageError(*usage);
     json body = {{"error", field.empty() ? message : kFixFields}};
     if (!field.empty()) body["errors"] = {{field, message}};
     Json(res, 400, body);

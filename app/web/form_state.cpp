@@ -117,7 +117,7 @@ json FormState(const json& choices, const std::string& database,
       }
       return state;
     } catch (const UsageError& e) {
-      auto [field, message] = FieldOfUsageError(e.what());
+      auto [field, message] = FieldOfUsageError(e);
       if (attempt >= kMaxRetries || field.empty() || errors.count(field) != 0) throw;
       errors[field] = message;
       SetAside(field, options);

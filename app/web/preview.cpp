@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <regex>
 
 #include "app/app_error.h"
 #include "app/job/job_fields.h"
@@ -22,6 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kMessagePrefix = "livro-icms: ";
+// Draws a page of the preview's PDF as PNG (poppler-utils).
+constexpr const char* kPageDrawer = "/usr/bin/pdftoppm";
+constexpr int kPreviewDpi = 110;
 
 // A folder name for the account: its own name is made of a-z, 0-9, '.', '_', '-'.
 std::string OwnerFolder(const std::string& owner) {
@@ -38,12 +43,9 @@ struct ProcessResult {
   std::string err;
 };
 
-// Runs this program with `args`, its standard error read; `started` gets the pid.
-ProcessResult RunSelf(const std::vector<std::string>& args,
-                      const std::function<void(pid_t)>& started) {
-  std::error_code ec;
-  const std::string exe = fs::read_symlink("/proc/self/exe", ec).string();
-  if (ec) throw std::runtime_error("o programa não encontrou o próprio executável");
+// Runs the program `exe` with `args`, its standard error read; `started` gets the pid.
+ProcessResult RunProgram(const std::string& exe, const std::vector<std::string>& args,
+                         const std::function<void(pid_t)>& started) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("não foi possível abrir um canal");
   std::vector<char*> argv;
@@ -88,6 +90,24 @@ ProcessResult RunSelf(const std::vector<std::string>& args,
   return result;
 }
 
+ProcessResult RunSelf(const std::vector<std::string>& args,
+                      const std::function<void(pid_t)>& started) {
+  std::error_code ec;
+  const std::string exe = fs::read_symlink("/proc/self/exe", ec).string();
+  if (ec) throw std::runtime_error("o programa não encontrou o próprio executável");
+  return RunProgram(exe, args, started);
+}
+
+// The pages the run's closing line counts ("121 páginas, 2 livros, ...").
+int PrintedPages(const std::vector<std::string>& lines) {
+  static const std::regex kPages(R"(^(\d+) páginas?, )");
+  std::smatch m;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    if (std::regex_search(*it, m, kPages)) return std::stoi(m[1]);
+  }
+  return 0;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t begin = 0;
@@ -114,7 +134,7 @@ bool Preview::Begin(const std::string& owner) {
     return false;
   }
   running_.insert(owner);
-  pages_.erase(owner);
+  books_.erase(owner);
   return true;
 }
 
@@ -131,7 +151,7 @@ std::optional<nlohmann::json> Preview::Render(PrintOptions options, const std::s
     const fs::path folder = fs::path(folder_) / OwnerFolder(owner);
     fs::remove_all(folder);
     fs::create_directories(folder);
-    options.output = (folder / "pagina.png").string();
+    options.output = (folder / "previa.pdf").string();
     options.updateNumbering = false;
     options.yes = false;
     options.split = false;
@@ -147,17 +167,9 @@ std::optional<nlohmann::json> Preview::Render(PrintOptions options, const std::s
       processes_.insert(started);
       if (stopping_) kill(started, SIGTERM);
     });
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-      const std::string name = e.path().filename().string();
-      if (name.rfind("pagina-", 0) == 0 && e.path().extension() == ".png") {
-        files.push_back(e.path().string());
-      }
-    }
-    std::sort(files.begin(), files.end());
     std::vector<std::string> messages = Lines(run.err);
-    nlohmann::json answer = {{"pages", files.size()}, {"messages", messages}};
+    const int pages = run.status == kExitPrinted ? PrintedPages(messages) : 0;
+    nlohmann::json answer = {{"pages", pages}, {"messages", messages}};
     if (run.status == kExitPrinted) {
       answer["state"] = "done";
     } else if (run.status == kExitCancelled) {
@@ -168,12 +180,10 @@ std::optional<nlohmann::json> Preview::Render(PrintOptions options, const std::s
       answer["state"] = "failed";
       answer["error"] =
           messages.empty() ? std::string("a pré-visualização falhou") : messages.back();
-      files.clear();
-      answer["pages"] = 0;
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      pages_[owner] = files;
+      books_[owner] = Book{options.output, pages};
     }
     End(owner, pid);
     return answer;
@@ -184,12 +194,27 @@ std::optional<nlohmann::json> Preview::Render(PrintOptions options, const std::s
 }
 
 std::optional<std::string> Preview::Page(const std::string& owner, int number) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const auto it = pages_.find(owner);
-  if (it == pages_.end() || number < 1 || static_cast<std::size_t>(number) > it->second.size()) {
-    return std::nullopt;
+  Book book;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = books_.find(owner);
+    if (it == books_.end() || number < 1 || number > it->second.pages) return std::nullopt;
+    book = it->second;
   }
-  return it->second[static_cast<std::size_t>(number) - 1];
+  // Each page is drawn when it is first asked for.
+  std::lock_guard<std::mutex> drawing(drawMutex_);
+  const fs::path folder = fs::path(book.pdf).parent_path();
+  const std::string stem = (folder / ("pagina-" + std::to_string(number))).string();
+  const std::string png = stem + ".png";
+  std::error_code ec;
+  if (fs::is_regular_file(png, ec)) return png;
+  const ProcessResult drawn =
+      RunProgram(kPageDrawer,
+                 {"-png", "-r", std::to_string(kPreviewDpi), "-f", std::to_string(number), "-l",
+                  std::to_string(number), "-singlefile", book.pdf, stem},
+                 [](pid_t) {});
+  if (drawn.status != 0 || !fs::is_regular_file(png, ec)) return std::nullopt;
+  return png;
 }
 
 void Preview::StopAll() {

@@ -1,6 +1,6 @@
-// The page's preview: the book of the choices drawn as PNG pages by a print process of its own
+// The page's preview: the book of the choices printed as a PDF by a print process of its own
 // (numbering never stored), one per account at a time and as many accounts at once as there are
-// cores, beside the server's print.
+// cores, beside the server's print; each page drawn as PNG when it is first asked for.
 #pragma once
 
 #include <sys/types.h>
@@ -29,7 +29,8 @@ class Preview {
   /// "pages", "messages", "error"?}; nullopt when `owner` has a preview running or the cores are
   /// all taken.
   std::optional<nlohmann::json> Render(PrintOptions options, const std::string& owner);
-  /// The PNG file of page `number` (from 1) of `owner`'s last preview.
+  /// The PNG file of page `number` (from 1) of `owner`'s last preview, drawn now when it was not
+  /// yet; nullopt for a page the preview does not have.
   std::optional<std::string> Page(const std::string& owner, int number) const;
   /// Stops every running preview (the server stops).
   void StopAll();
@@ -44,5 +45,10 @@ class Preview {
   std::set<std::string> running_;
   std::set<pid_t> processes_;
   bool stopping_ = false;
-  std::map<std::string, std::vector<std::string>> pages_;
+  struct Book {
+    std::string pdf;
+    int pages = 0;
+  };
+  std::map<std::string, Book> books_;
+  mutable std::mutex drawMutex_;
 };

@@ -90,3 +90,10 @@ std::pair<std::string, std::string> FieldOfUsageError(const std::string& message
   }
   return {"", PageWords(message)};
 }
+
+std::pair<std::string, std::string> FieldOfUsageError(const UsageError& error) {
+  for (const auto& [option, field] : kOptionFields) {
+    if (error.Option() == option) return {field, PageWords(error.Detail())};
+  }
+  return {"", PageWords(error.what())};  // "--param NAME" and the like never reach the page
+}

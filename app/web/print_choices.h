@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/app_error.h"
 #include "app/job/job_fields.h"
 #include "app/options.h"
 
@@ -25,3 +26,5 @@ std::string PageWords(std::string text);
 /// message without the option, in the page's words; the field is "" for an error of no single
 /// field.
 std::pair<std::string, std::string> FieldOfUsageError(const std::string& message);
+/// The same, by the option the error names (its member, not its text).
+std::pair<std::string, std::string> FieldOfUsageError(const UsageError& error);

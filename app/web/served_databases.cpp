@@ -25,8 +25,12 @@ std::string ServerDatabaseName(const std::string& target) {
   static const std::regex kUri(R"(^postgres(?:ql)?://[^/?]*/([^?#]+))");
   static const std::regex kDbname(R"((?:^|\s)dbname\s*=\s*'?([^'\s]+))");
   std::smatch m;
-  if (std::regex_search(target, m, kUri) || std::regex_search(target, m, kDbname)) return m[1];
-  return "postgres";
+  if (std::regex_search(target, m, kUri)) return m[1];
+  std::string name = "postgres";  // libpq takes the last dbname a conninfo gives
+  for (std::sregex_iterator it(target.begin(), target.end(), kDbname), end; it != end; ++it) {
+    name = (*it)[1].str();
+  }
+  return name;
 }
 
 // A name made of letters, digits, '.', '_' and '-' only, unique among `taken`.

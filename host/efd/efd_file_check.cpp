@@ -44,8 +44,8 @@ const char* OtherSpedFile(const TkEfdLine& first) {
 bool CheckEfdFile(const std::string& path, TkEfdMessages& messages, EfdFileHeader& header,
                   const TkEfdProgress& progress) {
   const std::size_t errorsAtStart = messages.ErrorCount();
-  const bool utf8 = TkEfdLineReader::IsUtf8File(path);
-  TkEfdLineReader reader(path, utf8);
+  header.Utf8 = TkEfdLineReader::IsUtf8File(path);
+  TkEfdLineReader reader(path, header.Utf8);
   TkEfdCounts counts(path, messages);
   constexpr long kProgressEvery = 65536;
   long lastLine = 0;

@@ -17,6 +17,8 @@ struct EfdFileHeader {
   TDateTime Fim = 0;
   /// The establishment's CNPJ, or its CPF when the file has no CNPJ.
   std::string Inscricao;
+  /// The file is valid UTF-8 up to its 9999 line (else it is read as ISO-8859-1).
+  bool Utf8 = true;
 };
 
 /// Reads the whole file once; problems go to `messages` as errors. True when the file may be

@@ -87,8 +87,7 @@ TkEfdFileResult TkEfdFileImport::Run(const TkEfdProgress& progress) {
     return result;
   }
 
-  const bool utf8 = TkEfdLineReader::IsUtf8File(path_);
-  TkEfdLineReader reader(path_, utf8);
+  TkEfdLineReader reader(path_, header.Utf8);
   const TkEfdProgress second = half(1);
   constexpr long kProgressEvery = 65536;
   while (reader.Next()) {

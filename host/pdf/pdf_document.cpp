@@ -17,7 +17,7 @@ Document::Document(ObjectWriter::Sink sink, DocumentInfo info, DocumentOptions o
     : info_(std::move(info)),
       options_(std::move(options)),
       writer_(std::move(sink), kVersion),
-      deflater_(options_.Codec) {
+      deflater_(options_.Codec, options_.CompressionLevel) {
   pageTree_ = writer_.Reserve();
 }
 

@@ -23,7 +23,10 @@ struct DocumentOptions {
   std::string ColourProfile = kDefaultColourProfile;
   /// Report the fonts in the catalog (/LivroFonts) for a file that is to be joined with others.
   bool ReportFonts = false;
+  /// libdeflate at level 3: half the time of level 6 on the book's pages for about a tenth more
+  /// bytes, and faster than zlib at every level (bench/pdf_deflate_bench).
   DeflateCodec Codec = DeflateCodec::Libdeflate;
+  int CompressionLevel = 3;
 };
 
 /// Writes to `sink`; what is kept until `Finish` is small per page (its object number, its

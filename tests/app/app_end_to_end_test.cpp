@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BadState", "--from 01/01/2020 --to 31/01/2020 --state X1", 1, "X1"},
         FailureCase{"NoConfirmationWithoutTerminal",
                     "--from 01/01/2020 --to 31/01/2020 --update-numbering", 3,
-                    "A impressão foi cancelada pelo usuário."},
+                    "não confirmada (sem terminal): use --yes"},
         FailureCase{"ConfirmationWithoutTerminalSaysHowToGiveIt",
                     "--from 01/01/2020 --to 31/01/2020 --update-numbering", 3, "--yes"},
         FailureCase{"NoPeriodInTheRange", "--from 01/01/2021 --to 31/12/2021", 4,

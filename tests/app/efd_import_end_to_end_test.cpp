@@ -270,6 +270,26 @@ TEST_F(EfdImportEndToEnd, ImportedMonthsCheckCleanAndAnotherStatesPrintsWithTheD
   EXPECT_TRUE(fs::exists(dir_ / "mg.txt"));
 }
 
+TEST_F(EfdImportEndToEnd, ANewDatabaseHoldsEveryStateAndAbroad) {
+  auto states = [](const std::string& path) {
+    TkDatabase db = TkDatabase::OpenFile(path);
+    auto rows = ExecutarSQL(
+        "select count(*), sum(case when ESTADOBRASIL = '0' then 1 else 0 "
+        "end) from ESTADO",
+        {}, true, false, -1, {}, &db, true);
+    return rows->Fields(0).AsString() + "|" + rows->Fields(1).AsString();
+  };
+  const std::string imported = (dir_ / "importado.db").string();
+  ASSERT_EQ(RunCli("import-efd --db " + imported + " " + Fixture("mg_late_special.txt")).status, 0);
+  EXPECT_EQ(states(imported), "28|1");
+  const std::string initialized = (dir_ / "inicial.db").string();
+  ASSERT_EQ(RunCli("init-db " + initialized).status, 0);
+  EXPECT_EQ(states(initialized), "28|1");
+  // init-db over a database that has them already keeps what is there.
+  ASSERT_EQ(RunCli("init-db " + initialized).status, 0);
+  EXPECT_EQ(states(initialized), "28|1");
+}
+
 TEST_F(EfdImportEndToEnd, ARefusedImportLeavesAnotherProgramsFileByteForByte) {
   {
     TkDatabase other = TkDatabase::OpenFile(db_);

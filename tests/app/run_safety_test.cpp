@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    kRun + "--update-numbering --trace {dir}/trace.jsonl -o {dir}/a.pdf",
                    3,
-                   "A impressão foi cancelada pelo usuário.",
+                   "não confirmada (sem terminal): use --yes",
                    {"trace.jsonl"}},
         SafetyCase{"FailedRunWritesNoPageDump",
                    {},

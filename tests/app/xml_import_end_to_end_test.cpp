@@ -580,4 +580,97 @@ TEST_F(XmlImportEndToEnd, DocumentsWithoutLegalValueAreReportedNotImported) {
       (std::vector<std::string>{"94|04|0", "96|00|1"}));
 }
 
+// The conversion table from a CSV, the due day, and the assessment over months: the credit of
+// January carried into February, a month assessed otherwise kept as it was.
+TEST_F(XmlImportEndToEnd, TheCompanysSettingsAndTheAssessmentOverMonths) {
+  NewDatabase();
+  const std::string csv = (dir_ / "tabela.csv").string();
+  std::ofstream(csv) << "ORIGEM;DESTINO\n5102;1556\r\n\"6102\",\"2556\"\n";
+  const CliResult imported = RunCli("cfop-map import --db " + db_ + " --company 1 " + csv);
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(RunCli("cfop-map show --db " + db_ + " --company 1").out, "5102;1556\n6102;2556\n");
+  std::ofstream(csv) << "5102;1102\n5102;5102\nabc;1102\n";
+  const CliResult refused = RunCli("cfop-map import --db " + db_ + " --company 1 " + csv);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("tabela.csv, linha 2: CFOP de destino \"5102\" não é de entrada"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("tabela.csv, linha 3: CFOP de origem \"abc\" não é de saída"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(RunCli("cfop-map show --db " + db_ + " --company 1").out, "5102;1556\n6102;2556\n");
+  ASSERT_EQ(RunCli("cfop-map set --db " + db_ + " --company 1 5102 --remove").status, 0);
+  ASSERT_EQ(RunCli("due-day --db " + db_ + " --company 1 10").status, 0);
+  EXPECT_EQ(RunCli("due-day --db " + db_ + " --company 1").out,
+            "empresa 1: ICMS apurado pelos documentos vence no dia 10 do mês seguinte\n");
+  EXPECT_EQ(RunCli("due-day --db " + db_ + " --company 1 32").status, 2);
+
+  // March is assessed already (as an EFD import or a person leaves it): kept.
+  TkDatabase::OpenFile(db_).ExecScript(
+      "INSERT INTO APURACAOICMS VALUES (1, 1, '2024-03-01', '2024-03-31', 1, 1101, '1', "
+      "'(+) Por saídas com débito do imposto', 999)");
+  XmlNote sale = Sale(100, {Taxed("5102", 150000, 1700)}, kNorte);
+  sale.dhEmi = "2024-02-05T10:00:00-03:00";
+  XmlNote march = Sale(101, {Taxed("5102", 10000, 1700)}, kNorte);
+  march.dhEmi = "2024-03-05T10:00:00-03:00";
+  const CliResult r =
+      Import(Write({{"compra.xml", livro_test::NfeXml(Purchase(99, {Taxed("5102", 100000, 1700)}))},
+                    {"venda.xml", livro_test::NfeXml(sale)},
+                    {"marco.xml", livro_test::NfeXml(march)}},
+                   0),
+             " --establishment 1:1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("LOJA CENTRO (1:1) 01/2024: apuração pelos documentos: débitos 0,00, "
+                       "créditos 170,00, saldo credor a transportar 170,00"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(
+      r.out.find("LOJA CENTRO (1:1) 02/2024: apuração pelos documentos: débitos 255,00, "
+                 "créditos 0,00, saldo credor anterior 170,00, a recolher 85,00 em 10/03/2024"),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("LOJA CENTRO (1:1) 03/2024: período já apurado por arquivo da EFD ou à mão"),
+            std::string::npos)
+      << r.out;
+  // --establishment 1:1: the recipient 1:2 of the sales gets nothing.
+  EXPECT_EQ(
+      Column(db_, "select count(*) from DOCFISCAL where CODIGOEMPRESA = :E and CODIGOESTAB = :S", 1,
+             2),
+      std::vector<std::string>{"0"});
+  EXPECT_EQ(Column(db_,
+                   "select DATAINICIAL || '|' || CODIGO || '|' || VALOR from APURACAOICMS where "
+                   "CODIGOEMPRESA = :E and CODIGOESTAB = :S and CODIGO in (1101, 1201, 1205, 1303, "
+                   "1304) order by DATAINICIAL, CODIGO",
+                   1, 1),
+            (std::vector<std::string>{
+                "2024-01-01|1101|0.0", "2024-01-01|1201|170.0", "2024-01-01|1205|0.0",
+                "2024-01-01|1303|0.0", "2024-01-01|1304|170.0", "2024-02-01|1101|255.0",
+                "2024-02-01|1201|0.0", "2024-02-01|1205|170.0", "2024-02-01|1303|85.0",
+                "2024-02-01|1304|0.0", "2024-03-01|1101|999.0"}));
+  EXPECT_EQ(Column(db_,
+                   "select DATAINICIAL || '|' || DATAVENCIMENTO || '|' || VALORPROPRIO from "
+                   "ICMSRECOLHER where CODIGOEMPRESA = :E and CODIGOESTAB = :S",
+                   1, 1),
+            std::vector<std::string>{"2024-02-01|2024-03-10|85.0"});
+
+  // A later purchase in January: assess gives January's new carry to February.
+  ASSERT_EQ(
+      Import(
+          Write({{"outra.xml", livro_test::NfeXml(Purchase(98, {Taxed("5102", 20000, 1700)}))}}, 1),
+          " --establishment 1:1")
+          .status,
+      0);
+  const CliResult assessed =
+      RunCli("assess --db " + db_ + " --from 01/01/2024 --to 31/03/2024 --establishment 1:1");
+  ASSERT_EQ(assessed.status, 0) << assessed.err;
+  EXPECT_NE(assessed.out.find("02/2024: apuração pelos documentos: débitos 255,00, créditos 0,00, "
+                              "saldo credor anterior 204,00, a recolher 51,00 em 10/03/2024"),
+            std::string::npos)
+      << assessed.out;
+  const CliResult check =
+      RunCli("check --db " + db_ + " --establishment 1:1 --from 01/01/2024 --to 29/02/2024");
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("nenhum aviso"), std::string::npos) << check.out;
+}
+
 }  // namespace

@@ -229,3 +229,65 @@ TEST(PrintJobFields, AJsonThatIsNotAJobIsRefused) {
 }
 
 }  // namespace
+
+// --- each usage error of the job names its option, and the page's field follows from it
+
+struct UsageCase {
+  const char* name;
+  std::function<void(PrintOptions&)> spoil;
+  const char* option;  // the option the error names
+  const char* field;   // the page's field it marks ("" none)
+};
+
+PrintOptions GoodOptions() {
+  PrintOptions o;
+  o.database = "livro.db";
+  o.from = "01/01/2020";
+  o.to = "31/12/2020";
+  return o;
+}
+
+TEST(PrintJobUsageErrors, EachNamesItsOptionAndThePageField) {
+  const std::vector<UsageCase> cases = {
+      {"from", [](PrintOptions& o) { o.from = "32/13/2020"; }, "--from", "from"},
+      {"to", [](PrintOptions& o) { o.to = "amanhã"; }, "--to", "to"},
+      {"fiscal year end", [](PrintOptions& o) { o.fiscalYearEnd = "2020-02-30"; },
+       "--fiscal-year-end", "fiscalYearEnd"},
+      {"layout", [](PrintOptions& o) { o.layout = "colorido"; }, "--layout", "layout"},
+      {"output kind", [](PrintOptions& o) { o.output = "livro.docx"; }, "--output", "layout"},
+      {"graphic to text",
+       [](PrintOptions& o) {
+         o.output = "livro.txt";
+         o.layout = "graphic";
+       },
+       "--output", "layout"},
+      {"accountant code", [](PrintOptions& o) { o.accountantCode = "sete"; }, "--accountant-code",
+       "accountantCode"},
+      {"signs without code",
+       [](PrintOptions& o) {
+         o.terms = true;
+         o.accountantSigns = true;
+       },
+       "--accountant-signs", "accountantCode"},
+      {"establishment", [](PrintOptions& o) { o.establishments = {"1-2"}; }, "--establishment",
+       "establishments"},
+      {"param form", [](PrintOptions& o) { o.params = {"pEstado"}; }, "--param", ""},
+      {"param value", [](PrintOptions& o) { o.params = {"ReportFor=3"}; }, "--param ReportFor", ""},
+      {"encoding", [](PrintOptions& o) { o.encoding = "cp850"; }, "--encoding", ""},
+  };
+  for (const UsageCase& c : cases) {
+    PrintOptions options = GoodOptions();
+    c.spoil(options);
+    try {
+      livro::ValidatePrintJob(options);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const UsageError& e) {
+      EXPECT_EQ(e.Option(), c.option) << c.name;
+      EXPECT_EQ(std::string(e.what()), e.Option() + ": " + e.Detail()) << c.name;
+      EXPECT_EQ(FieldOfUsageError(e).first, c.field) << c.name;
+      if (*c.field != '\0') {
+        EXPECT_EQ(FieldOfUsageError(e).second.find("--"), std::string::npos) << c.name;
+      }
+    }
+  }
+}

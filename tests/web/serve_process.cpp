@@ -18,7 +18,8 @@ constexpr int kStartMilliseconds = 20000;
 
 }  // namespace
 
-ServeProcess::ServeProcess(const std::string& database) {
+ServeProcess::ServeProcess(const std::string& database, const std::string& outputFolder) {
+  const std::string output = outputFolder.empty() ? database + ".livros" : outputFolder;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) {
     ADD_FAILURE() << "pipe";
@@ -29,7 +30,6 @@ ServeProcess::ServeProcess(const std::string& database) {
     dup2(pipeFds[1], STDOUT_FILENO);
     close(pipeFds[0]);
     close(pipeFds[1]);
-    const std::string output = database + ".livros";
     execl(LIVRO_BINARY_DIR "/bin/livro-icms", "livro-icms", "serve", "--db", database.c_str(),
           "--port", "0", "--output", output.c_str(), static_cast<char*>(nullptr));
     _exit(127);

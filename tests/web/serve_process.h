@@ -7,9 +7,9 @@
 
 class ServeProcess {
  public:
-  /// Starts the server on `database`; fails the test (and leaves Port() 0) when no address
-  /// was printed within a few seconds.
-  explicit ServeProcess(const std::string& database);
+  /// Starts the server on `database`, its books in `output` (default: beside the database file);
+  /// fails the test (and leaves Port() 0) when no address was printed within a few seconds.
+  explicit ServeProcess(const std::string& database, const std::string& output = "");
   ServeProcess(const ServeProcess&) = delete;
   ServeProcess& operator=(const ServeProcess&) = delete;
   /// Stops it with SIGINT (SIGKILL if it does not stop).
