@@ -65,9 +65,6 @@ class TkOutput : public TkPageSink {
   virtual void RemoveStaleFiles() noexcept {}
   /// Final names of the files written (one per page for PNG), in page order.
   virtual std::vector<std::string> Files() const = 0;
-  /// After Complete and before Finish: the files under their temporary names, in the order of
-  /// Files(), for what the run does to them before they take their names (signing, hashing).
-  virtual std::vector<std::string> PendingFiles() const = 0;
   /// Pages received so far.
   int PageCount() const { return pageCount_; }
 

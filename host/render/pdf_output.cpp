@@ -71,7 +71,6 @@ class TkPdfOutput final : public TkOutput {
   }
 
   std::vector<std::string> Files() const override { return {file_.FinalPath()}; }
-  std::vector<std::string> PendingFiles() const override { return {file_.TempPath()}; }
 
  private:
   // Runs `f`, raising what the PDF writer raises as the render layer's error.

@@ -138,12 +138,6 @@ class TkPngOutput final : public TkOutput {
     return names;
   }
 
-  std::vector<std::string> PendingFiles() const override {
-    std::vector<std::string> names;
-    for (const TkTempFile& file : pages_) names.push_back(file.TempPath());
-    return names;
-  }
-
  private:
   std::string path_;
   double scale_;

@@ -51,14 +51,6 @@ std::vector<TkTempFile> TkSplitOutput::TakeFiles() {
   return files;
 }
 
-std::vector<std::string> TkSplitOutput::PendingFiles() const {
-  std::vector<std::string> files;
-  for (const Part& part : parts_) {
-    for (std::string& file : part.Output->PendingFiles()) files.push_back(std::move(file));
-  }
-  return files;
-}
-
 void TkSplitOutput::RemoveStaleFiles() noexcept {
   for (Part& part : parts_) part.Output->RemoveStaleFiles();
 }

@@ -26,7 +26,6 @@ class TkSplitOutput final : public TkOutput {
   void RemoveStaleFiles() noexcept override;
   /// Files of every part, part after part.
   std::vector<std::string> Files() const override;
-  std::vector<std::string> PendingFiles() const override;
   /// Parts written so far (one per establishment that printed a page).
   std::size_t PartCount() const { return parts_.size(); }
 

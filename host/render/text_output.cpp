@@ -67,7 +67,6 @@ class TkTextOutput final : public TkOutput {
   }
 
   std::vector<std::string> Files() const override { return {file_.FinalPath()}; }
-  std::vector<std::string> PendingFiles() const override { return {file_.TempPath()}; }
 
  private:
   void Flush() {
