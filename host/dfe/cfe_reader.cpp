@@ -10,6 +10,7 @@ namespace livro::dfe {
 namespace {
 
 constexpr int kPercentPlaces = 4;
+constexpr std::size_t kMaxItems = 500;  // nItem runs from 1 to 500
 
 TDateTime CompactDate(const FieldReader& f, const char* path) {
   const std::string text = f.Required(path);
@@ -55,7 +56,7 @@ ReadOutcome ReadCfe(const XmlSource& source, pugi::xml_node cfe) {
   doc.Destinatario.Doc = f.Optional("dest/CNPJ");
   if (doc.Destinatario.Doc.empty()) doc.Destinatario.Doc = f.Optional("dest/CPF");
   if (!doc.Destinatario.Doc.empty()) doc.Destinatario.Uf = doc.Emitente.Uf;
-  doc.Crt = std::atoi(f.Optional("emit/cRegTrib").c_str());
+  doc.Crt = SmallCode(f.Optional("emit/cRegTrib"));
 
   const std::string dEmi = f.Required("ide/dEmi");
   KeyFields k;
@@ -71,9 +72,10 @@ ReadOutcome ReadCfe(const XmlSource& source, pugi::xml_node cfe) {
 
   for (pugi::xml_node det = inf.first_child(); det; det = det.next_sibling()) {
     if (LocalName(det) != "det") continue;
+    if (doc.Itens.size() == kMaxItems) source.Fail(det, "o cupom tem mais de 500 itens");
     Item item;
     item.Line = source.LineOf(det);
-    item.Number = std::atoi(det.attribute("nItem").value());
+    item.Number = SmallCode(det.attribute("nItem").value());
     const FieldReader prod(source, Child(det, "prod"));
     if (!prod.Node()) source.Fail(det, "falta o elemento prod");
     item.Cfop = prod.Required("CFOP");

@@ -121,7 +121,7 @@ ReadOutcome ReadCte(const XmlSource& source, pugi::xml_node cte, pugi::xml_node 
   if (const std::string chave = p.Optional("chCTe"); !chave.empty() && chave != doc.Key)
     CheckKey(source, protocol,
              fmt::format("o protocolo é da chave {}, o documento da chave {}", chave, doc.Key));
-  doc.CStat = static_cast<int>(std::atoi(p.Optional("cStat").c_str()));
+  doc.CStat = SmallCode(p.Optional("cStat"));
   doc.Situacao = AuthorisationOf(doc.CStat);
   doc.Protocolo = p.Optional("nProt");
   return out;

@@ -7,7 +7,8 @@ namespace livro::dfe {
 
 namespace {
 
-constexpr std::int64_t kLimit = 100000000000000000;  // 10^17: past any amount of the layouts
+constexpr std::int64_t kLimit =
+    10000000000000;  // 10^13: the layouts' amounts have 13 integer digits
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 namespace livro::dfe {
 
 /// "1234.56", "0", "0.5", "12.3456": the value times 10^places (further decimals round half up);
-/// false for anything else (signs, commas, letters, an empty text, a value too large).
+/// false for anything else (signs, commas, letters, an empty text, more than 13 integer digits).
 bool ParseDecimal(std::string_view text, int places, std::int64_t& value);
 
 /// Cents as "1.234,56" (for messages and closing lines).

@@ -10,6 +10,7 @@ namespace livro::dfe {
 namespace {
 
 constexpr int kPercentPlaces = 4;
+constexpr std::size_t kMaxItems = 990;  // nItem runs from 1 to 990
 
 // Digits of the issue date for the key's AAMM: "2024-01-15..." → "2401".
 std::string YearMonth(const std::string& isoDate) {
@@ -29,7 +30,7 @@ Item ReadItem(const XmlSource& source, pugi::xml_node det, bool& hasIcms) {
   Item item;
   const FieldReader d(source, det);
   item.Line = source.LineOf(det);
-  item.Number = static_cast<int>(std::atoi(det.attribute("nItem").value()));
+  item.Number = SmallCode(det.attribute("nItem").value());
   const FieldReader prod(source, Child(det, "prod"));
   if (!prod.Node()) source.Fail(det, "falta o elemento prod");
   item.Cfop = prod.Required("CFOP");
@@ -124,7 +125,7 @@ ReadOutcome ReadNfe(const XmlSource& source, pugi::xml_node nfe, pugi::xml_node 
   if (cnpj.empty() && cpf.empty()) f.Fail("emit/CNPJ", "o emitente não tem CNPJ nem CPF");
   doc.Emitente.Doc = cnpj.empty() ? cpf : cnpj;
   doc.Emitente.Uf = f.Required("emit/enderEmit/UF");
-  doc.Crt = static_cast<int>(std::atoi(f.Optional("emit/CRT").c_str()));
+  doc.Crt = SmallCode(f.Optional("emit/CRT"));
   doc.Destinatario.Doc = f.Optional("dest/CNPJ");
   if (doc.Destinatario.Doc.empty()) doc.Destinatario.Doc = f.Optional("dest/CPF");
   doc.Destinatario.Uf = f.Optional("dest/enderDest/UF");
@@ -149,6 +150,7 @@ ReadOutcome ReadNfe(const XmlSource& source, pugi::xml_node nfe, pugi::xml_node 
     bool hasIcms = false;
     Item item = ReadItem(source, det, hasIcms);
     if (!hasIcms) continue;  // a service item (ISSQN): counted in vServ, not in the book
+    if (doc.Itens.size() == kMaxItems) source.Fail(det, "o documento tem mais de 990 itens");
     if (item.InTotal) items += item.Contabil;
     doc.Itens.push_back(std::move(item));
   }
@@ -166,7 +168,7 @@ ReadOutcome ReadNfe(const XmlSource& source, pugi::xml_node nfe, pugi::xml_node 
   if (const std::string chave = p.Optional("chNFe"); !chave.empty() && chave != doc.Key)
     CheckKey(source, protocol,
              fmt::format("o protocolo é da chave {}, o documento da chave {}", chave, doc.Key));
-  doc.CStat = static_cast<int>(std::atoi(p.Optional("cStat").c_str()));
+  doc.CStat = SmallCode(p.Optional("cStat"));
   doc.Situacao = AuthorisationOf(doc.CStat);
   doc.Protocolo = p.Optional("nProt");
   if (doc.Situacao == Authorisation::Authorised && proc && HasAppendedCancellation(proc, doc.Key))

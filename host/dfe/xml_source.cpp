@@ -106,6 +106,17 @@ void XmlSource::Fail(pugi::xml_node node, const std::string& problem) const {
   throw XmlError(name_, LineOf(node), std::string(LocalName(node)), problem);
 }
 
+int SmallCode(std::string_view text) {
+  constexpr std::size_t kMaxDigits = 9;
+  if (text.empty() || text.size() > kMaxDigits) return 0;
+  int v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
 std::string_view LocalName(pugi::xml_node node) {
   std::string_view name = node.name();
   if (const std::size_t colon = name.find(':'); colon != std::string_view::npos)
@@ -175,6 +186,7 @@ namespace {
 long ParseInteger(std::string_view text, bool& ok) {
   long v = 0;
   ok = !text.empty() && text.size() <= 12;
+  if (!ok) return 0;
   for (const char c : text) {
     if (c < '0' || c > '9') {
       ok = false;

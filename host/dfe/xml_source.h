@@ -58,6 +58,9 @@ class XmlSource {
   bool latin1Fallback_ = false;
 };
 
+/// A small code ("100", "3"): its value, or 0 when it is empty, not all digits or over 9 digits.
+int SmallCode(std::string_view text);
+
 /// The local part of an element's name ("nfe:infNFe" → "infNFe").
 std::string_view LocalName(pugi::xml_node node);
 /// The first child element of that local name; an empty node when there is none.

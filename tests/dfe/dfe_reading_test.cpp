@@ -78,6 +78,8 @@ TEST(Decimal, TextsOfTheLayoutsAreExactInTheirScale) {
       {"1.", 2, false, 0},
       {".5", 2, false, 0},
       {"1e3", 2, false, 0},
+      {"9999999999999.99", 2, true, 999999999999999},
+      {"10000000000000", 2, false, 0},
       {"99999999999999999999", 2, false, 0},
   };
   for (const Case& c : cases) {
@@ -177,6 +179,20 @@ TEST(NfeReader, ANoteReadsWithItsItemsTotalsAndProtocol) {
   EXPECT_EQ(d.Itens[0].Difal, 5000);
   EXPECT_EQ(d.Total, 102500);
   EXPECT_EQ(d.ItensTotal, 102500);
+}
+
+// A number too long for its field is an error of the file, not an overflow.
+TEST(CteReader, ANumberTooLongIsAnErrorOfTheFile) {
+  const XmlSource source("c.xml",
+                         "<cteProc><CTe><infCte Id=\"CTe1\"><ide><mod>57</mod><serie>1</serie>"
+                         "<nCT>88888888888888888888</nCT></ide></infCte></CTe></cteProc>");
+  try {
+    ReadDfe(source);
+    FAIL() << "no error";
+  } catch (const XmlError& e) {
+    EXPECT_EQ(e.Element(), "nCT");
+    EXPECT_EQ(e.Problem(), "\"88888888888888888888\" não é um número");
+  }
 }
 
 }  // namespace
