@@ -56,8 +56,16 @@ std::string Modified(const fs::path& path) {
 }  // namespace
 
 OutputFolder::OutputFolder(std::string root) : root_(fs::absolute(root).string()) {
-  fs::create_directories(fs::path(root_) / kStagingName);
-  fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  try {
+    const bool created = fs::create_directories(root_);
+    if (created) {
+      fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    }
+    fs::create_directories(fs::path(root_) / kStagingName);
+  } catch (const fs::filesystem_error& e) {
+    throw std::runtime_error("a pasta dos livros " + root_ + " não pôde ser criada nem usada (" +
+                             e.code().message() + ")");
+  }
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(fs::path(root_) / kStagingName, ec)) {
     if (!e.is_directory()) continue;
