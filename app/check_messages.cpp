@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "host/base/format_float.h"
+#include "host/base/unicode_text.h"
 
 namespace {
 
@@ -194,6 +195,20 @@ std::string DescribeFinding(const TkCheckFinding& f) {
       return fmt::format("{}a linha tem {}, mas {} dá {}.", at, Money(f.Value),
                          BalanceFormula(f.Key.empty() ? std::string() : f.Key.back().Value),
                          Money(f.Details.empty() ? std::nullopt : f.Details[0]));
+    case TkCheckKind::CfopAgainstOrigin:
+      return Detail(f, 0) == "A"
+                 ? fmt::format("{}{} é um CFOP de saída, mas ORIGEM 'A' o lança como entrada.", at,
+                               value)
+                 : fmt::format("{}{} é um CFOP de entrada, mas ORIGEM 'B' o lança como saída.", at,
+                               value);
+    case TkCheckKind::NameMissing:
+      return fmt::format("{}{} está vazio; o livro e os termos sairão sem esse nome.", at,
+                         f.Column);
+    case TkCheckKind::InvisibleCharacter:
+      return fmt::format(
+          "{}{} {} tem caracteres invisíveis ou de controle (como um que inverte o sentido do "
+          "texto); o livro os imprime à vista, na forma <U+202E>.",
+          at, f.Column, EscapeInvisibleControls(ValueText(f)));
     case TkCheckKind::ActivityEndedBeforePeriod: {
       const long long periods = CountOf(f, 1);
       return fmt::format("{}{} é anterior a {} do intervalo, {} {}.", at, value,

@@ -17,9 +17,6 @@ namespace {
 constexpr const char* kPgPrefix = "pg:";
 constexpr const char* kWalPrefix = "wal:";
 constexpr const char* kJournalToken = "journal";
-// The longest the run waits for another program's write to end before it reads without holding
-// writers off (a joining worker then finds out whether a commit came between).
-constexpr int kLongestPinWaitMs = 5000;
 
 std::string FirstValue(TkDatabase& db, const std::string& sql) {
   std::unique_ptr<TkPreparedQuery> query = db.TakeQuery(TSqlExpr(sql));
@@ -116,7 +113,9 @@ TkRunSnapshot::TkRunSnapshot(TkDatabase& db) : db_(db) {
   if (const std::function<TkDatabase()> another = db.AnotherConnection()) {
     try {
       TkDatabase pin = another();
-      pin.SetBusyTimeout(std::min(db.BusyTimeout(), kLongestPinWaitMs));
+      // As long as any lock of the run is waited for (--lock-timeout); other runs hold it only
+      // while their processes begin to read.
+      pin.SetBusyTimeout(db.BusyTimeout());
       pin.BeginTransaction(TkTransactionKind::Write);
       writersHeld_.emplace(std::move(pin));
     } catch (const EDatabaseError&) {

@@ -114,6 +114,7 @@ struct TkrwReport::Impl {
 
   mutable std::unordered_map<const TkpqSection*, TkSectionMemo> memos_;
   mutable std::string textBuffer_;      // a label's text when it is not a string of its own
+  mutable std::string visibleBuffer_;   // a parameter's value with its invisible controls shown
   TkLaidSection laid_;                  // the section Emit lays out, its storage kept
   std::vector<TkPageText> spareTexts_;  // a closed page's storage, for the next page
   mutable std::vector<std::string> spareStrings_;  // texts of closed pages, for new texts

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "host/base/unicode_text.h"
 #include "host/engine/report_impl.h"
 
 namespace {
@@ -56,7 +57,13 @@ std::string_view TkrwReport::Impl::LabelText(const TkPrintSource& source, const 
                                              TkLabelMemo& memo) const {
   if (!label.Param.empty()) {
     const std::string* value = ParamValue(source, label, memo);
-    const std::string_view shown = value != nullptr ? std::string_view(*value) : std::string_view();
+    std::string_view shown = value != nullptr ? std::string_view(*value) : std::string_view();
+    // A stored text's bidirectional overrides and other invisible controls are printed as
+    // "<U+202E>", so that the book shows what is stored rather than what they make of it.
+    if (HasInvisibleControls(shown)) {
+      visibleBuffer_ = EscapeInvisibleControls(shown);
+      shown = visibleBuffer_;
+    }
     const std::size_t at = label.Text.find(kParamPlaceholder);
     if (at == std::string::npos) return shown;
     textBuffer_.assign(label.Text);

@@ -347,6 +347,65 @@ const std::vector<CheckCase>& Cases() {
        {"aviso: ESTAB (empresa 1, estab. 3): DATAENCERATIV \"2020-10-20\" é anterior a 2 períodos "
         "do intervalo, o primeiro começando em 2020-11-01."},
        "nenhum erro, 1 aviso"},
+      {"ExitCfopStoredAsEntry",
+       "UPDATE LCTOFIS SET CODIGOCFOP = 5102 WHERE CODIGOEMPRESA = 2 AND ID = 101;",
+       "",
+       0,
+       {"aviso: LCTOFIS (empresa 2, estab. 1, ID 101): CODIGOCFOP \"5102\" é um CFOP de saída, mas "
+        "ORIGEM 'A' o lança como entrada."},
+       "nenhum erro, 1 aviso"},
+      {"EntryCfopStoredAsExit",
+       "UPDATE LCTOFIS SET CODIGOCFOP = 1102 WHERE CODIGOEMPRESA = 2 AND ID = 103;",
+       "",
+       0,
+       {"aviso: LCTOFIS (empresa 2, estab. 1, ID 103): CODIGOCFOP \"1102\" é um CFOP de entrada, "
+        "mas "
+        "ORIGEM 'B' o lança como saída."},
+       "nenhum erro, 1 aviso"},
+      {"BlankEstablishmentName",
+       "UPDATE ESTAB SET NOMEESTAB = '  ' WHERE CODIGOEMPRESA = 2 AND CODIGOESTAB = 1;",
+       "",
+       0,
+       {"aviso: ESTAB (empresa 2, estab. 1): NOMEESTAB está vazio; o livro e os termos sairão "
+        "sem esse nome."},
+       "nenhum erro, 1 aviso"},
+      {"NullCompanyName",
+       // A table of another program, without the schema's NOT NULL.
+       "CREATE TABLE EMPRESA2 (CODIGOEMPRESA INTEGER NOT NULL PRIMARY KEY, NOMEEMPRESA TEXT, "
+       "NOMERESPONSAVEL TEXT); INSERT INTO EMPRESA2 SELECT * FROM EMPRESA; DROP TABLE EMPRESA; "
+       "ALTER TABLE EMPRESA2 RENAME TO EMPRESA; "
+       "UPDATE EMPRESA SET NOMEEMPRESA = NULL WHERE CODIGOEMPRESA = 2;",
+       "",
+       0,
+       {"aviso: EMPRESA (empresa 2): NOMEEMPRESA está vazio; o livro e os termos sairão sem esse "
+        "nome."},
+       "nenhum erro, 1 aviso",
+       kRange,
+       "ALTER TABLE EMPRESA ALTER COLUMN NOMEEMPRESA DROP NOT NULL; "
+       "UPDATE EMPRESA SET NOMEEMPRESA = NULL WHERE CODIGOEMPRESA = 2;"},
+      {"PeriodsOverlapPastTheRange",
+       "INSERT INTO PERIODOAPURADOFIS VALUES (2, 1, 2, '2020-01-01', '2020-03-31'), "
+       "(2, 1, 2, '2020-03-01', '2020-03-31');",
+       "",
+       1,
+       {"erro: PERIODOAPURADOFIS (empresa 2, estab. 1, TIPOIMPOSTO 2, DATAINICIAL 2020-03-01): o "
+        "período sobrepõe o período de 2020-01-01 a 2020-03-31 do mesmo tipo de imposto.",
+        "aviso: ESTAB (empresa 1, estab. 3): não há período de apuração do ICMS em "
+        "PERIODOAPURADOFIS de 2020-01-01 a 2020-02-29."},
+       "1 erro, 1 aviso",
+       " --from 01/01/2020 --to 29/02/2020"},
+      {"BidiOverrideInAName",
+       "UPDATE ESTAB SET NOMEESTAB = 'COMERCIAL ' || char(8238) || 'LIAM' "
+       "WHERE CODIGOEMPRESA = 2 AND CODIGOESTAB = 1;",
+       "",
+       0,
+       {"aviso: ESTAB (empresa 2, estab. 1): NOMEESTAB \"COMERCIAL <U+202E>LIAM\" tem caracteres "
+        "invisíveis ou de controle (como um que inverte o sentido do texto); o livro os imprime "
+        "à vista, na forma <U+202E>."},
+       "nenhum erro, 1 aviso",
+       kRange,
+       "UPDATE ESTAB SET NOMEESTAB = 'COMERCIAL ' || chr(8238) || 'LIAM' "
+       "WHERE CODIGOEMPRESA = 2 AND CODIGOESTAB = 1;"},
       // The scope: faults outside it are not the print's business.
       {"FaultOfAnotherEstablishment",
        "UPDATE LCTOFIS SET VALORCONTABIL = 'x' WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2;",
@@ -428,6 +487,19 @@ TEST_P(DatabaseCheckCase, PrintCheckedBesideTheRunEndsAsOneCheckedFirst) {
   if (c.Status != 0) {
     EXPECT_TRUE(ReadFile(db_) == before) << "the database changed";
   }
+}
+
+// A stored text's invisible controls reach the book written visibly, never as themselves.
+TEST_F(DatabaseCheck, TheBookShowsABidiOverrideVisibly) {
+  MakeDatabase(
+      "UPDATE ESTAB SET NOMEESTAB = 'COMERCIAL ' || char(8238) || 'LIAM' "
+      "WHERE CODIGOEMPRESA = 2 AND CODIGOESTAB = 1;");
+  const CliResult r =
+      RunCli("print --db " + db_ + kRange + " --establishment 2:1 -o " + Path("livro.txt"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string book = ReadFile(Path("livro.txt"));
+  EXPECT_NE(book.find("Contribuinte: COMERCIAL <U+202E>LIAM"), std::string::npos) << book;
+  EXPECT_EQ(book.find("\u202E"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFinding, DatabaseCheckCase, ::testing::ValuesIn(Cases()),

@@ -39,8 +39,11 @@ enum class TkCheckKind {
   OwnIcmsToCollectDiffers,
   SummaryArithmeticDiffers,
   ActivityEndedBeforePeriod,
+  CfopAgainstOrigin,
+  NameMissing,
+  InvisibleCharacter,
 };
-constexpr int kCheckKindCount = static_cast<int>(TkCheckKind::ActivityEndedBeforePeriod) + 1;
+constexpr int kCheckKindCount = static_cast<int>(TkCheckKind::InvisibleCharacter) + 1;
 
 TkCheckSeverity SeverityOf(TkCheckKind kind);
 

@@ -135,3 +135,18 @@ std::string CheckSqlRealText(TkDbBackend backend, const std::string& text) {
                                                                sqlite3_free);
   return written ? std::string(written.get()) : text;
 }
+
+std::string CheckSqlHasInvisible(TkDbBackend backend, const std::string& column) {
+  if (IsSqlite(backend)) {
+    // A GLOB class of code point ranges (45 is '-'), built with char() to keep the SQL printable.
+    return fmt::format(
+        "(typeof({0}) = 'text' AND {0} GLOB ('*[' || char(1, 45, 9, 11, 12, 14, 45, 31, 127, 45, "
+        "159, 1564, 8203, 45, 8207, 8234, 45, 8238, 8288, 45, 8292, 8294, 45, 8297, 65279) || "
+        "']*'))",
+        column);
+  }
+  return fmt::format(
+      "(CAST({} AS TEXT) ~ '[\\x01-\\x09\\x0b\\x0c\\x0e-\\x1f\\x7f-\\x9f\\u061c\\u200b-\\u200f"
+      "\\u202a-\\u202e\\u2060-\\u2064\\u2066-\\u2069\\ufeff]')",
+      column);
+}

@@ -17,6 +17,10 @@ std::string CheckSqlIsNumber(TkDbBackend backend, const std::string& column);
 std::string CheckSqlIsInteger(TkDbBackend backend, const std::string& column);
 /// True when `column` is text of 4 or 7 decimal digits.
 std::string CheckSqlIsCfopCode(TkDbBackend backend, const std::string& column);
+/// The text holds a control character other than CR and LF, or an invisible format character
+/// (zero-width, bidirectional marks and overrides, the byte order mark): see
+/// HasInvisibleControls.
+std::string CheckSqlHasInvisible(TkDbBackend backend, const std::string& column);
 /// How the value of `column` is stored: 'text', 'integer', 'real', 'null' or 'blob'.
 std::string CheckSqlStorageType(TkDbBackend backend, const std::string& column);
 /// The value of `column` as text (dates as yyyy-mm-dd).

@@ -67,7 +67,8 @@ TkCheckQuery EntriesWithoutEstablishment(const TkCheckContext& c) {
   return q;
 }
 
-// A period of the scope that starts inside an earlier period of the same tax type.
+// A period that starts inside an earlier period of the same tax type, when either of the two
+// starts in the range (the book of the earlier one prints the later one's days too).
 TkCheckQuery OverlappingPeriods(const TkCheckContext& c) {
   const TkCheckScope& scope = c.Scope;
   TkCheckQuery q;
@@ -83,13 +84,15 @@ TkCheckQuery OverlappingPeriods(const TkCheckContext& c) {
                   "JOIN PERIODOAPURADOFIS A ON A.CODIGOEMPRESA = B.CODIGOEMPRESA "
                   "AND A.CODIGOESTAB = B.CODIGOESTAB AND A.TIPOIMPOSTO = B.TIPOIMPOSTO "
                   "AND A.DATAINICIAL < B.DATAINICIAL AND B.DATAINICIAL <= A.DATAFINAL "
-                  "WHERE {} AND {} AND {} AND B.DATAINICIAL >= ? AND B.DATAINICIAL <= ?",
+                  "WHERE {} AND {} AND {} AND ((B.DATAINICIAL >= ? AND B.DATAINICIAL <= ?) "
+                  "OR (A.DATAINICIAL >= ? AND A.DATAINICIAL <= ?))",
                   K(TkCheckKind::PeriodsOverlap), CheckSqlText(c.Backend, "B.DATAINICIAL"),
                   CheckSqlStorageType(c.Backend, "B.DATAINICIAL"),
                   CheckSqlIsDate(c.Backend, "A.DATAINICIAL"),
                   CheckSqlIsDate(c.Backend, "A.DATAFINAL"),
                   CheckSqlIsDate(c.Backend, "B.DATAINICIAL")),
-      {Bound(ScopeFromText(scope)), Bound(ScopeToText(scope))});
+      {Bound(ScopeFromText(scope)), Bound(ScopeToText(scope)), Bound(ScopeFromText(scope)),
+       Bound(ScopeToText(scope))});
   return q;
 }
 

@@ -113,6 +113,29 @@ TkTableRules EntryAmountRules(const TkCheckContext& c) {
   return t;
 }
 
+// An entry ('A') under a code of exits (first digit 5, 6 or 7), or an exit ('B') under a code of
+// entries (1, 2 or 3).
+std::string CfopAgainstOrigin(const std::string& origin, const std::string& code) {
+  const std::string first = fmt::format("SUBSTR(CAST({} AS TEXT), 1, 1)", code);
+  return fmt::format(
+      "(({0} = 'A' AND {1} IN ('5', '6', '7')) OR ({0} = 'B' AND {1} IN ('1', "
+      "'2', '3')))",
+      origin, first);
+}
+
+// A name the book and the terms print, empty or null.
+TkValueRule NameRule(const std::string& column) {
+  return {TkCheckKind::NameMissing,
+          column,
+          fmt::format("({0} IS NULL OR TRIM(CAST({0} AS TEXT)) = '')", column),
+          {}};
+}
+
+// A stored text the book prints, with invisible or control characters.
+TkValueRule InvisibleRule(const TkCheckContext& c, const std::string& column) {
+  return {TkCheckKind::InvisibleCharacter, column, CheckSqlHasInvisible(c.Backend, column), {}};
+}
+
 // An origin other than 'A' and 'B', a code that is not one of CFOP's well-formed codes (or,
 // without CFOP, not of 4 or 7 digits).
 TkTableRules EntryCodeRules(const TkCheckContext& c) {
@@ -121,7 +144,8 @@ TkTableRules EntryCodeRules(const TkCheckContext& c) {
           ? "(L.CODIGOCFOP IS NULL OR L.CODIGOCFOP NOT IN (SELECT CODIGOCFOP FROM CFOP_OK))"
           : "NOT " + CheckSqlIsCfopCode(c.Backend, "L.CODIGOCFOP");
   TkTableRules t = EntryRules(
-      ScopeEntries(c, fmt::format("L.ORIGEM IS NULL OR L.ORIGEM NOT IN ('A', 'B') OR {}", code)));
+      ScopeEntries(c, fmt::format("L.ORIGEM IS NULL OR L.ORIGEM NOT IN ('A', 'B') OR {} OR {}",
+                                  code, CfopAgainstOrigin("L.ORIGEM", "L.CODIGOCFOP"))));
   if (c.Has("CFOP")) {
     t.Reads.push_back("CFOP");
     t.Ctes = TSqlExpr(CfopOkCte(c));
@@ -132,6 +156,11 @@ TkTableRules EntryCodeRules(const TkCheckContext& c) {
                      "CODIGOCFOP",
                      "NOT " + CheckSqlIsCfopCode(c.Backend, "CODIGOCFOP"),
                      {}});
+  t.Rules.push_back({TkCheckKind::CfopAgainstOrigin,
+                     "CODIGOCFOP",
+                     fmt::format("({} AND {})", CheckSqlIsCfopCode(c.Backend, "CODIGOCFOP"),
+                                 CfopAgainstOrigin("ORIGEM", "CODIGOCFOP")),
+                     {"ORIGEM"}});
   return t;
 }
 
@@ -172,7 +201,7 @@ TkTableRules SummaryRules(const TkCheckContext& c) {
                  PeriodRows(c, "APURACAOICMS"),
                  false,
                  {DateRule(c, "DATAINICIAL", false), IntegerRule(c, "CLASSIF", false),
-                  IntegerRule(c, "CODIGO", false)}};
+                  IntegerRule(c, "CODIGO", false), InvisibleRule(c, "DESCRICAO")}};
   Append(t.Rules, AmountRules(c, {"VALOR"}));
   return t;
 }
@@ -204,7 +233,18 @@ TkTableRules EstablishmentRules(const TkCheckContext& c) {
           ScopeRowsOf("ESTAB", {}),
           false,
           {DateRule(c, "DATAINICIOATIV", true), DateRule(c, "DATAENCERATIV", true),
-           IntegerRule(c, "TIPOINSCR", false)}};
+           IntegerRule(c, "TIPOINSCR", false), NameRule("NOMEESTAB"), InvisibleRule(c, "NOMEESTAB"),
+           InvisibleRule(c, "ENDERECO"), InvisibleRule(c, "MUNICIPIO")}};
+}
+
+TkTableRules CompanyRules(const TkCheckContext& c) {
+  return {"EMPRESA",
+          {"CODIGOEMPRESA"},
+          TSqlExpr("SELECT X.* FROM EMPRESA X WHERE X.CODIGOEMPRESA IN "
+                   "(SELECT CODIGOEMPRESA FROM SCOPE_ESTAB)"),
+          false,
+          {NameRule("NOMEEMPRESA"), InvisibleRule(c, "NOMEEMPRESA"),
+           InvisibleRule(c, "NOMERESPONSAVEL")}};
 }
 
 TkTableRules RegimeRules(const TkCheckContext& c) {
@@ -268,7 +308,7 @@ TkTableRules ObservationRules(const TkCheckContext& c) {
           BookRows("CONTROLELIVROOBS"),
           false,
           {DateRule(c, "DATAINICIAL", false), DateRule(c, "DATAFINAL", false),
-           IntegerRule(c, "SEQ", false)}};
+           IntegerRule(c, "SEQ", false), InvisibleRule(c, "TEXTO")}};
 }
 
 std::string SelectKey(const std::vector<std::string>& key) {
@@ -316,9 +356,9 @@ TkCheckQuery QueryOf(const TkCheckContext& c, const TkTableRules& t) {
 
 std::vector<TkCheckQuery> ValueQueries(const TkCheckContext& c, bool withRegime) {
   std::vector<TkTableRules> tables = {
-      EntryAmountRules(c), EntryCodeRules(c),       EntryDateRules(c),  PeriodsRules(c),
-      SummaryRules(c),     ToCollectRules(c),       OverdueRules(c),    EstablishmentRules(c),
-      BookSetupRules(c),   StoredNumberingRules(c), ObservationRules(c)};
+      EntryAmountRules(c), EntryCodeRules(c),       EntryDateRules(c),   PeriodsRules(c),
+      SummaryRules(c),     ToCollectRules(c),       OverdueRules(c),     EstablishmentRules(c),
+      BookSetupRules(c),   StoredNumberingRules(c), ObservationRules(c), CompanyRules(c)};
   if (withRegime) tables.push_back(RegimeRules(c));
   std::vector<TkCheckQuery> queries;
   for (const TkTableRules& t : tables) queries.push_back(QueryOf(c, t));
