@@ -15,7 +15,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/${LIVRO_PRIVATE_LIBDIR})
 # The sRGB profile of the PDF/A output intent is read from icc-profiles-free at run time.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, icc-profiles-free")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, icc-profiles-free, poppler-utils")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

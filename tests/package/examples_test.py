@@ -30,6 +30,8 @@ SKIPPED = [
     ("xml/", "precisa dos arquivos XML do usuário"),
     (".zip", "precisa dos arquivos XML do usuário"),
     ("SENHA", "modelo de texto de conexão"),
+    ("livro.db", "lê o banco que a importação de arquivos do usuário cria"),
+    (" verify ", "precisa de um livro assinado ou de um manifesto do usuário"),
     ("…", "modelo com partes a preencher"),
     ("...", "modelo com partes a preencher"),
 ]

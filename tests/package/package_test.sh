@@ -52,4 +52,7 @@ pages=$(pdfinfo "$work/livro.pdf" | sed -n 's/^Pages: *//p')
 env -u LIVRO_ICMS_MODULE "$usr/bin/livro-icms" print --from 01/01/2020 --to 31/12/2020 \
   -o "$work/livro.txt"
 grep -q "TERMO\|LIVRO\|ICMS" "$work/livro.txt" || fail "livro em texto vazio"
+# The README's first book, every command as written, with the unpacked program.
+env -u LIVRO_ICMS_MODULE python3 "$source/tests/package/examples_test.py" "$usr/bin/livro-icms" \
+  "$source" --first-book >"$work/first-book.log" 2>&1 || { cat "$work/first-book.log" >&2; fail "primeiro livro"; }
 echo "pacote $(basename "$deb"): $pages páginas no modelo gráfico"
