@@ -148,6 +148,7 @@ PrintOutcome PrintFrom(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
 
   SetLayoutDirectory(LayoutsDirectory().string());  // the terms sub-report reads it too
   TkrwReport report(TkpqLayout::LoadFile(LayoutFile(mode)));
+  report.SetAuthenticationSpace(job.AuthSpace);
   report.SetEstablishmentList(establishments.get());
   DeclareReportParameters(report.GetParams());
   {
