@@ -27,6 +27,7 @@
 #include "app/server_database.h"
 #include "app/stderr_lines.h"
 #include "app/terminal_ui.h"
+#include "host/base/run_context.h"
 #include "host/base/strings.h"
 #include "host/base/version.h"
 #include "host/db/database.h"
@@ -306,6 +307,11 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
 
 PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
                           const PrintHooks& hooks) {
+  // What the run sets in the host (default connection, layout folder, UI, numbering sink) and
+  // what its providers hand each other belong to it alone: another run in this process has its
+  // own. Declared first, it outlives everything of the run.
+  livro::RunContext context;
+  const livro::RunContextScope bound(context);
   const PrintOptions options = DraftOf(job);
   CheckRunPaths(RunPaths(job, nullptr));
   TkDatabase db = OpenDatabase(job);
