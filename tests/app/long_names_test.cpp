@@ -88,12 +88,15 @@ class LongNames : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  std::string Print(const std::string& output) {
+  CliResult Run(const std::string& path, const std::string& extra) {
+    return RunCli("print --db '" + db_ +
+                  "' --establishment 1:1 --from 01/01/2020 --to 31/01/2020 --terms "
+                  "--partner-signs --accountant-signs --accountant-code 1 -o '" +
+                  path + "' " + extra);
+  }
+  std::string Print(const std::string& output, const std::string& extra = "") {
     const std::string path = (root_ / output).string();
-    const CliResult r = RunCli("print --db '" + db_ +
-                               "' --establishment 1:1 --from 01/01/2020 --to 31/01/2020 --terms "
-                               "--partner-signs --accountant-signs --accountant-code 1 -o '" +
-                               path + "'");
+    const CliResult r = Run(path, extra);
     EXPECT_EQ(r.status, 0) << r.err;
     return path;
   }
@@ -105,7 +108,8 @@ class LongNames : public ::testing::Test {
 const char* const kLongTexts[] = {"ESTAB", "EMPRESA", "RUA", "CIDADE", "SOCIO", "CONTADOR"};
 
 TEST_F(LongNames, TheGraphicLayoutWrapsThemInsideThePageOverNothingElse) {
-  const std::vector<std::vector<PdfWord>> pages = PdfPages(Print("livro.pdf"));
+  // Six texts of three lines do not leave the opening term room for the authentication band.
+  const std::vector<std::vector<PdfWord>> pages = PdfPages(Print("livro.pdf", "--auth-space 0"));
   ASSERT_GE(pages.size(), 3u);  // opening term, a book page, closing term
   const auto wordsOf = [](const std::vector<PdfWord>& page) {
     std::vector<std::string> words;
@@ -157,6 +161,18 @@ TEST_F(LongNames, TheTextLayoutWrapsThemAtWordsWithin144Columns) {
   // The labels under a grown name keep their own lines.
   EXPECT_NE(pages.front().find("\n            Empresa:            EMPRESA01 "), std::string::npos);
   EXPECT_NE(pages[1].find("\nInscrição Estadual: "), std::string::npos);
+}
+
+// The room the opening term leaves for the authentication counts the lines the names add: a
+// term that no longer fits below it is refused before anything is written.
+TEST_F(LongNames, ATermTheirLinesPushPastTheAuthenticationBandIsRefused) {
+  const std::string path = (root_ / "livro.pdf").string();
+  const CliResult r = Run(path, "--auth-space 70");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("O termo de abertura não cabe na página com o espaço de 70 mm"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(path));
 }
 
 }  // namespace
