@@ -20,21 +20,22 @@ constexpr const char* kNaoConfirmada =
 
 }  // namespace
 
-std::string LayoutFile(TkLayoutMode mode) {
+std::string LayoutFile(livro::LayoutMode mode) {
   return LayoutDirectory() +
-         (mode == TkLayoutMode::Graphic ? "/livro_grafico.json" : "/livro_texto.json");
+         (mode == livro::LayoutMode::Graphic ? "/livro_grafico.json" : "/livro_texto.json");
 }
 
-PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const PrintHooks& hooks) {
+PrintOutcome ExecutePrint(const PrintOptions& options, livro::HostUserInterface& ui,
+                          const PrintHooks& hooks) {
   return ExecutePrint(ValidatePrintJob(options), PartFlags{}, ui, hooks);
 }
 
-PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
+PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, livro::HostUserInterface& ui,
                           const PrintHooks& hooks) {
   return livro::RunPrintJob(job, part, ui, hooks);
 }
 
-int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
+int RunPrint(const PrintOptions& options, const livro::UiFlags& flags) {
   InstallInterruptHandlers();
   TerminalUI ui(options.yes, stdin, stderr, !flags.Quiet);
   PrintHooks hooks;
@@ -44,7 +45,7 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
     // Nobody could answer the numbering's question: the run did not cancel at a user's word.
     WritePrefixedLines(stderr, ui.Unconfirmed() && essential ? kNaoConfirmada : text);
   };
-  hooks.follow = [&ui](const TkrwReport& report, TkBookTally& tally) {
+  hooks.follow = [&ui](const TkrwReport& report, livro::BookTally& tally) {
     ui.FollowRun(&report, &tally);
   };
   hooks.workersProgress = [&ui](int done, int total, int pages) {

@@ -210,7 +210,7 @@ void ImportUpload(const ApiContext& c, const httplib::Request& req, httplib::Res
   for (const char* field : {"reductionColumn", "regime", "regimeFrom"}) {
     if (HasControlCharacter(upload.Field(field))) errors[field] = kControlCharacterMessage;
   }
-  const TkEfdImportSettings settings = UploadSettings(upload, errors);
+  const livro::EfdImportSettings settings = UploadSettings(upload, errors);
   if (!errors.empty()) return Json(res, 400, {{"error", kFixFields}, {"errors", errors}});
   if (!c.slot.TryAcquire("importação de " + caller.user)) {
     return Error(res, 409, BusyMessage(c.slot));

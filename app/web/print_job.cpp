@@ -13,7 +13,7 @@
 #include "host/engine/host_ui.h"
 
 // The run's UI: progress and messages into the job, the question waits for the page's answer.
-class PrintJob::PageUI final : public TkHostUI {
+class PrintJob::PageUI final : public livro::HostUserInterface {
  public:
   explicit PageUI(PrintJob& job) : job_(job) {}
 
@@ -110,7 +110,7 @@ void PrintJob::Run(PrintRequest request, OutputStaging staging, long long auditI
     std::lock_guard<std::mutex> lock(mutex_);
     messages_.push_back(PageWords(text));
   };
-  hooks.follow = [this](const TkrwReport&, TkBookTally& tally) {
+  hooks.follow = [this](const TkrwReport&, livro::BookTally& tally) {
     tally.OnPage = [this, &tally] {
       std::lock_guard<std::mutex> lock(mutex_);
       pages_ = tally.Pages();

@@ -1,12 +1,12 @@
 // The host UI in force (silent by default) and the platform's message dialog calls.
 #include "host/engine/host_ui.h"
 
-TkHostUI::~TkHostUI() = default;
+livro::HostUserInterface::~HostUserInterface() = default;
 
 namespace {
 
 /// Answers every dialog with its last button and shows nothing.
-class TkSilentUI final : public TkHostUI {
+class SilentUI final : public livro::HostUserInterface {
  public:
   int MessageDlg(const std::string&, TMsgDlgType,
                  const std::vector<std::string>& captions) override {
@@ -16,20 +16,20 @@ class TkSilentUI final : public TkHostUI {
   void ShowProgress(int, int) override {}
 };
 
-TkSilentUI gSilentUI;
-TkHostUI* gUI = nullptr;
+SilentUI gSilentUI;
+livro::HostUserInterface* gUI = nullptr;
 
 }  // namespace
 
-TkHostUI& SilentHostUI() {
+livro::HostUserInterface& SilentHostUI() {
   return gSilentUI;
 }
 
-TkHostUI& HostUI() {
+livro::HostUserInterface& HostUI() {
   return gUI != nullptr ? *gUI : gSilentUI;
 }
 
-void SetHostUI(TkHostUI* ui) {
+void SetHostUI(livro::HostUserInterface* ui) {
   gUI = ui;
 }
 

@@ -3,9 +3,9 @@
 
 #include "host/base/exception.h"
 
-TkSubReportPrinter::~TkSubReportPrinter() = default;
+livro::SubReportPrinter::~SubReportPrinter() = default;
 
-TkDMReport::TkDMReport(std::unique_ptr<TkpqLayout> layout) : layout_(std::move(layout)) {
+TkDMReport::TkDMReport(std::unique_ptr<livro::pqLayout> layout) : layout_(std::move(layout)) {
   if (!layout_) throw Exception("Sub-relatório sem layout.");
 }
 

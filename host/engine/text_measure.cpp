@@ -14,20 +14,20 @@
 
 namespace {
 
-using TkFontKey = std::tuple<std::string, double, int>;
-using TkShapePtr = std::shared_ptr<const TkShapedText>;
+using FontKey = std::tuple<std::string, double, int>;
+using ShapePtr = std::shared_ptr<const livro::ShapedText>;
 
 constexpr std::size_t kKeptShapes = 512;  // one-line texts kept as glyph runs
 
-class TkTextMeasurer {
+class TextMeasurer {
  public:
-  TkTextMeasurer()
+  TextMeasurer()
       : fontMap_(pango_cairo_font_map_new()),
         context_(pango_font_map_create_context(fontMap_.get())) {
     ConfigureTextContext(context_.get());
   }
 
-  double Width(const std::string& text, const TkpqFont& font) {
+  double Width(const std::string& text, const livro::pqFont& font) {
     PangoLayout* layout = LayoutFor(font);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     PangoRectangle logical{};
@@ -35,13 +35,13 @@ class TkTextMeasurer {
     return static_cast<double>(logical.width) / PANGO_SCALE;
   }
 
-  std::vector<double> Offsets(const std::string& text, const TkpqFont& font) {
+  std::vector<double> Offsets(const std::string& text, const livro::pqFont& font) {
     std::vector<double> offsets(text.size() + 1, -1.0);
     offsets.back() = Width(text, font);  // also lays the text out in the cached layout
     PangoLayout* layout = LayoutFor(font);
     // Lines measured whole are the texts drawn next: their glyphs are kept for the drawing.
     Keep(text, font, layout);
-    TkCPtr<PangoLayoutIter> iter(pango_layout_get_iter(layout));
+    livro::CPtr<PangoLayoutIter> iter(pango_layout_get_iter(layout));
     do {
       PangoRectangle logical{};
       pango_layout_iter_get_cluster_extents(iter.get(), nullptr, &logical);
@@ -57,7 +57,7 @@ class TkTextMeasurer {
     return offsets;
   }
 
-  TkShapePtr Shape(const std::string& text, const TkpqFont& font, int alignment) {
+  ShapePtr Shape(const std::string& text, const livro::pqFont& font, int alignment) {
     PangoLayout* layout = LayoutFor(font);
     const bool underline = (font.Style & fsUnderline) != 0;
     if (text.find('\n') != std::string::npos) {
@@ -65,27 +65,27 @@ class TkTextMeasurer {
                                          : alignment == 2 ? PANGO_ALIGN_CENTER
                                                           : PANGO_ALIGN_LEFT);
       pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-      auto shaped = std::make_shared<const TkShapedText>(ShapeLayout(layout, underline));
+      auto shaped = std::make_shared<const livro::ShapedText>(ShapeLayout(layout, underline));
       pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
       return shaped;
     }
-    if (TkShapePtr kept = Kept(text, font)) return kept;
+    if (ShapePtr kept = Kept(text, font)) return kept;
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     return Keep(text, font, layout);
   }
 
  private:
-  using TkShapeMap = std::map<TkFontKey, std::unordered_map<std::string, TkShapePtr>>;
+  using ShapeMap = std::map<FontKey, std::unordered_map<std::string, ShapePtr>>;
 
   // The kept glyphs of `text`, or none; those of the older generation are kept again.
-  TkShapePtr Kept(const std::string& text, const TkpqFont& font) {
-    const TkFontKey key{font.Name, font.Size, font.Style};
-    for (const TkShapeMap* generation : {&recent_, &older_}) {
+  ShapePtr Kept(const std::string& text, const livro::pqFont& font) {
+    const FontKey key{font.Name, font.Size, font.Style};
+    for (const ShapeMap* generation : {&recent_, &older_}) {
       const auto texts = generation->find(key);
       if (texts == generation->end()) continue;
       const auto found = texts->second.find(text);
       if (found == texts->second.end()) continue;
-      TkShapePtr shaped = found->second;
+      ShapePtr shaped = found->second;
       if (generation == &older_) Add(key, text, shaped);
       return shaped;
     }
@@ -93,16 +93,16 @@ class TkTextMeasurer {
   }
 
   // Keeps the glyphs of `text` as laid out now in `layout`.
-  TkShapePtr Keep(const std::string& text, const TkpqFont& font, PangoLayout* layout) {
-    if (TkShapePtr kept = Kept(text, font)) return kept;
-    auto shaped =
-        std::make_shared<const TkShapedText>(ShapeLayout(layout, (font.Style & fsUnderline) != 0));
-    Add(TkFontKey{font.Name, font.Size, font.Style}, text, shaped);
+  ShapePtr Keep(const std::string& text, const livro::pqFont& font, PangoLayout* layout) {
+    if (ShapePtr kept = Kept(text, font)) return kept;
+    auto shaped = std::make_shared<const livro::ShapedText>(
+        ShapeLayout(layout, (font.Style & fsUnderline) != 0));
+    Add(FontKey{font.Name, font.Size, font.Style}, text, shaped);
     return shaped;
   }
 
   // Two generations: every text kept among the last kKeptShapes stays kept.
-  void Add(const TkFontKey& key, const std::string& text, const TkShapePtr& shaped) {
+  void Add(const FontKey& key, const std::string& text, const ShapePtr& shaped) {
     if (recentCount_ >= kKeptShapes) {
       older_ = std::move(recent_);
       recent_.clear();
@@ -111,12 +111,12 @@ class TkTextMeasurer {
     if (recent_[key].emplace(text, shaped).second) ++recentCount_;
   }
 
-  PangoLayout* LayoutFor(const TkpqFont& font) {
-    TkFontKey key{font.Name, font.Size, font.Style};
+  PangoLayout* LayoutFor(const livro::pqFont& font) {
+    FontKey key{font.Name, font.Size, font.Style};
     auto it = layouts_.find(key);
     if (it != layouts_.end()) return it->second.get();
-    const TkFontDescriptionPtr description = MakeFontDescription(font);
-    TkCPtr<PangoLayout> layout(pango_layout_new(context_.get()));
+    const livro::FontDescriptionPtr description = MakeFontDescription(font);
+    livro::CPtr<PangoLayout> layout(pango_layout_new(context_.get()));
     pango_layout_set_font_description(layout.get(), description.get());
     PangoLayout* result = layout.get();
     layouts_.emplace(key, std::move(layout));
@@ -124,29 +124,29 @@ class TkTextMeasurer {
   }
 
   // Destroyed in reverse order: the layouts, then the context, then the font map.
-  TkCPtr<PangoFontMap> fontMap_;
-  TkCPtr<PangoContext> context_;
-  std::map<TkFontKey, TkCPtr<PangoLayout>> layouts_;
-  TkShapeMap recent_, older_;  // glyphs of the texts laid out lately, and of those before them
+  livro::CPtr<PangoFontMap> fontMap_;
+  livro::CPtr<PangoContext> context_;
+  std::map<FontKey, livro::CPtr<PangoLayout>> layouts_;
+  ShapeMap recent_, older_;  // glyphs of the texts laid out lately, and of those before them
   std::size_t recentCount_ = 0;
 };
 
-TkTextMeasurer& Measurer() {
-  thread_local TkTextMeasurer measurer;
+TextMeasurer& Measurer() {
+  thread_local TextMeasurer measurer;
   return measurer;
 }
 
 }  // namespace
 
-double MeasureTextWidth(const std::string& text, const TkpqFont& font) {
+double MeasureTextWidth(const std::string& text, const livro::pqFont& font) {
   return Measurer().Width(text, font);
 }
 
-std::vector<double> MeasureTextOffsets(const std::string& text, const TkpqFont& font) {
+std::vector<double> MeasureTextOffsets(const std::string& text, const livro::pqFont& font) {
   return Measurer().Offsets(text, font);
 }
 
-std::shared_ptr<const TkShapedText> ShapeText(const std::string& text, const TkpqFont& font,
-                                              int alignment) {
+std::shared_ptr<const livro::ShapedText> ShapeText(const std::string& text,
+                                                   const livro::pqFont& font, int alignment) {
   return Measurer().Shape(text, font, alignment);
 }

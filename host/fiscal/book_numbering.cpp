@@ -12,10 +12,10 @@ namespace {
 constexpr int kMonthsPerYear = 12;
 constexpr char kMonthSeparator = ';';
 
-TkLivroFolha NextBook(const TkLivroFolha& previous) {
-  if (previous.Livro >= TkLivroFolha::kMaiorNumero) {
+livro::LivroFolha NextBook(const livro::LivroFolha& previous) {
+  if (previous.Livro >= livro::LivroFolha::kMaiorNumero) {
     throw EFiscalError("A numeração não pode passar do livro " +
-                       NumeroLivroFolha(TkLivroFolha::kMaiorNumero) +
+                       NumeroLivroFolha(livro::LivroFolha::kMaiorNumero) +
                        ", o maior número de livro que se imprime: o livro seguinte ao livro " +
                        NumeroLivroFolha(previous.Livro) + " não tem número.");
   }
@@ -34,7 +34,7 @@ std::string NumeroLivroFolha(int n) {
   return text;
 }
 
-std::string TkBookMonths::Text() const {
+std::string livro::BookMonths::Text() const {
   std::string text;
   for (const int month : months_) {
     if (!text.empty()) text += ';';
@@ -43,7 +43,7 @@ std::string TkBookMonths::Text() const {
   return text;
 }
 
-TkBookMonths::TkBookMonths(const std::string& incLivroMes) {
+livro::BookMonths::BookMonths(const std::string& incLivroMes) {
   std::size_t start = 0;
   while (start <= incLivroMes.size()) {
     std::size_t end = incLivroMes.find(kMonthSeparator, start);
@@ -55,7 +55,7 @@ TkBookMonths::TkBookMonths(const std::string& incLivroMes) {
   }
 }
 
-int TkBookMonths::Segment(TDateTime date) const {
+int livro::BookMonths::Segment(TDateTime date) const {
   if (months_.empty()) return 0;
   int year = 0, month = 0, day = 0;
   DecodeDate(date, year, month, day);
@@ -66,23 +66,25 @@ int TkBookMonths::Segment(TDateTime date) const {
   return year * kMonthsPerYear + (*it - 1);
 }
 
-TkLivroFolha NextSheet(const TkLivroFolha& previous, const TkBookSettings& settings) {
+livro::LivroFolha NextSheet(const livro::LivroFolha& previous,
+                            const livro::BookSettings& settings) {
   if (settings.FolhaFinal > 0 && previous.Folha >= settings.FolhaFinal) return NextBook(previous);
   return NextSheetSameBook(previous);
 }
 
-TkLivroFolha NextSheetSameBook(const TkLivroFolha& previous) {
-  if (previous.Folha >= TkLivroFolha::kMaiorNumero) {
-    throw EFiscalError(
-        "A numeração não pode passar da folha " + NumeroLivroFolha(TkLivroFolha::kMaiorNumero) +
-        ", o maior número de folha que se imprime: o livro " + NumeroLivroFolha(previous.Livro) +
-        " não tem folha seguinte. Defina a folha final do livro (FOLHAFINAL).");
+livro::LivroFolha NextSheetSameBook(const livro::LivroFolha& previous) {
+  if (previous.Folha >= livro::LivroFolha::kMaiorNumero) {
+    throw EFiscalError("A numeração não pode passar da folha " +
+                       NumeroLivroFolha(livro::LivroFolha::kMaiorNumero) +
+                       ", o maior número de folha que se imprime: o livro " +
+                       NumeroLivroFolha(previous.Livro) +
+                       " não tem folha seguinte. Defina a folha final do livro (FOLHAFINAL).");
   }
   return {previous.Livro, previous.Folha + 1};
 }
 
-TkLivroFolha FirstSheetOfPeriod(const TkLivroFolha& previous, bool newBook,
-                                const TkBookSettings& settings) {
+livro::LivroFolha FirstSheetOfPeriod(const livro::LivroFolha& previous, bool newBook,
+                                     const livro::BookSettings& settings) {
   if (newBook) return NextBook(previous);
   return NextSheet(previous, settings);
 }
