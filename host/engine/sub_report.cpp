@@ -5,6 +5,10 @@
 
 livro::SubReportPrinter::~SubReportPrinter() = default;
 
+double livro::SubReportPrinter::AuthenticationSpace() const {
+  return 0;
+}
+
 TkDMReport::TkDMReport(std::unique_ptr<livro::pqLayout> layout) : layout_(std::move(layout)) {
   if (!layout_) throw Exception("Sub-relatório sem layout.");
 }
