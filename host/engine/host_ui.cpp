@@ -1,6 +1,8 @@
 // The host UI in force (silent by default) and the platform's message dialog calls.
 #include "host/engine/host_ui.h"
 
+#include "host/base/run_context.h"
+
 livro::HostUserInterface::~HostUserInterface() = default;
 
 namespace {
@@ -16,21 +18,29 @@ class SilentUI final : public livro::HostUserInterface {
   void ShowProgress(int, int) override {}
 };
 
-SilentUI gSilentUI;
-livro::HostUserInterface* gUI = nullptr;
+// The UI installed in a run context.
+struct InstalledUI {
+  livro::HostUserInterface* UI = nullptr;
+};
+
+InstalledUI& Installed() {
+  return livro::CurrentRunContext().Part<InstalledUI>();
+}
 
 }  // namespace
 
 livro::HostUserInterface& SilentHostUI() {
-  return gSilentUI;
+  static SilentUI silent;  // holds nothing
+  return silent;
 }
 
 livro::HostUserInterface& HostUI() {
-  return gUI != nullptr ? *gUI : gSilentUI;
+  livro::HostUserInterface* ui = Installed().UI;
+  return ui != nullptr ? *ui : SilentHostUI();
 }
 
 void SetHostUI(livro::HostUserInterface* ui) {
-  gUI = ui;
+  Installed().UI = ui;
 }
 
 int kMessageDlg(const std::string& text, TMsgDlgType type, const std::vector<std::string>& captions,

@@ -21,11 +21,12 @@ class HostUserInterface {
 
 }  // namespace livro
 
-/// The UI in force; by default a silent one that answers every dialog with its last button.
+/// The UI in force in the run context bound to the calling thread; by default a silent one that
+/// answers every dialog with its last button.
 livro::HostUserInterface& HostUI();
 /// The UI that answers every dialog with its last button and shows nothing.
 livro::HostUserInterface& SilentHostUI();
-/// Installs a UI (not owned); nullptr restores the default.
+/// Installs a UI (not owned) in the calling thread's run context; nullptr restores the default.
 void SetHostUI(livro::HostUserInterface* ui);
 
 /// The platform's message dialog: returns the index of the pressed button.

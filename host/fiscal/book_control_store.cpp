@@ -2,6 +2,7 @@
 #include "host/fiscal/book_control_store.h"
 
 #include "host/base/exception.h"
+#include "host/base/run_context.h"
 #include "host/base/strings.h"
 #include "host/db/db_activity.h"
 #include "host/db/transaction.h"
@@ -135,9 +136,13 @@ livro::BookSettings ReadSettings(TkClientDataSet& row, const livro::BookScopeKey
   return settings;
 }
 
+// The numbering sink of a run context.
+struct NumberingSink {
+  livro::NumberingRecorder Recorder;
+};
+
 livro::NumberingRecorder& Recorder() {
-  static livro::NumberingRecorder recorder;
-  return recorder;
+  return livro::CurrentRunContext().Part<NumberingSink>().Recorder;
 }
 
 }  // namespace
@@ -279,8 +284,8 @@ void livro::BookControlStore::Write(const std::vector<livro::BookScopeKey>& impl
                                     const std::vector<livro::BookPeriodRow>& periods,
                                     bool comTermos) {
   if (implantations.empty() && periods.empty()) return;
-  if (Recorder()) {
-    Recorder()(implantations, periods, comTermos);
+  if (const livro::NumberingRecorder& recorder = Recorder()) {
+    recorder(implantations, periods, comTermos);
     return;
   }
   const livro::DbActivity activity(

@@ -60,7 +60,8 @@ using NumberingRecorder =
                        const std::vector<BookPeriodRow>& periods, bool comTermos)>;
 
 }  // namespace livro
-/// Installs the recorder of this process (empty: Write stores again).
+/// Installs the recorder of the run context bound to the calling thread (empty: Write stores
+/// again).
 void SetNumberingRecorder(livro::NumberingRecorder recorder);
 
 /// Locks the numbering of `key` against other runs that store it, until the open write

@@ -1,11 +1,10 @@
 // The numbering rules of a bound book: next sheet, full books and book-month breaks.
 #include "host/fiscal/book_numbering.h"
 
+#include <algorithm>
 #include <cstddef>
 
-#include "host/base/exception.h"
 #include "host/base/strings.h"
-#include "host/fiscal/fiscal_error.h"
 
 namespace {
 
@@ -13,13 +12,7 @@ constexpr int kMonthsPerYear = 12;
 constexpr char kMonthSeparator = ';';
 
 livro::LivroFolha NextBook(const livro::LivroFolha& previous) {
-  if (previous.Livro >= livro::LivroFolha::kMaiorNumero) {
-    throw EFiscalError("A numeração não pode passar do livro " +
-                       NumeroLivroFolha(livro::LivroFolha::kMaiorNumero) +
-                       ", o maior número de livro que se imprime: o livro seguinte ao livro " +
-                       NumeroLivroFolha(previous.Livro) + " não tem número.");
-  }
-  return {previous.Livro + 1, 1};
+  return {NextBookNumber(previous.Livro), 1};
 }
 
 }  // namespace
@@ -66,20 +59,23 @@ int livro::BookMonths::Segment(TDateTime date) const {
   return year * kMonthsPerYear + (*it - 1);
 }
 
+int LastSheetOfBook(const livro::BookSettings& settings) {
+  if (settings.FolhaFinal <= 0) return livro::LivroFolha::kUltimaFolhaDePagina;
+  return std::min(settings.FolhaFinal, livro::LivroFolha::kUltimaFolhaDePagina);
+}
+
+int NextBookNumber(int livro) {
+  return livro >= livro::LivroFolha::kMaiorNumero ? 1 : livro + 1;
+}
+
 livro::LivroFolha NextSheet(const livro::LivroFolha& previous,
                             const livro::BookSettings& settings) {
-  if (settings.FolhaFinal > 0 && previous.Folha >= settings.FolhaFinal) return NextBook(previous);
+  if (previous.Folha >= LastSheetOfBook(settings)) return NextBook(previous);
   return NextSheetSameBook(previous);
 }
 
 livro::LivroFolha NextSheetSameBook(const livro::LivroFolha& previous) {
-  if (previous.Folha >= livro::LivroFolha::kMaiorNumero) {
-    throw EFiscalError("A numeração não pode passar da folha " +
-                       NumeroLivroFolha(livro::LivroFolha::kMaiorNumero) +
-                       ", o maior número de folha que se imprime: o livro " +
-                       NumeroLivroFolha(previous.Livro) +
-                       " não tem folha seguinte. Defina a folha final do livro (FOLHAFINAL).");
-  }
+  if (previous.Folha >= livro::LivroFolha::kMaiorNumero) return NextBook(previous);
   return {previous.Livro, previous.Folha + 1};
 }
 

@@ -10,8 +10,11 @@ namespace livro {
 
 /// A book and sheet number pair.
 struct LivroFolha {
-  /// The largest book or sheet number the book prints.
+  /// The largest book or sheet number the book prints; past it the numbering restarts at 1.
   static constexpr int kMaiorNumero = 999999;
+  /// The last sheet a page of a book takes: the closing term states the sheet after the book's
+  /// last page as its sheet count, and that one is kMaiorNumero at most.
+  static constexpr int kUltimaFolhaDePagina = kMaiorNumero - 1;
   int Livro = 0;
   int Folha = 0;
   bool operator==(const LivroFolha&) const = default;
@@ -60,15 +63,24 @@ struct BookSettings {
 
 }  // namespace livro
 
+/// The sheet at which a book of `settings` is full: FOLHAFINAL, and never past
+/// LivroFolha::kUltimaFolhaDePagina (also when FOLHAFINAL sets no limit).
+int LastSheetOfBook(const livro::BookSettings& settings);
+
+/// The number of the book after `livro`: 1 after LivroFolha::kMaiorNumero (the numbering
+/// restarts).
+int NextBookNumber(int livro);
+
 /// The sheet after `previous` in the same book; sheet 1 of the next book when `previous` is at
-/// or past the book's last sheet. Raises Exception when that number is past kMaiorNumero.
+/// or past the book's last sheet (LastSheetOfBook), so that sheet numbers restart at 1 after
+/// 999.999 in a new book; the book after 999.999 is book 1.
 livro::LivroFolha NextSheet(const livro::LivroFolha& previous, const livro::BookSettings& settings);
 
 /// The sheet after `previous` in its book, also past the book's last sheet (a blank back page);
-/// raises Exception past kMaiorNumero.
+/// past kMaiorNumero, sheet 1 of the next book.
 livro::LivroFolha NextSheetSameBook(const livro::LivroFolha& previous);
 
 /// The first sheet of a period that follows the page `previous`: sheet 1 of the next book when
-/// `newBook`, else NextSheet. Raises Exception past kMaiorNumero.
+/// `newBook`, else NextSheet.
 livro::LivroFolha FirstSheetOfPeriod(const livro::LivroFolha& previous, bool newBook,
                                      const livro::BookSettings& settings);

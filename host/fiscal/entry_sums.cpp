@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "host/base/exception.h"
+#include "host/base/run_context.h"
 #include "host/db/stored_values.h"
 #include "host/fiscal/sql_sum.h"
 
@@ -256,9 +257,13 @@ struct KeptSums {
   bool StatesTaken = false;
 };
 
+// The run context's kept sums, used by the run's own thread.
+struct TkKeptSumsPart {
+  std::optional<KeptSums> Kept;
+};
+
 std::optional<KeptSums>& Kept() {
-  thread_local std::optional<KeptSums> kept;
-  return kept;
+  return livro::CurrentRunContext().Part<TkKeptSumsPart>().Kept;
 }
 
 std::optional<livro::EntryRows> PartOf(const std::optional<livro::EntrySums>& sums,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "host/base/run_context.h"
 #include "host/base/strings.h"
 #include "host/db/database.h"
 #include "host/db/db_activity.h"
@@ -34,9 +35,13 @@ struct LastStateSums {
   }
 };
 
+// What the run context's providers leave each other, used by the run's own thread.
+struct TkSharedSumsPart {
+  std::optional<LastStateSums> Shared;
+};
+
 std::optional<LastStateSums>& SharedSums() {
-  thread_local std::optional<LastStateSums> shared;
-  return shared;
+  return livro::CurrentRunContext().Part<TkSharedSumsPart>().Shared;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,9 @@ struct PendingTemp {
 namespace {
 
 livro::PendingTemp* gPending = nullptr;
+// Runs on several threads list and unlist their temporaries one at a time (the signal handler
+// only reads the list).
+std::mutex gPendingMutex;
 
 class SignalsHeld {
  public:
@@ -85,6 +89,7 @@ namespace {
 
 // Both with the signals held back.
 void List(livro::PendingTemp* entry) {
+  const std::lock_guard<std::mutex> lock(gPendingMutex);
   entry->Next = gPending;
   if (gPending != nullptr) gPending->Prev = entry;
   gPending = entry;
@@ -92,6 +97,7 @@ void List(livro::PendingTemp* entry) {
 
 void Unlist(livro::PendingTemp* p) {
   SignalsHeld held;
+  const std::lock_guard<std::mutex> lock(gPendingMutex);
   if (p->Prev != nullptr) p->Prev->Next = p->Next;
   if (p->Next != nullptr) p->Next->Prev = p->Prev;
   if (gPending == p) gPending = p->Next;
