@@ -54,7 +54,8 @@ livro::Database::Database(std::unique_ptr<livro::DbConnection> connection, std::
     : name_(std::move(name)),
       serial_(NextSerial()),
       connection_(std::move(connection)),
-      queries_(std::make_unique<QueryCache>()) {}
+      queries_(std::make_unique<QueryCache>()),
+      kept_(std::make_unique<livro::PartSet>()) {}
 livro::Database::Database(livro::Database&&) noexcept = default;
 namespace livro {
 
@@ -112,6 +113,11 @@ std::function<livro::Database()> livro::Database::AnotherConnection() const {
 livro::DbConnection& livro::Database::Connection() const {
   if (!connection_) throw Exception("The database is not open");
   return *connection_;
+}
+
+livro::PartSet& livro::Database::KeptParts() const {
+  if (!kept_) throw Exception("The database is not open");
+  return *kept_;
 }
 
 sqlite3* livro::Database::Handle() const {
