@@ -120,7 +120,8 @@ void AddOptions(CLI::App& check, CheckOptions& o) {
 int RunCheck(const CheckOptions& options) {
   const TkCheckScope scope =
       ScopeOf(options.establishments, options.from, options.to, options.state);
-  if (IsInverted(scope)) throw UsageError("--from: a data inicial é posterior à data final (--to)");
+  if (IsInverted(scope))
+    throw UsageError("--from", "a data inicial é posterior à data final (--to)");
   TkDatabase db = OpenCheckedDatabase(options);
   const TkCheckReport report = RunDatabaseCheck(db, scope);
   if (!options.establishments.empty() && !report.IsTableMissing("ESTAB")) {

@@ -38,7 +38,7 @@ std::vector<std::pair<int, int>> Chosen(TkDatabase& db, const std::vector<std::s
                    "CODIGOESTAB = :Estab",
                    {key.first, key.second})
             .empty())
-      throw UsageError("--establishment " + text + ": estabelecimento não cadastrado");
+      throw UsageError("--establishment", text, "estabelecimento não cadastrado");
     chosen.push_back(key);
   }
   return chosen;

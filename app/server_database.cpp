@@ -34,7 +34,7 @@ bool HoldsRows(TkDatabase& db, const std::string& table) {
 
 TkDatabase OpenDbOption(const std::string& text) {
   if (!IsServerTarget(text) && !std::filesystem::is_regular_file(text)) {
-    throw UsageError("--db: o arquivo de banco de dados " + text + " não existe");
+    throw UsageError("--db", "o arquivo de banco de dados " + text + " não existe");
   }
   return TkDatabase::Open(text);
 }

@@ -1,4 +1,4 @@
-// TkDatabase (one connection of either back end), its error type and the global SQL module.
+// TkDatabase (one connection of either back end) and the global SQL module.
 #include "host/db/database.h"
 
 #include <sqlite3.h>
@@ -8,6 +8,7 @@
 
 #include "host/base/strings.h"
 #include "host/data/value_order.h"
+#include "host/db/db_error.h"
 #include "host/db/pg_connection.h"
 #include "host/db/prepared_query.h"
 #include "host/db/sqlite_connection.h"
@@ -17,22 +18,7 @@ namespace {
 // Distinct query texts a connection keeps prepared; a new text beyond them drops the others.
 constexpr std::size_t kKeptQueries = 64;
 
-std::string ErrorText(const std::string& message, const std::string& sql) {
-  return sql.empty() ? message : message + "\nSQL: " + sql;
-}
-
 }  // namespace
-
-EDatabaseError::EDatabaseError(int code, const std::string& message, const std::string& sql)
-    : Exception(ErrorText(message, sql)), backend_(TkDbBackend::Sqlite), code_(code) {}
-
-EDatabaseError::EDatabaseError(std::string sqlState, const std::string& message,
-                               const std::string& sql)
-    : Exception(ErrorText(message, sql)),
-      backend_(TkDbBackend::Postgres),
-      sqlState_(std::move(sqlState)) {}
-
-EDatabaseError::~EDatabaseError() = default;
 
 TkConnection::~TkConnection() = default;
 
@@ -105,7 +91,7 @@ std::function<TkDatabase()> TkDatabase::AnotherConnection() const {
 }
 
 TkConnection& TkDatabase::Connection() const {
-  if (!connection_) throw Exception("The database is not open");
+  if (!connection_) throw EDbError("The database is not open");
   return *connection_;
 }
 
@@ -152,8 +138,8 @@ std::string TkDatabase::NewSavepointName() {
 
 void TkDatabase::LockRowsForUpdate(const std::string& table, const TSqlExpr& condition) {
   if (!InWriteTransaction()) {
-    throw Exception("Rows of " + table + " are locked inside a write transaction only (" +
-                    condition.Text + ")");
+    throw EDbError("Rows of " + table + " are locked inside a write transaction only (" +
+                   condition.Text + ")");
   }
   Connection().LockRows(table, condition, name_, busyTimeoutMs_);
 }
@@ -191,7 +177,7 @@ void TkDatabase::KeepQuery(std::unique_ptr<TkPreparedQuery> query) {
 }
 
 TkDatabase& TkDMSQLDataSet::Database() const {
-  if (db_ == nullptr) throw Exception("No database connection is set");
+  if (db_ == nullptr) throw EDbError("No database connection is set");
   return *db_;
 }
 

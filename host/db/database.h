@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "host/data/client_dataset.h"
+#include "host/db/db_error.h"
 #include "host/db/row_view.h"
 
 struct sqlite3;
 class TkConnection;
 class TkPreparedQuery;
 struct TSqlExpr;
-
-enum class TkDbBackend { Sqlite, Postgres };
 
 /// What a transaction may do. A Write transaction takes the database's write lock when it begins
 /// (SQLite: BEGIN IMMEDIATE), so two runs that store never read and write the same numbering at
@@ -26,27 +25,6 @@ enum class TkTransactionKind { Read, Write };
 
 /// How long a statement waits for a lock another connection holds, by default (milliseconds).
 constexpr int kDefaultBusyTimeoutMs = 60000;
-
-/// A database error: the back end's own code and message, and the statement that failed.
-class EDatabaseError : public Exception {
- public:
-  /// An SQLite error with its (extended) result code.
-  EDatabaseError(int code, const std::string& message, const std::string& sql);
-  /// A PostgreSQL error with its SQLSTATE (empty when the server gave none, as for a connection
-  /// that could not be made).
-  EDatabaseError(std::string sqlState, const std::string& message, const std::string& sql);
-  ~EDatabaseError() override;
-  TkDbBackend Backend() const { return backend_; }
-  /// SQLite's result code; 0 for PostgreSQL.
-  int Code() const { return code_; }
-  /// PostgreSQL's SQLSTATE ("42P01"); empty for SQLite.
-  const std::string& SqlState() const { return sqlState_; }
-
- private:
-  TkDbBackend backend_;
-  int code_ = 0;
-  std::string sqlState_;
-};
 
 /// An open database (SQLite file or memory, or a PostgreSQL server); move-only. Used by one
 /// thread at a time (another thread opens its own: AnotherConnection).

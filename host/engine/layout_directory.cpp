@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/base/exception.h"
+#include "host/engine/engine_error.h"
 #include "host/engine/layout.h"
 
 namespace {
@@ -19,6 +20,6 @@ void SetLayoutDirectory(const std::string& dir) {
 
 std::string LayoutDirectory() {
   std::lock_guard<std::mutex> lock(gLayoutDirMutex);
-  if (gLayoutDir.empty()) throw Exception("A pasta dos layouts do relatório não foi definida.");
+  if (gLayoutDir.empty()) throw EEngineError("A pasta dos layouts do relatório não foi definida.");
   return gLayoutDir;
 }

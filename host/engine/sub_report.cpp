@@ -2,11 +2,12 @@
 #include "host/engine/sub_report.h"
 
 #include "host/base/exception.h"
+#include "host/engine/engine_error.h"
 
 TkSubReportPrinter::~TkSubReportPrinter() = default;
 
 TkDMReport::TkDMReport(std::unique_ptr<TkpqLayout> layout) : layout_(std::move(layout)) {
-  if (!layout_) throw Exception("Sub-relatório sem layout.");
+  if (!layout_) throw EEngineError::WithoutLayout("Sub-relatório");
 }
 
 TkDMReport::~TkDMReport() = default;
