@@ -37,7 +37,7 @@ std::string AsideName(const std::string& temp) {
 }  // namespace
 
 struct RunFinish::Output {
-  std::optional<TkTempFile> File;  // until placed
+  std::optional<TempFile> File;  // until placed
   std::string Temp;
   std::string Final;
   std::string What;
@@ -45,7 +45,7 @@ struct RunFinish::Output {
   Placed State = Placed::No;
 };
 
-void CommitNumbering(TkDatabaseTransaction& numbering) {
+void CommitNumbering(DatabaseTransaction& numbering) {
   try {
     numbering.Commit();
   } catch (const EDatabaseError& e) {
@@ -57,7 +57,7 @@ void CommitNumbering(TkDatabaseTransaction& numbering) {
   }
 }
 
-JournalNumbering NumberingBefore(const PrintJob& job, TkDatabase& db,
+JournalNumbering NumberingBefore(const PrintJob& job, Database& db,
                                  TkClientDataSet& establishments) {
   JournalNumbering numbering;
   numbering.DatabaseDigest = DatabaseDigest(job.Database);
@@ -76,7 +76,7 @@ RunFinish::RunFinish(std::string journalPath, std::optional<JournalNumbering> nu
 
 RunFinish::~RunFinish() = default;
 
-void RunFinish::Add(TkTempFile file, const std::string& what) {
+void RunFinish::Add(TempFile file, const std::string& what) {
   if (TestFaultAt("write", what)) {
     throw Exception("Não foi possível gravar o arquivo de saída '" + file.FinalPath() +
                     "': " + std::strerror(ENOSPC));
@@ -175,7 +175,7 @@ bool RunFinish::Commit(const std::function<void()>& commit) {
                       "': " + std::strerror(EISDIR));
     }
   }
-  TkInterruptsHeld held;
+  InterruptsHeld held;
   try {
     for (Output& o : outputs_) {
       SyncFile(o.Temp, o.Final);

@@ -18,7 +18,7 @@ constexpr const char* kDb = "db";
 
 }  // namespace
 
-void RecordPartError(const std::exception& error, TkPartResult& result) {
+void RecordPartError(const std::exception& error, PartResult& result) {
   result.Status = kExitRunFailed;
   result.Error = error.what();
   result.ErrorKind.clear();
@@ -32,7 +32,7 @@ void RecordPartError(const std::exception& error, TkPartResult& result) {
     result.ErrorKind = kApp;
     result.Status = app->Status();
   } else if (const auto* backend = dynamic_cast<const EDatabaseError*>(&error)) {
-    result.ErrorKind = backend->Backend() == TkDbBackend::Sqlite ? kSqlite : kPostgres;
+    result.ErrorKind = backend->Backend() == DbBackend::Sqlite ? kSqlite : kPostgres;
     result.ErrorSql = backend->Sql();
     result.ErrorCode = backend->Code();
     result.ErrorSqlState = backend->SqlState();
@@ -42,7 +42,7 @@ void RecordPartError(const std::exception& error, TkPartResult& result) {
   }
 }
 
-void RethrowPartError(const TkPartResult& result) {
+void RethrowPartError(const PartResult& result) {
   const std::string& kind = result.ErrorKind;
   if (kind == kUsage) {
     if (result.ErrorOption.empty()) throw UsageError(result.Error);

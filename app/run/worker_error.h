@@ -10,8 +10,8 @@ namespace livro {
 
 /// Records `error` in `result`: its kind (a usage error, an error with its own exit status, a
 /// database error of either back end or of the layer, any other), status, message and fields.
-void RecordPartError(const std::exception& error, TkPartResult& result);
+void RecordPartError(const std::exception& error, PartResult& result);
 /// Raises the error `result` records as the kind it was in the worker.
-[[noreturn]] void RethrowPartError(const TkPartResult& result);
+[[noreturn]] void RethrowPartError(const PartResult& result);
 
 }  // namespace livro

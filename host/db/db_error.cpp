@@ -34,11 +34,13 @@ EDbError EDbError::InvalidRunState(const std::string& token) {
 }
 
 EDatabaseError::EDatabaseError(int code, const std::string& message, const std::string& sql)
-    : EDbError(message, sql), backend_(TkDbBackend::Sqlite), code_(code) {}
+    : EDbError(message, sql), backend_(livro::DbBackend::Sqlite), code_(code) {}
 
 EDatabaseError::EDatabaseError(std::string sqlState, const std::string& message,
                                const std::string& sql)
-    : EDbError(message, sql), backend_(TkDbBackend::Postgres), sqlState_(std::move(sqlState)) {}
+    : EDbError(message, sql),
+      backend_(livro::DbBackend::Postgres),
+      sqlState_(std::move(sqlState)) {}
 
 EDatabaseError::EDatabaseError(const EDatabaseError& error, const std::string& message)
     : EDbError(message, error.Sql()),

@@ -8,7 +8,11 @@
 
 #include "host/base/exception.h"
 
-enum class TkDbBackend { Sqlite, Postgres };
+namespace livro {
+
+enum class DbBackend { Sqlite, Postgres };
+
+}  // namespace livro
 
 /// An error of the database layer. The message is the text the user sees; the statement it is
 /// about, when any, is Sql() and never part of the message.
@@ -50,14 +54,14 @@ class EDatabaseError : public EDbError {
   EDatabaseError(const EDatabaseError& error, const std::string& message);
   EDatabaseError(const EDatabaseError&) = default;
   ~EDatabaseError() override;
-  TkDbBackend Backend() const { return backend_; }
+  livro::DbBackend Backend() const { return backend_; }
   /// SQLite's result code; 0 for PostgreSQL.
   int Code() const { return code_; }
   /// PostgreSQL's SQLSTATE ("42P01"); empty for SQLite.
   const std::string& SqlState() const { return sqlState_; }
 
  private:
-  TkDbBackend backend_;
+  livro::DbBackend backend_;
   int code_ = 0;
   std::string sqlState_;
 };

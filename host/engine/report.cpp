@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kPageCountPlaceholder = "@PageCount";
 
-bool HoldsPageCount(TkpqLayout& layout) {
+bool HoldsPageCount(livro::pqLayout& layout) {
   for (auto& [number, section] : layout.Sections) {
     for (const auto& label : section.Labels) {
       if (label->Text.find(kPageCountPlaceholder) != std::string::npos) return true;
@@ -23,7 +23,7 @@ bool HoldsPageCount(TkpqLayout& layout) {
 
 }  // namespace
 
-TkrwReport::TkrwReport(std::unique_ptr<TkpqLayout> layout) : layout_(std::move(layout)) {
+TkrwReport::TkrwReport(std::unique_ptr<livro::pqLayout> layout) : layout_(std::move(layout)) {
   if (!layout_) throw EEngineError::WithoutLayout("Relatório");
   impl_ = std::make_unique<Impl>(*this);
   handle_ = RegisterReportHandle(this);
@@ -33,7 +33,7 @@ TkrwReport::~TkrwReport() {
   UnregisterReportHandle(handle_);
 }
 
-void TkrwReport::SetBookStructure(const TkBookStructure& structure) {
+void TkrwReport::SetBookStructure(const livro::BookPartNames& structure) {
   impl_->Marker.emplace(structure);
 }
 
@@ -77,8 +77,8 @@ TkpqLabel& TkrwReport::LabelByName(const std::string& name) {
   return *label;
 }
 
-TkpqShape& TkrwReport::ShapeByName(const std::string& name) {
-  TkpqShape* shape = layout_->FindShape(name);
+livro::pqShape& TkrwReport::ShapeByName(const std::string& name) {
+  livro::pqShape* shape = layout_->FindShape(name);
   if (shape == nullptr) throw EEngineError::NotInLayout("Forma", name);
   return *shape;
 }
@@ -88,7 +88,7 @@ void TkrwReport::MsgConfigurar(const std::vector<std::string>& columnTitles) {
 }
 
 void TkrwReport::MsgMensagem(TkTipoMensagem kind, const std::string& text) {
-  messages_.push_back(TkMensagem{kind, text});
+  messages_.push_back(livro::Mensagem{kind, text});
 }
 
 void TkrwReport::CSLShowProgress(int done, int total) {
@@ -100,9 +100,9 @@ void TkrwReport::Execute(const std::function<void()>& printRun) {
   totalPages_ = 0;
   if (OnBeforeReport) OnBeforeReport(this);
   const bool twoPasses = HoldsPageCount(*layout_);
-  struct TkPassGuard {
+  struct PassGuard {
     TkrwReport& report;
-    ~TkPassGuard() {
+    ~PassGuard() {
       report.impl_->DiscardPage();
       report.drawNormal_ = true;
     }

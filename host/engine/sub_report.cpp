@@ -4,17 +4,17 @@
 #include "host/base/exception.h"
 #include "host/engine/engine_error.h"
 
-TkSubReportPrinter::~TkSubReportPrinter() = default;
+livro::SubReportPrinter::~SubReportPrinter() = default;
 
-std::optional<double> TkSubReportPrinter::SectionHeight(int) {
+std::optional<double> livro::SubReportPrinter::SectionHeight(int) {
   return std::nullopt;
 }
 
-double TkSubReportPrinter::AuthenticationSpace() const {
+double livro::SubReportPrinter::AuthenticationSpace() const {
   return 0;
 }
 
-TkDMReport::TkDMReport(std::unique_ptr<TkpqLayout> layout) : layout_(std::move(layout)) {
+TkDMReport::TkDMReport(std::unique_ptr<livro::pqLayout> layout) : layout_(std::move(layout)) {
   if (!layout_) throw EEngineError::WithoutLayout("Sub-relatório");
 }
 

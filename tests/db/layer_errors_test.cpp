@@ -18,7 +18,7 @@ namespace {
 
 struct LayerCase {
   const char* name;
-  std::function<void(TkDatabase&)> raise;
+  std::function<void(livro::Database&)> raise;
   std::function<bool(const Exception&)> isLayerType;
   const char* message;  // how the message starts
   const char* sql;      // the statement kept apart ("" none)
@@ -40,28 +40,31 @@ bool IsEngine(const Exception& e) {
 TEST(LayerErrors, EachLayerRaisesItsOwnTypeAndTheStatementStaysOutOfTheMessage) {
   const std::vector<LayerCase> cases = {
       {"back end: missing table",
-       [](TkDatabase& db) { StoredRows(db, TSqlExpr("select A from NADA"), {}); }, IsBackend,
+       [](livro::Database& db) { StoredRows(db, TSqlExpr("select A from NADA"), {}); }, IsBackend,
        "Erro no banco de dados", "select A from NADA"},
       {"db: numbered parameter",
-       [](TkDatabase& db) { StoredRows(db, TSqlExpr("select ?1 from T"), {}); }, IsDb,
+       [](livro::Database& db) { StoredRows(db, TSqlExpr("select ?1 from T"), {}); }, IsDb,
        "Parâmetros numerados (?NNN) não são aceitos", "select ?1 from T"},
       {"db: values against markers",
-       [](TkDatabase& db) { StoredRows(db, TSqlExpr("select A from T where A = ?"), {}); }, IsDb,
-       "The statement has 1 \"?\" markers but 0 values were given", "select A from T where A = ?"},
+       [](livro::Database& db) { StoredRows(db, TSqlExpr("select A from T where A = ?"), {}); },
+       IsDb, "The statement has 1 \"?\" markers but 0 values were given",
+       "select A from T where A = ?"},
       {"db: two statements",
-       [](TkDatabase& db) { StoredRows(db, TSqlExpr("select A from T; select A from T"), {}); },
+       [](livro::Database& db) {
+         StoredRows(db, TSqlExpr("select A from T; select A from T"), {});
+       },
        IsDb, "A query holds one statement only", "select A from T; select A from T"},
       {"data: unknown field",
-       [](TkDatabase& db) {
+       [](livro::Database& db) {
          auto rows = ExecutarSQL(TSqlExpr("select A from T"), {}, true, true, -1, {}, &db);
          rows->FieldByName("NADA");
        },
        IsData, "Field 'NADA' not found", ""},
-      {"engine: layout that is no JSON", [](TkDatabase&) { TkpqLayout::LoadJson("{"); }, IsEngine,
-       "Layout inválido: ", ""},
+      {"engine: layout that is no JSON", [](livro::Database&) { livro::pqLayout::LoadJson("{"); },
+       IsEngine, "Layout inválido: ", ""},
   };
   for (const LayerCase& c : cases) {
-    TkDatabase db = TkDatabase::OpenMemory();
+    livro::Database db = livro::Database::OpenMemory();
     db.ExecScript("create table T (A integer)");
     try {
       c.raise(db);
@@ -86,11 +89,11 @@ TEST(LayerErrors, ABackEndErrorWithAnotherMessageKeepsItsCodeAndStatement) {
   const EDatabaseError told(sqlite, "recusado; nada foi gravado");
   EXPECT_STREQ(told.what(), "recusado; nada foi gravado");
   EXPECT_EQ(told.Code(), 19);
-  EXPECT_EQ(told.Backend(), TkDbBackend::Sqlite);
+  EXPECT_EQ(told.Backend(), livro::DbBackend::Sqlite);
   EXPECT_EQ(told.Sql(), "insert into T values (1)");
   const EDatabaseError pg("23505", "duplicado", "insert into T values (1)");
   EXPECT_EQ(EDatabaseError(pg, "outro").SqlState(), "23505");
-  EXPECT_EQ(EDatabaseError(pg, "outro").Backend(), TkDbBackend::Postgres);
+  EXPECT_EQ(EDatabaseError(pg, "outro").Backend(), livro::DbBackend::Postgres);
 }
 
 }  // namespace

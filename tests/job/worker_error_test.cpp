@@ -18,7 +18,7 @@ namespace {
 
 // `error` recorded by a worker, written to its result file, read by the run and raised again.
 std::exception_ptr Crossed(const std::exception& error) {
-  TkPartResult result;
+  livro::PartResult result;
   livro::RecordPartError(error, result);
   const std::string path =
       (livro_test::FreshTestFolder("worker-error") / "parte.resultado").string();
@@ -76,7 +76,7 @@ TEST(WorkerErrors, EachKindCrossesAsItWas) {
        [](const std::exception& e) {
          const auto* d = dynamic_cast<const EDatabaseError*>(&e);
          ASSERT_NE(d, nullptr);
-         EXPECT_EQ(d->Backend(), TkDbBackend::Sqlite);
+         EXPECT_EQ(d->Backend(), livro::DbBackend::Sqlite);
          EXPECT_EQ(d->Code(), 5);
          EXPECT_EQ(d->Sql(), "select A from T");
          EXPECT_STREQ(e.what(), "bloqueado");
@@ -85,7 +85,7 @@ TEST(WorkerErrors, EachKindCrossesAsItWas) {
        [](const std::exception& e) {
          const auto* d = dynamic_cast<const EDatabaseError*>(&e);
          ASSERT_NE(d, nullptr);
-         EXPECT_EQ(d->Backend(), TkDbBackend::Postgres);
+         EXPECT_EQ(d->Backend(), livro::DbBackend::Postgres);
          EXPECT_EQ(d->SqlState(), "42P01");
          EXPECT_EQ(d->Sql(), "select 1");
        }},
