@@ -102,7 +102,7 @@ livro::DbConnection& livro::Database::Connection() const {
 }
 
 livro::PartSet& livro::Database::KeptParts() const {
-  if (!kept_) throw Exception("The database is not open");
+  if (!kept_) throw EDbError("The database is not open");
   return *kept_;
 }
 

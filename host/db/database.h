@@ -37,8 +37,6 @@ constexpr int kDefaultBusyTimeoutMs = 60000;
 
 namespace livro {
 
-namespace livro {
-
 /// An open database (SQLite file or memory, or a PostgreSQL server); move-only. Used by one
 /// thread at a time (another thread opens its own: AnotherConnection).
 class Database {
