@@ -17,6 +17,7 @@
 #include "host/db/transaction.h"
 #include "host/dfe/dfe_importer.h"
 #include "host/dfe/dfe_sources.h"
+#include "host/dfe/dfe_store.h"
 #include "host/efd/efd_store.h"
 
 namespace {
@@ -131,7 +132,7 @@ int RunImportXml(const ImportXmlOptions& options, const TkUiFlags& flags) {
   }
   const TkEfdReferenceTables tables = TkEfdReferenceTables::Load(DataTablesDirectory().string());
   TkDatabase db = OpenDfeDatabase(options.database);
-  TkEfdStore::PrepareConnection(db);
+  livro::dfe::DfeStore::PrepareConnection(db);
 
   livro::dfe::XmlImportSettings settings;
   settings.Only = Chosen(db, options.establishments);
