@@ -123,6 +123,7 @@ std::unique_ptr<TkOutput> OpenBookOutput(const livro::PrintJob& job,
 
 void TkBookTally::AddPage(const TkPage& page) {
   output_.AddPage(page);
+  if (Beside != nullptr) Beside->AddPage(page);
   ++pages_;
   for (const TkPageMark& mark : page.Marks) {
     if (mark.Level == TkMarkLevel::Book) ++books_;

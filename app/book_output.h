@@ -40,6 +40,9 @@ class TkBookTally final : public TkPageSink {
   int Establishments() const { return establishments_; }
   /// Called after every page (the progress); may be empty.
   std::function<void()> OnPage;
+  /// Also given every page, after the output (may be null): the server's preview shows the
+  /// first pages from it while the rest are laid out.
+  TkPageSink* Beside = nullptr;
 
  private:
   TkPageSink& output_;
