@@ -46,11 +46,11 @@ void HoldForTest() {
 }
 
 // Writes the pages in parts of their own ("parte-1.pdf", "parte-2.pdf" from page 2, ...).
-class PreviewParts final : public TkPageSink {
+class PreviewParts final : public livro::PageSink {
  public:
-  PreviewParts(fs::path folder, TkLayoutMode mode) : folder_(std::move(folder)), mode_(mode) {}
+  PreviewParts(fs::path folder, livro::LayoutMode mode) : folder_(std::move(folder)), mode_(mode) {}
 
-  void AddPage(const TkPage& page) override {
+  void AddPage(const livro::Page& page) override {
     if (!part_) {
       file_ = "parte-" + std::to_string(pages_ + 1) + ".pdf";
       part_ = CreateOutput((folder_ / file_).string(), mode_);
@@ -77,15 +77,15 @@ class PreviewParts final : public TkPageSink {
 
  private:
   fs::path folder_;
-  TkLayoutMode mode_;
-  std::unique_ptr<TkOutput> part_;
+  livro::LayoutMode mode_;
+  std::unique_ptr<livro::FileOutput> part_;
   std::string file_;
   int first_ = 0, pages_ = 0, size_ = 1;
   std::chrono::steady_clock::time_point opened_;
 };
 
 // A preview asks nothing (it stores no numbering); its progress goes to the server.
-class PreviewUI final : public TkHostUI {
+class PreviewUI final : public livro::HostUserInterface {
  public:
   int MessageDlg(const std::string&, TMsgDlgType,
                  const std::vector<std::string>& captions) override {
@@ -112,7 +112,7 @@ int RunServedPreview() {
     PreviewUI ui;
     PrintHooks hooks;
     hooks.say = [](const std::string& text, bool) { WriteChildEvent({{"message", text}}); };
-    hooks.follow = [&parts](const TkrwReport&, TkBookTally& tally) {
+    hooks.follow = [&parts](const TkrwReport&, livro::BookTally& tally) {
       tally.Beside = &parts;
       tally.OnPage = [&tally] { WriteChildEvent({{"laidOut", tally.Pages()}}); };
     };
@@ -136,7 +136,7 @@ int RunServedPreview() {
 
 }  // namespace
 
-TkCommand SetupServePreviewCommand(CLI::App& app) {
+livro::Command SetupServePreviewCommand(CLI::App& app) {
   CLI::App* cli = app.add_subcommand(kServePreviewCommand, "");
   cli->group("");  // hidden: started by the server only
   return {cli, [] { return RunServedPreview(); }};

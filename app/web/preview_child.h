@@ -13,4 +13,4 @@ inline constexpr const char* kServePreviewCommand = "serve-preview";
 /// {"progress": [done, total]}, {"laidOut": pages so far}, {"part": {"file", "first", "last"}} for
 /// each part of pages written beside the job's output, {"message": text}, and last {"result":
 /// {"status", "pages", "error"?}}. Exits with the run's status.
-TkCommand SetupServePreviewCommand(CLI::App& app);
+livro::Command SetupServePreviewCommand(CLI::App& app);
