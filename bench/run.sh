@@ -146,7 +146,7 @@ targets() {
       for (r = 1; r in runs; r++) row("N=" 2 * first " / N=" first ": " runs[r], ratio(runs[r] twice, runs[r] k), 2.05, 0)
       count = ""
       while ((getline line < fonts) > 0) { split(line, f, " "); if (f[1] == first) count = f[2] }
-      if (count != "") printf "| font objects in a joined book | %d | 3 | %s |\n", count, count <= 3 ? "met" : "not met"
+      if (count != "") printf "| font objects in a joined book | %d | <= 3 | %s |\n", count, count <= 3 ? "met" : "not met"
     }' "$1"
 }
 
