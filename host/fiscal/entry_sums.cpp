@@ -3,13 +3,17 @@
 #include "host/fiscal/entry_sums.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <map>
+#include <cstdint>
+#include <deque>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 #include "host/base/exception.h"
 #include "host/db/stored_values.h"
@@ -28,14 +32,14 @@ constexpr const char* kEntryColumnsSql =
     "SELECT L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO, L.SIGLAESTADO, "
     "(SELECT UPPER(E.SIGLAESTADO) FROM ESTAB E WHERE E.CODIGOEMPRESA = :CodigoEmpresa "
     "AND E.CODIGOESTAB = :CodigoEstab), (SELECT COUNT(*) FROM ESTAB E "
-    "WHERE E.CODIGOEMPRESA = :CodigoEmpresa AND E.CODIGOESTAB = :CodigoEstab), "
+    "WHERE E.CODIGOEMPRESA = :CodigoEmpresa AND E.CODIGOESTAB = :CodigoEstab), L.DATALCTOFIS, "
     "L.VALORCONTABIL, L.BASEICMS, L.VALORICMS, L.ISENTASICMS, L.OUTRASICMS, L.BASEICMSST, "
     "L.VALORICMSST, L.VALORDIFAL, L.VALORFCP";
 constexpr const char* kEntryRowsFromSql =
     " FROM LCTOFIS L WHERE L.CODIGOEMPRESA = :CodigoEmpresa AND L.CODIGOESTAB = :CodigoEstab "
     "AND L.DATALCTOFIS >= :DataInicial AND L.DATALCTOFIS < :DataFinalMaisUm";
 
-enum : int { kOrigem, kCfop, kConta, kUf, kEstabUf, kEstabRows, kFirstAmount };
+enum : int { kOrigem, kCfop, kConta, kUf, kEstabUf, kEstabRows, kDate, kFirstAmount };
 // Amounts by position after kFirstAmount.
 enum : std::size_t { kBaseSt = 5, kValorSt, kDifal, kFcp, kAmountCount };
 constexpr int kFirstGuarded = kFirstAmount + static_cast<int>(kAmountCount);
@@ -66,12 +70,6 @@ void UpperAscii(std::string& text) {
 
 // A text key as the grouping compares it: null before every text, texts byte by byte.
 using TkKeyText = std::optional<std::string>;
-
-struct TkStateSums {
-  std::array<TkSqlSum, kStateSums> Sums;
-  TkSqlSum St;
-  TkSqlSum Difal;
-};
 
 // The state column of each entry's origin: which of the eight sums takes BASEICMSST,
 // VALORICMSST, VALORDIFAL and VALORFCP (the others take SUM's 0, which adds nothing).
@@ -106,6 +104,8 @@ TkEntryRead EntryRead(TkDatabase& db) {
       if (amount != kAmountNames.end()) {
         read.Guarded.emplace_back(kFirstAmount + static_cast<int>(amount - kAmountNames.begin()),
                                   column.Kind);
+      } else if (column.Name == "DATALCTOFIS") {
+        read.Guarded.emplace_back(kDate, column.Kind);
       } else {
         read.Sql += ", L." + QuoteIdentifier(column.Name);
         read.Guarded.emplace_back(next++, column.Kind);
@@ -119,132 +119,297 @@ TkEntryRead EntryRead(TkDatabase& db) {
   return read;
 }
 
-class TkGrouping {
+// One row read ahead, as its period's sums take it: the keys as numbers of the buffer's tables.
+struct TkBufferedRow {
+  std::uint32_t Date = 0;   // of TkEntryBuffer::dates_
+  std::uint32_t Group = 0;  // of TkEntryBuffer::groups_
+  std::uint32_t State = 0;  // of TkEntryBuffer::states_
+  std::uint8_t Flags = 0;
+  std::array<double, kAmountCount> Amounts{};
+};
+enum : std::uint8_t { kEntryRow = 1, kSuspectRow = 2, kSqlOnlyRow = 4 };
+
+using TkTotalKey = std::tuple<std::string, std::string, TkKeyText>;
+
+// The rows of one establishment from a first day to a day after, read in one statement in the
+// order of the index the grouped queries read a period by (date first): the rows of any period
+// inside are a run of them, in the order that period's own read gives.
+class TkEntryBuffer {
  public:
-  TkGrouping(TkSqlSumRule rule, const TkEntryRead& read) : rule_(rule), guarded_(read.Guarded) {
-    guard_.Tested = read.Tested;
+  // Reads the establishment's rows from period.First on to `end` (a later day, or the period's
+  // own DayAfter), stopping at a new date past the period once kReadAhead rows are held.
+  void Read(TkDatabase& db, const TkEntryPeriod& period, const std::string& end) {
+    *this = TkEntryBuffer();
+    serial_ = db.Serial();
+    company_ = period.CodigoEmpresa;
+    estab_ = period.CodigoEstab;
+    first_ = period.First;
+    end_ = end;
+    changes_ = Changes(db);
+    const TkEntryRead read = EntryRead(db);
+    guarded_ = read.Guarded;
+    tested_ = read.Tested;
+    const TVariant company(period.CodigoEmpresa);
+    const TVariant establishment(period.CodigoEstab);
+    VisitStoredRows(db, read.Sql,
+                    {company, establishment, company, establishment, company, establishment,
+                     TVariant(period.First), TVariant(end)},
+                    [&](const TkRowView& row) { return Add(row, period.DayAfter); });
   }
 
-  // False for a row only the SQL sums right.
-  bool Add(const TkRowView& row) {
-    // The grouped query joins the establishment: more than one row of it would count each entry
-    // more than once there.
-    const TkValueView estabRows = row.Value(kEstabRows);
-    if (estabRows.Kind != TkValueKind::Integer || estabRows.Integer > 1) return false;
-    const TkValueView estabState = row.Value(kEstabUf);
-    if (estabState.Kind != TkValueKind::Null && !IsAsciiText(estabState)) return false;
-    const TkValueView origem = row.Value(kOrigem);
-    const TkValueView cfop = row.Value(kCfop);
-    if (!IsAsciiText(origem) || !IsAsciiText(cfop)) return false;
-    if (origem.Text != "A" && origem.Text != "B") return false;
-    const bool entry = origem.Text == "A";
-    auto& [keyOrigem, keyCfop, keyConta] = key_;
-    keyOrigem.assign(origem.Text);
-    keyCfop.assign(cfop.Text);
-    const TkValueView conta = row.Value(kConta);
-    if (conta.Kind == TkValueKind::Null) {
-      keyConta.reset();
-    } else {
-      if (!IsAsciiText(conta)) return false;
-      if (!keyConta) keyConta.emplace();
-      keyConta->assign(conta.Text);
-    }
-    const TkValueView uf = row.Value(kUf);
-    if (uf.Kind != TkValueKind::Null && !IsAsciiText(uf)) return false;
-    const std::string_view trimmed = TrimSpaces(uf.Text);
-    if (!trimmed.empty()) {
-      uf_.assign(trimmed);
-      UpperAscii(uf_);
-    } else {
-      uf_.assign(estabState.Text);  // empty when the establishment has none
-    }
-    std::array<double, kAmountCount> amounts{};
-    for (std::size_t i = 0; i < kAmountCount; ++i) {
-      const TkValueView amount = row.Value(kFirstAmount + static_cast<int>(i));
-      if (amount.Kind != TkValueKind::Float || !std::isfinite(amount.Float)) return false;
-      amounts[i] = amount.Float;
-    }
-    bool& suspect = entry ? guard_.EntriesSuspect : guard_.ExitsSuspect;
-    if (guard_.Tested && !suspect) suspect = MayHoldRefused(row);
-
-    auto total = totals_.find(key_);
-    if (total == totals_.end()) total = totals_.emplace(key_, Sums<kTotalSums>()).first;
-    for (std::size_t i = 0; i < kTotalSums; ++i) total->second[i].Add(amounts[i]);
-
-    auto state = states_.find(uf_);
-    if (state == states_.end())
-      state = states_.emplace(uf_, TkStateSums{Sums<kStateSums>(), Sum(), Sum()}).first;
-    const auto& slots = entry ? kEntrySlots : kExitSlots;
-    for (std::size_t i = 0; i < slots.size(); ++i)
-      state->second.Sums[slots[i]].Add(amounts[kStateAmounts[i]]);
-    state->second.St.Add(std::fabs(amounts[kBaseSt]) + std::fabs(amounts[kValorSt]));
-    state->second.Difal.Add(std::fabs(amounts[kDifal]) + std::fabs(amounts[kFcp]));
-    return true;
+  // True when the buffer holds every row of `period` as read now from `db`.
+  bool Covers(TkDatabase& db, const TkEntryPeriod& period) const {
+    return serial_ != 0 && serial_ == db.Serial() && company_ == period.CodigoEmpresa &&
+           estab_ == period.CodigoEstab && first_ <= period.First && period.DayAfter <= end_ &&
+           period.First <= period.DayAfter && changes_ == Changes(db);
+  }
+  // The buffer ends where `period` begins: the next period of a run over the same data.
+  bool EndsAt(TkDatabase& db, const TkEntryPeriod& period) const {
+    return serial_ != 0 && serial_ == db.Serial() && company_ == period.CodigoEmpresa &&
+           estab_ == period.CodigoEstab && end_ == period.First && changes_ == Changes(db);
   }
 
-  // The rows of both groupings, rounded by SQLite; nullopt where the SQL path must answer.
-  std::optional<TkEntrySums> Finish() {
-    TkEntrySums sums;
-    sums.Guard = guard_;
-    std::vector<double> values;
-    for (const auto& [key, group] : totals_)
-      for (const TkSqlSum& sum : group) values.push_back(sum.Value());
-    for (const auto& [uf, group] : states_) {
-      if (!(group.St.Value() > 0) && !(group.Difal.Value() > 0)) continue;
-      for (const TkSqlSum& sum : group.Sums) values.push_back(sum.Value());
-    }
-    std::vector<double*> targets;
-    targets.reserve(values.size());
-    for (double& value : values) targets.push_back(&value);
-    if (!SqlRoundCents(targets)) return std::nullopt;
-    for (double value : values)
-      if (!WithinBook(value)) return std::nullopt;
-
-    std::size_t next = 0;
-    for (const auto& [key, group] : totals_) {
-      const auto& [origem, cfop, conta] = key;
-      std::vector<TVariant> row{TVariant(origem), TVariant(cfop)};
-      for (std::size_t i = 0; i < kTotalSums; ++i) row.emplace_back(values[next++]);
-      row.push_back(conta ? TVariant(*conta) : TVariant());
-      sums.Totals.push_back(std::move(row));
-    }
-    for (const auto& [uf, group] : states_) {
-      if (!(group.St.Value() > 0) && !(group.Difal.Value() > 0)) continue;
-      if (!WithinBook(group.St.Value()) || !WithinBook(group.Difal.Value())) return std::nullopt;
-      std::vector<TVariant> row{TVariant(uf)};
-      for (std::size_t i = 0; i < kStateSums; ++i) row.emplace_back(values[next++]);
-      row.emplace_back(group.St.Value());
-      row.emplace_back(group.Difal.Value());
-      sums.States.push_back(std::move(row));
-    }
-    return sums;
-  }
+  // Both groupings of the period's rows (Covers holds), rounded by SQLite; nullopt where the
+  // SQL path must answer.
+  std::optional<TkEntrySums> Sum(TkSqlSumRule rule, const TkEntryPeriod& period) const;
 
  private:
+  // The number of changes to the database seen by this connection: its own writes, and another
+  // connection's commits.
+  static std::pair<std::int64_t, std::int64_t> Changes(TkDatabase& db) {
+    const TkEntryRows version = StoredRows(db, "PRAGMA data_version", {});
+    const std::int64_t other =
+        version.size() == 1 && !version[0].empty() ? version[0][0].AsInteger() : -1;
+    return {sqlite3_total_changes64(db.Handle()), other};
+  }
+
+  bool Add(const TkRowView& row, const std::string& dayAfter);
+  // Marks the rows of the current date as only the SQL sums them right.
+  bool SqlOnly(TkBufferedRow& buffered) {
+    buffered.Flags |= kSqlOnlyRow;
+    rows_.push_back(buffered);
+    return true;
+  }
+  std::uint32_t GroupOf(bool entry, std::string_view cfop, const TkValueView& conta);
+  std::uint32_t StateOf(std::string_view state);
   bool MayHoldRefused(const TkRowView& row) const {
     for (const auto& [column, kind] : guarded_) {
       if (MayBeRefused(kind, row.Value(column))) return true;
     }
     return false;
   }
-  TkSqlSum Sum() const { return TkSqlSum(rule_); }
-  template <std::size_t N>
-  std::array<TkSqlSum, N> Sums() const {
-    std::array<TkSqlSum, N> sums;
-    sums.fill(Sum());
-    return sums;
+
+  std::uint64_t serial_ = 0;
+  int company_ = 0;
+  int estab_ = 0;
+  std::string first_;
+  std::string end_;
+  std::pair<std::int64_t, std::int64_t> changes_{};
+  std::vector<std::pair<int, TkGuardedKind>> guarded_;
+  bool tested_ = false;
+  std::vector<std::string> dates_;
+  std::vector<TkTotalKey> groups_;
+  std::unordered_map<std::string, std::uint32_t> groupIndex_;
+  std::string groupKey_;  // the current row's, in a buffer kept from row to row
+  std::vector<std::string> states_;
+  std::string uf_;
+  std::deque<TkBufferedRow> rows_;  // grows by blocks: no copy, no slack of twice the rows
+};
+
+// Rows held past the asked period before the read stops at a new date (about 1.4 MB).
+constexpr std::size_t kReadAhead = std::size_t{1} << 14;
+
+bool TkEntryBuffer::Add(const TkRowView& row, const std::string& dayAfter) {
+  const TkValueView date = row.Value(kDate);
+  // In index order a number sorts before every text and a blob after: the range holds texts.
+  if (date.Kind != TkValueKind::Text) {
+    end_ = first_;  // nothing is covered
+    return false;
+  }
+  if (dates_.empty() || dates_.back() != date.Text) {
+    if (!dates_.empty() && date.Text < std::string_view(dates_.back())) {
+      end_ = first_;  // not in date order: nothing is covered
+      return false;
+    }
+    if (rows_.size() >= kReadAhead && date.Text >= std::string_view(dayAfter)) {
+      end_.assign(date.Text);  // covered up to the day before this one
+      return false;
+    }
+    dates_.emplace_back(date.Text);
+  }
+  TkBufferedRow buffered;
+  buffered.Date = static_cast<std::uint32_t>(dates_.size() - 1);
+  // The grouped query joins the establishment: more than one row of it would count each entry
+  // more than once there.
+  const TkValueView estabRows = row.Value(kEstabRows);
+  if (estabRows.Kind != TkValueKind::Integer || estabRows.Integer > 1) return SqlOnly(buffered);
+  const TkValueView estabState = row.Value(kEstabUf);
+  if (estabState.Kind != TkValueKind::Null && !IsAsciiText(estabState)) return SqlOnly(buffered);
+  const TkValueView origem = row.Value(kOrigem);
+  const TkValueView cfop = row.Value(kCfop);
+  if (!IsAsciiText(origem) || !IsAsciiText(cfop)) return SqlOnly(buffered);
+  if (origem.Text != "A" && origem.Text != "B") return SqlOnly(buffered);
+  const bool entry = origem.Text == "A";
+  const TkValueView conta = row.Value(kConta);
+  if (conta.Kind != TkValueKind::Null && !IsAsciiText(conta)) return SqlOnly(buffered);
+  const TkValueView uf = row.Value(kUf);
+  if (uf.Kind != TkValueKind::Null && !IsAsciiText(uf)) return SqlOnly(buffered);
+  for (std::size_t i = 0; i < kAmountCount; ++i) {
+    const TkValueView amount = row.Value(kFirstAmount + static_cast<int>(i));
+    if (amount.Kind != TkValueKind::Float || !std::isfinite(amount.Float)) return SqlOnly(buffered);
+    buffered.Amounts[i] = amount.Float;
+  }
+  buffered.Group = GroupOf(entry, cfop.Text, conta);
+  const std::string_view trimmed = TrimSpaces(uf.Text);
+  if (!trimmed.empty()) {
+    uf_.assign(trimmed);
+    UpperAscii(uf_);
+  } else {
+    uf_.assign(estabState.Text);  // empty when the establishment has none
+  }
+  buffered.State = StateOf(uf_);
+  buffered.Flags = entry ? kEntryRow : 0;
+  if (tested_ && MayHoldRefused(row)) buffered.Flags |= kSuspectRow;
+  rows_.push_back(buffered);
+  return true;
+}
+
+std::uint32_t TkEntryBuffer::GroupOf(bool entry, std::string_view cfop, const TkValueView& conta) {
+  groupKey_.assign(entry ? "A" : "B");
+  groupKey_ += cfop;
+  groupKey_ += '\0';
+  if (conta.Kind != TkValueKind::Null) {
+    groupKey_ += '\1';
+    groupKey_ += conta.Text;
+  }
+  const auto [found, added] =
+      groupIndex_.try_emplace(groupKey_, static_cast<std::uint32_t>(groups_.size()));
+  if (added) {
+    groups_.emplace_back(
+        entry ? "A" : "B", std::string(cfop),
+        conta.Kind == TkValueKind::Null ? TkKeyText() : TkKeyText(std::string(conta.Text)));
+  }
+  return found->second;
+}
+
+std::uint32_t TkEntryBuffer::StateOf(std::string_view state) {
+  // A period's entries come from a few states: the last ones found are looked at first.
+  for (std::size_t i = states_.size(); i-- > 0;) {
+    if (states_[i] == state) return static_cast<std::uint32_t>(i);
+  }
+  states_.emplace_back(state);
+  return static_cast<std::uint32_t>(states_.size() - 1);
+}
+
+struct TkStateSums {
+  std::array<TkSqlSum, kStateSums> Sums;
+  TkSqlSum St;
+  TkSqlSum Difal;
+};
+
+std::optional<TkEntrySums> TkEntryBuffer::Sum(TkSqlSumRule rule,
+                                              const TkEntryPeriod& period) const {
+  // The period's rows: those of its dates, a run of the buffer's.
+  const auto firstDate = static_cast<std::uint32_t>(
+      std::lower_bound(dates_.begin(), dates_.end(), period.First) - dates_.begin());
+  const auto endDate = static_cast<std::uint32_t>(
+      std::lower_bound(dates_.begin(), dates_.end(), period.DayAfter) - dates_.begin());
+  const auto begin = std::partition_point(
+      rows_.begin(), rows_.end(), [&](const TkBufferedRow& r) { return r.Date < firstDate; });
+  const auto end = std::partition_point(begin, rows_.end(),
+                                        [&](const TkBufferedRow& r) { return r.Date < endDate; });
+
+  TkEntrySums sums;
+  sums.Guard.Tested = tested_;
+  const TkSqlSum zero(rule);
+  std::vector<std::array<TkSqlSum, kTotalSums>> totals(groups_.size());
+  std::vector<bool> groupUsed(groups_.size());
+  std::vector<TkStateSums> states(states_.size());
+  std::vector<bool> stateUsed(states_.size());
+  for (auto& group : totals) group.fill(zero);
+  for (auto& state : states) {
+    state.Sums.fill(zero);
+    state.St = zero;
+    state.Difal = zero;
+  }
+  for (auto row = begin; row != end; ++row) {
+    if ((row->Flags & kSqlOnlyRow) != 0) return std::nullopt;
+    const bool entry = (row->Flags & kEntryRow) != 0;
+    if ((row->Flags & kSuspectRow) != 0)
+      (entry ? sums.Guard.EntriesSuspect : sums.Guard.ExitsSuspect) = true;
+    const auto& amounts = row->Amounts;
+    auto& total = totals[row->Group];
+    groupUsed[row->Group] = true;
+    for (std::size_t i = 0; i < kTotalSums; ++i) total[i].Add(amounts[i]);
+    TkStateSums& state = states[row->State];
+    stateUsed[row->State] = true;
+    const auto& slots = entry ? kEntrySlots : kExitSlots;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+      state.Sums[slots[i]].Add(amounts[kStateAmounts[i]]);
+    state.St.Add(std::fabs(amounts[kBaseSt]) + std::fabs(amounts[kValorSt]));
+    state.Difal.Add(std::fabs(amounts[kDifal]) + std::fabs(amounts[kFcp]));
   }
 
-  using TkTotalKey = std::tuple<std::string, std::string, TkKeyText>;
-  TkSqlSumRule rule_;
-  const std::vector<std::pair<int, TkGuardedKind>>& guarded_;
-  TkEntryGuard guard_;
-  // The current row's keys, in buffers kept from row to row.
-  TkTotalKey key_;
-  std::string uf_;
-  std::map<TkTotalKey, std::array<TkSqlSum, kTotalSums>> totals_;
-  std::map<std::string, TkStateSums, std::less<>> states_;
-};
+  // The groups in the order of the grouped queries: by their keys.
+  std::vector<std::uint32_t> groupOrder;
+  for (std::uint32_t g = 0; g < groups_.size(); ++g)
+    if (groupUsed[g]) groupOrder.push_back(g);
+  std::sort(groupOrder.begin(), groupOrder.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return groups_[a] < groups_[b]; });
+  std::vector<std::uint32_t> stateOrder;
+  for (std::uint32_t s = 0; s < states_.size(); ++s) {
+    const TkStateSums& state = states[s];
+    if (stateUsed[s] && (state.St.Value() > 0 || state.Difal.Value() > 0)) stateOrder.push_back(s);
+  }
+  std::sort(stateOrder.begin(), stateOrder.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return states_[a] < states_[b]; });
+
+  std::vector<double> values;
+  for (std::uint32_t g : groupOrder)
+    for (const TkSqlSum& sum : totals[g]) values.push_back(sum.Value());
+  for (std::uint32_t s : stateOrder)
+    for (const TkSqlSum& sum : states[s].Sums) values.push_back(sum.Value());
+  std::vector<double*> targets;
+  targets.reserve(values.size());
+  for (double& value : values) targets.push_back(&value);
+  if (!SqlRoundCents(targets)) return std::nullopt;
+  for (double value : values)
+    if (!WithinBook(value)) return std::nullopt;
+
+  std::size_t next = 0;
+  for (std::uint32_t g : groupOrder) {
+    const auto& [origem, cfop, conta] = groups_[g];
+    std::vector<TVariant> row{TVariant(origem), TVariant(cfop)};
+    for (std::size_t i = 0; i < kTotalSums; ++i) row.emplace_back(values[next++]);
+    row.push_back(conta ? TVariant(*conta) : TVariant());
+    sums.Totals.push_back(std::move(row));
+  }
+  for (std::uint32_t s : stateOrder) {
+    const TkStateSums& state = states[s];
+    if (!WithinBook(state.St.Value()) || !WithinBook(state.Difal.Value())) return std::nullopt;
+    std::vector<TVariant> row{TVariant(states_[s])};
+    for (std::size_t i = 0; i < kStateSums; ++i) row.emplace_back(values[next++]);
+    row.emplace_back(state.St.Value());
+    row.emplace_back(state.Difal.Value());
+    sums.States.push_back(std::move(row));
+  }
+  return sums;
+}
+
+// The calling thread's rows read ahead.
+TkEntryBuffer& Buffer() {
+  thread_local TkEntryBuffer buffer;
+  return buffer;
+}
+
+// January 1 of the year after the one `day` (yyyy-mm-dd) is in; `day` itself when it is not a
+// date of that form.
+std::string NextYear(const std::string& day) {
+  int year = 0;
+  if (day.size() < 4 || std::from_chars(day.data(), day.data() + 4, year).ptr != day.data() + 4)
+    return day;
+  return fmt::format("{:04}-01-01", year + 1);
+}
 
 // What one provider's read left for the others.
 struct TkKeptSums {
@@ -324,17 +489,16 @@ std::optional<TkEntrySums> SumEntries(TkDatabase& db, const TkEntryPeriod& perio
   if (db.Backend() != TkDbBackend::Sqlite) return std::nullopt;
   const std::optional<TkSqlSumRule> rule = LinkedSqlSumRule();
   if (!rule) return std::nullopt;
-  const TVariant company(period.CodigoEmpresa);
-  const TVariant establishment(period.CodigoEstab);
-  const TkEntryRead read = EntryRead(db);
-  TkGrouping grouping(*rule, read);
-  bool summed = true;
-  VisitStoredRows(db, read.Sql,
-                  {company, establishment, company, establishment, company, establishment,
-                   TVariant(period.First), TVariant(period.DayAfter)},
-                  [&](const TkRowView& row) { return summed = grouping.Add(row); });
-  if (!summed) return std::nullopt;
-  return grouping.Finish();
+  TkEntryBuffer& buffer = Buffer();
+  if (!buffer.Covers(db, period)) {
+    // The period after the last one read: a run over the establishment's periods, whose
+    // following ones are read with it, up to the end of the year; else this period alone.
+    std::string end = period.DayAfter;
+    if (buffer.EndsAt(db, period)) end = std::max(end, NextYear(period.First));
+    buffer.Read(db, period, end);
+    if (!buffer.Covers(db, period)) return std::nullopt;
+  }
+  return buffer.Sum(*rule, period);
 }
 
 std::optional<TkEntryRows> TakeEntrySums(TkDatabase& db, const void* asker,
