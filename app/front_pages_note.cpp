@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "host/fiscal/book_control_store.h"
-#include "report/book_constants.h"
+#include "host/fiscal/book_type.h"
 
 const char* const kAvisoSoFrentesNumeradas =
     "só a frente das folhas é numerada: imprima em frente e verso e marque FRENTEVERSO = '1' no "
@@ -15,7 +15,8 @@ bool NumeraSoFrentes(TkDatabase& db, TkClientDataSet& establishments) {
   TkBookControlStore store(db);
   for (establishments.First(); !establishments.Eof(); establishments.Next()) {
     const TkBookScopeKey key{establishments.FieldByName("CodigoEmpresa").AsInteger(),
-                             establishments.FieldByName("CodigoEstab").AsInteger(), kTipoLivro};
+                             establishments.FieldByName("CodigoEstab").AsInteger(),
+                             livro::kTipoLivroApuracaoIcms};
     const TkBookSettings settings = store.Settings(key).value_or(TkBookSettings{});
     if (!settings.TodasPaginas && !settings.FrenteVerso) return true;
   }

@@ -20,6 +20,7 @@
 #include "host/db/database.h"
 #include "host/engine/host_ui.h"
 #include "host/fiscal/book_control_store.h"
+#include "host/fiscal/book_type.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ struct NumberingOptions {
   bool yes = false;           // --yes (reset)
 };
 
-constexpr int kTipoLivro = 6;
+constexpr int kTipoLivro = livro::kTipoLivroApuracaoIcms;
 constexpr const char* kPerguntaApagar =
     "Deseja realmente apagar a numeração gravada desses períodos?";
 constexpr const char* kCancelada = "A operação foi cancelada pelo usuário.";
@@ -149,11 +150,12 @@ int Reset(const NumberingOptions& o) {
   }
   WritePrefixedLines(stderr, scope.Title());
   if (apagar.empty()) {
-    WritePrefixedLines(stderr, "Nenhum período tem numeração gravada a partir de " + fromText + ".");
+    WritePrefixedLines(stderr,
+                       "Nenhum período tem numeração gravada a partir de " + fromText + ".");
     return kExitPrinted;
   }
-  WritePrefixedLines(stderr, fmt::format("A numeração gravada destes {} períodos será apagada:",
-                                         apagar.size()));
+  WritePrefixedLines(
+      stderr, fmt::format("A numeração gravada destes {} períodos será apagada:", apagar.size()));
   for (const TkBookPeriod& p : apagar) {
     WritePrefixedLines(stderr, "  " + Periodo(p) + ": " + Folhas(p));
   }

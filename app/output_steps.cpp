@@ -7,8 +7,8 @@
 #include "host/data/client_dataset.h"
 #include "host/db/database.h"
 #include "host/fiscal/book_control_store.h"
+#include "host/fiscal/book_type.h"
 #include "host/render/output.h"
-#include "report/book_constants.h"
 
 namespace {
 
@@ -78,7 +78,8 @@ void AddStoredNumbering(RunManifest& manifest, const livro::PrintJob& job, TkDat
     const int company = static_cast<int>(establishments.FieldByName("CodigoEmpresa").AsInteger());
     const int establishment =
         static_cast<int>(establishments.FieldByName("CodigoEstab").AsInteger());
-    for (const TkBookPeriod& period : store.StoredPeriods({company, establishment, kTipoLivro})) {
+    for (const TkBookPeriod& period :
+         store.StoredPeriods({company, establishment, livro::kTipoLivroApuracaoIcms})) {
       if (period.DataInicial < job.From || period.DataInicial > job.To) continue;
       manifest.numbering.push_back({company, establishment, DateToStr(period.DataInicial),
                                     DateToStr(period.DataFinal), period.Inicio.Livro,

@@ -27,10 +27,6 @@ struct PrintHooks {
   /// A run in worker processes calls this instead: establishments done in the drawing pass, of
   /// `total`, and pages drawn, over all workers (may be empty).
   std::function<void(int done, int total, int pages)> workersProgress;
-  /// Called once the pages are drawn, before the run's messages are said and anything is
-  /// finished: waits for work beside the run (its database check). A status ends the run there,
-  /// with nothing finished (may be empty).
-  std::function<std::optional<int>()> settle;
   /// Called once every connection of the run reads the run's one state of the database (a
   /// worker tells its run; the run lets other programs commit again), before the module prints
   /// (may be empty).
@@ -45,7 +41,7 @@ struct PrintOutcome {
   std::string closingLine;            // what was printed, in one line (only when printed)
   int firstPassPages = 0;             // pages of the first of two passes (0 in a one-pass run)
   int books = 0, establishments = 0;  // books and establishments begun on the pages
-  bool lateInterrupt = false;  // a signal arrived once the files were being put in place
+  bool lateInterrupt = false;         // a signal arrived once the files were being put in place
 };
 
 /// Said after the closing line when a signal arrived once the run was storing its book.

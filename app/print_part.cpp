@@ -10,6 +10,7 @@
 #include "app/book_output.h"
 #include "app/interrupt.h"
 #include "app/job/job_fields.h"
+#include "app/run/worker_error.h"
 #include "host/base/exception.h"
 #include "host/engine/host_ui.h"
 #include "host/engine/report.h"
@@ -93,16 +94,8 @@ int RunPart(const std::string& specPath) {
         ExecutePrint(spec.Job, PartFlags{true, spec.EntriesChecked, spec.Snapshot}, ui, hooks);
     result.Status = result.Outcome.status;
     if (!result.HandsNumbering) result.MessagesBeforeStore = result.Messages.size();
-  } catch (const UsageError& e) {
-    result.Status = e.Status();
-    result.ErrorOption = e.Option();
-    result.Error = e.Option().empty() ? e.what() : e.Detail();
-  } catch (const AppError& e) {
-    result.Status = e.Status();
-    result.Error = e.what();
   } catch (const std::exception& e) {
-    result.Status = kExitRunFailed;
-    result.Error = e.what();
+    livro::RecordPartError(e, result);
   }
   SetNumberingRecorder(nullptr);
   WritePartResult(result, spec.ResultPath);

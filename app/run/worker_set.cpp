@@ -100,7 +100,7 @@ Worker* WorkerSet::Follow(const std::function<void(int, int)>& onProgress,
         for (ssize_t c = 0; c < got; ++c) {
           if (buffer[c] == kProgressPage) ++pages;
           if (buffer[c] == kProgressEstablishment) ++establishments;
-        if (buffer[c] == kProgressJoined) open[i]->Joined = true;
+          if (buffer[c] == kProgressJoined) open[i]->Joined = true;
         }
         onProgress(pages, establishments);
         continue;

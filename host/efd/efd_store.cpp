@@ -5,11 +5,12 @@
 #include "host/base/exception.h"
 #include "host/efd/efd_reference_tables.h"
 #include "host/efd/efd_values.h"
+#include "host/fiscal/book_type.h"
 
 namespace {
 
 constexpr int kTipoImpostoICMS = 1;
-constexpr int kTipoLivroICMS = 6;
+constexpr int kTipoLivroICMS = livro::kTipoLivroApuracaoIcms;
 constexpr int kTipoInscrCnpj = 1;
 constexpr int kTipoInscrCpf = 2;
 constexpr std::size_t kCnpjRoot = 8;

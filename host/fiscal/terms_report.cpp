@@ -9,13 +9,14 @@
 #include "host/db/database.h"
 #include "host/engine/layout.h"
 #include "host/engine/wrap_text.h"
+#include "host/fiscal/book_type.h"
 #include "host/fiscal/fiscal_error.h"
 #include "host/fiscal/formatting.h"
 #include "host/fiscal/terms_text.h"
 
 namespace {
 
-constexpr int kTipoLivroApuracaoICMS = 6;
+constexpr int kTipoLivroApuracaoICMS = livro::kTipoLivroApuracaoIcms;
 constexpr const char* kNomeLivro = "Livro Registro de Apuração do ICMS";
 constexpr const char* kNomeLivroTitulo = "LIVRO REGISTRO DE APURAÇÃO DO ICMS";
 constexpr const char* kLabelTexto = "etiTextoTermo";

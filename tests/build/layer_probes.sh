@@ -18,4 +18,5 @@ probe layer_probe_data_includes_db fails host/db/database.h
 probe layer_probe_render_includes_fiscal fails host/fiscal/formatting.h
 probe layer_probe_app_includes_private fails host/fiscal/fiscal_error.h
 probe layer_probe_app_includes_sign_private fails host/sign/openssl_handles.h
+probe layer_probe_app_includes_report fails report/book_constants.h
 exit $failed

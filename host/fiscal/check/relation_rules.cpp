@@ -3,13 +3,14 @@
 
 #include <fmt/format.h>
 
+#include "host/fiscal/book_type.h"
 #include "host/fiscal/check/check_schema.h"
 #include "host/fiscal/check/check_sql.h"
 #include "host/fiscal/check/entry_sets.h"
 
 namespace {
 
-constexpr int kTipoLivro = 6;
+constexpr int kTipoLivro = livro::kTipoLivroApuracaoIcms;
 // Summary lines: exits with debit, entries with credit, tax to collect.
 constexpr int kLinhaSaidas = 1101;
 constexpr int kLinhaEntradas = 1201;

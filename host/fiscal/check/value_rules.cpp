@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "host/fiscal/book_type.h"
 #include "host/fiscal/check/check_schema.h"
 #include "host/fiscal/check/check_sql.h"
 #include "host/fiscal/check/entry_sets.h"
@@ -14,7 +15,7 @@ namespace {
 
 // Amounts the book can print: up to 999.999.999.999,99 either way.
 constexpr const char* kLargestAmount = "999999999999.99";
-constexpr int kTipoLivro = 6;
+constexpr int kTipoLivro = livro::kTipoLivroApuracaoIcms;
 
 // A faulty column: `Faulty` holds for the row (bare column names), `Details` are selected with
 // the finding.

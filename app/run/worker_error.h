@@ -1,0 +1,16 @@
+// The error that ended a worker's part, written into its result and raised again by the run as
+// the same kind of error (a usage error with its option, a database error with its statement).
+#pragma once
+
+#include <exception>
+
+#include "app/print_part.h"
+
+namespace livro {
+
+/// Records `error` (the one being handled) in `result`: its kind, status, message and fields.
+void RecordPartError(const std::exception& error, TkPartResult& result);
+/// Raises the error `result` records as the kind it was in the worker.
+[[noreturn]] void RethrowPartError(const TkPartResult& result);
+
+}  // namespace livro
