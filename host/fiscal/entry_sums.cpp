@@ -3,11 +3,9 @@
 #include "host/fiscal/entry_sums.h"
 
 #include <fmt/format.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -119,77 +117,42 @@ TkEntryRead EntryRead(TkDatabase& db) {
   return read;
 }
 
-// One row read ahead, as its period's sums take it: the keys as numbers of the buffer's tables.
+// One row read, as the sums take it: its keys as numbers of the buffer's tables.
 struct TkBufferedRow {
-  std::uint32_t Date = 0;   // of TkEntryBuffer::dates_
   std::uint32_t Group = 0;  // of TkEntryBuffer::groups_
   std::uint32_t State = 0;  // of TkEntryBuffer::states_
   std::uint8_t Flags = 0;
   std::array<double, kAmountCount> Amounts{};
 };
-enum : std::uint8_t { kEntryRow = 1, kSuspectRow = 2, kSqlOnlyRow = 4 };
+enum : std::uint8_t { kEntryRow = 1, kSuspectRow = 2 };
 
 using TkTotalKey = std::tuple<std::string, std::string, TkKeyText>;
 
-// The rows of one establishment from a first day to a day after, read in one statement in the
-// order of the index the grouped queries read a period by (date first): the rows of any period
-// inside are a run of them, in the order that period's own read gives.
+// The rows of one period of an establishment, read in the order of the index the grouped
+// queries read them by, with their keys as numbers: summed once read (a hashed grouping, the
+// groups sorted once at the end).
 class TkEntryBuffer {
  public:
-  // Reads the establishment's rows from period.First on to `end` (a later day, or the period's
-  // own DayAfter), stopping at a new date past the period once kReadAhead rows are held.
-  void Read(TkDatabase& db, const TkEntryPeriod& period, const std::string& end) {
-    *this = TkEntryBuffer();
-    serial_ = db.Serial();
-    company_ = period.CodigoEmpresa;
-    estab_ = period.CodigoEstab;
-    first_ = period.First;
-    end_ = end;
-    changes_ = Changes(db);
+  // Reads the period's rows; false at a row only the SQL sums right.
+  bool Read(TkDatabase& db, const TkEntryPeriod& period) {
     const TkEntryRead read = EntryRead(db);
     guarded_ = read.Guarded;
     tested_ = read.Tested;
     const TVariant company(period.CodigoEmpresa);
     const TVariant establishment(period.CodigoEstab);
+    bool summed = true;
     VisitStoredRows(db, read.Sql,
                     {company, establishment, company, establishment, company, establishment,
-                     TVariant(period.First), TVariant(end)},
-                    [&](const TkRowView& row) { return Add(row, period.DayAfter); });
+                     TVariant(period.First), TVariant(period.DayAfter)},
+                    [&](const TkRowView& row) { return summed = Add(row); });
+    return summed;
   }
 
-  // True when the buffer holds every row of `period` as read now from `db`.
-  bool Covers(TkDatabase& db, const TkEntryPeriod& period) const {
-    return serial_ != 0 && serial_ == db.Serial() && company_ == period.CodigoEmpresa &&
-           estab_ == period.CodigoEstab && first_ <= period.First && period.DayAfter <= end_ &&
-           period.First <= period.DayAfter && changes_ == Changes(db);
-  }
-  // The buffer ends where `period` begins: the next period of a run over the same data.
-  bool EndsAt(TkDatabase& db, const TkEntryPeriod& period) const {
-    return serial_ != 0 && serial_ == db.Serial() && company_ == period.CodigoEmpresa &&
-           estab_ == period.CodigoEstab && end_ == period.First && changes_ == Changes(db);
-  }
-
-  // Both groupings of the period's rows (Covers holds), rounded by SQLite; nullopt where the
-  // SQL path must answer.
-  std::optional<TkEntrySums> Sum(TkSqlSumRule rule, const TkEntryPeriod& period) const;
+  // Both groupings of the rows, rounded by SQLite; nullopt where the SQL path must answer.
+  std::optional<TkEntrySums> Sum(TkSqlSumRule rule) const;
 
  private:
-  // The number of changes to the database seen by this connection: its own writes, and another
-  // connection's commits.
-  static std::pair<std::int64_t, std::int64_t> Changes(TkDatabase& db) {
-    const TkEntryRows version = StoredRows(db, "PRAGMA data_version", {});
-    const std::int64_t other =
-        version.size() == 1 && !version[0].empty() ? version[0][0].AsInteger() : -1;
-    return {sqlite3_total_changes64(db.Handle()), other};
-  }
-
-  bool Add(const TkRowView& row, const std::string& dayAfter);
-  // Marks the rows of the current date as only the SQL sums them right.
-  bool SqlOnly(TkBufferedRow& buffered) {
-    buffered.Flags |= kSqlOnlyRow;
-    rows_.push_back(buffered);
-    return true;
-  }
+  bool Add(const TkRowView& row);
   std::uint32_t GroupOf(bool entry, std::string_view cfop, const TkValueView& conta);
   std::uint32_t StateOf(std::string_view state);
   bool MayHoldRefused(const TkRowView& row) const {
@@ -199,15 +162,8 @@ class TkEntryBuffer {
     return false;
   }
 
-  std::uint64_t serial_ = 0;
-  int company_ = 0;
-  int estab_ = 0;
-  std::string first_;
-  std::string end_;
-  std::pair<std::int64_t, std::int64_t> changes_{};
   std::vector<std::pair<int, TkGuardedKind>> guarded_;
   bool tested_ = false;
-  std::vector<std::string> dates_;
   std::vector<TkTotalKey> groups_;
   std::unordered_map<std::string, std::uint32_t> groupIndex_;
   std::string groupKey_;  // the current row's, in a buffer kept from row to row
@@ -216,47 +172,26 @@ class TkEntryBuffer {
   std::deque<TkBufferedRow> rows_;  // grows by blocks: no copy, no slack of twice the rows
 };
 
-// Rows held past the asked period before the read stops at a new date (about 1.4 MB).
-constexpr std::size_t kReadAhead = std::size_t{1} << 14;
-
-bool TkEntryBuffer::Add(const TkRowView& row, const std::string& dayAfter) {
-  const TkValueView date = row.Value(kDate);
-  // In index order a number sorts before every text and a blob after: the range holds texts.
-  if (date.Kind != TkValueKind::Text) {
-    end_ = first_;  // nothing is covered
-    return false;
-  }
-  if (dates_.empty() || dates_.back() != date.Text) {
-    if (!dates_.empty() && date.Text < std::string_view(dates_.back())) {
-      end_ = first_;  // not in date order: nothing is covered
-      return false;
-    }
-    if (rows_.size() >= kReadAhead && date.Text >= std::string_view(dayAfter)) {
-      end_.assign(date.Text);  // covered up to the day before this one
-      return false;
-    }
-    dates_.emplace_back(date.Text);
-  }
+bool TkEntryBuffer::Add(const TkRowView& row) {
   TkBufferedRow buffered;
-  buffered.Date = static_cast<std::uint32_t>(dates_.size() - 1);
   // The grouped query joins the establishment: more than one row of it would count each entry
   // more than once there.
   const TkValueView estabRows = row.Value(kEstabRows);
-  if (estabRows.Kind != TkValueKind::Integer || estabRows.Integer > 1) return SqlOnly(buffered);
+  if (estabRows.Kind != TkValueKind::Integer || estabRows.Integer > 1) return false;
   const TkValueView estabState = row.Value(kEstabUf);
-  if (estabState.Kind != TkValueKind::Null && !IsAsciiText(estabState)) return SqlOnly(buffered);
+  if (estabState.Kind != TkValueKind::Null && !IsAsciiText(estabState)) return false;
   const TkValueView origem = row.Value(kOrigem);
   const TkValueView cfop = row.Value(kCfop);
-  if (!IsAsciiText(origem) || !IsAsciiText(cfop)) return SqlOnly(buffered);
-  if (origem.Text != "A" && origem.Text != "B") return SqlOnly(buffered);
+  if (!IsAsciiText(origem) || !IsAsciiText(cfop)) return false;
+  if (origem.Text != "A" && origem.Text != "B") return false;
   const bool entry = origem.Text == "A";
   const TkValueView conta = row.Value(kConta);
-  if (conta.Kind != TkValueKind::Null && !IsAsciiText(conta)) return SqlOnly(buffered);
+  if (conta.Kind != TkValueKind::Null && !IsAsciiText(conta)) return false;
   const TkValueView uf = row.Value(kUf);
-  if (uf.Kind != TkValueKind::Null && !IsAsciiText(uf)) return SqlOnly(buffered);
+  if (uf.Kind != TkValueKind::Null && !IsAsciiText(uf)) return false;
   for (std::size_t i = 0; i < kAmountCount; ++i) {
     const TkValueView amount = row.Value(kFirstAmount + static_cast<int>(i));
-    if (amount.Kind != TkValueKind::Float || !std::isfinite(amount.Float)) return SqlOnly(buffered);
+    if (amount.Kind != TkValueKind::Float || !std::isfinite(amount.Float)) return false;
     buffered.Amounts[i] = amount.Float;
   }
   buffered.Group = GroupOf(entry, cfop.Text, conta);
@@ -307,18 +242,9 @@ struct TkStateSums {
   TkSqlSum Difal;
 };
 
-std::optional<TkEntrySums> TkEntryBuffer::Sum(TkSqlSumRule rule,
-                                              const TkEntryPeriod& period) const {
-  // The period's rows: those of its dates, a run of the buffer's.
-  const auto firstDate = static_cast<std::uint32_t>(
-      std::lower_bound(dates_.begin(), dates_.end(), period.First) - dates_.begin());
-  const auto endDate = static_cast<std::uint32_t>(
-      std::lower_bound(dates_.begin(), dates_.end(), period.DayAfter) - dates_.begin());
-  const auto begin = std::partition_point(
-      rows_.begin(), rows_.end(), [&](const TkBufferedRow& r) { return r.Date < firstDate; });
-  const auto end = std::partition_point(begin, rows_.end(),
-                                        [&](const TkBufferedRow& r) { return r.Date < endDate; });
-
+std::optional<TkEntrySums> TkEntryBuffer::Sum(TkSqlSumRule rule) const {
+  const auto begin = rows_.begin();
+  const auto end = rows_.end();
   TkEntrySums sums;
   sums.Guard.Tested = tested_;
   const TkSqlSum zero(rule);
@@ -333,7 +259,6 @@ std::optional<TkEntrySums> TkEntryBuffer::Sum(TkSqlSumRule rule,
     state.Difal = zero;
   }
   for (auto row = begin; row != end; ++row) {
-    if ((row->Flags & kSqlOnlyRow) != 0) return std::nullopt;
     const bool entry = (row->Flags & kEntryRow) != 0;
     if ((row->Flags & kSuspectRow) != 0)
       (entry ? sums.Guard.EntriesSuspect : sums.Guard.ExitsSuspect) = true;
@@ -394,21 +319,6 @@ std::optional<TkEntrySums> TkEntryBuffer::Sum(TkSqlSumRule rule,
     sums.States.push_back(std::move(row));
   }
   return sums;
-}
-
-// The calling thread's rows read ahead.
-TkEntryBuffer& Buffer() {
-  thread_local TkEntryBuffer buffer;
-  return buffer;
-}
-
-// January 1 of the year after the one `day` (yyyy-mm-dd) is in; `day` itself when it is not a
-// date of that form.
-std::string NextYear(const std::string& day) {
-  int year = 0;
-  if (day.size() < 4 || std::from_chars(day.data(), day.data() + 4, year).ptr != day.data() + 4)
-    return day;
-  return fmt::format("{:04}-01-01", year + 1);
 }
 
 // What one provider's read left for the others.
@@ -489,16 +399,9 @@ std::optional<TkEntrySums> SumEntries(TkDatabase& db, const TkEntryPeriod& perio
   if (db.Backend() != TkDbBackend::Sqlite) return std::nullopt;
   const std::optional<TkSqlSumRule> rule = LinkedSqlSumRule();
   if (!rule) return std::nullopt;
-  TkEntryBuffer& buffer = Buffer();
-  if (!buffer.Covers(db, period)) {
-    // The period after the last one read: a run over the establishment's periods, whose
-    // following ones are read with it, up to the end of the year; else this period alone.
-    std::string end = period.DayAfter;
-    if (buffer.EndsAt(db, period)) end = std::max(end, NextYear(period.First));
-    buffer.Read(db, period, end);
-    if (!buffer.Covers(db, period)) return std::nullopt;
-  }
-  return buffer.Sum(*rule, period);
+  TkEntryBuffer buffer;
+  if (!buffer.Read(db, period)) return std::nullopt;
+  return buffer.Sum(*rule);
 }
 
 std::optional<TkEntryRows> TakeEntrySums(TkDatabase& db, const void* asker,
