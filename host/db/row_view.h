@@ -27,7 +27,9 @@ struct TkValueView {
 /// The current row of a run: valid inside the visitor's call only.
 class TkRowView {
  public:
-  explicit TkRowView(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  /// `utf8`: the database stores texts as UTF-8; they are then seen where they are stored,
+  /// without the copy that ends them with a NUL.
+  explicit TkRowView(sqlite3_stmt* stmt, bool utf8 = false) : stmt_(stmt), utf8_(utf8) {}
   /// A row already read (texts in `texts`, by column).
   TkRowView(const std::vector<TVariant>& row, const std::vector<std::string>& texts)
       : row_(&row), texts_(&texts) {}
@@ -38,6 +40,7 @@ class TkRowView {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  bool utf8_ = false;
   const std::vector<TVariant>* row_ = nullptr;
   const std::vector<std::string>* texts_ = nullptr;
 };

@@ -12,11 +12,11 @@ void TkStatementFinalizer::operator()(sqlite3_stmt* stmt) const noexcept {
   sqlite3_finalize(stmt);
 }
 
-TkSqliteQuery::TkSqliteQuery(sqlite3* db, const TSqlExpr& sql)
-    : TkSqliteQuery(db, sql, RewriteParameters(sql.Text, TkMarkerStyle::Sqlite)) {}
+TkSqliteQuery::TkSqliteQuery(sqlite3* db, const TSqlExpr& sql, bool utf8)
+    : TkSqliteQuery(db, sql, RewriteParameters(sql.Text, TkMarkerStyle::Sqlite), utf8) {}
 
-TkSqliteQuery::TkSqliteQuery(sqlite3* db, const TSqlExpr& sql, TkParsedSql parsed)
-    : TkPreparedQuery(sql, parsed), db_(db) {
+TkSqliteQuery::TkSqliteQuery(sqlite3* db, const TSqlExpr& sql, TkParsedSql parsed, bool utf8)
+    : TkPreparedQuery(sql, parsed), db_(db), utf8_(utf8) {
   if (db_ == nullptr) throw Exception("No database connection is open");
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
@@ -85,7 +85,7 @@ void TkSqliteQuery::ExecuteVisit(const std::vector<const TVariant*>& values,
     sqlite3_stmt* stmt;
     ~Reset() { sqlite3_reset(stmt); }
   } reset{stmt_.get()};
-  const TkRowView row(stmt_.get());
+  const TkRowView row(stmt_.get(), utf8_);
   while (Step()) {
     if (!visit(row)) break;
   }

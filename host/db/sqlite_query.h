@@ -17,8 +17,9 @@ using TkStatementPtr = std::unique_ptr<sqlite3_stmt, TkStatementFinalizer>;
 
 class TkSqliteQuery : public TkPreparedQuery {
  public:
-  /// Prepares `sql` on `db`; raises EDatabaseError when the database rejects it.
-  TkSqliteQuery(sqlite3* db, const TSqlExpr& sql);
+  /// Prepares `sql` on `db`; raises EDatabaseError when the database rejects it. `utf8`: the
+  /// database stores its texts as UTF-8, so a visit sees them where they are stored.
+  TkSqliteQuery(sqlite3* db, const TSqlExpr& sql, bool utf8 = false);
   ~TkSqliteQuery() override;
   int ColumnCount() const override;
   std::string ColumnName(int column) const override;
@@ -26,7 +27,7 @@ class TkSqliteQuery : public TkPreparedQuery {
   TFieldType DeclaredType(int column) const override;
 
  private:
-  TkSqliteQuery(sqlite3* db, const TSqlExpr& sql, TkParsedSql parsed);
+  TkSqliteQuery(sqlite3* db, const TSqlExpr& sql, TkParsedSql parsed, bool utf8);
   std::vector<std::vector<TVariant>> Execute(const std::vector<const TVariant*>& values,
                                              int maxRows) override;
   void ExecuteVisit(const std::vector<const TVariant*>& values, const TkRowVisitor& visit) override;
@@ -38,5 +39,6 @@ class TkSqliteQuery : public TkPreparedQuery {
   /// Raises EDatabaseError for a result code other than SQLITE_OK.
   void check(int rc) const;
   sqlite3* db_;
+  bool utf8_ = false;
   TkStatementPtr stmt_;
 };
