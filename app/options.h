@@ -19,6 +19,7 @@ struct PrintOptions {
   std::optional<std::string> accountantCode;  // --accountant-code
   bool partnerSigns = false;                  // --partner-signs
   std::optional<std::string> fiscalYearEnd;   // --fiscal-year-end
+  int authSpace = 70;                         // --auth-space: mm free above the opening term
   std::vector<std::string> params;            // --param NAME=VALUE
   std::string output = "livro.pdf";           // -o, --output
   bool split = false;                         // --split: one file per establishment
@@ -36,6 +37,8 @@ struct PrintOptions {
   int jobs = 1;                               // --jobs: worker processes (the CLI: the cores)
 };
 
+/// Most millimetres --auth-space takes (the graphic page is 210 mm high).
+constexpr int kMaxAuthSpace = 200;
 /// Most worker processes --jobs takes.
 constexpr int kMaxJobs = 256;
 /// The cores this process may run on.

@@ -356,6 +356,12 @@ std::vector<JobField> MakeFields() {
           "o sócio responsável assina os termos", true),
       OptionalDate<&PrintOptions::fiscalYearEnd, &PrintJob::FiscalYearEnd>(
           "fiscalYearEnd", "--fiscal-year-end", "fim do exercício social, citado nos termos"),
+      Number<&PrintOptions::authSpace, &PrintJob::AuthSpace, 0, kMaxAuthSpace>(
+          "authSpace", "--auth-space", "--auth-space",
+          "milímetros livres no alto da página do termo de abertura, para a etiqueta e o "
+          "carimbo da autenticação do livro (padrão: 70; no layout texto, as linhas dessa "
+          "altura; 0: nenhum)",
+          "MM"),
       Params(),
       Output(),
       Flag<&PrintOptions::split, &PrintJob::Split>(

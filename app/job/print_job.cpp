@@ -98,6 +98,11 @@ PrintJob ValidatePrintJob(const PrintOptions& o) {
   job.From = ParseDate("--from", o.from);
   job.To = ParseDate("--to", o.to);
   if (o.fiscalYearEnd) job.FiscalYearEnd = ParseDate("--fiscal-year-end", *o.fiscalYearEnd);
+  if (o.authSpace < 0 || o.authSpace > kMaxAuthSpace) {
+    throw UsageError("--auth-space", "deve ser um número inteiro de 0 a " +
+                                         std::to_string(kMaxAuthSpace) + " (milímetros)");
+  }
+  job.AuthSpace = o.authSpace;
   job.Database = o.database;
   job.State = o.state;
   job.Terms = o.terms;
@@ -142,6 +147,7 @@ PrintOptions DraftOf(const PrintJob& job) {
   o.accountantCode = job.AccountantCode;
   o.partnerSigns = job.PartnerSigns;
   if (job.FiscalYearEnd) o.fiscalYearEnd = DateToStr(*job.FiscalYearEnd);
+  o.authSpace = job.AuthSpace;
   for (const ParamAssignment& p : job.Params) o.params.push_back(p.Name + "=" + p.Value);
   o.output = job.Output.Path;
   o.split = job.Split;

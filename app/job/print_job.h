@@ -53,6 +53,7 @@ struct PrintJob {
   std::optional<std::string> AccountantCode;       // --accountant-code (digits, as given)
   bool PartnerSigns = false;                       // --partner-signs
   std::optional<TDateTime> FiscalYearEnd;          // --fiscal-year-end
+  int AuthSpace = 70;  // --auth-space: millimetres free at the top of the opening term's page
   std::vector<ParamAssignment> Params;             // --param
   OutputPath Output;                               // -o, --output
   bool Split = false;                              // --split

@@ -44,6 +44,7 @@ RunBook::RunBook(const PrintJob& job, const PartFlags& part, TkDatabase& db,
 
   SetLayoutDirectory(LayoutsDirectory().string());  // the terms sub-report reads it too
   report_.emplace(TkpqLayout::LoadFile(LayoutFile(job.Layout)));
+  report_->SetAuthenticationSpace(job.AuthSpace);
   report_->SetEstablishmentList(establishments_.get());
   DeclareReportParameters(report_->GetParams());
   {

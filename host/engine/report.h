@@ -101,6 +101,10 @@ class TkrwReport : public TObject {
   // Sub-reports.
   /// Prints the sub-report here, on pages of its own layout without the main page header.
   void RepInterno(TkDMReport& sub);
+  /// Millimetres kept free at the top of the page of a book's opening term for the authentication
+  /// (told to the sub-reports, see TkSubReportPrinter::AuthenticationSpace); 0 (the default): none.
+  void SetAuthenticationSpace(double millimetres) { authenticationSpace_ = millimetres; }
+  double AuthenticationSpace() const { return authenticationSpace_; }
 
   // Message list and progress.
   void MsgConfigurar(const std::vector<std::string>& columnTitles);
@@ -138,6 +142,7 @@ class TkrwReport : public TObject {
   bool pageEnd_ = false;
   bool drawNormal_ = true;
   int pageNo_ = 0;
+  double authenticationSpace_ = 0;
   int ajusteModoTexto_ = 0;
   int pageCount_ = 0;
   int totalPages_ = 0;

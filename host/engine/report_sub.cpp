@@ -14,6 +14,7 @@ class TkrwReport::Impl::SubPrinter final : public TkSubReportPrinter {
   void EndPage() override {
     if (engine_.PageSource == &source_) engine_.ClosePage();
   }
+  double AuthenticationSpace() const override { return engine_.Owner.AuthenticationSpace(); }
 
  private:
   Impl& engine_;

@@ -5,6 +5,10 @@
 
 TkSubReportPrinter::~TkSubReportPrinter() = default;
 
+double TkSubReportPrinter::AuthenticationSpace() const {
+  return 0;
+}
+
 TkDMReport::TkDMReport(std::unique_ptr<TkpqLayout> layout) : layout_(std::move(layout)) {
   if (!layout_) throw Exception("Sub-relatório sem layout.");
 }

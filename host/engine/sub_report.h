@@ -16,6 +16,9 @@ class TkSubReportPrinter {
   virtual bool CanPrintSection(int section) = 0;
   /// Ends the sub-report's current page.
   virtual void EndPage() = 0;
+  /// Millimetres from the top of the page that the run keeps free on the page of a book's
+  /// opening term, for the authentication of the book (label and stamp); 0: none.
+  virtual double AuthenticationSpace() const;
 };
 
 class TkDMReport : public TkDataModule {

@@ -17,7 +17,43 @@ namespace {
 using TkFontKey = std::tuple<std::string, double, int>;
 using TkShapePtr = std::shared_ptr<const TkShapedText>;
 
-constexpr std::size_t kKeptShapes = 512;  // one-line texts kept as glyph runs
+constexpr std::size_t kKeptShapes = 512;    // one-line texts kept as glyph runs, a font
+constexpr std::size_t kKeptMeasures = 256;  // texts kept with their widths and offsets, a font
+
+/// What was made of texts lately, by text: those added since the last turn and, when they are
+/// looked up again, those of the turn before, so every text among the last `Limit` stays.
+template <typename Value, std::size_t Limit>
+class TkRecentTexts {
+ public:
+  Value* Find(const std::string& text) {
+    if (auto found = recent_.find(text); found != recent_.end()) return &found->second;
+    auto found = older_.find(text);
+    if (found == older_.end()) return nullptr;
+    Value value = std::move(found->second);
+    older_.erase(found);
+    return Add(text, std::move(value));
+  }
+
+  Value* Add(const std::string& text, Value value) {
+    if (recent_.size() >= Limit) {
+      older_ = std::move(recent_);
+      recent_.clear();
+    }
+    return &recent_.insert_or_assign(text, std::move(value)).first->second;
+  }
+
+ private:
+  std::unordered_map<std::string, Value> recent_, older_;
+};
+
+/// A font's layout and what it measured and shaped lately.
+struct TkFontTexts {
+  TkCPtr<PangoLayout> Layout;
+  bool Underline = false;
+  TkRecentTexts<TkShapePtr, kKeptShapes> Shapes;
+  // The caret offsets of a text (see MeasureTextOffsets), or its width alone (one element).
+  TkRecentTexts<std::vector<double>, kKeptMeasures> Measures;
+};
 
 class TkTextMeasurer {
  public:
@@ -28,19 +64,25 @@ class TkTextMeasurer {
   }
 
   double Width(const std::string& text, const TkpqFont& font) {
-    PangoLayout* layout = LayoutFor(font);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    PangoRectangle logical{};
-    pango_layout_get_extents(layout, nullptr, &logical);
-    return static_cast<double>(logical.width) / PANGO_SCALE;
+    TkFontTexts& texts = TextsOf(font);
+    if (const std::vector<double>* kept = texts.Measures.Find(text)) return kept->back();
+    if (const TkShapePtr* shaped = texts.Shapes.Find(text)) return (*shaped)->Width;
+    const double width = LayOut(texts, text);
+    texts.Measures.Add(text, {width});
+    return width;
   }
 
   std::vector<double> Offsets(const std::string& text, const TkpqFont& font) {
+    TkFontTexts& texts = TextsOf(font);
+    if (const std::vector<double>* kept = texts.Measures.Find(text);
+        kept != nullptr && kept->size() == text.size() + 1) {
+      return *kept;
+    }
     std::vector<double> offsets(text.size() + 1, -1.0);
-    offsets.back() = Width(text, font);  // also lays the text out in the cached layout
-    PangoLayout* layout = LayoutFor(font);
+    offsets.back() = LayOut(texts, text);
+    PangoLayout* layout = texts.Layout.get();
     // Lines measured whole are the texts drawn next: their glyphs are kept for the drawing.
-    Keep(text, font, layout);
+    Keep(texts, text);
     TkCPtr<PangoLayoutIter> iter(pango_layout_get_iter(layout));
     do {
       PangoRectangle logical{};
@@ -54,81 +96,75 @@ class TkTextMeasurer {
       if (offsets[i] < 0) offsets[i] = current;
       current = offsets[i];
     }
-    return offsets;
+    return *texts.Measures.Add(text, std::move(offsets));
   }
 
   TkShapePtr Shape(const std::string& text, const TkpqFont& font, int alignment) {
-    PangoLayout* layout = LayoutFor(font);
-    const bool underline = (font.Style & fsUnderline) != 0;
+    TkFontTexts& texts = TextsOf(font);
+    PangoLayout* layout = texts.Layout.get();
     if (text.find('\n') != std::string::npos) {
       pango_layout_set_alignment(layout, alignment == 1   ? PANGO_ALIGN_RIGHT
                                          : alignment == 2 ? PANGO_ALIGN_CENTER
                                                           : PANGO_ALIGN_LEFT);
       pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-      auto shaped = std::make_shared<const TkShapedText>(ShapeLayout(layout, underline));
+      auto shaped = std::make_shared<const TkShapedText>(ShapeLayout(layout, texts.Underline));
       pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
       return shaped;
     }
-    if (TkShapePtr kept = Kept(text, font)) return kept;
+    if (const TkShapePtr* kept = texts.Shapes.Find(text)) return *kept;
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    return Keep(text, font, layout);
+    return Keep(texts, text);
   }
 
  private:
-  using TkShapeMap = std::map<TkFontKey, std::unordered_map<std::string, TkShapePtr>>;
-
-  // The kept glyphs of `text`, or none; those of the older generation are kept again.
-  TkShapePtr Kept(const std::string& text, const TkpqFont& font) {
-    const TkFontKey key{font.Name, font.Size, font.Style};
-    for (const TkShapeMap* generation : {&recent_, &older_}) {
-      const auto texts = generation->find(key);
-      if (texts == generation->end()) continue;
-      const auto found = texts->second.find(text);
-      if (found == texts->second.end()) continue;
-      TkShapePtr shaped = found->second;
-      if (generation == &older_) Add(key, text, shaped);
-      return shaped;
-    }
-    return nullptr;
+  // Lays `text` out in the font's layout; its logical width.
+  static double LayOut(TkFontTexts& texts, const std::string& text) {
+    PangoLayout* layout = texts.Layout.get();
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return static_cast<double>(logical.width) / PANGO_SCALE;
   }
 
-  // Keeps the glyphs of `text` as laid out now in `layout`.
-  TkShapePtr Keep(const std::string& text, const TkpqFont& font, PangoLayout* layout) {
-    if (TkShapePtr kept = Kept(text, font)) return kept;
+  // Keeps the glyphs of `text` as laid out now in the font's layout.
+  static TkShapePtr Keep(TkFontTexts& texts, const std::string& text) {
+    if (const TkShapePtr* kept = texts.Shapes.Find(text)) return *kept;
     auto shaped =
-        std::make_shared<const TkShapedText>(ShapeLayout(layout, (font.Style & fsUnderline) != 0));
-    Add(TkFontKey{font.Name, font.Size, font.Style}, text, shaped);
-    return shaped;
+        std::make_shared<const TkShapedText>(ShapeLayout(texts.Layout.get(), texts.Underline));
+    return *texts.Shapes.Add(text, std::move(shaped));
   }
 
-  // Two generations: every text kept among the last kKeptShapes stays kept.
-  void Add(const TkFontKey& key, const std::string& text, const TkShapePtr& shaped) {
-    if (recentCount_ >= kKeptShapes) {
-      older_ = std::move(recent_);
-      recent_.clear();
-      recentCount_ = 0;
+  TkFontTexts& TextsOf(const TkpqFont& font) {
+    // Texts come in runs of one font: the last one is compared first.
+    if (last_ != nullptr && font.Size == lastSize_ && font.Style == lastStyle_ &&
+        font.Name == lastName_) {
+      return *last_;
     }
-    if (recent_[key].emplace(text, shaped).second) ++recentCount_;
-  }
-
-  PangoLayout* LayoutFor(const TkpqFont& font) {
     TkFontKey key{font.Name, font.Size, font.Style};
-    auto it = layouts_.find(key);
-    if (it != layouts_.end()) return it->second.get();
-    const TkFontDescriptionPtr description = MakeFontDescription(font);
-    TkCPtr<PangoLayout> layout(pango_layout_new(context_.get()));
-    pango_layout_set_font_description(layout.get(), description.get());
-    PangoLayout* result = layout.get();
-    layouts_.emplace(key, std::move(layout));
-    return result;
+    auto it = fonts_.find(key);
+    if (it == fonts_.end()) {
+      auto texts = std::make_unique<TkFontTexts>();
+      const TkFontDescriptionPtr description = MakeFontDescription(font);
+      texts->Layout.reset(pango_layout_new(context_.get()));
+      pango_layout_set_font_description(texts->Layout.get(), description.get());
+      texts->Underline = (font.Style & fsUnderline) != 0;
+      it = fonts_.emplace(std::move(key), std::move(texts)).first;
+    }
+    last_ = it->second.get();
+    lastName_ = font.Name;
+    lastSize_ = font.Size;
+    lastStyle_ = font.Style;
+    return *last_;
   }
 
   // Destroyed in reverse order: the layouts, then the context, then the font map.
   TkCPtr<PangoFontMap> fontMap_;
   TkCPtr<PangoContext> context_;
-  std::map<TkFontKey, TkCPtr<PangoLayout>> layouts_;
-  TkShapeMap recent_, older_;  // glyphs of the texts laid out lately, and of those before them
-  std::size_t recentCount_ = 0;
+  std::map<TkFontKey, std::unique_ptr<TkFontTexts>> fonts_;
+  TkFontTexts* last_ = nullptr;
+  std::string lastName_;
+  double lastSize_ = 0;
+  int lastStyle_ = 0;
 };
 
 TkTextMeasurer& Measurer() {

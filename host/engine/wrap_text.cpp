@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "host/base/exception.h"
 #include "host/engine/report.h"
@@ -129,6 +129,19 @@ namespace {
 /// font name, size, style, width, word break, line
 using TkWrapKey = std::tuple<std::string, double, int, double, bool, std::string>;
 
+struct TkWrapKeyHash {
+  std::size_t operator()(const TkWrapKey& key) const {
+    const auto& [name, size, style, width, wordBreak, line] = key;
+    std::size_t h = std::hash<std::string>()(line);
+    for (const std::size_t part :
+         {std::hash<std::string>()(name), std::hash<double>()(size), std::hash<int>()(style),
+          std::hash<double>()(width), std::hash<bool>()(wordBreak)}) {
+      h ^= part + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    }
+    return h;
+  }
+};
+
 /// Re-flows a line by the font's metrics. One layout of the whole line estimates where each
 /// piece ends, so only the chosen pieces are measured again.
 std::vector<std::string> WrapByFont(const std::string& line, const TkpqFont& font, double width,
@@ -162,7 +175,7 @@ std::vector<std::string> WrapByFont(const std::string& line, const TkpqFont& fon
 
 const std::vector<std::string>& CachedWrapByFont(const std::string& line, const TkpqFont& font,
                                                  double width, bool wordBreak) {
-  thread_local std::map<TkWrapKey, std::vector<std::string>> cache;
+  thread_local std::unordered_map<TkWrapKey, std::vector<std::string>, TkWrapKeyHash> cache;
   TkWrapKey key{font.Name, font.Size, font.Style, width, wordBreak, line};
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;

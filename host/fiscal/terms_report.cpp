@@ -12,6 +12,7 @@
 #include "host/fiscal/book_type.h"
 #include "host/fiscal/fiscal_error.h"
 #include "host/fiscal/formatting.h"
+#include "host/fiscal/terms_band.h"
 #include "host/fiscal/terms_text.h"
 
 namespace {
@@ -175,19 +176,28 @@ std::vector<std::string> TkFisRRTermoAbertEncer::PrepararParametros() {
 void TkFisRRTermoAbertEncer::Print(TkSubReportPrinter& printer) {
   const std::vector<std::string> lines = PrepararParametros();
   TkpqPowerParam& params = GetParams();
+  std::vector<int> sections = {secTitulo};
+  sections.insert(sections.end(), lines.size(), secTexto);
+  sections.insert(sections.end(), {secEstabelecimento, secPeriodo});
+  if (!params.GetValues("pExercicioSocialTermo").empty()) sections.push_back(secExercicioSocial);
+  sections.push_back(secLocalData);
+  if (FlagParam(params, "pAssinSocio")) sections.push_back(secAssinaturaSocio);
+  if (FlagParam(params, "pAssinCont")) sections.push_back(secAssinaturaContador);
+
+  // The opening term keeps the top of its page free for the authentication of the book.
+  const bool abertura =
+      IntParam(params, "pTermo", "tipo de termo") == static_cast<int>(TkTipoTermo::ttAbertura);
+  const double faixa = abertura ? printer.AuthenticationSpace() : 0;
+  if (faixa > 0) CheckTermFitsBelowBand(Layout(), sections, faixa);
+  const TkTopMarginHold margin(Layout(), AuthenticationBand(faixa, Layout().Mode));
+
   // No statement line yet: the previous term's last line is not this term's.
   params.SetValues("pTextoTermo", "");
-  printer.PrintSection(secTitulo);
-  for (const std::string& line : lines) {
-    params.SetValues("pTextoTermo", line);
-    printer.PrintSection(secTexto);
+  std::size_t line = 0;
+  for (const int section : sections) {
+    if (section == secTexto) params.SetValues("pTextoTermo", lines[line++]);
+    printer.PrintSection(section);
   }
-  printer.PrintSection(secEstabelecimento);
-  printer.PrintSection(secPeriodo);
-  if (!params.GetValues("pExercicioSocialTermo").empty()) printer.PrintSection(secExercicioSocial);
-  printer.PrintSection(secLocalData);
-  if (FlagParam(params, "pAssinSocio")) printer.PrintSection(secAssinaturaSocio);
-  if (FlagParam(params, "pAssinCont")) printer.PrintSection(secAssinaturaContador);
   printer.EndPage();
 }
 

@@ -62,6 +62,7 @@ const std::map<std::string, std::function<void(PrintJob&)>>& Variations() {
       {"accountantCode", [](PrintJob& j) { j.AccountantCode = "007"; }},
       {"partnerSigns", [](PrintJob& j) { j.PartnerSigns = true; }},
       {"fiscalYearEnd", [](PrintJob& j) { j.FiscalYearEnd = EncodeDate(2020, 6, 30); }},
+      {"authSpace", [](PrintJob& j) { j.AuthSpace = 25; }},
       {"params",
        [](PrintJob& j) {
          j.Params = {{"pEstado", "SC"}, {"pDataFinal", "31/01/2020"}};
@@ -274,6 +275,7 @@ TEST(PrintJobUsageErrors, EachNamesItsOptionAndThePageField) {
       {"param form", [](PrintOptions& o) { o.params = {"pEstado"}; }, "--param", ""},
       {"param value", [](PrintOptions& o) { o.params = {"ReportFor=3"}; }, "--param ReportFor", ""},
       {"encoding", [](PrintOptions& o) { o.encoding = "cp850"; }, "--encoding", ""},
+      {"auth space", [](PrintOptions& o) { o.authSpace = 201; }, "--auth-space", ""},
   };
   for (const UsageCase& c : cases) {
     PrintOptions options = GoodOptions();
