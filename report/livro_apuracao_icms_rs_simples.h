@@ -158,6 +158,9 @@ class TkFisORLivroApuracaoICMSRSSimples : public TkrwBaseDll {
   int FModeloImpressao = 0;
   int FFolhaAtual = 0;
   int FLivAtual = 0;
+  /// Times the establishment's book numbers restarted at 1 after 999.999, counted from its first
+  /// numbered page on (terms.cpp orders the closing rows by it).
+  int FRecomecosLivro = 0;
   int FTotPagina = 0;
   int FCodigoEstab = 0;
   int FCodigoEmpresa = 0;

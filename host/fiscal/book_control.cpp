@@ -327,7 +327,7 @@ bool TkDMControleLivro::GetExisteNumeracaoLivro() {
 }
 
 int TkDMControleLivro::FolhaFinalLivro() {
-  return impl_->Scope().Data.Settings.FolhaFinal;
+  return LastSheetOfBook(impl_->Scope().Data.Settings);
 }
 
 std::string TkDMControleLivro::TextoFolha() {

@@ -10,7 +10,9 @@
 /// Numbering rules (one numbering per company, establishment and book type, the "scope"):
 /// - Settings come from the scope's CONTROLELIVRO row (the implantation of the numbering); without
 ///   a row the defaults hold: 500 sheets a book, caption "Folha", front pages only, one side,
-///   first book 1, first sheet 1, no book months. A FOLHAFINAL of 0 or less never fills a book.
+///   first book 1, first sheet 1, no book months. A FOLHAFINAL of 0 or less sets no limit of its
+///   own; every book is full at sheet 999.998 (its closing term states 999.999 sheets), and the
+///   next book, numbered 1 after book 999.999, starts again at sheet 1.
 /// - A page belongs to the period of the date PegarLivroFolha is given (the end of the period the
 ///   page prints): the stored CONTROLELIVROPERIODO period holding that date, else the ICMS
 ///   assessment period (PERIODOAPURADOFIS) holding it, else the calendar month of the date.
@@ -51,7 +53,7 @@ class TkDMControleLivro : public TObject {
   bool GetFrenteVerso();
   /// A numbering has been set up (a CONTROLELIVRO row exists) for the scope.
   bool GetExisteNumeracaoLivro();
-  /// Sheet number at which a book is full.
+  /// Sheet number at which a book is full (FOLHAFINAL, at most 999.998: see LastSheetOfBook).
   int FolhaFinalLivro();
   /// Caption printed before the sheet number.
   std::string TextoFolha();

@@ -1,11 +1,10 @@
 // The numbering rules of a bound book: next sheet, full books and book-month breaks.
 #include "host/fiscal/book_numbering.h"
 
+#include <algorithm>
 #include <cstddef>
 
-#include "host/base/exception.h"
 #include "host/base/strings.h"
-#include "host/fiscal/fiscal_error.h"
 
 namespace {
 
@@ -13,13 +12,7 @@ constexpr int kMonthsPerYear = 12;
 constexpr char kMonthSeparator = ';';
 
 TkLivroFolha NextBook(const TkLivroFolha& previous) {
-  if (previous.Livro >= TkLivroFolha::kMaiorNumero) {
-    throw EFiscalError("A numeração não pode passar do livro " +
-                       NumeroLivroFolha(TkLivroFolha::kMaiorNumero) +
-                       ", o maior número de livro que se imprime: o livro seguinte ao livro " +
-                       NumeroLivroFolha(previous.Livro) + " não tem número.");
-  }
-  return {previous.Livro + 1, 1};
+  return {NextBookNumber(previous.Livro), 1};
 }
 
 }  // namespace
@@ -66,18 +59,22 @@ int TkBookMonths::Segment(TDateTime date) const {
   return year * kMonthsPerYear + (*it - 1);
 }
 
+int LastSheetOfBook(const TkBookSettings& settings) {
+  if (settings.FolhaFinal <= 0) return TkLivroFolha::kUltimaFolhaDePagina;
+  return std::min(settings.FolhaFinal, TkLivroFolha::kUltimaFolhaDePagina);
+}
+
+int NextBookNumber(int livro) {
+  return livro >= TkLivroFolha::kMaiorNumero ? 1 : livro + 1;
+}
+
 TkLivroFolha NextSheet(const TkLivroFolha& previous, const TkBookSettings& settings) {
-  if (settings.FolhaFinal > 0 && previous.Folha >= settings.FolhaFinal) return NextBook(previous);
+  if (previous.Folha >= LastSheetOfBook(settings)) return NextBook(previous);
   return NextSheetSameBook(previous);
 }
 
 TkLivroFolha NextSheetSameBook(const TkLivroFolha& previous) {
-  if (previous.Folha >= TkLivroFolha::kMaiorNumero) {
-    throw EFiscalError(
-        "A numeração não pode passar da folha " + NumeroLivroFolha(TkLivroFolha::kMaiorNumero) +
-        ", o maior número de folha que se imprime: o livro " + NumeroLivroFolha(previous.Livro) +
-        " não tem folha seguinte. Defina a folha final do livro (FOLHAFINAL).");
-  }
+  if (previous.Folha >= TkLivroFolha::kMaiorNumero) return NextBook(previous);
   return {previous.Livro, previous.Folha + 1};
 }
 

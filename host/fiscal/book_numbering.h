@@ -8,8 +8,11 @@
 
 /// A book and sheet number pair.
 struct TkLivroFolha {
-  /// The largest book or sheet number the book prints.
+  /// The largest book or sheet number the book prints; past it the numbering restarts at 1.
   static constexpr int kMaiorNumero = 999999;
+  /// The last sheet a page of a book takes: the closing term states the sheet after the book's
+  /// last page as its sheet count, and that one is kMaiorNumero at most.
+  static constexpr int kUltimaFolhaDePagina = kMaiorNumero - 1;
   int Livro = 0;
   int Folha = 0;
   bool operator==(const TkLivroFolha&) const = default;
@@ -52,15 +55,24 @@ struct TkBookSettings {
   TkBookMonths Months;
 };
 
+/// The sheet at which a book of `settings` is full: FOLHAFINAL, and never past
+/// TkLivroFolha::kUltimaFolhaDePagina (also when FOLHAFINAL sets no limit).
+int LastSheetOfBook(const TkBookSettings& settings);
+
+/// The number of the book after `livro`: 1 after TkLivroFolha::kMaiorNumero (the numbering
+/// restarts).
+int NextBookNumber(int livro);
+
 /// The sheet after `previous` in the same book; sheet 1 of the next book when `previous` is at
-/// or past the book's last sheet. Raises Exception when that number is past kMaiorNumero.
+/// or past the book's last sheet (LastSheetOfBook), so that sheet numbers restart at 1 after
+/// 999.999 in a new book; the book after 999.999 is book 1.
 TkLivroFolha NextSheet(const TkLivroFolha& previous, const TkBookSettings& settings);
 
 /// The sheet after `previous` in its book, also past the book's last sheet (a blank back page);
-/// raises Exception past kMaiorNumero.
+/// past kMaiorNumero, sheet 1 of the next book.
 TkLivroFolha NextSheetSameBook(const TkLivroFolha& previous);
 
 /// The first sheet of a period that follows the page `previous`: sheet 1 of the next book when
-/// `newBook`, else NextSheet. Raises Exception past kMaiorNumero.
+/// `newBook`, else NextSheet.
 TkLivroFolha FirstSheetOfPeriod(const TkLivroFolha& previous, bool newBook,
                                 const TkBookSettings& settings);

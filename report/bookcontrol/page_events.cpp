@@ -19,10 +19,18 @@ void TkFisORLivroApuracaoICMSRSSimples::DoBeforeSection(TObject*, int section) {
       FrenteVerso() ? (Relatorio().PageCount() - FLadoInicial) % 2 == 0 : FTotPagina % 2 == 0;
   if (!FVersoEmBranco && (FDMControleLivro->GetImpressaoTodasPaginas() || frente)) {
     // A blank back page belongs to the book of the page it pads, even when that book is full.
+    const int livroAnterior = FLivAtual;
     if (FPaginaEmBrancoPendente) {
       FDMControleLivro->PegarLivroFolhaVerso(FLivAtual, FFolhaAtual, FPeriodoFinal);
     } else {
       FDMControleLivro->PegarLivroFolha(FLivAtual, FFolhaAtual, FPeriodoFinal);
+    }
+    // Book numbers only grow, but for the restart at 1 after 999.999; the establishment's first
+    // page counts them anew.
+    if (livroAnterior == 0) {
+      FRecomecosLivro = 0;
+    } else if (FLivAtual < livroAnterior) {
+      ++FRecomecosLivro;
     }
     Relatorio().SetPageNo(FFolhaAtual);
     RepParam("pNumLivro", "Livro: " + FormatFloat("0000", FLivAtual));

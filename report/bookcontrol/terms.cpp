@@ -1,5 +1,6 @@
 // Opening and closing terms of a book, printed by the terms sub-report inside the book.
 #include "host/base/strings.h"
+#include "host/fiscal/book_numbering.h"
 #include "report/livro_apuracao_icms_rs_simples.h"
 
 namespace {
@@ -24,6 +25,22 @@ int IntegerOrZero(TkClientDataSet& dataset, const char* field) {
   return f.IsNull() ? 0 : f.AsInteger();
 }
 
+/// The largest book number; the next book is book 1 again.
+constexpr int kMaiorLivro = TkLivroFolha::kMaiorNumero;
+
+/// The book `livro` of an establishment whose book numbers restarted `recomecos` times, as a
+/// number that keeps growing: what orders the closing rows of cdsConfigLivro, so that the
+/// opening term finds its book's row also after the restart.
+int SequenciaLivro(int recomecos, int livro) {
+  // Before the establishment's first numbered page no restart is counted yet.
+  return livro == 0 ? 0 : recomecos * kMaiorLivro + livro;
+}
+
+/// The printed book number of a SequenciaLivro.
+int LivroDaSequencia(int sequencia) {
+  return sequencia <= kMaiorLivro ? sequencia : (sequencia - 1) % kMaiorLivro + 1;
+}
+
 }  // namespace
 
 void TkFisORLivroApuracaoICMSRSSimples::ImprimirTermo(int tipo, int numLivro, int qtdeFolhas) {
@@ -46,9 +63,10 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirTermo(int tipo, int numLivro, in
     qtdeFolhas = 0;
     if (cdsConfigLivro != nullptr) {
       cdsConfigLivro->FindNearest({fldCodigoEmpresa->AsInteger(), fldCodigoEstab->AsInteger(),
-                                   TVariant::Date(FPeriodoFinal), FLivAtual + 1});
+                                   TVariant::Date(FPeriodoFinal),
+                                   SequenciaLivro(FRecomecosLivro, FLivAtual) + 1});
       if (!cdsConfigLivro->IsEmpty()) {
-        numLivro = IntegerOrZero(*cdsConfigLivro, "NumLivro");
+        numLivro = LivroDaSequencia(IntegerOrZero(*cdsConfigLivro, "NumLivro"));
         qtdeFolhas = IntegerOrZero(*cdsConfigLivro, "QtdeFolhas");
         FPeriodoTermoFim = cdsConfigLivro->FieldByName("DataPeriodo").AsDateTime();
       }
@@ -56,7 +74,8 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirTermo(int tipo, int numLivro, in
   } else if (tipo == kTermoEncerramento && !FSegundaPassagem && cdsConfigLivro != nullptr) {
     // Dated at the end of the book's last period (which later skipped periods do not move).
     cdsConfigLivro->InsertRecord({fldCodigoEmpresa->AsInteger(), fldCodigoEstab->AsInteger(),
-                                  TVariant::Date(FFimLivro), numLivro, qtdeFolhas});
+                                  TVariant::Date(FFimLivro),
+                                  SequenciaLivro(FRecomecosLivro, numLivro), qtdeFolhas});
   }
   PrepararParametrosTermo(tipo, numLivro, qtdeFolhas);
   RepInterno(*FDMRepAE);

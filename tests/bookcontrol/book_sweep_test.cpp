@@ -5,6 +5,7 @@
 // pages and sheets of one run over it, and reprints in one run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -283,6 +284,111 @@ INSTANTIATE_TEST_SUITE_P(Books, BookRuns,
                                             ::testing::Range(1, 4), ::testing::Range(1, 4),
                                             ::testing::Range(1, 4)),
                          RunsName);
+
+/// A numbering that reaches 999.999: the sheets of a book go up to 999.998 (its closing term
+/// states 999.999 sheets) and the next book starts again at sheet 1; the book after 999.999 is
+/// book 1. Both passes, the terms, the stored numbering and a later run agree.
+struct RecomecoCase {
+  const char* Name;
+  int LivroInicial;
+  int FolhaInicial;
+  int FolhaFinal;  // 0: no limit of its own
+  int Jan;         // pages of January and of February
+  int Fev;
+  Tokens Livro;  // the drawing pass of January and February, terms included
+  std::vector<std::string> Gravados;  // "first/sheet-last/sheet" stored for January, February
+  const char* Marco;                  // the first page of a later run over March
+};
+
+class NumberingRestart : public ::testing::TestWithParam<RecomecoCase> {};
+
+TEST_P(NumberingRestart, NumbersPastTheLastNumberFromOneAgain) {
+  const RecomecoCase& c = GetParam();
+  BookRig rig;
+  rig.Db().AddControleLivro(1, 1, {}, c.FolhaFinal, true, false);
+  rig.Db().Exec(fmt::format("update CONTROLELIVRO set LIVROINICIAL = {}, FOLHAINICIAL = {}",
+                            c.LivroInicial, c.FolhaInicial));
+  const std::vector<PeriodoTeste> meses = {Mes(2023, 1, c.Jan * kLinhasPorPagina),
+                                           Mes(2023, 2, c.Fev * kLinhasPorPagina),
+                                           Mes(2023, 3, kLinhasPorPagina)};
+  for (const PeriodoTeste& p : meses) rig.Db().AddPeriodo(1, 1, p.Inicio, p.Fim);
+
+  Imprimir(rig, meses, 1, 2);
+  const auto trace = rig.Trace();
+  EXPECT_EQ(Roteiro(trace, 2), c.Livro);
+  Tokens primeira = Lados(trace, 2);
+  for (std::string& t : primeira) {
+    if (t.rfind("ABRE", 0) == 0) t = "ABRE 0/0";
+  }
+  EXPECT_EQ(Lados(trace, 1), primeira) << "the first pass lays out other pages";
+
+  const char* inicios[] = {"2023-01-01", "2023-02-01"};
+  EXPECT_EQ(rig.Db().CountOf("select count(*) from CONTROLELIVROPERIODO"), 2);
+  for (std::size_t i = 0; i < c.Gravados.size(); ++i) {
+    int livro1 = 0, folha1 = 0, livro2 = 0, folha2 = 0;
+    ASSERT_EQ(std::sscanf(c.Gravados[i].c_str(), "%d/%d-%d/%d", &livro1, &folha1, &livro2,
+                          &folha2),
+              4);
+    EXPECT_EQ(rig.Db().CountOf(fmt::format(
+                  "select count(*) from CONTROLELIVROPERIODO where DATAINICIAL = '{}' and "
+                  "NUMLIVROINICIAL = {} and FOLHAINICIAL = {} and NUMLIVRO = {} and "
+                  "FOLHAFINAL = {}",
+                  inicios[i], livro1, folha1, livro2, folha2)),
+              1)
+        << "stored for " << inicios[i] << ": " << c.Gravados[i];
+  }
+
+  // A later run continues from the stored numbering.
+  const Impressao marco = Imprimir(rig, meses, 3, 3);
+  ASSERT_FALSE(marco.Livro.empty());
+  EXPECT_EQ(marco.Livro.front(), c.Marco);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Books, NumberingRestart,
+    ::testing::Values(
+        RecomecoCase{"FolhasRecomecamNoLivroSeguinte",
+                     7,
+                     999996,
+                     0,
+                     4,
+                     2,
+                     {"ABRE 7/999999", "P7.999996", "P7.999997", "P7.999998", "FECHA 7/999999",
+                      "ABRE 8/4", "P8.1", "P8.2", "P8.3", "FECHA 8/4"},
+                     {"7/999996-8/1", "8/2-8/3"},
+                     "P8.4"},
+        RecomecoCase{"FolhaFinalAlemDoLimite",
+                     7,
+                     999997,
+                     1000000,
+                     3,
+                     1,
+                     {"ABRE 7/999999", "P7.999997", "P7.999998", "FECHA 7/999999", "ABRE 8/3",
+                      "P8.1", "P8.2", "FECHA 8/3"},
+                     {"7/999997-8/1", "8/2-8/2"},
+                     "P8.3"},
+        RecomecoCase{"LivrosRecomecamDepoisDo999999",
+                     999999,
+                     1,
+                     2,
+                     3,
+                     2,
+                     {"ABRE 999999/3", "P999999.1", "P999999.2", "FECHA 999999/3", "ABRE 1/3",
+                      "P1.1", "P1.2", "FECHA 1/3", "ABRE 2/2", "P2.1", "FECHA 2/2"},
+                     {"999999/1-1/1", "1/2-2/1"},
+                     "P2.2"},
+        RecomecoCase{"LivrosRecomecamNoMesmoPeriodo",
+                     999999,
+                     1,
+                     1,
+                     3,
+                     1,
+                     {"ABRE 999999/2", "P999999.1", "FECHA 999999/2", "ABRE 1/2", "P1.1",
+                      "FECHA 1/2", "ABRE 2/2", "P2.1", "FECHA 2/2", "ABRE 3/2", "P3.1",
+                      "FECHA 3/2"},
+                     {"999999/1-2/1", "3/1-3/1"},
+                     "P4.1"}),
+    CaseName());
 
 }  // namespace
 }  // namespace bookcontrol_test

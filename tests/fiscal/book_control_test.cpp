@@ -400,7 +400,7 @@ void PrintTo(const RangeCase& c, std::ostream* os) {
 
 class NumberRange : public ::testing::TestWithParam<RangeCase> {};
 
-// Numbers past what the book prints are refused with a clear error, never wrapped around.
+// Numbers read from the database past what the book prints are refused with a clear error.
 TEST_P(NumberRange, NumbersStayInsideWhatTheBookPrints) {
   const RangeCase& c = GetParam();
   BookDatabase db;
@@ -426,13 +426,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "fora da faixa de números que o livro imprime (0 a 999.999)."},
         RangeCase{"negative first sheet", ControleLivro().FolhaFinal(3).Inicio(1, -5).Sql(), 1,
                   "FOLHAINICIAL -5 está fora da faixa"},
-        RangeCase{"the largest book fills up",
-                  ControleLivro().FolhaFinal(2).Inicio(999999, 1).Sql(), 3,
-                  "A numeração não pode passar do livro 999.999, o maior número de livro que se "
-                  "imprime"},
-        RangeCase{"the largest sheet of a book that never fills",
-                  ControleLivro().FolhaFinal(0).Inicio(1, 999998).Sql(), 3,
-                  "A numeração não pode passar da folha 999.999"},
         RangeCase{"a stored sheet past the largest",
                   "insert into CONTROLELIVROPERIODO values (1, 1, 6, '2019-12-01', '2019-12-31', "
                   "1, null, 1, 1000000, '0');",
@@ -444,6 +437,38 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// Past 999.999 the numbering starts again at 1: sheets in a new book (a book is full at sheet
+// 999.998, its closing term states 999.999), books after book 999.999 from book 1.
+TEST(BookControlRestart, NumbersPastTheLargestStartAgainAtOne) {
+  struct Case {
+    const char* Name;
+    std::string Setup;
+    int Pages;
+    const char* Sheets;
+    int Full;  // the sheet at which a book is full, as the report asks for it
+  };
+  const Case cases[] = {
+      {"the largest book fills up", ControleLivro().FolhaFinal(2).Inicio(999999, 1).Sql(), 4,
+       "999999/1 999999/2 1/1 1/2", 2},
+      {"a book that never fills", ControleLivro().FolhaFinal(0).Inicio(1, 999997).Sql(), 3,
+       "1/999997 1/999998 2/1", 999998},
+      {"the largest book never fills", ControleLivro().FolhaFinal(0).Inicio(999999, 999998).Sql(),
+       2, "999999/999998 1/1", 999998},
+      {"a limit past the largest", ControleLivro().FolhaFinal(1000000).Inicio(3, 999998).Sql(), 2,
+       "3/999998 4/1", 999998},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BookDatabase db;
+    db.Exec(MonthlyPeriods(1, 1));
+    db.Exec(c.Setup);
+    auto control = CriarControleLivro();
+    SetScope(*control, 1, 1, D(2020, 1, 1), D(2021, 12, 31));
+    EXPECT_EQ(Text(Number(*control, {{EndOfMonth(2020, 1), c.Pages}})), c.Sheets);
+    EXPECT_EQ(control->FolhaFinalLivro(), c.Full);
+  }
+}
 
 TEST_F(BookControlTest, AFreshModuleHandsOutTheSameNumbers) {
   db.Exec(

@@ -56,17 +56,27 @@ TEST(FirstSheetOfPeriod, ANewBookStartsAtSheetOneElseTheNextSheet) {
   EXPECT_EQ(FirstSheetOfPeriod({1, 10}, false, settings), (TkLivroFolha{2, 1}));
 }
 
-TEST(NextSheet, RefusesNumbersPastTheLargestTheBookPrints) {
+TEST(NextSheet, NumbersPastTheLargestTheBookPrintsRestartAtOne) {
   TkBookSettings settings;
   settings.FolhaFinal = 3;
   const int maior = TkLivroFolha::kMaiorNumero;
   EXPECT_EQ(NextSheet({maior - 1, 3}, settings), (TkLivroFolha{maior, 1}));
-  EXPECT_THROW(NextSheet({maior, 3}, settings), Exception);
-  EXPECT_THROW(FirstSheetOfPeriod({maior, 1}, true, settings), Exception);
-  settings.FolhaFinal = 0;
-  EXPECT_EQ(NextSheet({1, maior - 1}, settings), (TkLivroFolha{1, maior}));
-  EXPECT_THROW(NextSheet({1, maior}, settings), Exception);
-  EXPECT_THROW(NextSheetSameBook({1, maior}), Exception);
+  EXPECT_EQ(NextSheet({maior, 3}, settings), (TkLivroFolha{1, 1}));
+  EXPECT_EQ(FirstSheetOfPeriod({maior, 1}, true, settings), (TkLivroFolha{1, 1}));
+  EXPECT_EQ(NextBookNumber(maior - 1), maior);
+  EXPECT_EQ(NextBookNumber(maior), 1);
+  // Without a limit of its own a book is full at 999.998: its closing term states 999.999.
+  for (const int folhaFinal : {0, -1, maior, maior + 1}) {
+    SCOPED_TRACE(folhaFinal);
+    settings.FolhaFinal = folhaFinal;
+    EXPECT_EQ(LastSheetOfBook(settings), maior - 1);
+    EXPECT_EQ(NextSheet({1, maior - 2}, settings), (TkLivroFolha{1, maior - 1}));
+    EXPECT_EQ(NextSheet({1, maior - 1}, settings), (TkLivroFolha{2, 1}));
+  }
+  // The blank back of a book's last page stays in its book, up to 999.999.
+  EXPECT_EQ(NextSheetSameBook({1, maior - 1}), (TkLivroFolha{1, maior}));
+  EXPECT_EQ(NextSheetSameBook({1, maior}), (TkLivroFolha{2, 1}));
+  EXPECT_EQ(NextSheetSameBook({maior, maior}), (TkLivroFolha{1, 1}));
   EXPECT_EQ(NextSheetSameBook({1, 3}), (TkLivroFolha{1, 4}));
 }
 
