@@ -8,6 +8,7 @@
 #include "app/run/print_run.h"
 #include "app/stderr_lines.h"
 #include "app/terminal_ui.h"
+#include "host/base/run_context.h"
 #include "host/engine/layout.h"
 
 using livro::PrintJob;
@@ -31,6 +32,11 @@ PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const Print
 
 PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
                           const PrintHooks& hooks) {
+  // What the run sets in the host (default connection, layout folder, UI, numbering sink) and
+  // what its providers hand each other belong to it alone: another run in this process has its
+  // own. The context outlives everything of the run.
+  livro::RunContext context;
+  const livro::RunContextScope bound(context);
   return livro::RunPrintJob(job, part, ui, hooks);
 }
 

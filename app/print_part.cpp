@@ -79,6 +79,7 @@ int RunPart(const std::string& specPath) {
     following = true;
     ui.report_ = &report;
     tally.OnPage = [&ui] { ui.Tell(kProgressPage); };
+    // Installed in the run's context: it ends with the run.
     SetNumberingRecorder([&result, &report](const std::vector<TkBookScopeKey>& implantations,
                                             const std::vector<TkBookPeriodRow>& periods,
                                             bool comTermos) {
@@ -97,7 +98,6 @@ int RunPart(const std::string& specPath) {
   } catch (const std::exception& e) {
     livro::RecordPartError(e, result);
   }
-  SetNumberingRecorder(nullptr);
   WritePartResult(result, spec.ResultPath);
   return result.Error.empty() ? kExitPrinted : kExitRunFailed;
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <unordered_map>
 
+#include "host/base/run_context.h"
 #include "host/base/strings.h"
 #include "host/data/value_order.h"
 #include "host/db/pg_connection.h"
@@ -210,6 +211,5 @@ TVariant TkDMSQLDataSet::PegarValorCampo(const std::string& table, const std::st
 }
 
 TkDMSQLDataSet& kDMSQLDataSet() {
-  static TkDMSQLDataSet module;
-  return module;
+  return livro::CurrentRunContext().Part<TkDMSQLDataSet>();
 }

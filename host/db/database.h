@@ -149,7 +149,7 @@ struct TSqlExpr {
 };
 TSqlExpr operator+(TSqlExpr a, const TSqlExpr& b);
 
-/// The host's global SQL module: the default connection and single-value lookups.
+/// The host's SQL module: the default connection and single-value lookups.
 class TkDMSQLDataSet {
  public:
   /// The connection every query without one uses; not owned.
@@ -164,6 +164,8 @@ class TkDMSQLDataSet {
  private:
   TkDatabase* db_ = nullptr;
 };
+/// The SQL module of the run context bound to the calling thread (livro::CurrentRunContext): each
+/// run has its own default connection.
 TkDMSQLDataSet& kDMSQLDataSet();
 
 /// A bound value: "?" with `value` (type `type` decides how it binds; dates as yyyy-mm-dd).

@@ -1,6 +1,8 @@
 // The host UI in force (silent by default) and the platform's message dialog calls.
 #include "host/engine/host_ui.h"
 
+#include "host/base/run_context.h"
+
 TkHostUI::~TkHostUI() = default;
 
 namespace {
@@ -16,21 +18,29 @@ class TkSilentUI final : public TkHostUI {
   void ShowProgress(int, int) override {}
 };
 
-TkSilentUI gSilentUI;
-TkHostUI* gUI = nullptr;
+// The UI installed in a run context.
+struct InstalledUI {
+  TkHostUI* UI = nullptr;
+};
+
+InstalledUI& Installed() {
+  return livro::CurrentRunContext().Part<InstalledUI>();
+}
 
 }  // namespace
 
 TkHostUI& SilentHostUI() {
-  return gSilentUI;
+  static TkSilentUI silent;  // holds nothing
+  return silent;
 }
 
 TkHostUI& HostUI() {
-  return gUI != nullptr ? *gUI : gSilentUI;
+  TkHostUI* ui = Installed().UI;
+  return ui != nullptr ? *ui : SilentHostUI();
 }
 
 void SetHostUI(TkHostUI* ui) {
-  gUI = ui;
+  Installed().UI = ui;
 }
 
 int kMessageDlg(const std::string& text, TMsgDlgType type, const std::vector<std::string>& captions,

@@ -17,11 +17,12 @@ class TkHostUI {
   virtual void ShowProgress(int done, int total) = 0;
 };
 
-/// The UI in force; by default a silent one that answers every dialog with its last button.
+/// The UI in force in the run context bound to the calling thread; by default a silent one that
+/// answers every dialog with its last button.
 TkHostUI& HostUI();
 /// The UI that answers every dialog with its last button and shows nothing.
 TkHostUI& SilentHostUI();
-/// Installs a UI (not owned); nullptr restores the default.
+/// Installs a UI (not owned) in the calling thread's run context; nullptr restores the default.
 void SetHostUI(TkHostUI* ui);
 
 /// The platform's message dialog: returns the index of the pressed button.

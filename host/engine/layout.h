@@ -111,7 +111,8 @@ class TkpqLayout {
   double BodyHeight() const { return PageHeight - MarginTop - MarginBottom; }
 };
 
-/// Where layout files are found: set by the application before a run. LayoutDirectory() raises
-/// Exception while none is set (an empty `dir` clears the setting).
+/// Where layout files are found, in the run context bound to the calling thread: set by the
+/// application before a run. LayoutDirectory() raises Exception while none is set (an empty `dir`
+/// clears the setting).
 void SetLayoutDirectory(const std::string& dir);
 std::string LayoutDirectory();

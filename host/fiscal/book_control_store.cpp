@@ -2,6 +2,7 @@
 #include "host/fiscal/book_control_store.h"
 
 #include "host/base/exception.h"
+#include "host/base/run_context.h"
 #include "host/base/strings.h"
 #include "host/db/db_activity.h"
 #include "host/db/transaction.h"
@@ -135,9 +136,13 @@ TkBookSettings ReadSettings(TkClientDataSet& row, const TkBookScopeKey& key) {
   return settings;
 }
 
+// The numbering sink of a run context.
+struct NumberingSink {
+  TkNumberingRecorder Recorder;
+};
+
 TkNumberingRecorder& Recorder() {
-  static TkNumberingRecorder recorder;
-  return recorder;
+  return livro::CurrentRunContext().Part<NumberingSink>().Recorder;
 }
 
 }  // namespace
@@ -275,8 +280,8 @@ TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime da
 void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
                                const std::vector<TkBookPeriodRow>& periods, bool comTermos) {
   if (implantations.empty() && periods.empty()) return;
-  if (Recorder()) {
-    Recorder()(implantations, periods, comTermos);
+  if (const TkNumberingRecorder& recorder = Recorder()) {
+    recorder(implantations, periods, comTermos);
     return;
   }
   const TkDbActivity activity(

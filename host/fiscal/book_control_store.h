@@ -56,7 +56,8 @@ struct TkBookPeriodRow {
 using TkNumberingRecorder =
     std::function<void(const std::vector<TkBookScopeKey>& implantations,
                        const std::vector<TkBookPeriodRow>& periods, bool comTermos)>;
-/// Installs the recorder of this process (empty: Write stores again).
+/// Installs the recorder of the run context bound to the calling thread (empty: Write stores
+/// again).
 void SetNumberingRecorder(TkNumberingRecorder recorder);
 
 /// Locks the numbering of `key` against other runs that store it, until the open write

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "host/base/exception.h"
+#include "host/base/run_context.h"
 #include "host/db/stored_values.h"
 #include "host/fiscal/sql_sum.h"
 
@@ -331,9 +332,13 @@ struct TkKeptSums {
   bool StatesTaken = false;
 };
 
+// The run context's kept sums, used by the run's own thread.
+struct TkKeptSumsPart {
+  std::optional<TkKeptSums> Kept;
+};
+
 std::optional<TkKeptSums>& Kept() {
-  thread_local std::optional<TkKeptSums> kept;
-  return kept;
+  return livro::CurrentRunContext().Part<TkKeptSumsPart>().Kept;
 }
 
 std::optional<TkEntryRows> PartOf(const std::optional<TkEntrySums>& sums, TkEntrySumsPart part,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "host/base/run_context.h"
 #include "host/base/strings.h"
 #include "host/db/database.h"
 #include "host/db/db_activity.h"
@@ -33,9 +34,13 @@ struct TkSharedSums {
   }
 };
 
+// What the run context's providers leave each other, used by the run's own thread.
+struct TkSharedSumsPart {
+  std::optional<TkSharedSums> Shared;
+};
+
 std::optional<TkSharedSums>& SharedSums() {
-  thread_local std::optional<TkSharedSums> shared;
-  return shared;
+  return livro::CurrentRunContext().Part<TkSharedSumsPart>().Shared;
 }
 
 }  // namespace

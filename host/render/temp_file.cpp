@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,9 @@ struct TkPendingTemp {
 namespace {
 
 TkPendingTemp* gPending = nullptr;
+// Runs on several threads list and unlist their temporaries one at a time (the signal handler
+// only reads the list).
+std::mutex gPendingMutex;
 
 class SignalsHeld {
  public:
@@ -81,6 +85,7 @@ namespace {
 
 // Both with the signals held back.
 void List(TkPendingTemp* entry) {
+  const std::lock_guard<std::mutex> lock(gPendingMutex);
   entry->Next = gPending;
   if (gPending != nullptr) gPending->Prev = entry;
   gPending = entry;
@@ -88,6 +93,7 @@ void List(TkPendingTemp* entry) {
 
 void Unlist(TkPendingTemp* p) {
   SignalsHeld held;
+  const std::lock_guard<std::mutex> lock(gPendingMutex);
   if (p->Prev != nullptr) p->Prev->Next = p->Next;
   if (p->Next != nullptr) p->Next->Prev = p->Prev;
   if (gPending == p) gPending = p->Next;
