@@ -14,6 +14,7 @@
 #include "app/import_command.h"
 #include "app/import_xml_command.h"
 #include "app/print_part.h"
+#include "app/web/print_child.h"
 #include "app/version_text.h"
 
 namespace {
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   }
   help->group("Comandos");
   commands.push_back(SetupPrintPartCommand(app));  // hidden: a worker of a parallel print
+  commands.push_back(SetupServePrintCommand(app));  // hidden: a print of the web server
 
   try {
     app.parse(argc, argv);

@@ -79,6 +79,7 @@ sigset_t BlockStopSignals() {
     sigaddset(&set, s);
   }
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);  // a child that ended is seen on the next write to it
   return set;
 }
 

@@ -15,6 +15,7 @@ let busy = false;
 let previewPages = 0;
 let previewPage = 1;
 const MAX_UPLOAD_BYTES = 64 * 1024 * 1024;
+const RUNS_REFRESH_MS = 5000;
 
 async function api(method, path, body, raw) {
   const options = { method, headers: { 'X-Livro-Token': token }, credentials: 'same-origin' };
@@ -211,7 +212,7 @@ function showQuestion(question) {
     b.dataset.index = String(index);
     b.addEventListener('click', async () => {
       box.hidden = true;
-      const r = await api('POST', '/api/print/answer', { button: index });
+      const r = await api('POST', '/api/print/answer', { button: index, database: databaseId });
       if (r.status !== 200) setState(r.data.error || 'A resposta não foi aceita.', true);
     });
     buttons.appendChild(b);
@@ -229,13 +230,37 @@ function showProgress(s) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+const RUN_STATES = { waiting: 'aguardando a vez', running: 'imprimindo', asking: 'esperando resposta' };
+
+/// The server's prints in progress, whoever asked for them.
+function showRuns(runs, operation) {
+  const items = (runs || []).map((r) => r.what + ' — banco ' + r.database + ' — ' +
+    (RUN_STATES[r.state] || r.state) + (r.pages ? ' (' + r.pages + ' página(s))' : ''));
+  if (operation) items.push(operation);
+  showList('runs', items.length ? items : ['Nenhuma impressão em andamento.']);
+  document.body.dataset.runs = String((runs || []).length);
+}
+
+async function loadRuns() {
+  if (!session) return;
+  const r = await api('GET', withDb('/api/print/status'));
+  if (r.status === 200) showRuns(r.data.runs, r.data.operation);
+}
+
 async function followPrint() {
   for (;;) {
-    const r = await api('GET', '/api/print/status');
+    const r = await api('GET', withDb('/api/print/status'));
     const s = r.data;
     if (r.status !== 200) { setState(s.error || 'Erro ao acompanhar a impressão.', true); return; }
     showList('messages', s.messages);
     showQuestion(s.question);
+    showRuns(s.runs, s.operation);
+    if (s.state === 'waiting') {
+      $('progress').hidden = true;
+      setState('A impressão aguarda ' + (s.waitingFor || 'a sua vez') + '.');
+      await sleep(500);
+      continue;
+    }
     if (s.state === 'running' || s.state === 'asking') {
       showProgress(s);
       setState(s.state === 'asking' ? 'A impressão espera a sua resposta.'
@@ -500,6 +525,7 @@ async function loadDatabase() {
   $('books-folder').textContent = 'Pasta dos livros: ' + r.data.outputFolder;
   await loadBooks();
   await loadAudit();
+  await loadRuns();
   return true;
 }
 
@@ -549,6 +575,7 @@ async function begin(s) {
   if (!started) {
     started = true;
     wire();
+    setInterval(loadRuns, RUNS_REFRESH_MS);
   }
   setBusy(false);
   await refreshForm();
@@ -590,6 +617,7 @@ function wire() {
   $('btn-check').addEventListener('click', check);
   $('btn-import').addEventListener('click', importEfd);
   $('btn-audit').addEventListener('click', loadAudit);
+  $('btn-runs').addEventListener('click', loadRuns);
   $('prev-page').addEventListener('click', () => showPreviewPage(previewPage - 1));
   $('next-page').addEventListener('click', () => showPreviewPage(previewPage + 1));
 }

@@ -18,9 +18,9 @@
 #include "app/web/output_folder.h"
 #include "app/web/preview.h"
 #include "app/web/print_choices.h"
-#include "app/web/print_job.h"
 #include "app/web/request_guard.h"
 #include "app/web/run_slot.h"
+#include "app/web/server_prints.h"
 #include "app/web/user_accounts.h"
 
 namespace {
@@ -30,6 +30,8 @@ using nlohmann::json;
 constexpr std::size_t kMaxJsonBytes = 1024U * 1024U;
 constexpr int kAuditEntries = 200;
 constexpr const char* kFixFields = "Corrija os campos marcados.";
+constexpr const char* kOwnPrintRuns =
+    "Sua impressão neste banco de dados está em andamento; aguarde o fim dela e tente de novo.";
 
 void Json(httplib::Response& res, int status, const json& body) {
   res.status = status;
@@ -137,7 +139,9 @@ void RunWithChoices(const ApiContext& c, const httplib::Request& req, httplib::R
   if (db == nullptr) return;
   const auto options = CheckedOptions(c, *db, *body, res);
   if (!options) return;
-  if (!c.slot.TryAcquire(what + " de " + c.caller(req).user)) {
+  const std::string user = c.caller(req).user;
+  if (c.prints.Busy(user, db->id)) return Error(res, 409, kOwnPrintRuns);
+  if (!c.slot.TryAcquire(what + " de " + user)) {
     return Error(res, 409, BusyMessage(c.slot));
   }
   RunSlotHold hold(c.slot);
@@ -212,6 +216,14 @@ void ImportUpload(const ApiContext& c, const httplib::Request& req, httplib::Res
   }
   const TkEfdImportSettings settings = UploadSettings(upload, errors);
   if (!errors.empty()) return Json(res, 400, {{"error", kFixFields}, {"errors", errors}});
+  if (c.prints.Busy(caller.user, db->id)) return Error(res, 409, kOwnPrintRuns);
+  // The numbering print holds the database's write lock until its book is stored.
+  if (const std::string holder = c.prints.NumberingHolder(db->id); !holder.empty()) {
+    return Error(res, 409,
+                 "Outra operação (" + holder +
+                     ") está em andamento neste banco de dados; aguarde o fim dela e tente de "
+                     "novo.");
+  }
   if (!c.slot.TryAcquire("importação de " + caller.user)) {
     return Error(res, 409, BusyMessage(c.slot));
   }
@@ -272,11 +284,12 @@ void StartPrint(const ApiContext& c, const httplib::Request& req, httplib::Respo
   }
   PrintRequest request{*options, db->id, caller.user, FederalIds(*db), PrintWhat(*options, *db)};
   try {
-    if (!c.job.Start(request)) return Error(res, 409, BusyMessage(c.slot));
+    const std::string refused = c.prints.Start(request);
+    if (!refused.empty()) return Error(res, 409, refused);
   } catch (const std::exception& e) {
-    return Error(res, 500, std::string("A impressão não começou: ") + e.what());
+    return Error(res, 500, std::string("A impressão não começou: ") + PageWords(e.what()));
   }
-  Json(res, 202, c.job.Status());
+  Json(res, 202, c.prints.Status(caller.user, db->id));
 }
 
 void SendBook(const std::string& file, httplib::Response& res) {
@@ -321,9 +334,10 @@ void AddApiRoutes(httplib::Server& server, const ApiContext& context) {
   server.Post("/api/print", [c](const httplib::Request& req, httplib::Response& res) {
     StartPrint(*c, req, res);
   });
-  server.Get("/api/print/status", [c](const httplib::Request&, httplib::Response& res) {
-    json status = c->job.Status();
-    status["holder"] = c->slot.Holder();
+  server.Get("/api/print/status", [c](const httplib::Request& req, httplib::Response& res) {
+    json status = c->prints.Status(c->caller(req).user, req.get_param_value("db"));
+    status["runs"] = c->prints.Runs();
+    status["operation"] = c->slot.Holder();  // a check or an import of the server's own
     Json(res, 200, status);
   });
   server.Post("/api/print/answer", [c](const httplib::Request& req, httplib::Response& res) {
@@ -333,13 +347,17 @@ void AddApiRoutes(httplib::Server& server, const ApiContext& context) {
     if (button == body->end() || !button->is_number_integer()) {
       return Error(res, 400, "Informe o botão escolhido.");
     }
-    if (!c->job.Answer(button->get<int>(), c->caller(req).user)) {
+    const auto database = body->find("database");
+    const std::string databaseId =
+        database != body->end() && database->is_string() ? database->get<std::string>() : "";
+    const std::string user = c->caller(req).user;
+    if (!c->prints.Answer(button->get<int>(), user, databaseId)) {
       return Error(res, 409, "Não há pergunta sua esperando resposta.");
     }
-    Json(res, 200, c->job.Status());
+    Json(res, 200, c->prints.Status(user, databaseId));
   });
-  server.Get("/api/print/file", [c](const httplib::Request&, httplib::Response& res) {
-    const json status = c->job.Status();
+  server.Get("/api/print/file", [c](const httplib::Request& req, httplib::Response& res) {
+    const json status = c->prints.Status(c->caller(req).user, req.get_param_value("db"));
     if (status["state"] != "done" || !status.contains("files")) {
       return Error(res, 404, "Nenhum livro impresso para baixar.");
     }

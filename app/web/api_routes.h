@@ -1,5 +1,5 @@
-// The JSON API the page calls: lists, the form's state, print, preview, check, import, books,
-// audit log.
+// The JSON API the page calls: lists, the form's state, prints (and who holds a run), preview,
+// check, import, books, audit log.
 #pragma once
 
 #include <functional>
@@ -13,7 +13,7 @@ class Server;
 struct Request;
 }  // namespace httplib
 class RunSlot;
-class PrintJob;
+class ServerPrints;
 class Preview;
 class OutputFolder;
 
@@ -27,7 +27,7 @@ struct ApiContext {
   const WebServerSettings& settings;
   const TkrwBaseDllClass& reportClass;
   RunSlot& slot;
-  PrintJob& job;
+  ServerPrints& prints;
   Preview& preview;
   OutputFolder& outputs;
   std::function<Caller(const httplib::Request&)> caller;

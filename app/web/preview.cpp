@@ -1,8 +1,6 @@
 // Drawing the preview in a `livro-icms print` process of its own, into PNG pages.
 #include "app/web/preview.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include "app/app_error.h"
 #include "app/job/job_fields.h"
 #include "app/job/print_job.h"
+#include "app/web/child_process.h"
 #include "app/web/print_choices.h"
 
 namespace fs = std::filesystem;
@@ -36,66 +35,6 @@ std::string OwnerFolder(const std::string& owner) {
     name.push_back(plain ? c : '_');
   }
   return "previa-" + (name.empty() ? std::string("local") : name);
-}
-
-struct ProcessResult {
-  int status = -1;
-  std::string err;
-};
-
-// Runs the program `exe` with `args`, its standard error read; `started` gets the pid.
-ProcessResult RunProgram(const std::string& exe, const std::vector<std::string>& args,
-                         const std::function<void(pid_t)>& started) {
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("não foi possível abrir um canal");
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(exe.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    throw std::runtime_error("não foi possível iniciar a pré-visualização");
-  }
-  if (pid == 0) {
-    dup2(pipeFds[1], STDERR_FILENO);
-    const int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
-    }
-    close_range(3, ~0U, 0);  // the server's sockets stay with the server
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_UNBLOCK, &all, nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  started(pid);
-  ProcessResult result;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    result.err.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(pipeFds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
-
-ProcessResult RunSelf(const std::vector<std::string>& args,
-                      const std::function<void(pid_t)>& started) {
-  std::error_code ec;
-  const std::string exe = fs::read_symlink("/proc/self/exe", ec).string();
-  if (ec) throw std::runtime_error("o programa não encontrou o próprio executável");
-  return RunProgram(exe, args, started);
 }
 
 // The pages the run's closing line counts ("121 páginas, 2 livros, ...").
@@ -161,7 +100,7 @@ std::optional<nlohmann::json> Preview::Render(PrintOptions options, const std::s
     for (std::string& a : livro::JobToArgs(livro::ValidatePrintJob(options))) {
       args.push_back(std::move(a));
     }
-    const ProcessResult run = RunSelf(args, [this, &pid](pid_t started) {
+    const ProgramResult run = RunProgram(OwnProgram(), args, [this, &pid](pid_t started) {
       std::lock_guard<std::mutex> lock(mutex_);
       pid = started;
       processes_.insert(started);
@@ -208,7 +147,7 @@ std::optional<std::string> Preview::Page(const std::string& owner, int number) c
   const std::string png = stem + ".png";
   std::error_code ec;
   if (fs::is_regular_file(png, ec)) return png;
-  const ProcessResult drawn =
+  const ProgramResult drawn =
       RunProgram(kPageDrawer,
                  {"-png", "-r", std::to_string(kPreviewDpi), "-f", std::to_string(number), "-l",
                   std::to_string(number), "-singlefile", book.pdf, stem},

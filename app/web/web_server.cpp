@@ -15,9 +15,9 @@
 #include "app/web/api_routes.h"
 #include "app/web/output_folder.h"
 #include "app/web/preview.h"
-#include "app/web/print_job.h"
 #include "app/web/request_guard.h"
 #include "app/web/run_slot.h"
+#include "app/web/server_prints.h"
 #include "app/web/sessions.h"
 #include "app/web/user_accounts.h"
 
@@ -115,12 +115,12 @@ struct WebServer::State {
       : settings(s),
         module(s.modulePath),
         outputs(s.outputFolder),
-        job(slot, outputs),
+        prints(outputs, s.workFolder, AvailableCores()),
         preview(s.workFolder, AvailableCores()),
         api{settings,
             module.ClassDll(),
             slot,
-            job,
+            prints,
             preview,
             outputs,
             [this](const httplib::Request& req) { return CallerOf(req); }},
@@ -151,7 +151,7 @@ struct WebServer::State {
   ModuleLibrary module;
   OutputFolder outputs;
   RunSlot slot;
-  PrintJob job;
+  ServerPrints prints;
   Preview preview;
   ApiContext api;
   std::unique_ptr<httplib::Server> server;
@@ -372,5 +372,5 @@ bool WebServer::IsRunning() const {
 void WebServer::Stop() {
   state_->server->stop();
   state_->preview.StopAll();
-  state_->job.Shutdown();
+  state_->prints.Shutdown();
 }

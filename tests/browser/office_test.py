@@ -306,6 +306,10 @@ def main():
         _, status = api.json("GET", "/api/print/status")
         assert status["state"] == "asking" and status["user"] == "maria", status
         assert "maria" in status["holder"], status
+        # João's page names whose print is in progress.
+        joao.find_element(By.ID, "btn-runs").click()
+        WebDriverWait(joao, WAIT).until(
+            lambda d: "impressão com numeração de maria" in d.find_element(By.ID, "runs").text)
         yes = [b for b in maria.find_elements(By.CSS_SELECTOR, "#question-buttons button")
                if b.text == "Sim"]
         yes[0].click()
