@@ -2,38 +2,23 @@
 // data its providers hand each other), so that two runs in one process never meet.
 #pragma once
 
-#include <memory>
-#include <mutex>
-#include <typeindex>
-#include <utility>
-#include <vector>
+#include "host/base/part_set.h"
 
 namespace livro {
 
 /// The state of one run. Each host library keeps its own part here (one object per type, made
 /// on first use, destroyed with the context); the host's free functions reach the part of the
-/// context bound to the calling thread (CurrentRunContext). Parts are made under a lock; a part
-/// used by more than one thread locks what it holds itself.
+/// context bound to the calling thread (CurrentRunContext).
 class RunContext {
  public:
-  RunContext();
-  ~RunContext();
-  RunContext(const RunContext&) = delete;
-  RunContext& operator=(const RunContext&) = delete;
-
   /// This context's part of type `T` (default-constructed on first use).
   template <class T>
   T& Part() {
-    return *static_cast<T*>(
-        Find(typeid(T), [] { return std::shared_ptr<void>(std::make_shared<T>()); }));
+    return parts_.Part<T>();
   }
 
  private:
-  using Maker = std::shared_ptr<void> (*)();
-  void* Find(std::type_index type, Maker make);
-
-  std::mutex mutex_;
-  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> parts_;
+  PartSet parts_;
 };
 
 /// The context bound to the calling thread (RunContextScope), else the process's own: the one

@@ -54,7 +54,8 @@ TkDatabase::TkDatabase(std::unique_ptr<TkConnection> connection, std::string nam
     : name_(std::move(name)),
       serial_(NextSerial()),
       connection_(std::move(connection)),
-      queries_(std::make_unique<QueryCache>()) {}
+      queries_(std::make_unique<QueryCache>()),
+      kept_(std::make_unique<livro::PartSet>()) {}
 TkDatabase::TkDatabase(TkDatabase&&) noexcept = default;
 TkDatabase& TkDatabase::operator=(TkDatabase&&) noexcept = default;
 TkDatabase::~TkDatabase() = default;
@@ -108,6 +109,11 @@ std::function<TkDatabase()> TkDatabase::AnotherConnection() const {
 TkConnection& TkDatabase::Connection() const {
   if (!connection_) throw Exception("The database is not open");
   return *connection_;
+}
+
+livro::PartSet& TkDatabase::KeptParts() const {
+  if (!kept_) throw Exception("The database is not open");
+  return *kept_;
 }
 
 sqlite3* TkDatabase::Handle() const {

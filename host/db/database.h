@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/part_set.h"
 #include "host/data/client_dataset.h"
 #include "host/db/row_view.h"
 
@@ -77,6 +78,12 @@ class TkDatabase {
   /// A number no other database opened by this process has had: a key for what is kept about
   /// this one (an address may be reused by a database opened later).
   std::uint64_t Serial() const { return serial_; }
+  /// What the host derives once from this database (its columns, the guard's queries) and keeps
+  /// with it: the part of type `T`, made on first use. Raises Exception after a move.
+  template <class T>
+  T& Kept() const {
+    return KeptParts().Part<T>();
+  }
 
   /// Opens another connection to the same database (an existing SQLite file, never created; or
   /// the same server and database), with this one's busy timeout, for work beside this one (on
@@ -119,7 +126,8 @@ class TkDatabase {
   struct QueryCache;
   TkDatabase(std::unique_ptr<TkConnection> connection, std::string name);
   static TkDatabase OpenExistingFile(const std::string& path);
-  TkConnection& Connection() const;  // raises Exception after a move
+  TkConnection& Connection() const;   // raises Exception after a move
+  livro::PartSet& KeptParts() const;  // raises Exception after a move
   std::string name_;
   std::string conninfo_;  // PostgreSQL: what it was opened with (for AnotherConnection)
   std::uint64_t serial_ = 0;
@@ -128,6 +136,7 @@ class TkDatabase {
   std::unique_ptr<TkConnection> connection_;
   // Declared after connection_, so its statements are finished before the connection closes.
   std::unique_ptr<QueryCache> queries_;
+  std::unique_ptr<livro::PartSet> kept_;
 };
 
 /// True when the `--db` text names a PostgreSQL server: a postgresql:// or postgres:// URI, or a

@@ -151,9 +151,14 @@ TGuardSql BuildGuardSql(TkDatabase& db, const std::string& table, const std::str
   return sql;
 }
 
+// The guard's queries a database was asked for, by table and alias.
+struct TGuardSqlKept {
+  std::map<std::pair<std::string, std::string>, TGuardSql> ByTable;
+};
+
 const TGuardSql& GuardSql(TkDatabase& db, const std::string& table, const std::string& alias) {
-  static std::map<std::tuple<std::uint64_t, std::string, std::string>, TGuardSql> cache;
-  const auto key = std::make_tuple(db.Serial(), table, alias);
+  auto& cache = db.Kept<TGuardSqlKept>().ByTable;
+  const auto key = std::make_pair(table, alias);
   auto found = cache.find(key);
   if (found == cache.end()) found = cache.emplace(key, BuildGuardSql(db, table, alias)).first;
   return found->second;
@@ -236,18 +241,20 @@ TkStoredValuesChecked::~TkStoredValuesChecked() {
   if (found != checked.end()) checked.erase(found);
 }
 
+namespace {
+
+// The guarded columns of the tables of a database.
+struct TkGuardedColumnsKept {
+  std::map<std::string, std::vector<TkGuardedColumn>> ByTable;
+};
+
+}  // namespace
+
 const std::vector<TkGuardedColumn>& GuardedColumns(TkDatabase& db, const std::string& table) {
-  static std::mutex mutex;
-  static std::map<std::pair<std::uint64_t, std::string>, std::vector<TkGuardedColumn>> cache;
-  const auto key = std::make_pair(db.Serial(), table);
-  {
-    const std::lock_guard<std::mutex> lock(mutex);
-    const auto found = cache.find(key);
-    if (found != cache.end()) return found->second;
-  }
-  std::vector<TkGuardedColumn> columns = BuildGuardedColumns(db, table);
-  const std::lock_guard<std::mutex> lock(mutex);
-  return cache.emplace(key, std::move(columns)).first->second;
+  auto& cache = db.Kept<TkGuardedColumnsKept>().ByTable;
+  const auto found = cache.find(table);
+  if (found != cache.end()) return found->second;
+  return cache.emplace(table, BuildGuardedColumns(db, table)).first->second;
 }
 
 bool MayBeRefused(TkGuardedKind kind, const TkValueView& value) {
