@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/engine/page_marks.h"
@@ -43,6 +44,11 @@ struct TkSectionMemo {
   std::vector<double> Geometry;     // the places and sizes Widths were found from
   std::vector<double> Widths;       // StretchWidth of each label, by position (0: not growing)
   std::vector<TkLabelMemo> Labels;  // by position in the section's Labels
+  // Filled by Grow: where each label and shape stands with the texts of the last call.
+  std::vector<double> LabelTops;                   // by position in Labels
+  std::vector<double> ShapeTops;                   // by position in Shapes
+  std::vector<std::size_t> Growing;                // growing labels, top to bottom
+  std::vector<std::pair<double, double>> Pushers;  // (bottom as laid out, drop below it)
 };
 
 struct TkrwReport::Impl {
@@ -61,7 +67,8 @@ struct TkrwReport::Impl {
   /// Resets the page state at the start of a pass.
   void StartPass(int pass);
   TkpqSection& Section(const TkPrintSource& source, int number) const;
-  /// The section's height with the texts it would print now: growing labels add lines.
+  /// The section's height with the texts it would print now: growing labels add lines and
+  /// push down what lies below them.
   double HeightNow(const TkPrintSource& source, const TkpqSection& section) const;
 
   TkrwReport& Owner;
@@ -105,6 +112,11 @@ struct TkrwReport::Impl {
   /// one. Wrapped again only when the text, width or font changed since the label's last call.
   const TkLineBuffer& StretchLines(const TkPrintSource& source, const TkpqLabel& label,
                                    TkLabelMemo& memo, double width) const;
+  /// Wraps the growing labels of the section and finds where its labels and shapes stand
+  /// (memo.LabelTops, memo.ShapeTops); returns the section's height. A growing label pushes
+  /// down, by the lines it adds, every label and shape whose top is at or below its bottom; a
+  /// push carries on to what lies below the pushed items.
+  double Grow(const TkPrintSource& source, const TkpqSection& section, TkSectionMemo& memo) const;
   TkSectionMemo& Memo(const TkpqSection& section) const;
   /// The memo of the section's label at `index`.
   static TkLabelMemo& LabelMemo(TkSectionMemo& memo, const TkpqSection& section, std::size_t index);

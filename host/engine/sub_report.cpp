@@ -5,6 +5,10 @@
 
 TkSubReportPrinter::~TkSubReportPrinter() = default;
 
+std::optional<double> TkSubReportPrinter::SectionHeight(int) {
+  return std::nullopt;
+}
+
 double TkSubReportPrinter::AuthenticationSpace() const {
   return 0;
 }
