@@ -1,4 +1,4 @@
-// TkSqliteConnection: opening, scripts, preparing queries.
+// SqliteConnection: opening, scripts, preparing queries.
 #include "host/db/sqlite_connection.h"
 
 #include <sqlite3.h>
@@ -9,13 +9,17 @@
 #include "host/db/db_activity.h"
 #include "host/db/sqlite_query.h"
 
-void TkSqliteConnection::Closer::operator()(sqlite3* db) const noexcept {
+namespace livro {
+
+void SqliteConnection::Closer::operator()(sqlite3* db) const noexcept {
   sqlite3_close_v2(db);
 }
 
-TkSqliteConnection::TkSqliteConnection(const std::string& path, bool create) {
+}  // namespace livro
+
+livro::SqliteConnection::SqliteConnection(const std::string& path, bool create) {
   sqlite3* raw = nullptr;
-  // A connection is used by one thread at a time (TkDatabase keeps its prepared queries
+  // A connection is used by one thread at a time (Database keeps its prepared queries
   // unguarded; the check's threads open their own): SQLite's mutex of the connection, taken at
   // every step and every value read, guards nothing.
   const int rc = sqlite3_open_v2(
@@ -33,14 +37,14 @@ TkSqliteConnection::TkSqliteConnection(const std::string& path, bool create) {
   sqlite3_exec(raw, "PRAGMA cache_size = -6144", nullptr, nullptr, nullptr);
 }
 
-TkSqliteConnection::~TkSqliteConnection() = default;
+livro::SqliteConnection::~SqliteConnection() = default;
 
-void TkSqliteConnection::check(int rc, const std::string& sql) const {
+void livro::SqliteConnection::check(int rc, const std::string& sql) const {
   if (rc != SQLITE_OK)
     throw EDatabaseError(rc, DatabaseErrorText(rc, sqlite3_errmsg(db_.get())), sql);
 }
 
-void TkSqliteConnection::ExecScript(const std::string& sql) {
+void livro::SqliteConnection::ExecScript(const std::string& sql) {
   const char* tail = sql.c_str();
   const char* end = sql.c_str() + sql.size();
   while (tail < end) {
@@ -48,7 +52,7 @@ void TkSqliteConnection::ExecScript(const std::string& sql) {
     const char* next = nullptr;
     const int rc = sqlite3_prepare_v2(db_.get(), tail, static_cast<int>(end - tail), &raw, &next);
     const std::string text(tail, next != nullptr ? next : end);
-    TkStatementPtr stmt(raw);
+    livro::StatementPtr stmt(raw);
     check(rc, Trim(text));
     tail = next;
     if (!stmt) continue;  // blanks or a comment
@@ -58,12 +62,13 @@ void TkSqliteConnection::ExecScript(const std::string& sql) {
   }
 }
 
-void TkSqliteConnection::SetLockTimeout(int milliseconds) {
+void livro::SqliteConnection::SetLockTimeout(int milliseconds) {
   sqlite3_busy_timeout(db_.get(), milliseconds);
 }
 
-void TkSqliteConnection::Begin(TkTransactionKind kind, const std::string& name, int timeoutMs) {
-  const char* sql = kind == TkTransactionKind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED";
+void livro::SqliteConnection::Begin(livro::TransactionKind kind, const std::string& name,
+                                    int timeoutMs) {
+  const char* sql = kind == livro::TransactionKind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED";
   const int rc = sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) return;
   const int primary = rc & 0xff;
@@ -88,7 +93,7 @@ void TkSqliteConnection::Begin(TkTransactionKind kind, const std::string& name, 
                        {});
 }
 
-void TkSqliteConnection::Commit(const std::string& name) {
+void livro::SqliteConnection::Commit(const std::string& name) {
   const int rc = sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     throw EDatabaseError(rc,
@@ -98,23 +103,23 @@ void TkSqliteConnection::Commit(const std::string& name) {
   }
 }
 
-void TkSqliteConnection::Rollback() {
+void livro::SqliteConnection::Rollback() {
   check(sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr), "ROLLBACK");
 }
 
-bool TkSqliteConnection::InTransaction() const {
+bool livro::SqliteConnection::InTransaction() const {
   return sqlite3_get_autocommit(db_.get()) == 0;
 }
 
-bool TkSqliteConnection::InWriteTransaction() const {
+bool livro::SqliteConnection::InWriteTransaction() const {
   return sqlite3_txn_state(db_.get(), "main") == SQLITE_TXN_WRITE;
 }
 
-std::unique_ptr<TkPreparedQuery> TkSqliteConnection::Prepare(const TSqlExpr& sql) {
-  return std::make_unique<TkSqliteQuery>(db_.get(), sql, StoresUtf8());
+std::unique_ptr<livro::PreparedQuery> livro::SqliteConnection::Prepare(const TSqlExpr& sql) {
+  return std::make_unique<livro::SqliteQuery>(db_.get(), sql, StoresUtf8());
 }
 
-bool TkSqliteConnection::StoresUtf8() const {
+bool livro::SqliteConnection::StoresUtf8() const {
   // The encoding of the file (UTF-8 unless it was made otherwise); a new file takes it when its
   // first table is made, so it is asked each time.
   sqlite3_stmt* raw = nullptr;
@@ -122,7 +127,7 @@ bool TkSqliteConnection::StoresUtf8() const {
     sqlite3_finalize(raw);
     return false;
   }
-  const TkStatementPtr stmt(raw);
+  const livro::StatementPtr stmt(raw);
   if (sqlite3_step(raw) != SQLITE_ROW) return false;
   const unsigned char* text = sqlite3_column_text(raw, 0);
   return text != nullptr && std::string_view(reinterpret_cast<const char*>(text)) == "UTF-8";

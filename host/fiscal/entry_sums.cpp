@@ -45,8 +45,8 @@ constexpr int kFirstGuarded = kFirstAmount + static_cast<int>(kAmountCount);
 constexpr std::size_t kTotalSums = 5;  // VALORCONTABIL .. OUTRASICMS
 constexpr std::size_t kStateSums = 8;
 
-bool IsAsciiText(const TkValueView& value) {
-  if (value.Kind != TkValueKind::Text) return false;
+bool IsAsciiText(const livro::ValueView& value) {
+  if (value.Kind != livro::ValueKind::Text) return false;
   for (const char c : value.Text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
@@ -68,7 +68,7 @@ void UpperAscii(std::string& text) {
 }
 
 // A text key as the grouping compares it: null before every text, texts byte by byte.
-using TkKeyText = std::optional<std::string>;
+using KeyText = std::optional<std::string>;
 
 // The state column of each entry's origin: which of the eight sums takes BASEICMSST,
 // VALORICMSST, VALORDIFAL and VALORFCP (the others take SUM's 0, which adds nothing).
@@ -84,21 +84,21 @@ bool WithinBook(double value) {
 // amount where the sums read it, another column after kFirstGuarded. `Tested` is false (and
 // no column is tested) where the guard's own query must look: it cannot be built from the
 // table's columns.
-struct TkEntryRead {
+struct EntryReading {
   std::string Sql;
-  std::vector<std::pair<int, TkGuardedKind>> Guarded;  // column of the row, kind
+  std::vector<std::pair<int, livro::GuardedKind>> Guarded;  // column of the row, kind
   bool Tested = false;
 };
 
-TkEntryRead EntryRead(TkDatabase& db) {
+EntryReading EntryRead(livro::Database& db) {
   static constexpr std::array<std::string_view, kAmountCount> kAmountNames{
       "VALORCONTABIL", "BASEICMS",    "VALORICMS",  "ISENTASICMS", "OUTRASICMS",
       "BASEICMSST",    "VALORICMSST", "VALORDIFAL", "VALORFCP"};
-  TkEntryRead read;
+  EntryReading read;
   read.Sql = kEntryColumnsSql;
   try {
     int next = kFirstGuarded;
-    for (const TkGuardedColumn& column : GuardedColumns(db, "LCTOFIS")) {
+    for (const livro::GuardedColumn& column : GuardedColumns(db, "LCTOFIS")) {
       const auto amount = std::find(kAmountNames.begin(), kAmountNames.end(), column.Name);
       if (amount != kAmountNames.end()) {
         read.Guarded.emplace_back(kFirstAmount + static_cast<int>(amount - kAmountNames.begin()),
@@ -112,7 +112,7 @@ TkEntryRead EntryRead(TkDatabase& db) {
     }
     read.Tested = true;
   } catch (const Exception&) {
-    read = TkEntryRead{kEntryColumnsSql, {}, false};
+    read = EntryReading{kEntryColumnsSql, {}, false};
   }
   read.Sql += kEntryRowsFromSql;
   return read;
@@ -127,7 +127,7 @@ struct TkBufferedRow {
 };
 enum : std::uint8_t { kEntryRow = 1, kSuspectRow = 2 };
 
-using TkTotalKey = std::tuple<std::string, std::string, TkKeyText>;
+using TotalKey = std::tuple<std::string, std::string, KeyText>;
 
 // The rows of one period of an establishment, read in the order of the index the grouped
 // queries read them by, with their keys as numbers: summed once read (a hashed grouping, the
@@ -135,8 +135,8 @@ using TkTotalKey = std::tuple<std::string, std::string, TkKeyText>;
 class TkEntryBuffer {
  public:
   // Reads the period's rows; false at a row only the SQL sums right.
-  bool Read(TkDatabase& db, const TkEntryPeriod& period) {
-    const TkEntryRead read = EntryRead(db);
+  bool Read(livro::Database& db, const livro::EntryPeriod& period) {
+    const EntryReading read = EntryRead(db);
     guarded_ = read.Guarded;
     tested_ = read.Tested;
     const TVariant company(period.CodigoEmpresa);
@@ -145,27 +145,27 @@ class TkEntryBuffer {
     VisitStoredRows(db, read.Sql,
                     {company, establishment, company, establishment, company, establishment,
                      TVariant(period.First), TVariant(period.DayAfter)},
-                    [&](const TkRowView& row) { return summed = Add(row); });
+                    [&](const livro::RowView& row) { return summed = Add(row); });
     return summed;
   }
 
   // Both groupings of the rows, rounded by SQLite; nullopt where the SQL path must answer.
-  std::optional<TkEntrySums> Sum(TkSqlSumRule rule) const;
+  std::optional<livro::EntrySums> Sum(livro::SqlSumRule rule) const;
 
  private:
-  bool Add(const TkRowView& row);
-  std::uint32_t GroupOf(bool entry, std::string_view cfop, const TkValueView& conta);
+  bool Add(const livro::RowView& row);
+  std::uint32_t GroupOf(bool entry, std::string_view cfop, const livro::ValueView& conta);
   std::uint32_t StateOf(std::string_view state);
-  bool MayHoldRefused(const TkRowView& row) const {
+  bool MayHoldRefused(const livro::RowView& row) const {
     for (const auto& [column, kind] : guarded_) {
       if (MayBeRefused(kind, row.Value(column))) return true;
     }
     return false;
   }
 
-  std::vector<std::pair<int, TkGuardedKind>> guarded_;
+  std::vector<std::pair<int, livro::GuardedKind>> guarded_;
   bool tested_ = false;
-  std::vector<TkTotalKey> groups_;
+  std::vector<TotalKey> groups_;
   std::unordered_map<std::string, std::uint32_t> groupIndex_;
   std::string groupKey_;  // the current row's, in a buffer kept from row to row
   std::vector<std::string> states_;
@@ -173,26 +173,26 @@ class TkEntryBuffer {
   std::deque<TkBufferedRow> rows_;  // grows by blocks: no copy, no slack of twice the rows
 };
 
-bool TkEntryBuffer::Add(const TkRowView& row) {
+bool TkEntryBuffer::Add(const livro::RowView& row) {
   TkBufferedRow buffered;
   // The grouped query joins the establishment: more than one row of it would count each entry
   // more than once there.
-  const TkValueView estabRows = row.Value(kEstabRows);
-  if (estabRows.Kind != TkValueKind::Integer || estabRows.Integer > 1) return false;
-  const TkValueView estabState = row.Value(kEstabUf);
-  if (estabState.Kind != TkValueKind::Null && !IsAsciiText(estabState)) return false;
-  const TkValueView origem = row.Value(kOrigem);
-  const TkValueView cfop = row.Value(kCfop);
+  const livro::ValueView estabRows = row.Value(kEstabRows);
+  if (estabRows.Kind != livro::ValueKind::Integer || estabRows.Integer > 1) return false;
+  const livro::ValueView estabState = row.Value(kEstabUf);
+  if (estabState.Kind != livro::ValueKind::Null && !IsAsciiText(estabState)) return false;
+  const livro::ValueView origem = row.Value(kOrigem);
+  const livro::ValueView cfop = row.Value(kCfop);
   if (!IsAsciiText(origem) || !IsAsciiText(cfop)) return false;
   if (origem.Text != "A" && origem.Text != "B") return false;
   const bool entry = origem.Text == "A";
-  const TkValueView conta = row.Value(kConta);
-  if (conta.Kind != TkValueKind::Null && !IsAsciiText(conta)) return false;
-  const TkValueView uf = row.Value(kUf);
-  if (uf.Kind != TkValueKind::Null && !IsAsciiText(uf)) return false;
+  const livro::ValueView conta = row.Value(kConta);
+  if (conta.Kind != livro::ValueKind::Null && !IsAsciiText(conta)) return false;
+  const livro::ValueView uf = row.Value(kUf);
+  if (uf.Kind != livro::ValueKind::Null && !IsAsciiText(uf)) return false;
   for (std::size_t i = 0; i < kAmountCount; ++i) {
-    const TkValueView amount = row.Value(kFirstAmount + static_cast<int>(i));
-    if (amount.Kind != TkValueKind::Float || !std::isfinite(amount.Float)) return false;
+    const livro::ValueView amount = row.Value(kFirstAmount + static_cast<int>(i));
+    if (amount.Kind != livro::ValueKind::Float || !std::isfinite(amount.Float)) return false;
     buffered.Amounts[i] = amount.Float;
   }
   buffered.Group = GroupOf(entry, cfop.Text, conta);
@@ -210,11 +210,12 @@ bool TkEntryBuffer::Add(const TkRowView& row) {
   return true;
 }
 
-std::uint32_t TkEntryBuffer::GroupOf(bool entry, std::string_view cfop, const TkValueView& conta) {
+std::uint32_t TkEntryBuffer::GroupOf(bool entry, std::string_view cfop,
+                                     const livro::ValueView& conta) {
   groupKey_.assign(entry ? "A" : "B");
   groupKey_ += cfop;
   groupKey_ += '\0';
-  if (conta.Kind != TkValueKind::Null) {
+  if (conta.Kind != livro::ValueKind::Null) {
     groupKey_ += '\1';
     groupKey_ += conta.Text;
   }
@@ -223,7 +224,7 @@ std::uint32_t TkEntryBuffer::GroupOf(bool entry, std::string_view cfop, const Tk
   if (added) {
     groups_.emplace_back(
         entry ? "A" : "B", std::string(cfop),
-        conta.Kind == TkValueKind::Null ? TkKeyText() : TkKeyText(std::string(conta.Text)));
+        conta.Kind == livro::ValueKind::Null ? KeyText() : KeyText(std::string(conta.Text)));
   }
   return found->second;
 }
@@ -237,21 +238,21 @@ std::uint32_t TkEntryBuffer::StateOf(std::string_view state) {
   return static_cast<std::uint32_t>(states_.size() - 1);
 }
 
-struct TkStateSums {
-  std::array<TkSqlSum, kStateSums> Sums;
-  TkSqlSum St;
-  TkSqlSum Difal;
+struct StateSums {
+  std::array<livro::SqlSum, kStateSums> Sums;
+  livro::SqlSum St;
+  livro::SqlSum Difal;
 };
 
-std::optional<TkEntrySums> TkEntryBuffer::Sum(TkSqlSumRule rule) const {
+std::optional<livro::EntrySums> TkEntryBuffer::Sum(livro::SqlSumRule rule) const {
   const auto begin = rows_.begin();
   const auto end = rows_.end();
-  TkEntrySums sums;
+  livro::EntrySums sums;
   sums.Guard.Tested = tested_;
-  const TkSqlSum zero(rule);
-  std::vector<std::array<TkSqlSum, kTotalSums>> totals(groups_.size());
+  const livro::SqlSum zero(rule);
+  std::vector<std::array<livro::SqlSum, kTotalSums>> totals(groups_.size());
   std::vector<bool> groupUsed(groups_.size());
-  std::vector<TkStateSums> states(states_.size());
+  std::vector<StateSums> states(states_.size());
   std::vector<bool> stateUsed(states_.size());
   for (auto& group : totals) group.fill(zero);
   for (auto& state : states) {
@@ -267,7 +268,7 @@ std::optional<TkEntrySums> TkEntryBuffer::Sum(TkSqlSumRule rule) const {
     auto& total = totals[row->Group];
     groupUsed[row->Group] = true;
     for (std::size_t i = 0; i < kTotalSums; ++i) total[i].Add(amounts[i]);
-    TkStateSums& state = states[row->State];
+    StateSums& state = states[row->State];
     stateUsed[row->State] = true;
     const auto& slots = entry ? kEntrySlots : kExitSlots;
     for (std::size_t i = 0; i < slots.size(); ++i)
@@ -284,7 +285,7 @@ std::optional<TkEntrySums> TkEntryBuffer::Sum(TkSqlSumRule rule) const {
             [&](std::uint32_t a, std::uint32_t b) { return groups_[a] < groups_[b]; });
   std::vector<std::uint32_t> stateOrder;
   for (std::uint32_t s = 0; s < states_.size(); ++s) {
-    const TkStateSums& state = states[s];
+    const StateSums& state = states[s];
     if (stateUsed[s] && (state.St.Value() > 0 || state.Difal.Value() > 0)) stateOrder.push_back(s);
   }
   std::sort(stateOrder.begin(), stateOrder.end(),
@@ -292,9 +293,9 @@ std::optional<TkEntrySums> TkEntryBuffer::Sum(TkSqlSumRule rule) const {
 
   std::vector<double> values;
   for (std::uint32_t g : groupOrder)
-    for (const TkSqlSum& sum : totals[g]) values.push_back(sum.Value());
+    for (const livro::SqlSum& sum : totals[g]) values.push_back(sum.Value());
   for (std::uint32_t s : stateOrder)
-    for (const TkSqlSum& sum : states[s].Sums) values.push_back(sum.Value());
+    for (const livro::SqlSum& sum : states[s].Sums) values.push_back(sum.Value());
   std::vector<double*> targets;
   targets.reserve(values.size());
   for (double& value : values) targets.push_back(&value);
@@ -311,7 +312,7 @@ std::optional<TkEntrySums> TkEntryBuffer::Sum(TkSqlSumRule rule) const {
     sums.Totals.push_back(std::move(row));
   }
   for (std::uint32_t s : stateOrder) {
-    const TkStateSums& state = states[s];
+    const StateSums& state = states[s];
     if (!WithinBook(state.St.Value()) || !WithinBook(state.Difal.Value())) return std::nullopt;
     std::vector<TVariant> row{TVariant(states_[s])};
     for (std::size_t i = 0; i < kStateSums; ++i) row.emplace_back(values[next++]);
@@ -323,29 +324,29 @@ std::optional<TkEntrySums> TkEntryBuffer::Sum(TkSqlSumRule rule) const {
 }
 
 // What one provider's read left for the others.
-struct TkKeptSums {
+struct KeptSums {
   const void* Owner = nullptr;
   std::uint64_t Serial = 0;
-  TkEntryPeriod Period;
-  std::optional<TkEntrySums> Sums;
+  livro::EntryPeriod Period;
+  std::optional<livro::EntrySums> Sums;
   bool TotalsTaken = false;
   bool StatesTaken = false;
 };
 
 // The run context's kept sums, used by the run's own thread.
 struct TkKeptSumsPart {
-  std::optional<TkKeptSums> Kept;
+  std::optional<KeptSums> Kept;
 };
 
-std::optional<TkKeptSums>& Kept() {
+std::optional<KeptSums>& Kept() {
   return livro::CurrentRunContext().Part<TkKeptSumsPart>().Kept;
 }
 
-std::optional<TkEntryRows> PartOf(const std::optional<TkEntrySums>& sums, TkEntrySumsPart part,
-                                  TkEntryGuard* guard) {
+std::optional<livro::EntryRows> PartOf(const std::optional<livro::EntrySums>& sums,
+                                       livro::EntrySumsPart part, livro::EntryGuard* guard) {
   if (!sums) return std::nullopt;
   if (guard != nullptr) *guard = sums->Guard;
-  return part == TkEntrySumsPart::Totals ? sums->Totals : sums->States;
+  return part == livro::EntrySumsPart::Totals ? sums->Totals : sums->States;
 }
 
 }  // namespace
@@ -355,7 +356,7 @@ const char* const kEntryPeriodFilter =
     "AND L.DATALCTOFIS >= :DataInicial AND L.DATALCTOFIS < :DataFinalMaisUm "
     "AND L.ORIGEM IN (:OrigemEntrada, :OrigemSaida)";
 
-bool TkEntryGuard::MustRun(const TVariant& entrada, const TVariant& saida) const {
+bool livro::EntryGuard::MustRun(const TVariant& entrada, const TVariant& saida) const {
   if (!Tested) return true;
   // Every row the read summed is of origin A or B.
   auto bound = [](const TVariant& origin, const char* code) {
@@ -400,40 +401,40 @@ const std::string& EntrySumsByStateSql() {
   return sql;
 }
 
-std::optional<TkEntrySums> SumEntries(TkDatabase& db, const TkEntryPeriod& period) {
-  if (db.Backend() != TkDbBackend::Sqlite) return std::nullopt;
-  const std::optional<TkSqlSumRule> rule = LinkedSqlSumRule();
+std::optional<livro::EntrySums> SumEntries(livro::Database& db, const livro::EntryPeriod& period) {
+  if (db.Backend() != livro::DbBackend::Sqlite) return std::nullopt;
+  const std::optional<livro::SqlSumRule> rule = LinkedSqlSumRule();
   if (!rule) return std::nullopt;
   TkEntryBuffer buffer;
   if (!buffer.Read(db, period)) return std::nullopt;
   return buffer.Sum(*rule);
 }
 
-std::optional<TkEntryRows> TakeEntrySums(TkDatabase& db, const void* asker,
-                                         const TkEntryPeriod& period, TkEntrySumsPart part,
-                                         TkEntryGuard* guard) {
-  std::optional<TkKeptSums>& kept = Kept();
+std::optional<livro::EntryRows> TakeEntrySums(livro::Database& db, const void* asker,
+                                              const livro::EntryPeriod& period,
+                                              livro::EntrySumsPart part, livro::EntryGuard* guard) {
+  std::optional<KeptSums>& kept = Kept();
   if (kept && kept->Owner != asker && kept->Serial == db.Serial() && kept->Period == period) {
-    bool& taken = part == TkEntrySumsPart::Totals ? kept->TotalsTaken : kept->StatesTaken;
+    bool& taken = part == livro::EntrySumsPart::Totals ? kept->TotalsTaken : kept->StatesTaken;
     if (!taken) {
       taken = true;
-      std::optional<TkEntryRows> rows = PartOf(kept->Sums, part, guard);
+      std::optional<livro::EntryRows> rows = PartOf(kept->Sums, part, guard);
       if (kept->TotalsTaken && kept->StatesTaken) kept.reset();
       return rows;
     }
   }
-  TkKeptSums fresh;
+  KeptSums fresh;
   fresh.Owner = asker;
   fresh.Serial = db.Serial();
   fresh.Period = period;
   fresh.Sums = SumEntries(db, period);
-  (part == TkEntrySumsPart::Totals ? fresh.TotalsTaken : fresh.StatesTaken) = true;
-  std::optional<TkEntryRows> rows = PartOf(fresh.Sums, part, guard);
+  (part == livro::EntrySumsPart::Totals ? fresh.TotalsTaken : fresh.StatesTaken) = true;
+  std::optional<livro::EntryRows> rows = PartOf(fresh.Sums, part, guard);
   kept = std::move(fresh);
   return rows;
 }
 
 void ForgetEntrySums(const void* asker) noexcept {
-  std::optional<TkKeptSums>& kept = Kept();
+  std::optional<KeptSums>& kept = Kept();
   if (kept && kept->Owner == asker) kept.reset();
 }

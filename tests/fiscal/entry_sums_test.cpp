@@ -16,7 +16,7 @@
 
 namespace {
 
-const TkEntryPeriod kMarch{1, 1, "2020-03-01", "2020-04-01"};
+const livro::EntryPeriod kMarch{1, 1, "2020-03-01", "2020-04-01"};
 
 constexpr const char* kInsert =
     "INSERT INTO LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, "
@@ -58,17 +58,17 @@ std::string Entries(unsigned seed, int count) {
 }
 
 // What the grouped queries give for March of establishment 1:1, both origins.
-TkEntryRows SqlTotals(TkDatabase& db) {
+livro::EntryRows SqlTotals(livro::Database& db) {
   return StoredRows(
       db, EntryTotalsSql(),
       {1, 1, TVariant(kMarch.First), TVariant(kMarch.DayAfter), TVariant("A"), TVariant("B")});
 }
-TkEntryRows SqlStates(TkDatabase& db) {
+livro::EntryRows SqlStates(livro::Database& db) {
   return StoredRows(db, EntrySumsByStateSql(),
                     {1, 1, TVariant(kMarch.First), TVariant(kMarch.DayAfter)});
 }
 
-void ExpectSameRows(const TkEntryRows& sums, const TkEntryRows& sql) {
+void ExpectSameRows(const livro::EntryRows& sums, const livro::EntryRows& sql) {
   ASSERT_EQ(sums.size(), sql.size());
   for (std::size_t r = 0; r < sql.size(); ++r) {
     ASSERT_EQ(sums[r].size(), sql[r].size()) << "row " << r;
@@ -101,7 +101,7 @@ TEST_P(EntrySumsSameAsSql, ToTheLastBit) {
   db.AddEstab(1, 2);
   db.Exec(std::string("UPDATE ESTAB SET SIGLAESTADO = ") + c.estabState);
   if (c.entries > 0) db.Exec(Entries(c.seed, c.entries));
-  const std::optional<TkEntrySums> sums = SumEntries(db.Db(), kMarch);
+  const std::optional<livro::EntrySums> sums = SumEntries(db.Db(), kMarch);
   ASSERT_TRUE(sums.has_value());
   ExpectSameRows(sums->Totals, SqlTotals(db.Db()));
   ExpectSameRows(sums->States, SqlStates(db.Db()));
@@ -119,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SqlSum, TheRuleOfTheLinkedLibraryIsFoundAndItsRulesDiffer) {
   ASSERT_TRUE(LinkedSqlSumRule().has_value());
   for (const auto& [rule, expected] :
-       {std::pair{TkSqlSumRule::Plain, 0.0}, std::pair{TkSqlSumRule::Compensated, 1.0}}) {
-    TkSqlSum sum(rule);
+       {std::pair{livro::SqlSumRule::Plain, 0.0}, std::pair{livro::SqlSumRule::Compensated, 1.0}}) {
+    livro::SqlSum sum(rule);
     for (double v : {1e16, 1.0, -1e16}) sum.Add(v);
     EXPECT_EQ(sum.Value(), expected);
   }
@@ -202,7 +202,7 @@ TEST(EntrySums, TheReadSaysWhichOriginsTheGuardMustLookAt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.update);
     if (*c.update != 0) db.Exec(c.update);
-    const std::optional<TkEntrySums> sums = SumEntries(db.Db(), kMarch);
+    const std::optional<livro::EntrySums> sums = SumEntries(db.Db(), kMarch);
     ASSERT_TRUE(sums.has_value());
     EXPECT_TRUE(sums->Guard.Tested);
     EXPECT_EQ(sums->Guard.EntriesSuspect, c.entries);
@@ -212,7 +212,7 @@ TEST(EntrySums, TheReadSaysWhichOriginsTheGuardMustLookAt) {
     EXPECT_EQ(sums->Guard.MustRun(none, b), c.exits);
     EXPECT_FALSE(sums->Guard.MustRun(none, none));
   }
-  EXPECT_TRUE(TkEntryGuard{}.MustRun(none, none));  // not tested: the guard looks
+  EXPECT_TRUE(livro::EntryGuard{}.MustRun(none, none));  // not tested: the guard looks
 }
 
 // A read serves the other providers of the same period once each; a provider asking again, or
@@ -224,14 +224,14 @@ TEST(EntrySums, AReadIsHandedOverOnceToTheOtherProviders) {
   db.Exec(std::string(kInsert) +
           "(1, 1, 1, '2020-03-02', 'A', '1102', '1.1', 10, 10, 1, 0, 0, 'SC', 5, 1, 0, 0)");
   const int entries = 0, substitution = 0, difal = 0;
-  auto first = [&](const void* asker, TkEntrySumsPart part) {
+  auto first = [&](const void* asker, livro::EntrySumsPart part) {
     const auto rows = TakeEntrySums(db.Db(), asker, kMarch, part);
     EXPECT_TRUE(rows.has_value());
     if (!rows || rows->empty()) return -1.0;
-    return (*rows)[0][part == TkEntrySumsPart::Totals ? 2 : 1].AsFloat();
+    return (*rows)[0][part == livro::EntrySumsPart::Totals ? 2 : 1].AsFloat();
   };
-  const auto totals = TkEntrySumsPart::Totals;
-  const auto states = TkEntrySumsPart::States;
+  const auto totals = livro::EntrySumsPart::Totals;
+  const auto states = livro::EntrySumsPart::States;
   EXPECT_EQ(first(&entries, totals), 10.0);
   db.Exec("UPDATE LCTOFIS SET VALORCONTABIL = 20, BASEICMSST = 7");
   EXPECT_EQ(first(&substitution, states), 5.0);  // what the first read left
@@ -246,8 +246,8 @@ TEST(EntrySums, AReadIsHandedOverOnceToTheOtherProviders) {
   ForgetEntrySums(&entries);
   EXPECT_EQ(first(&substitution, states), 11.0);
   // Another period, or another database, is never answered from a read.
-  const TkEntryPeriod april{1, 1, "2020-04-01", "2020-05-01"};
-  EXPECT_TRUE(TakeEntrySums(db.Db(), &difal, april, TkEntrySumsPart::Totals)->empty());
+  const livro::EntryPeriod april{1, 1, "2020-04-01", "2020-05-01"};
+  EXPECT_TRUE(TakeEntrySums(db.Db(), &difal, april, livro::EntrySumsPart::Totals)->empty());
 }
 
 // Entries of two establishments on days all over 2020 (and the first days of 2021), with the
@@ -274,8 +274,8 @@ std::string YearEntries(unsigned seed, int count) {
   return sql;
 }
 
-TkEntryPeriod Period(int estab, const char* first, const char* dayAfter) {
-  return TkEntryPeriod{1, estab, first, dayAfter};
+livro::EntryPeriod Period(int estab, const char* first, const char* dayAfter) {
+  return livro::EntryPeriod{1, estab, first, dayAfter};
 }
 
 // Periods asked one after another, as runs ask them: each one's sums are those of its own
@@ -283,7 +283,7 @@ TkEntryPeriod Period(int estab, const char* first, const char* dayAfter) {
 struct PeriodsCase {
   const char* name;
   int entries;
-  std::vector<TkEntryPeriod> periods;
+  std::vector<livro::EntryPeriod> periods;
 };
 
 class EntrySumsOfPeriods : public ::testing::TestWithParam<PeriodsCase> {};
@@ -295,10 +295,10 @@ TEST_P(EntrySumsOfPeriods, EachPeriodAsItsOwnQueries) {
   db.AddEstab(1, 1);
   db.AddEstab(1, 2);
   db.Exec(YearEntries(7, c.entries));
-  for (const TkEntryPeriod& period : c.periods) {
+  for (const livro::EntryPeriod& period : c.periods) {
     SCOPED_TRACE(fmt::format("{}:{} {} to {}", period.CodigoEmpresa, period.CodigoEstab,
                              period.First, period.DayAfter));
-    const std::optional<TkEntrySums> sums = SumEntries(db.Db(), period);
+    const std::optional<livro::EntrySums> sums = SumEntries(db.Db(), period);
     ASSERT_TRUE(sums.has_value());
     const TVariant company(period.CodigoEmpresa), estab(period.CodigoEstab);
     ExpectSameRows(sums->Totals,
@@ -311,11 +311,12 @@ TEST_P(EntrySumsOfPeriods, EachPeriodAsItsOwnQueries) {
   }
 }
 
-std::vector<TkEntryPeriod> Months(int estab) {
-  std::vector<TkEntryPeriod> months;
+std::vector<livro::EntryPeriod> Months(int estab) {
+  std::vector<livro::EntryPeriod> months;
   for (int m = 1; m <= 12; ++m) {
-    months.push_back(TkEntryPeriod{1, estab, fmt::format("2020-{:02}-01", m),
-                                   m == 12 ? "2021-01-01" : fmt::format("2020-{:02}-01", m + 1)});
+    months.push_back(
+        livro::EntryPeriod{1, estab, fmt::format("2020-{:02}-01", m),
+                           m == 12 ? "2021-01-01" : fmt::format("2020-{:02}-01", m + 1)});
   }
   return months;
 }
@@ -358,17 +359,17 @@ TEST(EntrySums, ARunOfPeriodsSeesTheRowsAsTheyAreNow) {
           "(1, 1, 1, '2020-03-02', 'A', '1102', '1.1', 10, 10, 1, 0, 0, 'SC', 5, 1, 0, 0), "
           "(1, 1, 2, '2020-04-02', 'A', '1102', '1.1', 20, 10, 1, 0, 0, 'SC', 5, 1, 0, 0), "
           "(1, 1, 3, '2020-05-02', 'A', '1102', '1.1', 30, 10, 1, 0, 0, 'SC', 5, 1, 0, 0)");
-  const TkEntryPeriod april{1, 1, "2020-04-01", "2020-05-01"};
-  const TkEntryPeriod may{1, 1, "2020-05-01", "2020-06-01"};
+  const livro::EntryPeriod april{1, 1, "2020-04-01", "2020-05-01"};
+  const livro::EntryPeriod may{1, 1, "2020-05-01", "2020-06-01"};
   // A file, for a second connection.
   const std::string path =
       (std::filesystem::temp_directory_path() / fmt::format("entry_sums_{}.db", ::getpid()))
           .string();
   std::filesystem::remove(path);
   db.Exec("VACUUM INTO '" + path + "'");
-  TkDatabase file = TkDatabase::OpenFile(path);
-  auto contabil = [&](const TkEntryPeriod& period) {
-    const std::optional<TkEntrySums> sums = SumEntries(file, period);
+  livro::Database file = livro::Database::OpenFile(path);
+  auto contabil = [&](const livro::EntryPeriod& period) {
+    const std::optional<livro::EntrySums> sums = SumEntries(file, period);
     EXPECT_TRUE(sums.has_value());
     return sums && !sums->Totals.empty() ? sums->Totals[0][2].AsFloat() : -1.0;
   };
@@ -378,12 +379,12 @@ TEST(EntrySums, ARunOfPeriodsSeesTheRowsAsTheyAreNow) {
   EXPECT_EQ(contabil(may), 31.0);
   EXPECT_EQ(contabil(april), 20.0);
   {
-    TkDatabase other = file.AnotherConnection()();
+    livro::Database other = file.AnotherConnection()();
     other.ExecScript("UPDATE LCTOFIS SET VALORCONTABIL = 22 WHERE ID = 2");
   }
   EXPECT_EQ(contabil(april), 22.0);
   EXPECT_EQ(contabil(may), 31.0);
-  file = TkDatabase::OpenMemory();
+  file = livro::Database::OpenMemory();
   std::filesystem::remove(path);
 }
 
