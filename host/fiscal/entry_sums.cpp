@@ -119,9 +119,9 @@ EntryReading EntryRead(livro::Database& db) {
 }
 
 // One row read, as the sums take it: its keys as numbers of the buffer's tables.
-struct TkBufferedRow {
-  std::uint32_t Group = 0;  // of TkEntryBuffer::groups_
-  std::uint32_t State = 0;  // of TkEntryBuffer::states_
+struct BufferedRow {
+  std::uint32_t Group = 0;  // of EntryBuffer::groups_
+  std::uint32_t State = 0;  // of EntryBuffer::states_
   std::uint8_t Flags = 0;
   std::array<double, kAmountCount> Amounts{};
 };
@@ -132,7 +132,7 @@ using TotalKey = std::tuple<std::string, std::string, KeyText>;
 // The rows of one period of an establishment, read in the order of the index the grouped
 // queries read them by, with their keys as numbers: summed once read (a hashed grouping, the
 // groups sorted once at the end).
-class TkEntryBuffer {
+class EntryBuffer {
  public:
   // Reads the period's rows; false at a row only the SQL sums right.
   bool Read(livro::Database& db, const livro::EntryPeriod& period) {
@@ -170,11 +170,11 @@ class TkEntryBuffer {
   std::string groupKey_;  // the current row's, in a buffer kept from row to row
   std::vector<std::string> states_;
   std::string uf_;
-  std::deque<TkBufferedRow> rows_;  // grows by blocks: no copy, no slack of twice the rows
+  std::deque<BufferedRow> rows_;  // grows by blocks: no copy, no slack of twice the rows
 };
 
-bool TkEntryBuffer::Add(const livro::RowView& row) {
-  TkBufferedRow buffered;
+bool EntryBuffer::Add(const livro::RowView& row) {
+  BufferedRow buffered;
   // The grouped query joins the establishment: more than one row of it would count each entry
   // more than once there.
   const livro::ValueView estabRows = row.Value(kEstabRows);
@@ -210,8 +210,8 @@ bool TkEntryBuffer::Add(const livro::RowView& row) {
   return true;
 }
 
-std::uint32_t TkEntryBuffer::GroupOf(bool entry, std::string_view cfop,
-                                     const livro::ValueView& conta) {
+std::uint32_t EntryBuffer::GroupOf(bool entry, std::string_view cfop,
+                                   const livro::ValueView& conta) {
   groupKey_.assign(entry ? "A" : "B");
   groupKey_ += cfop;
   groupKey_ += '\0';
@@ -229,7 +229,7 @@ std::uint32_t TkEntryBuffer::GroupOf(bool entry, std::string_view cfop,
   return found->second;
 }
 
-std::uint32_t TkEntryBuffer::StateOf(std::string_view state) {
+std::uint32_t EntryBuffer::StateOf(std::string_view state) {
   // A period's entries come from a few states: the last ones found are looked at first.
   for (std::size_t i = states_.size(); i-- > 0;) {
     if (states_[i] == state) return static_cast<std::uint32_t>(i);
@@ -244,7 +244,7 @@ struct StateSums {
   livro::SqlSum Difal;
 };
 
-std::optional<livro::EntrySums> TkEntryBuffer::Sum(livro::SqlSumRule rule) const {
+std::optional<livro::EntrySums> EntryBuffer::Sum(livro::SqlSumRule rule) const {
   const auto begin = rows_.begin();
   const auto end = rows_.end();
   livro::EntrySums sums;
@@ -405,7 +405,7 @@ std::optional<livro::EntrySums> SumEntries(livro::Database& db, const livro::Ent
   if (db.Backend() != livro::DbBackend::Sqlite) return std::nullopt;
   const std::optional<livro::SqlSumRule> rule = LinkedSqlSumRule();
   if (!rule) return std::nullopt;
-  TkEntryBuffer buffer;
+  EntryBuffer buffer;
   if (!buffer.Read(db, period)) return std::nullopt;
   return buffer.Sum(*rule);
 }
