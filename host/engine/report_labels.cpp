@@ -13,34 +13,35 @@ constexpr const char* kParamPlaceholder = "@Param";
 /// Memos of labels of layouts no longer printed are dropped past this many.
 constexpr std::size_t kMemoLimit = 1024;
 
-bool SameFont(const TkpqFont& a, const TkpqFont& b) {
+bool SameFont(const livro::pqFont& a, const livro::pqFont& b) {
   return a.Size == b.Size && a.Style == b.Style && a.Name == b.Name;
 }
 
 }  // namespace
 
-TkSectionMemo& TkrwReport::Impl::Memo(const TkpqSection& section) const {
+livro::SectionMemo& TkrwReport::Impl::Memo(const livro::pqSection& section) const {
   auto found = memos_.find(&section);
   if (found == memos_.end()) {
     if (memos_.size() >= kMemoLimit) memos_.clear();
-    found = memos_.emplace(&section, TkSectionMemo()).first;
+    found = memos_.emplace(&section, livro::SectionMemo()).first;
   }
   found->second.Labels.resize(section.Labels.size());
   return found->second;
 }
 
-TkLabelMemo& TkrwReport::Impl::LabelMemo(TkSectionMemo& memo, const TkpqSection& section,
-                                         std::size_t index) {
-  TkLabelMemo& label = memo.Labels[index];
+livro::LabelMemo& TkrwReport::Impl::LabelMemo(livro::SectionMemo& memo,
+                                              const livro::pqSection& section, std::size_t index) {
+  livro::LabelMemo& label = memo.Labels[index];
   if (label.Label != section.Labels[index].get()) {
-    label = TkLabelMemo();
+    label = livro::LabelMemo();
     label.Label = section.Labels[index].get();
   }
   return label;
 }
 
-const std::string* TkrwReport::Impl::ParamValue(const TkPrintSource& source, const TkpqLabel& label,
-                                                TkLabelMemo& memo) const {
+const std::string* TkrwReport::Impl::ParamValue(const livro::PrintSource& source,
+                                                const TkpqLabel& label,
+                                                livro::LabelMemo& memo) const {
   const TkpqPowerParam& set = *source.Params;
   // Parameters are never removed nor renamed: a position found stays that name's.
   if (memo.ParamSet != set.Serial() || memo.ParamName != label.Param ||
@@ -53,8 +54,8 @@ const std::string* TkrwReport::Impl::ParamValue(const TkPrintSource& source, con
   return memo.ParamIndex == TkpqPowerParam::npos ? nullptr : &set.At(memo.ParamIndex).Value();
 }
 
-std::string_view TkrwReport::Impl::LabelText(const TkPrintSource& source, const TkpqLabel& label,
-                                             TkLabelMemo& memo) const {
+std::string_view TkrwReport::Impl::LabelText(const livro::PrintSource& source,
+                                             const TkpqLabel& label, livro::LabelMemo& memo) const {
   if (!label.Param.empty()) {
     const std::string* value = ParamValue(source, label, memo);
     std::string_view shown = value != nullptr ? std::string_view(*value) : std::string_view();
@@ -81,9 +82,10 @@ std::string_view TkrwReport::Impl::LabelText(const TkPrintSource& source, const 
   return textBuffer_;
 }
 
-double TkrwReport::Impl::StretchWidth(const TkPrintSource& source, const TkpqSection& section,
+double TkrwReport::Impl::StretchWidth(const livro::PrintSource& source,
+                                      const livro::pqSection& section,
                                       const TkpqLabel& label) const {
-  const TkpqLayout& layout = *source.Layout;
+  const livro::pqLayout& layout = *source.Layout;
   double width =
       std::min(label.Width, layout.PageWidth - layout.MarginLeft - layout.MarginRight - label.Left);
   const auto onItsLines = [&](double top, double height) {
@@ -96,7 +98,7 @@ double TkrwReport::Impl::StretchWidth(const TkPrintSource& source, const TkpqSec
     }
   }
   for (const auto& rule : section.Shapes) {
-    if (rule->Visible && rule->Kind == TkShapeKind::VerticalLine && rule->Left > label.Left &&
+    if (rule->Visible && rule->Kind == livro::ShapeKind::VerticalLine && rule->Left > label.Left &&
         onItsLines(rule->Top, std::max(rule->Height, section.Height - rule->Top))) {
       width = std::min(width, rule->Left - label.Left);
     }
@@ -104,11 +106,11 @@ double TkrwReport::Impl::StretchWidth(const TkPrintSource& source, const TkpqSec
   return std::max(width, 1.0);
 }
 
-const std::vector<double>& TkrwReport::Impl::StretchWidths(const TkPrintSource& source,
-                                                           const TkpqSection& section,
-                                                           TkSectionMemo& memo) const {
+const std::vector<double>& TkrwReport::Impl::StretchWidths(const livro::PrintSource& source,
+                                                           const livro::pqSection& section,
+                                                           livro::SectionMemo& memo) const {
   // Every value StretchWidth reads, in one order: compared with the last ones as it goes.
-  const TkpqLayout& layout = *source.Layout;
+  const livro::pqLayout& layout = *source.Layout;
   std::vector<double>& geometry = memo.Geometry;
   std::size_t at = 0;
   bool same = true;
@@ -152,11 +154,12 @@ const std::vector<double>& TkrwReport::Impl::StretchWidths(const TkPrintSource& 
   return memo.Widths;
 }
 
-const TkLineBuffer& TkrwReport::Impl::StretchLines(const TkPrintSource& source,
-                                                   const TkpqLabel& label, TkLabelMemo& memo,
-                                                   double width) const {
+const livro::LineBuffer& TkrwReport::Impl::StretchLines(const livro::PrintSource& source,
+                                                        const TkpqLabel& label,
+                                                        livro::LabelMemo& memo,
+                                                        double width) const {
   const std::string_view text = LabelText(source, label, memo);
-  const TkLayoutMode mode = source.Layout->Mode;
+  const livro::LayoutMode mode = source.Layout->Mode;
   if (memo.Wrapped && memo.Width == width && memo.Mode == mode && memo.Text == text &&
       SameFont(memo.Font, label.Font)) {
     return memo.Lines;
@@ -185,29 +188,31 @@ const TkLineBuffer& TkrwReport::Impl::StretchLines(const TkPrintSource& source,
   return memo.Lines;
 }
 
-double TkrwReport::Impl::HeightNow(const TkPrintSource& source, const TkpqSection& section) const {
+double TkrwReport::Impl::HeightNow(const livro::PrintSource& source,
+                                   const livro::pqSection& section) const {
   double height = section.Height;
   const auto grows = [](const auto& label) { return label->Visible && label->Stretch; };
   if (std::none_of(section.Labels.begin(), section.Labels.end(), grows)) return height;
-  TkSectionMemo& memo = Memo(section);
+  livro::SectionMemo& memo = Memo(section);
   const std::vector<double>& widths = StretchWidths(source, section, memo);
   for (std::size_t i = 0; i < section.Labels.size(); ++i) {
     const TkpqLabel& label = *section.Labels[i];
     if (!label.Visible || !label.Stretch) continue;
-    const TkLineBuffer& lines = StretchLines(source, label, LabelMemo(memo, section, i), widths[i]);
+    const livro::LineBuffer& lines =
+        StretchLines(source, label, LabelMemo(memo, section, i), widths[i]);
     height = std::max(height, label.Top + static_cast<double>(lines.Count) * label.Height);
   }
   return height;
 }
 
-void TkrwReport::Impl::LayOut(const TkPrintSource& source, const TkpqSection& section,
-                              TkLaidSection& laid) const {
-  const TkpqLayout& layout = *source.Layout;
+void TkrwReport::Impl::LayOut(const livro::PrintSource& source, const livro::pqSection& section,
+                              livro::LaidSection& laid) const {
+  const livro::pqLayout& layout = *source.Layout;
   laid.Height = section.Height;
   laid.Texts.clear();
   laid.Shapes.clear();
   const auto add = [&](const TkpqLabel& label, std::string_view text, double y, double width) {
-    TkPageText& drawn = laid.Texts.emplace_back();
+    livro::PageText& drawn = laid.Texts.emplace_back();
     if (!spareStrings_.empty()) {  // its storage, not its text
       drawn.Text.swap(spareStrings_.back());
       spareStrings_.pop_back();
@@ -220,19 +225,19 @@ void TkrwReport::Impl::LayOut(const TkPrintSource& source, const TkpqSection& se
     drawn.Alignment = label.Alignment;
     drawn.Font = label.Font;
   };
-  TkSectionMemo& memo = Memo(section);
+  livro::SectionMemo& memo = Memo(section);
   const std::vector<double>* widths = nullptr;  // found at the first growing label
   for (std::size_t i = 0; i < section.Labels.size(); ++i) {
     const TkpqLabel& label = *section.Labels[i];
     if (!label.Visible) continue;
-    TkLabelMemo& labelMemo = LabelMemo(memo, section, i);
+    livro::LabelMemo& labelMemo = LabelMemo(memo, section, i);
     if (!label.Stretch) {
       add(label, LabelText(source, label, labelMemo), label.Top, label.Width);
       continue;
     }
     if (widths == nullptr) widths = &StretchWidths(source, section, memo);
     const double width = (*widths)[i];
-    const TkLineBuffer& lines = StretchLines(source, label, labelMemo, width);
+    const livro::LineBuffer& lines = StretchLines(source, label, labelMemo, width);
     double y = label.Top;
     for (std::size_t line = 0; line < lines.Count; ++line) {
       add(label, lines.Lines[line], y, width);
@@ -243,7 +248,7 @@ void TkrwReport::Impl::LayOut(const TkPrintSource& source, const TkpqSection& se
   const double growth = laid.Height - section.Height;
   for (const auto& shape : section.Shapes) {
     if (!shape->Visible) continue;
-    TkPageShape& drawn = laid.Shapes.emplace_back();
+    livro::PageShape& drawn = laid.Shapes.emplace_back();
     drawn.Kind = shape->Kind;
     drawn.X = layout.MarginLeft + shape->Left;
     drawn.Y = shape->Top;

@@ -39,7 +39,7 @@ class WideAmounts : public ::testing::Test {
           ", '1.1.3.01', 999999999999.99, 999999999999.99, 999999999999.99, "
           "999999999999.99, 999999999999.99, 'RS');";
     }
-    TkDatabase::OpenFile(db_).ExecScript(sql);
+    livro::Database::OpenFile(db_).ExecScript(sql);
   }
   void TearDown() override { fs::remove_all(root_); }
 
