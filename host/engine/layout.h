@@ -90,7 +90,8 @@ enum class LayoutMode { Graphic, Text };
 // count of the run and asks for two passes); a label with both shows its "text" with "@Param"
 // replaced by the parameter's text. A growing label ("stretch") wraps its text to its width,
 // narrowed to the page and to the next label to its right on its lines, and its section grows;
-// a growing shape grows with its section. A section taller than a page goes on over the next
+// the labels and shapes whose top is at or below its bottom move down by the lines it adds (and
+// so on down the section); a growing shape grows with its section. A section taller than a page goes on over the next
 // pages, cut between lines of its texts. The field names are accepted too: "pageWidth",
 // "pageHeight", "marginLeft", "marginTop", "marginRight", "marginBottom" (instead of "page"),
 // "fontName" (for "font"), "alignment" (for "align"); "style" may also be the TFontStyle bits.

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/engine/page_marks.h"
@@ -45,6 +46,11 @@ struct SectionMemo {
   std::vector<double> Geometry;     // the places and sizes Widths were found from
   std::vector<double> Widths;       // StretchWidth of each label, by position (0: not growing)
   std::vector<LabelMemo> Labels;    // by position in the section's Labels
+  // Filled by Grow: where each label and shape stands with the texts of the last call.
+  std::vector<double> LabelTops;                   // by position in Labels
+  std::vector<double> ShapeTops;                   // by position in Shapes
+  std::vector<std::size_t> Growing;                // growing labels, top to bottom
+  std::vector<std::pair<double, double>> Pushers;  // (bottom as laid out, drop below it)
 };
 
 }  // namespace livro
@@ -65,7 +71,8 @@ struct TkrwReport::Impl {
   /// Resets the page state at the start of a pass.
   void StartPass(int pass);
   livro::pqSection& Section(const livro::PrintSource& source, int number) const;
-  /// The section's height with the texts it would print now: growing labels add lines.
+  /// The section's height with the texts it would print now: growing labels add lines and
+  /// push down what lies below them.
   double HeightNow(const livro::PrintSource& source, const livro::pqSection& section) const;
 
   TkrwReport& Owner;
@@ -112,6 +119,12 @@ struct TkrwReport::Impl {
   /// one. Wrapped again only when the text, width or font changed since the label's last call.
   const livro::LineBuffer& StretchLines(const livro::PrintSource& source, const TkpqLabel& label,
                                         livro::LabelMemo& memo, double width) const;
+  /// Wraps the growing labels of the section and finds where its labels and shapes stand
+  /// (memo.LabelTops, memo.ShapeTops); returns the section's height. A growing label pushes
+  /// down, by the lines it adds, every label and shape whose top is at or below its bottom; a
+  /// push carries on to what lies below the pushed items.
+  double Grow(const livro::PrintSource& source, const livro::pqSection& section,
+              livro::SectionMemo& memo) const;
   livro::SectionMemo& Memo(const livro::pqSection& section) const;
   /// The memo of the section's label at `index`.
   static livro::LabelMemo& LabelMemo(livro::SectionMemo& memo, const livro::pqSection& section,

@@ -12,6 +12,8 @@ constexpr const char* kPageCountPlaceholder = "@PageCount";
 constexpr const char* kParamPlaceholder = "@Param";
 /// Memos of labels of layouts no longer printed are dropped past this many.
 constexpr std::size_t kMemoLimit = 1024;
+/// Places are sums of decimal layout values: allow for rounding.
+constexpr double kGrowTolerance = 1e-6;
 
 bool SameFont(const livro::pqFont& a, const livro::pqFont& b) {
   return a.Size == b.Size && a.Style == b.Style && a.Name == b.Name;
@@ -188,21 +190,66 @@ const livro::LineBuffer& TkrwReport::Impl::StretchLines(const livro::PrintSource
   return memo.Lines;
 }
 
-double TkrwReport::Impl::HeightNow(const livro::PrintSource& source,
-                                   const livro::pqSection& section) const {
-  double height = section.Height;
-  const auto grows = [](const auto& label) { return label->Visible && label->Stretch; };
-  if (std::none_of(section.Labels.begin(), section.Labels.end(), grows)) return height;
-  livro::SectionMemo& memo = Memo(section);
+double TkrwReport::Impl::Grow(const livro::PrintSource& source, const livro::pqSection& section,
+                              livro::SectionMemo& memo) const {
   const std::vector<double>& widths = StretchWidths(source, section, memo);
+  memo.LabelTops.resize(section.Labels.size());
+  memo.ShapeTops.resize(section.Shapes.size());
+  memo.Growing.clear();
+  memo.Pushers.clear();
   for (std::size_t i = 0; i < section.Labels.size(); ++i) {
     const TkpqLabel& label = *section.Labels[i];
-    if (!label.Visible || !label.Stretch) continue;
+    memo.LabelTops[i] = label.Top;
+    if (label.Visible && label.Stretch) memo.Growing.push_back(i);
+  }
+  for (std::size_t i = 0; i < section.Shapes.size(); ++i)
+    memo.ShapeTops[i] = section.Shapes[i]->Top;
+  // A label pushed down can only be pushed by labels above it: those are placed first.
+  std::stable_sort(memo.Growing.begin(), memo.Growing.end(), [&](std::size_t a, std::size_t b) {
+    return section.Labels[a]->Top < section.Labels[b]->Top;
+  });
+  const auto pushAt = [&](double top) {
+    double push = 0;
+    for (const auto& [bottom, drop] : memo.Pushers)
+      if (bottom <= top + kGrowTolerance) push = std::max(push, drop);
+    return push;
+  };
+  double height = section.Height;
+  for (const std::size_t i : memo.Growing) {
+    const TkpqLabel& label = *section.Labels[i];
     const livro::LineBuffer& lines =
         StretchLines(source, label, LabelMemo(memo, section, i), widths[i]);
-    height = std::max(height, label.Top + static_cast<double>(lines.Count) * label.Height);
+    const double push = pushAt(label.Top);
+    const double added = static_cast<double>(lines.Count - 1) * label.Height;
+    memo.LabelTops[i] = label.Top + push;
+    height = std::max(height, memo.LabelTops[i] + static_cast<double>(lines.Count) * label.Height);
+    // What was pushed keeps the room left under it.
+    if (push > 0) height = std::max(height, section.Height + push + added);
+    if (added > 0 || push > 0) memo.Pushers.emplace_back(label.Top + label.Height, push + added);
+  }
+  if (memo.Pushers.empty()) return height;
+  for (std::size_t i = 0; i < section.Labels.size(); ++i) {
+    const TkpqLabel& label = *section.Labels[i];
+    if (!label.Visible || label.Stretch) continue;
+    const double push = pushAt(label.Top);
+    memo.LabelTops[i] = label.Top + push;
+    if (push > 0) height = std::max(height, section.Height + push);
+  }
+  for (std::size_t i = 0; i < section.Shapes.size(); ++i) {
+    const livro::pqShape& shape = *section.Shapes[i];
+    if (!shape.Visible) continue;
+    const double push = pushAt(shape.Top);
+    memo.ShapeTops[i] = shape.Top + push;
+    if (push > 0) height = std::max(height, section.Height + push);
   }
   return height;
+}
+
+double TkrwReport::Impl::HeightNow(const livro::PrintSource& source,
+                                   const livro::pqSection& section) const {
+  const auto grows = [](const auto& label) { return label->Visible && label->Stretch; };
+  if (std::none_of(section.Labels.begin(), section.Labels.end(), grows)) return section.Height;
+  return Grow(source, section, Memo(section));
 }
 
 void TkrwReport::Impl::LayOut(const livro::PrintSource& source, const livro::pqSection& section,
@@ -226,34 +273,37 @@ void TkrwReport::Impl::LayOut(const livro::PrintSource& source, const livro::pqS
     drawn.Font = label.Font;
   };
   livro::SectionMemo& memo = Memo(section);
-  const std::vector<double>* widths = nullptr;  // found at the first growing label
+  const auto grows = [](const auto& label) { return label->Visible && label->Stretch; };
+  const bool growing = std::any_of(section.Labels.begin(), section.Labels.end(), grows);
+  // As HeightNow counts it; the places of the labels and shapes with it.
+  if (growing) laid.Height = Grow(source, section, memo);
   for (std::size_t i = 0; i < section.Labels.size(); ++i) {
     const TkpqLabel& label = *section.Labels[i];
     if (!label.Visible) continue;
     livro::LabelMemo& labelMemo = LabelMemo(memo, section, i);
+    const double top = growing ? memo.LabelTops[i] : label.Top;
     if (!label.Stretch) {
-      add(label, LabelText(source, label, labelMemo), label.Top, label.Width);
+      add(label, LabelText(source, label, labelMemo), top, label.Width);
       continue;
     }
-    if (widths == nullptr) widths = &StretchWidths(source, section, memo);
-    const double width = (*widths)[i];
+    const double width = memo.Widths[i];
     const livro::LineBuffer& lines = StretchLines(source, label, labelMemo, width);
-    double y = label.Top;
+    double y = top;
     for (std::size_t line = 0; line < lines.Count; ++line) {
       add(label, lines.Lines[line], y, width);
       y += label.Height;
     }
-    laid.Height = std::max(laid.Height, y);  // as HeightNow counts it
   }
   const double growth = laid.Height - section.Height;
-  for (const auto& shape : section.Shapes) {
-    if (!shape->Visible) continue;
+  for (std::size_t i = 0; i < section.Shapes.size(); ++i) {
+    const livro::pqShape& shape = *section.Shapes[i];
+    if (!shape.Visible) continue;
     livro::PageShape& drawn = laid.Shapes.emplace_back();
-    drawn.Kind = shape->Kind;
-    drawn.X = layout.MarginLeft + shape->Left;
-    drawn.Y = shape->Top;
-    drawn.Width = shape->Width;
-    drawn.Height = shape->Height + (shape->Stretch ? growth : 0);
-    drawn.LineWidth = shape->LineWidth;
+    drawn.Kind = shape.Kind;
+    drawn.X = layout.MarginLeft + shape.Left;
+    drawn.Y = growing ? memo.ShapeTops[i] : shape.Top;
+    drawn.Width = shape.Width;
+    drawn.Height = shape.Height + (shape.Stretch ? growth : 0);
+    drawn.LineWidth = shape.LineWidth;
   }
 }

@@ -56,8 +56,9 @@ bool TkrwReport::Impl::CanPrint(const livro::PrintSource& source, double height)
   if (PageSource == &source && !Owner.pageEnd_) return Used + height <= body + kFitTolerance;
   double header = 0;
   if (source.HasHeader) {
+    // As the header would print now: its growing labels hold the texts it shows.
     if (const livro::pqSection* first = source.Layout->FindSection(kHeaderSection)) {
-      header = first->Height;
+      header = HeightNow(source, *first);
     }
   }
   return header + height <= body + kFitTolerance;

@@ -9,7 +9,10 @@ class TkrwReport::Impl::SubPrinter final : public livro::SubReportPrinter {
   SubPrinter(Impl& engine, const livro::PrintSource& source) : engine_(engine), source_(source) {}
   void PrintSection(int section) override { engine_.PrintSection(source_, section); }
   bool CanPrintSection(int section) override {
-    return engine_.CanPrint(source_, engine_.Section(source_, section).Height);
+    return engine_.CanPrint(source_, engine_.HeightNow(source_, engine_.Section(source_, section)));
+  }
+  std::optional<double> SectionHeight(int section) override {
+    return engine_.HeightNow(source_, engine_.Section(source_, section));
   }
   void EndPage() override {
     if (engine_.PageSource == &source_) engine_.ClosePage();

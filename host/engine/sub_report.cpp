@@ -5,6 +5,10 @@
 
 livro::SubReportPrinter::~SubReportPrinter() = default;
 
+std::optional<double> livro::SubReportPrinter::SectionHeight(int) {
+  return std::nullopt;
+}
+
 double livro::SubReportPrinter::AuthenticationSpace() const {
   return 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "host/base/data_module.h"
 #include "host/engine/layout.h"
@@ -16,6 +17,9 @@ class SubReportPrinter {
   /// Prints a section of the sub-report's layout with its parameter texts.
   virtual void PrintSection(int section) = 0;
   virtual bool CanPrintSection(int section) = 0;
+  /// The section's height with the texts it would print now (growing labels add lines);
+  /// nullopt where the printer cannot tell (its height in the layout then holds).
+  virtual std::optional<double> SectionHeight(int section);
   /// Ends the sub-report's current page.
   virtual void EndPage() = 0;
   /// Millimetres from the top of the page that the run keeps free on the page of a book's

@@ -28,11 +28,13 @@ double AuthenticationBand(double millimetres, livro::LayoutMode mode) {
 }
 
 void CheckTermFitsBelowBand(const livro::pqLayout& layout, const std::vector<int>& sections,
-                            double millimetres) {
+                            double millimetres,
+                            const std::function<std::optional<double>(int)>& heightNow) {
   double height = 0;
   for (const int number : sections) {
     if (const auto found = layout.Sections.find(number); found != layout.Sections.end()) {
-      height += found->second.Height;
+      const std::optional<double> now = heightNow ? heightNow(number) : std::nullopt;
+      height += now.value_or(found->second.Height);
     }
   }
   const double top = std::max(layout.MarginTop, AuthenticationBand(millimetres, layout.Mode));

@@ -3,6 +3,8 @@
 // the check that the term still fits its page below it.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "host/engine/layout.h"
@@ -16,9 +18,12 @@ double AuthenticationBand(double millimetres, livro::LayoutMode mode);
 
 /// Raises EFiscalError when the sections `sections` of `layout` (printed one below the other,
 /// a section as often as it is listed) do not fit its page below a free band of `millimetres`
-/// from the top of the page, naming the most that leaves them room.
+/// from the top of the page, naming the most that leaves them room. `heightNow`, when given,
+/// tells a section's height with the texts it prints (long names add lines); else the
+/// layout's.
 void CheckTermFitsBelowBand(const livro::pqLayout& layout, const std::vector<int>& sections,
-                            double millimetres);
+                            double millimetres,
+                            const std::function<std::optional<double>(int)>& heightNow = {});
 
 /// Holds the top margin of `layout` at `top` (when larger) while it lives; restores it after.
 class TkTopMarginHold {

@@ -188,7 +188,10 @@ void TkFisRRTermoAbertEncer::Print(livro::SubReportPrinter& printer) {
   const bool abertura =
       IntParam(params, "pTermo", "tipo de termo") == static_cast<int>(livro::TipoTermo::ttAbertura);
   const double faixa = abertura ? printer.AuthenticationSpace() : 0;
-  if (faixa > 0) CheckTermFitsBelowBand(Layout(), sections, faixa);
+  if (faixa > 0) {
+    CheckTermFitsBelowBand(Layout(), sections, faixa,
+                           [&](int section) { return printer.SectionHeight(section); });
+  }
   const TkTopMarginHold margin(Layout(), AuthenticationBand(faixa, Layout().Mode));
 
   // No statement line yet: the previous term's last line is not this term's.

@@ -16,6 +16,9 @@ namespace {
 // A list text longer than this (every line counted with its CR LF) is re-flowed by the engine.
 constexpr int kTamanhoSemQuebra = 35;
 constexpr const char* kFormatoValor = "#,##0.00";
+// An amount too wide for a text-layout cell, which cannot shrink, goes without its thousands
+// separators.
+constexpr const char* kFormatoValorCompacto = "0.00";
 // A font shrunk for a wide amount keeps this step.
 constexpr double kPassoFonte = 0.1;
 
@@ -34,6 +37,26 @@ constexpr std::array<TColunaValor, 5> kColunasValor = {{
 bool CabeNaEtiqueta(const std::string& texto, const livro::pqFont& fonte, const TkpqLabel& etiqueta,
                     livro::LayoutMode modo) {
   return WrapToWidth({texto}, fonte, etiqueta.Width, modo, false).size() <= 1;
+}
+
+/// The amount as a row of the text layout prints it in `coluna`: "#,##0.00", or without the
+/// thousands separators when that is wider than the column. An amount that does not fit even so
+/// raises Exception: a wrapped amount would read as two numbers.
+std::string TextoValor(TkrwReport& rel, const TColunaValor& coluna, double valor) {
+  std::string texto = FormatFloat(kFormatoValor, valor);
+  livro::pqLayout& layout = rel.Layout();
+  if (layout.Mode != livro::LayoutMode::Text) return texto;
+  const TkpqLabel* etiqueta = layout.FindLabel(coluna.Etiqueta);
+  if (etiqueta == nullptr || CabeNaEtiqueta(texto, etiqueta->Font, *etiqueta, layout.Mode)) {
+    return texto;
+  }
+  std::string compacto = FormatFloat(kFormatoValorCompacto, valor);
+  if (!CabeNaEtiqueta(compacto, etiqueta->Font, *etiqueta, layout.Mode)) {
+    throw Exception("O valor " + texto + " não cabe na coluna \"" + etiqueta->Name +
+                    "\" do layout texto (" + IntToStr(static_cast<int>(etiqueta->Width)) +
+                    " caracteres).");
+  }
+  return compacto;
 }
 
 /// Holds every amount of a row on one line in the graphic layout: an amount wider than its
@@ -110,11 +133,11 @@ void TkFisORLivroApuracaoICMSRSSimples::ImprimirLinhasDescricao(const std::strin
     if (i == 0) RepParam("pCodigoCFOP", codigo);
     RepParam("pDescrCFOP", (*FStrLista)[i]);
     if (i == total - 1) {
-      RepParam("pValorContabil", FormatFloat(kFormatoValor, totais.ValorContabil));
-      RepParam("pBaseCalculo", FormatFloat(kFormatoValor, totais.BaseCalculo));
-      RepParam("pValorImposto", FormatFloat(kFormatoValor, totais.ValorImposto));
-      RepParam("pIsentas", FormatFloat(kFormatoValor, totais.Isentas));
-      RepParam("pOutras", FormatFloat(kFormatoValor, totais.Outras));
+      const std::array<double, kColunasValor.size()> montantes = {
+          totais.ValorContabil, totais.BaseCalculo, totais.ValorImposto, totais.Isentas,
+          totais.Outras};
+      for (std::size_t c = 0; c < kColunasValor.size(); ++c)
+        RepParam(kColunasValor[c].Parametro, TextoValor(rel, kColunasValor[c], montantes[c]));
       const TValoresNaColuna valores(rel);
       rel.RepPrintSection(kSecaoLinha);
     } else {

@@ -1,5 +1,7 @@
 // Totals as wide as the check lets through: twenty entries of 999.999.999.999,99 print their
-// total on one line in the graphic layout (the cell's font shrinks to the column).
+// total on one line in the graphic layout (the cell's font shrinks to the column) and in the
+// text layout (without its thousands separators); a total that cannot fit a text cell even so
+// stops the run before anything is written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,6 +81,45 @@ TEST_F(WideAmounts, TheGraphicLayoutPrintsEachTotalOnOneLineInsideItsColumn) {
   EXPECT_EQ(count, 10) << boxes.substr(0, 2000);
   // No piece of a wrapped total.
   EXPECT_EQ(boxes.find(">19.999.999.999.999,8<"), std::string::npos);
+}
+
+TEST_F(WideAmounts, TheTextLayoutPrintsEachTotalOnOneLineInsideItsCell) {
+  const CliResult r = Print("l.txt");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string book = ReadFile((root_ / "l.txt").string());
+  // Each of the twenty rows keeps its separators; the totals, two characters too wide for the
+  // 19-cell columns, go without them.
+  struct Cell {
+    const char* text;
+    int count;
+  };
+  const Cell cells[] = {{"| 999.999.999.999,99|", 20 * 5}, {"|  19999999999999,80|", 2 * 5}};
+  for (const Cell& cell : cells) {
+    int count = 0;
+    for (std::size_t at = book.find(cell.text); at != std::string::npos;
+         at = book.find(cell.text, at + 1))
+      ++count;
+    EXPECT_EQ(count, cell.count) << cell.text;
+  }
+  // No piece of a wrapped total.
+  EXPECT_EQ(book.find("19.999.999.999.999,8"), std::string::npos);
+}
+
+// A thousand and one exits of -999.999.999.999,99, each on an account of its own, total about
+// -1.001 × 10^15: twenty characters without separators, one more than a text cell holds.
+TEST_F(WideAmounts, ATotalNoTextCellHoldsStopsTheRunAndWritesNothing) {
+  livro::Database::OpenFile(db_).ExecScript(
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1001) "
+      "insert into LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, "
+      "CONTACTBLIVRO, VALORCONTABIL, BASEICMS, VALORICMS, ISENTASICMS, OUTRASICMS, SIGLAESTADO) "
+      "select 1, 1, 800000 + i, '2020-01-20', 'B', 5102, 'conta ' || i, -999999999999.99, 0, 0, "
+      "0, 0, 'RS' from n;");
+  const CliResult r = Print("l.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("não cabe na coluna \"etiValorContabil\" do layout texto (19 caracteres)."),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(root_ / "l.txt"));
 }
 
 }  // namespace
