@@ -15,6 +15,7 @@
 #include "host/base/exception.h"
 #include "host/base/strings.h"
 #include "host/db/database.h"
+#include "host/db/db_error.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ constexpr const char* kNotADate = "não é uma data válida (aaaa-mm-dd)";
                          const std::string& value, const char* reason) {
   const std::string where =
       table.empty() ? "coluna " + column : "tabela " + table + ", coluna " + column;
-  throw Exception("Valor inválido no banco de dados (" + where + "): " + value + " " + reason +
-                  ". Corrija o valor gravado e imprima de novo.");
+  throw EDbError("Valor inválido no banco de dados (" + where + "): " + value + " " + reason +
+                 ". Corrija o valor gravado e imprima de novo.");
 }
 
 std::string Quoted(const std::string& text) {
@@ -320,7 +321,7 @@ void CheckStoredValues(const std::string& table, const std::string& alias, const
       ExecutarSQL(TSqlExpr(sql), values, true, false, 1, {}, &db, false);
   bad->First();
   if (bad->IsEmpty()) return;
-  throw Exception("Valor inválido no banco de dados (tabela " + table + ", coluna " +
-                  bad->Fields(0).AsString() + ", " + context + "): " + bad->Fields(1).AsString() +
-                  " " + bad->Fields(2).AsString() + ". Corrija o valor gravado e imprima de novo.");
+  throw EDbError("Valor inválido no banco de dados (tabela " + table + ", coluna " +
+                 bad->Fields(0).AsString() + ", " + context + "): " + bad->Fields(1).AsString() +
+                 " " + bad->Fields(2).AsString() + ". Corrija o valor gravado e imprima de novo.");
 }
