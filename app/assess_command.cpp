@@ -36,7 +36,7 @@ struct Target {
   std::string Nome;
 };
 
-std::vector<Target> Targets(TkDatabase& db, const std::vector<std::string>& chosen) {
+std::vector<Target> Targets(livro::Database& db, const std::vector<std::string>& chosen) {
   std::vector<Target> out;
   if (chosen.empty()) {
     // Every establishment with documents.
@@ -67,7 +67,7 @@ int RunAssess(const AssessOptions& o) {
   const TDateTime from = StrToDateDef(NormalizeDateOption("--from", o.from), 0);
   const TDateTime to = StrToDateDef(NormalizeDateOption("--to", o.to), 0);
   if (to < from) throw UsageError("--to: a data final é anterior à inicial");
-  TkDatabase db = OpenDfeDatabase(o.database);
+  livro::Database db = OpenDfeDatabase(o.database);
   const std::vector<Target> targets = Targets(db, o.establishments);
   std::vector<TDateTime> months;
   for (TDateTime d = EncodeDate(YearOf(from), MonthOf(from), 1); d <= to;
@@ -76,7 +76,7 @@ int RunAssess(const AssessOptions& o) {
     months.push_back(d);
   std::vector<std::string> lines;
   {
-    TkDatabaseTransaction t(db);
+    livro::DatabaseTransaction t(db);
     for (const Target& target : targets)
       for (const livro::AssessedPeriod& p :
            livro::AssessFromEntries(db, target.Empresa, target.Estab, months))
@@ -89,11 +89,11 @@ int RunAssess(const AssessOptions& o) {
 }
 
 int RunDueDay(const DueDayOptions& o) {
-  TkDatabase db = OpenDfeDatabase(o.database);
+  livro::Database db = OpenDfeDatabase(o.database);
   RequireCompany(db, o.company);
   if (o.day) {
     if (*o.day < 1 || *o.day > 31) throw UsageError("o dia de vencimento vai de 1 a 31");
-    TkDatabaseTransaction t(db);
+    livro::DatabaseTransaction t(db);
     livro::SetDueDay(db, o.company, *o.day);
     t.Commit();
   }
@@ -104,7 +104,7 @@ int RunDueDay(const DueDayOptions& o) {
 
 }  // namespace
 
-TkCommand SetupAssessCommand(CLI::App& app) {
+livro::Command SetupAssessCommand(CLI::App& app) {
   auto o = std::make_shared<AssessOptions>();
   CLI::App* cmd = app.add_subcommand(
       "assess", "calcula a apuração dos meses pelos lançamentos (períodos sem apuração da EFD)");
@@ -116,7 +116,7 @@ TkCommand SetupAssessCommand(CLI::App& app) {
   return {cmd, [o] { return RunAssess(*o); }};
 }
 
-TkCommand SetupDueDayCommand(CLI::App& app) {
+livro::Command SetupDueDayCommand(CLI::App& app) {
   auto o = std::make_shared<DueDayOptions>();
   CLI::App* cmd = app.add_subcommand(
       "due-day", "mostra ou grava o dia de vencimento do ICMS apurado pelos documentos");

@@ -34,7 +34,8 @@ class BookNames {
     companyCount_ = companies.size();
   }
 
-  TkDocumentInfo ForEstablishment(int company, int establishment, TkDocumentInfo info) const {
+  livro::PdfMetadata ForEstablishment(int company, int establishment,
+                                      livro::PdfMetadata info) const {
     const auto found = byCodes_.find({company, establishment});
     if (found == byCodes_.end()) return info;
     info.Title = std::string(kBookTitle) + " — " + found->second.Name;
@@ -42,7 +43,7 @@ class BookNames {
     return info;
   }
 
-  TkDocumentInfo ForAll(TkDocumentInfo info) const {
+  livro::PdfMetadata ForAll(livro::PdfMetadata info) const {
     if (byCodes_.size() == 1) {
       const auto& [codes, names] = *byCodes_.begin();
       return ForEstablishment(codes.first, codes.second, std::move(info));
@@ -69,8 +70,8 @@ class BookNames {
 
 }  // namespace
 
-TkBookStructure BookStructure() {
-  TkBookStructure s;
+livro::BookPartNames BookStructure() {
+  livro::BookPartNames s;
   s.CompanyField = "CodigoEmpresa";
   s.EstablishmentField = "CodigoEstab";
   s.EstablishmentNameField = "NomeEstab";
@@ -94,18 +95,19 @@ std::string SubjectOf(const livro::PrintJob& job) {
 
 }  // namespace
 
-TkDocumentInfo OneFileBookInfo(const livro::PrintJob& job, TkClientDataSet& establishments,
-                               TkDocumentInfo info) {
+livro::PdfMetadata OneFileBookInfo(const livro::PrintJob& job, TkClientDataSet& establishments,
+                                   livro::PdfMetadata info) {
   info.Subject = SubjectOf(job);
   return BookNames(establishments).ForAll(std::move(info));
 }
 
-std::unique_ptr<TkOutput> OpenBookOutput(const livro::PrintJob& job,
-                                         TkClientDataSet& establishments,
-                                         TkOutputOptions outputOptions, bool joinablePart) {
+std::unique_ptr<livro::FileOutput> OpenBookOutput(const livro::PrintJob& job,
+                                                  TkClientDataSet& establishments,
+                                                  livro::FileOutputOptions outputOptions,
+                                                  bool joinablePart) {
   outputOptions.Info.Subject = SubjectOf(job);
   auto names = std::make_shared<BookNames>(establishments);
-  const TkLayoutMode mode = job.Layout;
+  const livro::LayoutMode mode = job.Layout;
   if (!job.Split) {
     outputOptions.Info = names->ForAll(outputOptions.Info);
     // A worker's part of one file: the parent joins it sharing its fonts with the other parts.
@@ -113,20 +115,20 @@ std::unique_ptr<TkOutput> OpenBookOutput(const livro::PrintJob& job,
     return CreateOutput(job.Output.Path, mode, outputOptions);
   }
   const std::string path = job.Output.Path;
-  return std::make_unique<TkSplitOutput>(
+  return std::make_unique<livro::SplitOutput>(
       [path, mode, outputOptions, names](int company, int establishment) {
-        TkOutputOptions part = outputOptions;
+        livro::FileOutputOptions part = outputOptions;
         part.Info = names->ForEstablishment(company, establishment, part.Info);
         return CreateOutput(SplitFileName(path, company, establishment), mode, part);
       });
 }
 
-void TkBookTally::AddPage(const TkPage& page) {
+void livro::BookTally::AddPage(const livro::Page& page) {
   output_.AddPage(page);
   ++pages_;
-  for (const TkPageMark& mark : page.Marks) {
-    if (mark.Level == TkMarkLevel::Book) ++books_;
-    if (mark.Level == TkMarkLevel::Establishment) ++establishments_;
+  for (const livro::PageMark& mark : page.Marks) {
+    if (mark.Level == livro::MarkLevel::Book) ++books_;
+    if (mark.Level == livro::MarkLevel::Establishment) ++establishments_;
   }
   if (OnPage) OnPage();
 }
@@ -146,7 +148,7 @@ std::string FormatThousands(int n) {
   return (n < 0 ? "-" : "") + digits;
 }
 
-std::string ClosingLine(const TkBookTally& tally, const std::vector<std::string>& files) {
+std::string ClosingLine(const livro::BookTally& tally, const std::vector<std::string>& files) {
   return ClosingLine(tally.Pages(), tally.Books(), tally.Establishments(), files);
 }
 

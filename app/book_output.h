@@ -14,26 +14,29 @@
 #include "host/render/output.h"
 
 /// Report parameters and establishment-list fields that name the parts of the book.
-TkBookStructure BookStructure();
+livro::BookPartNames BookStructure();
 
 /// Opens the output of `job` (-o, --split) for pages of its layout, with `outputOptions` and the
 /// PDF title, author and subject of what each file holds. `establishments` is the run's list
 /// (read for names; left on its first row). `joinablePart`: the one file of a worker's part,
 /// which the run joins with the other parts.
-std::unique_ptr<TkOutput> OpenBookOutput(const livro::PrintJob& job,
-                                         TkClientDataSet& establishments,
-                                         TkOutputOptions outputOptions, bool joinablePart = false);
+std::unique_ptr<livro::FileOutput> OpenBookOutput(const livro::PrintJob& job,
+                                                  TkClientDataSet& establishments,
+                                                  livro::FileOutputOptions outputOptions,
+                                                  bool joinablePart = false);
 
 /// The PDF metadata OpenBookOutput gives the one file of a run without --split.
-TkDocumentInfo OneFileBookInfo(const livro::PrintJob& job, TkClientDataSet& establishments,
-                               TkDocumentInfo info);
+livro::PdfMetadata OneFileBookInfo(const livro::PrintJob& job, TkClientDataSet& establishments,
+                                   livro::PdfMetadata info);
+
+namespace livro {
 
 /// Passes drawn pages on to the output and counts what they hold, for the closing line and the
 /// progress.
-class TkBookTally final : public TkPageSink {
+class BookTally final : public PageSink {
  public:
-  explicit TkBookTally(TkPageSink& output) : output_(output) {}
-  void AddPage(const TkPage& page) override;
+  explicit BookTally(PageSink& output) : output_(output) {}
+  void AddPage(const Page& page) override;
 
   int Pages() const { return pages_; }
   int Books() const { return books_; }
@@ -42,12 +45,14 @@ class TkBookTally final : public TkPageSink {
   std::function<void()> OnPage;
 
  private:
-  TkPageSink& output_;
+  PageSink& output_;
   int pages_ = 0, books_ = 0, establishments_ = 0;
 };
 
+}  // namespace livro
+
 /// The run's closing line: "278 páginas, 3 livros, 3 estabelecimentos; 1 arquivo gravado: x.pdf".
-std::string ClosingLine(const TkBookTally& tally, const std::vector<std::string>& files);
+std::string ClosingLine(const livro::BookTally& tally, const std::vector<std::string>& files);
 std::string ClosingLine(int pages, int books, int establishments,
                         const std::vector<std::string>& files);
 

@@ -96,7 +96,7 @@ SignedBook BookSigner::Sign(const std::string& input, const std::string& output)
   livro::sign::SignRequest request = state_->request;
   request.when = std::time(nullptr);
   const std::string signedPdf = livro::sign::SignPdf(pdf, input, state_->identity, request);
-  TkTempFile file(output);
+  livro::TempFile file(output);
   file.Write(signedPdf);
   file.Commit();
   SignedBook result;

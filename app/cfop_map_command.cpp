@@ -55,12 +55,12 @@ std::string Strip(std::string text) {
   return text.substr(i);
 }
 
-void Write(TkDatabase& db, const char* sql, const std::vector<TVariant>& values) {
+void Write(livro::Database& db, const char* sql, const std::vector<TVariant>& values) {
   ExecutarSQL(sql, values, true, false, -1, {}, &db, true);
 }
 
 int Show(const CfopMapOptions& o) {
-  TkDatabase db = OpenDfeDatabase(o.database);
+  livro::Database db = OpenDfeDatabase(o.database);
   RequireCompany(db, o.company);
   livro::dfe::DfeStore store(db);
   const auto map = store.CfopMap(o.company);
@@ -80,9 +80,9 @@ int Set(const CfopMapOptions& o) {
   if (!o.remove) {
     if (const std::string p = PairProblem(o.from, o.to); !p.empty()) throw UsageError(p);
   }
-  TkDatabase db = OpenDfeDatabase(o.database);
+  livro::Database db = OpenDfeDatabase(o.database);
   RequireCompany(db, o.company);
-  TkDatabaseTransaction t(db);
+  livro::DatabaseTransaction t(db);
   if (o.remove)
     Write(db, kSqlDelete, {o.company, o.from});
   else
@@ -113,9 +113,9 @@ int Import(const CfopMapOptions& o) {
   }
   if (!errors.empty())
     throw AppError(kExitRunFailed, "tabela de conversão recusada; nada foi alterado" + errors);
-  TkDatabase db = OpenDfeDatabase(o.database);
+  livro::Database db = OpenDfeDatabase(o.database);
   RequireCompany(db, o.company);
-  TkDatabaseTransaction t(db);
+  livro::DatabaseTransaction t(db);
   Write(db, kSqlDeleteAll, {o.company});
   for (const auto& [from, to] : pairs) Write(db, kSqlUpsert, {o.company, from, to});
   t.Commit();
@@ -130,7 +130,7 @@ void AddCommon(CLI::App& cmd, CfopMapOptions& o) {
 
 }  // namespace
 
-TkCommand SetupCfopMapCommand(CLI::App& app) {
+livro::Command SetupCfopMapCommand(CLI::App& app) {
   auto o = std::make_shared<CfopMapOptions>();
   CLI::App* cmd = app.add_subcommand(
       "cfop-map", "tabela da empresa que converte o CFOP do fornecedor no CFOP de entrada");

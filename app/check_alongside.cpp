@@ -5,13 +5,13 @@
 #include "host/fiscal/check/database_check.h"
 #include "host/fiscal/check/parallel_queries.h"
 
-TkCheckAlongside::TkCheckAlongside(std::function<TkDatabase()> open, TkCheckScope scope,
-                                   int connections) {
+livro::CheckAlongside::CheckAlongside(std::function<livro::Database()> open,
+                                      livro::CheckScope scope, int connections) {
   // Started with the signals held, the thread keeps them held for good.
-  const TkInterruptsHeld held;
+  const livro::InterruptsHeld held;
   thread_ = std::thread([this, open = std::move(open), scope = std::move(scope), connections] {
     try {
-      TkDatabase db = open();
+      livro::Database db = open();
       UseCheckCache(db);
       report_ = RunDatabaseCheck(db, scope, connections);
     } catch (...) {
@@ -20,11 +20,11 @@ TkCheckAlongside::TkCheckAlongside(std::function<TkDatabase()> open, TkCheckScop
   });
 }
 
-TkCheckAlongside::~TkCheckAlongside() {
+livro::CheckAlongside::~CheckAlongside() {
   if (thread_.joinable()) thread_.join();
 }
 
-const TkCheckReport& TkCheckAlongside::Wait() {
+const livro::CheckReport& livro::CheckAlongside::Wait() {
   if (thread_.joinable()) thread_.join();
   if (error_) std::rethrow_exception(error_);
   return *report_;

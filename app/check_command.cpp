@@ -21,10 +21,10 @@ TDateTime DateOption(const std::string& option, const std::string& text) {
   return StrToDateDef(NormalizeDateOption(option, text), 0);
 }
 
-TkCheckScope ScopeOf(const std::vector<std::string>& establishments,
-                     const std::optional<std::string>& from, const std::optional<std::string>& to,
-                     const std::string& state) {
-  TkCheckScope scope;
+livro::CheckScope ScopeOf(const std::vector<std::string>& establishments,
+                          const std::optional<std::string>& from,
+                          const std::optional<std::string>& to, const std::string& state) {
+  livro::CheckScope scope;
   std::set<std::pair<int, int>> seen;
   for (const std::string& text : establishments) {
     const std::pair<int, int> codes = ParseEstablishmentChoice(text);
@@ -36,11 +36,11 @@ TkCheckScope ScopeOf(const std::vector<std::string>& establishments,
   return scope;
 }
 
-bool IsInverted(const TkCheckScope& scope) {
+bool IsInverted(const livro::CheckScope& scope) {
   return scope.From && scope.To && *scope.From > *scope.To;
 }
 
-TkDatabase OpenCheckedDatabase(const CheckOptions& options) {
+livro::Database OpenCheckedDatabase(const CheckOptions& options) {
   if (!options.database) return OpenSampleDatabase();
   return OpenDbOption(*options.database);
 }
@@ -70,16 +70,17 @@ PrintScopeOptions ScopeOptionsOf(const PrintOptions& options) {
 // Points the default connection at `db` while it lasts.
 class DefaultConnection {
  public:
-  explicit DefaultConnection(TkDatabase& db) { kDMSQLDataSet().SetDatabase(&db); }
+  explicit DefaultConnection(livro::Database& db) { kDMSQLDataSet().SetDatabase(&db); }
   DefaultConnection(const DefaultConnection&) = delete;
   DefaultConnection& operator=(const DefaultConnection&) = delete;
   ~DefaultConnection() { kDMSQLDataSet().SetDatabase(nullptr); }
 };
 
-void PrintLines(const TkCheckReport& report, bool errorsOnly, const char* prefix, std::FILE* to) {
-  TkCheckReport shown;
-  for (const TkCheckGroup& group : report.Groups) {
-    if (!errorsOnly || SeverityOf(group.Kind) == TkCheckSeverity::Error)
+void PrintLines(const livro::CheckReport& report, bool errorsOnly, const char* prefix,
+                std::FILE* to) {
+  livro::CheckReport shown;
+  for (const livro::CheckGroup& group : report.Groups) {
+    if (!errorsOnly || SeverityOf(group.Kind) == livro::CheckSeverity::Error)
       shown.Groups.push_back(group);
   }
   for (const std::string& line : DescribeReport(shown)) {
@@ -118,11 +119,11 @@ void AddOptions(CLI::App& check, CheckOptions& o) {
 }  // namespace
 
 int RunCheck(const CheckOptions& options) {
-  const TkCheckScope scope =
+  const livro::CheckScope scope =
       ScopeOf(options.establishments, options.from, options.to, options.state);
   if (IsInverted(scope)) throw UsageError("--from: a data inicial é posterior à data final (--to)");
-  TkDatabase db = OpenCheckedDatabase(options);
-  const TkCheckReport report = RunDatabaseCheck(db, scope);
+  livro::Database db = OpenCheckedDatabase(options);
+  const livro::CheckReport report = RunDatabaseCheck(db, scope);
   if (!options.establishments.empty() && !report.IsTableMissing("ESTAB")) {
     const DefaultConnection connection(db);
     BuildEstablishmentList(options.establishments);  // raises UsageError for an unknown one
@@ -132,17 +133,18 @@ int RunCheck(const CheckOptions& options) {
   return report.HasErrors() ? kExitRunFailed : kExitPrinted;
 }
 
-TkCheckScope PrintCheckScope(const PrintOptions& options) {
+livro::CheckScope PrintCheckScope(const PrintOptions& options) {
   const PrintScopeOptions scope = ScopeOptionsOf(options);
   return ScopeOf(options.establishments, scope.from, scope.to, scope.state);
 }
 
-std::optional<TkCheckReport> CheckPrintScope(TkDatabase& db, const PrintOptions& options) {
+std::optional<livro::CheckReport> CheckPrintScope(livro::Database& db,
+                                                  const PrintOptions& options) {
   if (options.noCheck) return std::nullopt;
   return RunDatabaseCheck(db, PrintCheckScope(options));
 }
 
-int RefusePrint(const TkCheckReport& report, bool quiet, std::FILE* err) {
+int RefusePrint(const livro::CheckReport& report, bool quiet, std::FILE* err) {
   PrintLines(report, quiet, "livro-icms: ", err);
   std::fprintf(err,
                "livro-icms: a verificação do banco de dados encontrou %s; nada foi impresso "
@@ -151,7 +153,7 @@ int RefusePrint(const TkCheckReport& report, bool quiet, std::FILE* err) {
   return kExitRunFailed;
 }
 
-TkCommand SetupCheckCommand(CLI::App& app) {
+livro::Command SetupCheckCommand(CLI::App& app) {
   auto options = std::make_shared<CheckOptions>();
   CLI::App* cli = app.add_subcommand(
       "check", "verifica o banco de dados para a impressão do livro (sai com 1 se houver erros)");

@@ -25,9 +25,9 @@ struct CheckOptions {
 int RunCheck(const CheckOptions& options);
 
 /// What the check of a print looks at: its establishments, range and state (--param included).
-TkCheckScope PrintCheckScope(const PrintOptions& options);
+livro::CheckScope PrintCheckScope(const PrintOptions& options);
 /// The check of a print's scope; none with --no-check.
-std::optional<TkCheckReport> CheckPrintScope(TkDatabase& db, const PrintOptions& options);
+std::optional<livro::CheckReport> CheckPrintScope(livro::Database& db, const PrintOptions& options);
 /// A print stopped by the errors of its check: the findings (only the errors when `quiet`) and
 /// why nothing was printed go to `err`; returns the exit status.
-int RefusePrint(const TkCheckReport& report, bool quiet, std::FILE* err);
+int RefusePrint(const livro::CheckReport& report, bool quiet, std::FILE* err);

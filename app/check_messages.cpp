@@ -14,9 +14,9 @@ constexpr const char* kSchemaScript =
     "pelo script schema.sql (share/livro-icms/schema.sql na instalação, host/fiscal/schema.sql no "
     "código-fonte)";
 
-std::string KeyText(const TkCheckFinding& f) {
+std::string KeyText(const livro::CheckFinding& f) {
   std::string text;
-  for (const TkCheckKeyPart& part : f.Key) {
+  for (const livro::CheckKeyPart& part : f.Key) {
     if (!text.empty()) text += ", ";
     if (part.Column == "CODIGOEMPRESA") {
       text += "empresa " + part.Value;
@@ -30,19 +30,19 @@ std::string KeyText(const TkCheckFinding& f) {
 }
 
 // "TABLE (key): " or "TABLE: ".
-std::string Where(const TkCheckFinding& f) {
+std::string Where(const livro::CheckFinding& f) {
   return f.Key.empty() ? f.Table + ": " : f.Table + " (" + KeyText(f) + "): ";
 }
 
 // The stored value as found: text in quotes, numbers as stored, null said so.
-std::string ValueText(const TkCheckFinding& f) {
+std::string ValueText(const livro::CheckFinding& f) {
   if (!f.Value) return "(nulo)";
   if (f.StorageType == "blob") return "(dados binários)";
   if (f.StorageType == "integer" || f.StorageType == "real") return *f.Value;
   return "\"" + *f.Value + "\"";
 }
 
-std::string Detail(const TkCheckFinding& f, std::size_t i) {
+std::string Detail(const livro::CheckFinding& f, std::size_t i) {
   return i < f.Details.size() && f.Details[i] ? *f.Details[i] : std::string();
 }
 
@@ -76,7 +76,7 @@ std::string Sheets(const std::string& book1, const std::string& sheet1, const st
   return fmt::format("livro {}, folha {}, a livro {}, folha {}", book1, sheet1, book2, sheet2);
 }
 
-std::string RangeText(const TkCheckFinding& f) {
+std::string RangeText(const livro::CheckFinding& f) {
   const std::string from = Detail(f, 0);
   const std::string to = Detail(f, 1);
   if (!from.empty() && !to.empty()) return fmt::format(" de {} a {}", from, to);
@@ -85,7 +85,7 @@ std::string RangeText(const TkCheckFinding& f) {
   return {};
 }
 
-long long CountOf(const TkCheckFinding& f, std::size_t i) {
+long long CountOf(const livro::CheckFinding& f, std::size_t i) {
   const std::string text = Detail(f, i);
   long long count = 0;
   std::from_chars(text.data(), text.data() + text.size(), count);
@@ -94,94 +94,94 @@ long long CountOf(const TkCheckFinding& f, std::size_t i) {
 
 }  // namespace
 
-std::string DescribeFinding(const TkCheckFinding& f) {
+std::string DescribeFinding(const livro::CheckFinding& f) {
   const std::string at = Where(f);
   const std::string value = f.Column + " " + ValueText(f);
   switch (f.Kind) {
-    case TkCheckKind::MissingTable:
+    case livro::CheckKind::MissingTable:
       return fmt::format("{}a tabela não existe no banco de dados; ela é criada {}.", at,
                          kSchemaScript);
-    case TkCheckKind::TableNotReadable:
+    case livro::CheckKind::TableNotReadable:
       return fmt::format(
           "{}sem permissão de leitura na tabela {} para o usuário desta conexão; o administrador "
           "do banco de dados deve conceder SELECT nela.",
           at, f.Table);
-    case TkCheckKind::MissingColumn:
+    case livro::CheckKind::MissingColumn:
       return fmt::format("{}a coluna {} não existe; ela é criada {}.", at, f.Column, kSchemaScript);
-    case TkCheckKind::StateNotRegistered:
+    case livro::CheckKind::StateNotRegistered:
       return fmt::format("--state {}: não é a sigla de um estado cadastrado em ESTADO.",
                          ValueText(f));
-    case TkCheckKind::StateWithoutRegimeTable:
+    case livro::CheckKind::StateWithoutRegimeTable:
       return fmt::format(
           "--state \"{}\": não existe no banco de dados a tabela de regime {} do estado; o "
           "esquema cria só a do RS (OPCAOICMSRS).",
           f.Value.value_or(""), f.Table);
-    case TkCheckKind::InvalidDate:
+    case livro::CheckKind::InvalidDate:
       return fmt::format("{}{} não é uma data aaaa-mm-dd.", at, value);
-    case TkCheckKind::AmountNotNumber:
+    case livro::CheckKind::AmountNotNumber:
       return fmt::format("{}{} não é um número.", at, value);
-    case TkCheckKind::AmountOutOfRange:
+    case livro::CheckKind::AmountOutOfRange:
       return fmt::format(
           "{}{} está fora do que o livro imprime (até 999.999.999.999,99, com ou sem sinal).", at,
           value);
-    case TkCheckKind::CodeNotInteger:
+    case livro::CheckKind::CodeNotInteger:
       return fmt::format("{}{} não é um número inteiro.", at, value);
-    case TkCheckKind::InvalidOrigin:
+    case livro::CheckKind::InvalidOrigin:
       return fmt::format("{}{} não é 'A' (entrada) nem 'B' (saída).", at, value);
-    case TkCheckKind::InvalidCfop:
+    case livro::CheckKind::InvalidCfop:
       return fmt::format("{}{} não tem 4 nem 7 dígitos.", at, value);
-    case TkCheckKind::EntryWithoutEstablishment:
+    case livro::CheckKind::EntryWithoutEstablishment:
       return fmt::format("{}o estabelecimento {}:{} não existe em ESTAB.", at,
                          f.Key.size() > 1 ? f.Key[0].Value : "",
                          f.Key.size() > 1 ? f.Key[1].Value : "");
-    case TkCheckKind::PeriodEndsBeforeStart:
+    case livro::CheckKind::PeriodEndsBeforeStart:
       return fmt::format("{}{} é anterior a DATAINICIAL \"{}\".", at, value, Detail(f, 0));
-    case TkCheckKind::PeriodsOverlap:
+    case livro::CheckKind::PeriodsOverlap:
       return fmt::format("{}o período sobrepõe o período de {} a {} do mesmo tipo de imposto.", at,
                          Detail(f, 0), Detail(f, 1));
-    case TkCheckKind::FirstSheetAfterLast:
+    case livro::CheckKind::FirstSheetAfterLast:
       return fmt::format("{}{} é maior que FOLHAFINAL {}.", at, value, Detail(f, 0));
-    case TkCheckKind::LastSheetBelowOne:
+    case livro::CheckKind::LastSheetBelowOne:
       return fmt::format("{}{} é menor que 1.", at, value);
-    case TkCheckKind::EmptySheetCaption:
+    case livro::CheckKind::EmptySheetCaption:
       return fmt::format("{}TEXTOFOLHA, o texto antes do número da folha, está vazio.", at);
-    case TkCheckKind::NumberingOverlap:
+    case livro::CheckKind::NumberingOverlap:
       return fmt::format("{}a numeração guardada ({}) usa folhas do período de {} ({}).", at,
                          Sheets(Detail(f, 0), Detail(f, 1), Detail(f, 2), Detail(f, 3)),
                          Detail(f, 4),
                          Sheets(Detail(f, 5), Detail(f, 6), Detail(f, 7), Detail(f, 8)));
-    case TkCheckKind::CfopWithoutDescription:
+    case livro::CheckKind::CfopWithoutDescription:
       return fmt::format(
           "{}não há descrição para o código, usado em {}; suas linhas sairão sem descrição.", at,
           Plural(CountOf(f, 0), "lançamento", "lançamentos"));
-    case TkCheckKind::StateWithoutName:
+    case livro::CheckKind::StateWithoutName:
       return fmt::format(
           "{}não há o nome do estado, usado em {} de LCTOFIS; seu título sairá sem nome.", at,
           Plural(CountOf(f, 0), "lançamento", "lançamentos"));
-    case TkCheckKind::EstablishmentWithoutRegime:
+    case livro::CheckKind::EstablishmentWithoutRegime:
       return fmt::format(
           "{}não há linha de regime de apuração em {} que conte (APURAICMS '1'); seus períodos "
           "não serão impressos.",
           at, Detail(f, 0));
-    case TkCheckKind::EstablishmentWithoutPeriod:
+    case livro::CheckKind::EstablishmentWithoutPeriod:
       return fmt::format("{}não há período de apuração do ICMS em PERIODOAPURADOFIS{}.", at,
                          RangeText(f));
-    case TkCheckKind::PeriodWithoutSummary:
+    case livro::CheckKind::PeriodWithoutSummary:
       return fmt::format(
           "{}o período (até {}) não tem linhas em APURACAOICMS; o resumo de valores sairá "
           "vazio.",
           at, Detail(f, 0));
-    case TkCheckKind::ExitsDebitDiffers:
+    case livro::CheckKind::ExitsDebitDiffers:
       return fmt::format(
           "{}a linha 1101 (saídas com débito do imposto) tem {}, mas o ICMS das saídas do "
           "período soma {}.",
           at, Money(f.Value), Money(f.Details.empty() ? std::nullopt : f.Details[0]));
-    case TkCheckKind::EntriesCreditDiffers:
+    case livro::CheckKind::EntriesCreditDiffers:
       return fmt::format(
           "{}a linha 1201 (entradas com crédito do imposto) tem {}, mas o ICMS das entradas do "
           "período soma {}.",
           at, Money(f.Value), Money(f.Details.empty() ? std::nullopt : f.Details[0]));
-    case TkCheckKind::OwnIcmsToCollectDiffers:
+    case livro::CheckKind::OwnIcmsToCollectDiffers:
       if (f.Details.size() > 1 && f.Details[1])
         return fmt::format(
             "{}o ICMS próprio a recolher soma {}, mas as linhas 1303 (imposto a recolher) e 1305 "
@@ -191,25 +191,25 @@ std::string DescribeFinding(const TkCheckFinding& f) {
           "{}o ICMS próprio a recolher soma {}, mas a linha 1303 de APURACAOICMS (imposto a "
           "recolher) tem {}.",
           at, Money(f.Value), Money(f.Details.empty() ? std::nullopt : f.Details[0]));
-    case TkCheckKind::SummaryArithmeticDiffers:
+    case livro::CheckKind::SummaryArithmeticDiffers:
       return fmt::format("{}a linha tem {}, mas {} dá {}.", at, Money(f.Value),
                          BalanceFormula(f.Key.empty() ? std::string() : f.Key.back().Value),
                          Money(f.Details.empty() ? std::nullopt : f.Details[0]));
-    case TkCheckKind::CfopAgainstOrigin:
+    case livro::CheckKind::CfopAgainstOrigin:
       return Detail(f, 0) == "A"
                  ? fmt::format("{}{} é um CFOP de saída, mas ORIGEM 'A' o lança como entrada.", at,
                                value)
                  : fmt::format("{}{} é um CFOP de entrada, mas ORIGEM 'B' o lança como saída.", at,
                                value);
-    case TkCheckKind::NameMissing:
+    case livro::CheckKind::NameMissing:
       return fmt::format("{}{} está vazio; o livro e os termos sairão sem esse nome.", at,
                          f.Column);
-    case TkCheckKind::InvisibleCharacter:
+    case livro::CheckKind::InvisibleCharacter:
       return fmt::format(
           "{}{} {} tem caracteres invisíveis ou de controle (como um que inverte o sentido do "
           "texto); o livro os imprime à vista, na forma <U+202E>.",
           at, f.Column, EscapeInvisibleControls(ValueText(f)));
-    case TkCheckKind::ActivityEndedBeforePeriod: {
+    case livro::CheckKind::ActivityEndedBeforePeriod: {
       const long long periods = CountOf(f, 1);
       return fmt::format("{}{} é anterior a {} do intervalo, {} {}.", at, value,
                          Plural(periods, "período", "períodos"),
@@ -219,11 +219,11 @@ std::string DescribeFinding(const TkCheckFinding& f) {
   return at + f.Column;
 }
 
-std::vector<std::string> DescribeReport(const TkCheckReport& report) {
+std::vector<std::string> DescribeReport(const livro::CheckReport& report) {
   std::vector<std::string> lines;
-  for (const TkCheckGroup& group : report.Groups) {
-    const char* severity = SeverityOf(group.Kind) == TkCheckSeverity::Error ? "erro" : "aviso";
-    for (const TkCheckFinding& finding : group.Listed) {
+  for (const livro::CheckGroup& group : report.Groups) {
+    const char* severity = SeverityOf(group.Kind) == livro::CheckSeverity::Error ? "erro" : "aviso";
+    for (const livro::CheckFinding& finding : group.Listed) {
       lines.push_back(fmt::format("{}: {}", severity, DescribeFinding(finding)));
     }
     const long long rest = group.Total - static_cast<long long>(group.Listed.size());
@@ -232,9 +232,9 @@ std::vector<std::string> DescribeReport(const TkCheckReport& report) {
   return lines;
 }
 
-std::string DescribeCounts(const TkCheckReport& report) {
-  const long long errors = report.Count(TkCheckSeverity::Error);
-  const long long warnings = report.Count(TkCheckSeverity::Warning);
+std::string DescribeCounts(const livro::CheckReport& report) {
+  const long long errors = report.Count(livro::CheckSeverity::Error);
+  const long long warnings = report.Count(livro::CheckSeverity::Warning);
   const std::string errorText = errors == 0 ? "nenhum erro" : Plural(errors, "erro", "erros");
   const std::string warningText =
       warnings == 0 ? "nenhum aviso" : Plural(warnings, "aviso", "avisos");

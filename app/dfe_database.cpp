@@ -7,9 +7,9 @@
 #include "app/sample_database.h"
 #include "host/dfe/dfe_store.h"
 
-TkDatabase OpenDfeDatabase(const std::string& target) {
+livro::Database OpenDfeDatabase(const std::string& target) {
   if (IsServerTarget(target)) {
-    TkDatabase db = TkDatabase::OpenPostgres(target);
+    livro::Database db = livro::Database::OpenPostgres(target);
     std::string missing;
     for (const std::string& table : livro::dfe::DfeStore::Tables())
       if (!db.HasTable(table)) missing += (missing.empty() ? "" : ", ") + table;
@@ -25,12 +25,12 @@ TkDatabase OpenDfeDatabase(const std::string& target) {
     throw AppError(kExitRunFailed, "O banco de dados " + target +
                                        " não existe; os estabelecimentos vêm dele (crie-o com "
                                        "livro-icms init-db e cadastre-os, ou importe a EFD)");
-  TkDatabase db = TkDatabase::OpenFile(target);
+  livro::Database db = livro::Database::OpenFile(target);
   db.ExecScript(SchemaScript());
   return db;
 }
 
-void RequireCompany(TkDatabase& db, int empresa) {
+void RequireCompany(livro::Database& db, int empresa) {
   const auto rows =
       StoredRows(db, "select CODIGOEMPRESA from EMPRESA where CODIGOEMPRESA = :Empresa", {empresa});
   if (rows.empty())

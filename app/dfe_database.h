@@ -10,7 +10,7 @@
 /// Opens `target`. An SQLite file must exist (the establishments come from it) and gets the
 /// tables of this version; a server database must have them (init-db creates them). Raises
 /// AppError (exit 1) otherwise, naming what is missing.
-TkDatabase OpenDfeDatabase(const std::string& target);
+livro::Database OpenDfeDatabase(const std::string& target);
 
 /// The company code of `--company`: raises UsageError when EMPRESA has no such company.
-void RequireCompany(TkDatabase& db, int empresa);
+void RequireCompany(livro::Database& db, int empresa);

@@ -11,13 +11,13 @@ const char* const kAvisoSoFrentesNumeradas =
     "controle do livro (CONTROLELIVRO), ou numere todas as páginas com TODASPAGINAS = '1'; "
     "impressas só de um lado, metade das páginas fica sem número de folha.";
 
-bool NumeraSoFrentes(TkDatabase& db, TkClientDataSet& establishments) {
-  TkBookControlStore store(db);
+bool NumeraSoFrentes(livro::Database& db, TkClientDataSet& establishments) {
+  livro::BookControlStore store(db);
   for (establishments.First(); !establishments.Eof(); establishments.Next()) {
-    const TkBookScopeKey key{establishments.FieldByName("CodigoEmpresa").AsInteger(),
-                             establishments.FieldByName("CodigoEstab").AsInteger(),
-                             livro::kTipoLivroApuracaoIcms};
-    const TkBookSettings settings = store.Settings(key).value_or(TkBookSettings{});
+    const livro::BookScopeKey key{establishments.FieldByName("CodigoEmpresa").AsInteger(),
+                                  establishments.FieldByName("CodigoEstab").AsInteger(),
+                                  livro::kTipoLivroApuracaoIcms};
+    const livro::BookSettings settings = store.Settings(key).value_or(livro::BookSettings{});
     if (!settings.TodasPaginas && !settings.FrenteVerso) return true;
   }
   return false;

@@ -10,4 +10,4 @@ extern const char* const kAvisoSoFrentesNumeradas;
 /// Some establishment of `establishments` (the run's list) has a book that numbers only the
 /// fronts of its sheets while nothing says it is printed on both sides (its CONTROLELIVRO row,
 /// or the defaults without one).
-bool NumeraSoFrentes(TkDatabase& db, TkClientDataSet& establishments);
+bool NumeraSoFrentes(livro::Database& db, TkClientDataSet& establishments);

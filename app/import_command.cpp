@@ -54,10 +54,10 @@ std::vector<std::string> ExpandFiles(const std::vector<std::string>& given) {
   return files;
 }
 
-TkEfdImportSettings Settings(const ImportOptions& o) {
-  TkEfdImportSettings s;
-  s.Reducao =
-      o.reductionColumn == "outras" ? TkReductionColumn::Outras : TkReductionColumn::Isentas;
+livro::EfdImportSettings Settings(const ImportOptions& o) {
+  livro::EfdImportSettings s;
+  s.Reducao = o.reductionColumn == "outras" ? livro::ReductionColumn::Outras
+                                            : livro::ReductionColumn::Isentas;
   s.Regime = o.regime;
   if (!o.regimeFrom.empty()) {
     if (o.regime == 0) throw UsageError("--regime-from: informe também --regime");
@@ -88,9 +88,9 @@ class CreatedFileGuard {
 
 // A server database gets its tables from init-db (or its administrator), never from an import:
 // a mistyped database name must not fill another database with the book's tables.
-void RequireTables(TkDatabase& db) {
+void RequireTables(livro::Database& db) {
   std::string missing;
-  for (const std::string& table : TkEfdStore::Tables()) {
+  for (const std::string& table : livro::EfdStore::Tables()) {
     if (!db.HasTable(table)) missing += (missing.empty() ? "" : ", ") + table;
   }
   if (missing.empty()) return;
@@ -106,7 +106,7 @@ void PrintLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-TkCommand SetupImportEfdCommand(CLI::App& app, TkUiFlags& flags) {
+livro::Command SetupImportEfdCommand(CLI::App& app, livro::UiFlags& flags) {
   auto o = std::make_shared<ImportOptions>();
   CLI::App* cmd = app.add_subcommand("import-efd", "importa arquivos da EFD ICMS/IPI");
   cmd->add_option(
@@ -127,31 +127,32 @@ TkCommand SetupImportEfdCommand(CLI::App& app, TkUiFlags& flags) {
   return {cmd, [o, &flags] { return RunImport(*o, flags); }};
 }
 
-int RunImport(const ImportOptions& options, const TkUiFlags& flags) {
-  const TkEfdImportSettings settings = Settings(options);
+int RunImport(const ImportOptions& options, const livro::UiFlags& flags) {
+  const livro::EfdImportSettings settings = Settings(options);
   const std::vector<std::string> files = ExpandFiles(options.files);
-  const TkEfdReferenceTables tables = TkEfdReferenceTables::Load(DataTablesDirectory().string());
+  const livro::EfdReferenceTables tables =
+      livro::EfdReferenceTables::Load(DataTablesDirectory().string());
 
   const bool server = IsServerTarget(options.database);
   std::error_code ec;
   const bool existed = server || fs::exists(options.database, ec);
   CreatedFileGuard guard(options.database, !existed);
-  TkDatabase db =
-      server ? TkDatabase::OpenPostgres(options.database) : TkDatabase::OpenFile(options.database);
+  livro::Database db = server ? livro::Database::OpenPostgres(options.database)
+                              : livro::Database::OpenFile(options.database);
   if (server) RequireTables(db);
   if (!existed) UseWriteAheadLog(db);  // a database this import creates
-  TkEfdStore::PrepareConnection(db);
+  livro::EfdStore::PrepareConnection(db);
 
-  TkEfdMessages messages;
+  livro::EfdMessages messages;
   TerminalUI ui(true, stdin, stderr, !flags.Quiet);
-  std::vector<TkEfdFileResult> results;
+  std::vector<livro::EfdFileResult> results;
   {
-    TkDatabaseTransaction transaction(db);
+    livro::DatabaseTransaction transaction(db);
     // Inside the transaction: a refused import leaves a file of another program without the
     // book's tables, and a new file is removed.
     if (!server) db.ExecScript(SchemaScript());
     if (!existed) db.ExecScript(StatesScript());
-    TkEfdImporter importer(db, tables, settings, messages);
+    livro::EfdImporter importer(db, tables, settings, messages);
     for (const std::string& file : files) {
       results.push_back(importer.ImportFile(file, [&](std::uint64_t done, std::uint64_t total) {
         constexpr std::uint64_t kSteps = 1000;
@@ -171,7 +172,7 @@ int RunImport(const ImportOptions& options, const TkUiFlags& flags) {
   guard.Keep();
   if (!flags.Quiet) PrintLines(messages.WarningLines());
   for (std::size_t i = 0; i < results.size(); ++i) {
-    for (const TkEfdMonthSummary& m : results[i].Meses) {
+    for (const livro::EfdMonthSummary& m : results[i].Meses) {
       std::printf("%s\n", MonthSummaryLine(m).c_str());
     }
     if (flags.Verbose && !results[i].Ignorados.empty()) {

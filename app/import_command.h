@@ -17,7 +17,7 @@ struct ImportOptions {
 };
 
 /// Adds `import-efd` to `app` (with --quiet and --verbose bound to `flags`).
-TkCommand SetupImportEfdCommand(CLI::App& app, TkUiFlags& flags);
+livro::Command SetupImportEfdCommand(CLI::App& app, livro::UiFlags& flags);
 /// Runs it: 0 when imported; raises AppError (exit 1) when a file is refused, UsageError for bad
 /// usage. --verbose lists the records not read; --quiet leaves the warnings out.
-int RunImport(const ImportOptions& options, const TkUiFlags& flags);
+int RunImport(const ImportOptions& options, const livro::UiFlags& flags);

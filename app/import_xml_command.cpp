@@ -29,7 +29,8 @@ void PrintLines(const std::vector<std::string>& lines) {
 }
 
 // The chosen establishments, each checked against the database.
-std::vector<std::pair<int, int>> Chosen(TkDatabase& db, const std::vector<std::string>& texts) {
+std::vector<std::pair<int, int>> Chosen(livro::Database& db,
+                                        const std::vector<std::string>& texts) {
   std::vector<std::pair<int, int>> chosen;
   for (const std::string& text : texts) {
     const auto key = ParseEstablishmentChoice(text);
@@ -102,7 +103,7 @@ class XmlProgress {
 
 }  // namespace
 
-TkCommand SetupImportXmlCommand(CLI::App& app, TkUiFlags& flags) {
+livro::Command SetupImportXmlCommand(CLI::App& app, livro::UiFlags& flags) {
   auto o = std::make_shared<ImportXmlOptions>();
   CLI::App* cmd = app.add_subcommand(
       "import-xml", "importa arquivos XML de NF-e, NFC-e, CT-e e CF-e (pastas e .zip também)");
@@ -122,21 +123,22 @@ TkCommand SetupImportXmlCommand(CLI::App& app, TkUiFlags& flags) {
   return {cmd, [o, &flags] { return RunImportXml(*o, flags); }};
 }
 
-int RunImportXml(const ImportXmlOptions& options, const TkUiFlags& flags) {
+int RunImportXml(const ImportXmlOptions& options, const livro::UiFlags& flags) {
   std::unique_ptr<livro::dfe::XmlInputs> inputs;
   try {
     inputs = std::make_unique<livro::dfe::XmlInputs>(options.paths);
   } catch (const Exception& e) {
     throw UsageError(e.Message());
   }
-  const TkEfdReferenceTables tables = TkEfdReferenceTables::Load(DataTablesDirectory().string());
-  TkDatabase db = OpenDfeDatabase(options.database);
-  TkEfdStore::PrepareConnection(db);
+  const livro::EfdReferenceTables tables =
+      livro::EfdReferenceTables::Load(DataTablesDirectory().string());
+  livro::Database db = OpenDfeDatabase(options.database);
+  livro::EfdStore::PrepareConnection(db);
 
   livro::dfe::XmlImportSettings settings;
   settings.Only = Chosen(db, options.establishments);
-  settings.Reducao =
-      options.reductionColumn == "outras" ? TkReductionColumn::Outras : TkReductionColumn::Isentas;
+  settings.Reducao = options.reductionColumn == "outras" ? livro::ReductionColumn::Outras
+                                                         : livro::ReductionColumn::Isentas;
   std::vector<std::string> listing;
   if (flags.Verbose)
     settings.Listing = [&listing](const std::string& line) { listing.push_back(line); };
@@ -145,7 +147,7 @@ int RunImportXml(const ImportXmlOptions& options, const TkUiFlags& flags) {
   XmlProgress progress(stderr, !flags.Quiet);
   XmlImportResult result;
   {
-    TkDatabaseTransaction transaction(db);
+    livro::DatabaseTransaction transaction(db);
     XmlImporter importer(db, tables, settings, messages);
     const std::size_t total = inputs->Count();
     std::size_t done = 0;

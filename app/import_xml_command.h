@@ -16,6 +16,6 @@ struct ImportXmlOptions {
 };
 
 /// Adds `import-xml` to `app` (with --quiet and --verbose bound to `flags`).
-TkCommand SetupImportXmlCommand(CLI::App& app, TkUiFlags& flags);
+livro::Command SetupImportXmlCommand(CLI::App& app, livro::UiFlags& flags);
 /// Runs it: 0 when imported; AppError (exit 1) when refused, with nothing written.
-int RunImportXml(const ImportXmlOptions& options, const TkUiFlags& flags);
+int RunImportXml(const ImportXmlOptions& options, const livro::UiFlags& flags);

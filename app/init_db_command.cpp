@@ -6,7 +6,7 @@
 #include "app/command.h"
 #include "app/server_database.h"
 
-TkCommand SetupInitDbCommand(CLI::App& app) {
+livro::Command SetupInitDbCommand(CLI::App& app) {
   auto target = std::make_shared<std::string>();
   CLI::App* cli = app.add_subcommand(
       "init-db", "cria as tabelas do livro no banco de dados (arquivo SQLite ou PostgreSQL)");

@@ -59,12 +59,12 @@ void UnlistWorkerProcess(pid_t pid) {
   }
 }
 
-TkInterruptsHeld::TkInterruptsHeld() {
+livro::InterruptsHeld::InterruptsHeld() {
   const sigset_t set = HandledSignals();
   pthread_sigmask(SIG_BLOCK, &set, &previous_);
 }
 
-bool TkInterruptsHeld::TakePending() {
+bool livro::InterruptsHeld::TakePending() {
   const sigset_t set = HandledSignals();
   const timespec now{};
   bool taken = false;
@@ -72,6 +72,6 @@ bool TkInterruptsHeld::TakePending() {
   return taken;
 }
 
-TkInterruptsHeld::~TkInterruptsHeld() {
+livro::InterruptsHeld::~InterruptsHeld() {
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }

@@ -15,14 +15,16 @@ void InstallInterruptHandlers();
 void ListWorkerProcess(pid_t pid);
 void UnlistWorkerProcess(pid_t pid);
 
+namespace livro {
+
 /// Holds the three signals back while it lives; one that arrives meanwhile acts when it ends.
 /// Guards the step from "book on disk" to "numbering committed", which must not be cut in two.
-class TkInterruptsHeld {
+class InterruptsHeld {
  public:
-  TkInterruptsHeld();
-  ~TkInterruptsHeld();
-  TkInterruptsHeld(const TkInterruptsHeld&) = delete;
-  TkInterruptsHeld& operator=(const TkInterruptsHeld&) = delete;
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 
   /// Takes the signals that arrived meanwhile, so they do not act when this ends; returns
   /// whether there was one.
@@ -31,3 +33,5 @@ class TkInterruptsHeld {
  private:
   sigset_t previous_;
 };
+
+}  // namespace livro

@@ -23,8 +23,8 @@ constexpr const char* kDescription =
     "livro-icms: Livro de Apuração do ICMS (RS, regime simplificado)";
 
 // The chosen command, or null; `livro-icms` alone and `help` show the help.
-const TkCommand* Chosen(const std::vector<TkCommand>& commands) {
-  for (const TkCommand& command : commands) {
+const livro::Command* Chosen(const std::vector<livro::Command>& commands) {
+  for (const livro::Command& command : commands) {
     if (command.Cli->parsed()) return &command;
   }
   return nullptr;
@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
   bool showVersion = false;
   app.add_flag("-V,--version", showVersion, "mostra as versões do programa e do módulo e sai");
 
-  TkUiFlags flags;
-  std::vector<TkCommand> commands;
+  livro::UiFlags flags;
+  std::vector<livro::Command> commands;
   commands.push_back(SetupPrintCommand(app, flags));
   commands.push_back(SetupCheckCommand(app));
   commands.push_back(SetupSampleDbCommand(app));
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   commands.push_back(SetupAssessCommand(app));
   commands.push_back(SetupDueDayCommand(app));
   CLI::App* help = app.add_subcommand("help", "mostra esta ajuda");
-  for (const TkCommand& command : commands) {
+  for (const livro::Command& command : commands) {
     command.Cli->group("Comandos");
     command.Cli->get_help_ptr()->group("Opções");
   }
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
       std::fputs(VersionText(std::nullopt).c_str(), stdout);
       return kExitPrinted;
     }
-    const TkCommand* command = Chosen(commands);
+    const livro::Command* command = Chosen(commands);
     if (command == nullptr) {
       if (help->parsed()) {
         const std::string text =

@@ -45,11 +45,11 @@ std::string SimNao(bool b) {
   return b ? "sim" : "não";
 }
 
-std::string Periodo(const TkBookPeriod& p) {
+std::string Periodo(const livro::BookPeriod& p) {
   return DateToStr(p.DataInicial) + " a " + DateToStr(p.DataFinal);
 }
 
-std::string Folhas(const TkBookPeriod& p) {
+std::string Folhas(const livro::BookPeriod& p) {
   return "livro " + Numero(p.Inicio.Livro) + ", folha " + Numero(p.Inicio.Folha) + " a livro " +
          Numero(p.Fim.Livro) + ", folha " + Numero(p.Fim.Folha);
 }
@@ -74,18 +74,18 @@ class NumberingScope {
   NumberingScope& operator=(const NumberingScope&) = delete;
   ~NumberingScope() { kDMSQLDataSet().SetDatabase(nullptr); }
 
-  TkDatabase& Db() { return db_; }
-  const TkBookScopeKey& Key() const { return key_; }
+  livro::Database& Db() { return db_; }
+  const livro::BookScopeKey& Key() const { return key_; }
   std::string Title() const {
     return "Estabelecimento " + IntToStr(key_.CodigoEmpresa) + ":" + IntToStr(key_.CodigoEstab) +
            " - " + nome_;
   }
 
  private:
-  static TkDatabase Open(const std::string& target) { return OpenDbOption(target); }
+  static livro::Database Open(const std::string& target) { return OpenDbOption(target); }
 
-  TkDatabase db_;
-  TkBookScopeKey key_;
+  livro::Database db_;
+  livro::BookScopeKey key_;
   std::string nome_;
 };
 
@@ -103,15 +103,15 @@ void PrintRow(const std::vector<std::string>& cells) {
   std::printf("%s\n", line.c_str());
 }
 
-void PrintSettings(std::FILE* out, const std::optional<TkBookSettings>& settings) {
+void PrintSettings(std::FILE* out, const std::optional<livro::BookSettings>& settings) {
   if (!settings) {
     std::fprintf(out,
                  "Não há implantação da numeração para este livro: valem os valores padrão "
                  "(livro 0001, folha 0001, %d folhas por livro).\n",
-                 TkBookSettings::kFolhaFinalPadrao);
+                 livro::BookSettings::kFolhaFinalPadrao);
     return;
   }
-  const TkBookSettings& s = *settings;
+  const livro::BookSettings& s = *settings;
   std::fprintf(out,
                "Implantação: livro inicial %s, folha inicial %s, folha final %s, texto \"%s\", "
                "todas as páginas numeradas: %s, frente e verso: %s, meses de novo livro: %s.\n",
@@ -123,16 +123,16 @@ void PrintSettings(std::FILE* out, const std::optional<TkBookSettings>& settings
 
 int Show(const NumberingOptions& o) {
   NumberingScope scope(o);
-  TkBookControlStore store(scope.Db());
+  livro::BookControlStore store(scope.Db());
   std::printf("%s\n", scope.Title().c_str());
   PrintSettings(stdout, store.Settings(scope.Key()));
-  const std::vector<TkBookPeriod> periods = store.StoredPeriods(scope.Key());
+  const std::vector<livro::BookPeriod> periods = store.StoredPeriods(scope.Key());
   if (periods.empty()) {
     std::printf("Nenhum período tem numeração gravada.\n");
     return kExitPrinted;
   }
   PrintRow({"Período", "Livro inicial", "Folha inicial", "Livro final", "Folha final", "Termos"});
-  for (const TkBookPeriod& p : periods) {
+  for (const livro::BookPeriod& p : periods) {
     PrintRow({Periodo(p), Numero(p.Inicio.Livro), Numero(p.Inicio.Folha), Numero(p.Fim.Livro),
               Numero(p.Fim.Folha), SimNao(p.ComTermos)});
   }
@@ -143,9 +143,9 @@ int Reset(const NumberingOptions& o) {
   const std::string fromText = NormalizeDateOption("--from", o.from);
   const TDateTime from = StrToDateDef(fromText, 0);
   NumberingScope scope(o);
-  TkBookControlStore store(scope.Db());
-  std::vector<TkBookPeriod> apagar;
-  for (const TkBookPeriod& p : store.StoredPeriods(scope.Key())) {
+  livro::BookControlStore store(scope.Db());
+  std::vector<livro::BookPeriod> apagar;
+  for (const livro::BookPeriod& p : store.StoredPeriods(scope.Key())) {
     if (p.DataFinal >= from) apagar.push_back(p);
   }
   WritePrefixedLines(stderr, scope.Title());
@@ -156,7 +156,7 @@ int Reset(const NumberingOptions& o) {
   }
   WritePrefixedLines(
       stderr, fmt::format("A numeração gravada destes {} períodos será apagada:", apagar.size()));
-  for (const TkBookPeriod& p : apagar) {
+  for (const livro::BookPeriod& p : apagar) {
     WritePrefixedLines(stderr, "  " + Periodo(p) + ": " + Folhas(p));
   }
   TerminalUI ui(o.yes, stdin, stderr);
@@ -174,7 +174,7 @@ int Reset(const NumberingOptions& o) {
 
 }  // namespace
 
-TkCommand SetupNumberingCommand(CLI::App& app) {
+livro::Command SetupNumberingCommand(CLI::App& app) {
   auto o = std::make_shared<NumberingOptions>();
   CLI::App* cli = app.add_subcommand(
       "numbering", "mostra ou apaga a numeração gravada do livro de um estabelecimento");

@@ -16,13 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TkResolved {
+struct Resolved {
   fs::path Real;                              // absolute, links resolved as far as the path exists
   std::optional<std::pair<dev_t, ino_t>> Id;  // device and inode of an existing file
 };
 
-TkResolved Resolve(const std::string& path) {
-  TkResolved r;
+Resolved Resolve(const std::string& path) {
+  Resolved r;
   std::error_code ec;
   r.Real = fs::weakly_canonical(fs::absolute(path, ec), ec);
   if (ec) r.Real = fs::absolute(path).lexically_normal();
@@ -31,20 +31,20 @@ TkResolved Resolve(const std::string& path) {
   return r;
 }
 
-bool SameFile(const TkResolved& a, const TkResolved& b) {
+bool SameFile(const Resolved& a, const Resolved& b) {
   if (a.Id && b.Id) return *a.Id == *b.Id;
   return a.Real == b.Real;
 }
 
 // The names a path stands for: itself, and for the database its companion files.
-std::vector<std::string> Names(const TkRunPath& p) {
+std::vector<std::string> Names(const livro::RunPath& p) {
   if (!p.Database) return {p.Path};
   return {p.Path, p.Path + "-journal", p.Path + "-wal", p.Path + "-shm"};
 }
 
 // A PNG page of the output whose real path is `real` ("x.png": x-001.png, x-1234.png… in the same
 // folder).
-bool IsPageOf(const TkResolved& file, const fs::path& real) {
+bool IsPageOf(const Resolved& file, const fs::path& real) {
   if (file.Real.parent_path() != real.parent_path()) return false;
   const std::string stem = real.stem().string();
   const std::string name = file.Real.filename().string();
@@ -58,14 +58,14 @@ bool IsPageOf(const TkResolved& file, const fs::path& real) {
 }
 
 // A path of the run with its names resolved once.
-struct TkResolvedPath {
-  const TkRunPath* Path = nullptr;
-  std::vector<TkResolved> Names;  // for PNG pages, the one name "x.png"
+struct ResolvedPath {
+  const livro::RunPath* Path = nullptr;
+  std::vector<Resolved> Names;  // for PNG pages, the one name "x.png"
 };
 
-bool Collide(const TkResolvedPath& a, const TkResolvedPath& b) {
-  for (const TkResolved& ra : a.Names) {
-    for (const TkResolved& rb : b.Names) {
+bool Collide(const ResolvedPath& a, const ResolvedPath& b) {
+  for (const Resolved& ra : a.Names) {
+    for (const Resolved& rb : b.Names) {
       if (!a.Path->PngPages && !b.Path->PngPages && SameFile(ra, rb)) return true;
       if (a.Path->PngPages && !b.Path->PngPages && IsPageOf(rb, ra.Real)) return true;
       if (b.Path->PngPages && !a.Path->PngPages && IsPageOf(ra, rb.Real)) return true;
@@ -83,7 +83,7 @@ bool Collide(const TkResolvedPath& a, const TkResolvedPath& b) {
 // its stems before a '-'. The paths of a run with a file per establishment are not compared in
 // pairs.
 std::vector<std::pair<std::size_t, std::size_t>> CandidatePairs(
-    const std::vector<TkResolvedPath>& paths) {
+    const std::vector<ResolvedPath>& paths) {
   auto pngKey = [](const fs::path& folder, const std::string& stem) {
     return "png\n" + folder.string() + "\n" + stem;
   };
@@ -93,14 +93,14 @@ std::vector<std::pair<std::size_t, std::size_t>> CandidatePairs(
     if (std::find(at.begin(), at.end(), index) == at.end()) at.push_back(index);
   };
   for (std::size_t k = 0; k < paths.size(); ++k) {
-    const TkResolvedPath& p = paths[k];
+    const ResolvedPath& p = paths[k];
     if (!p.Path->PngPages) continue;
     const fs::path& real = p.Names.front().Real;
     note(pngKey(real.parent_path(), real.stem().string()), k);
   }
   for (std::size_t k = 0; k < paths.size(); ++k) {
-    const TkResolvedPath& p = paths[k];
-    for (const TkResolved& r : p.Names) {
+    const ResolvedPath& p = paths[k];
+    for (const Resolved& r : p.Names) {
       if (r.Id) note(fmt::format("id\n{}:{}", r.Id->first, r.Id->second), k);
       note("real\n" + r.Real.string(), k);
       if (p.Path->PngPages) continue;
@@ -128,23 +128,23 @@ std::vector<std::pair<std::size_t, std::size_t>> CandidatePairs(
 
 }  // namespace
 
-void CheckRunPaths(const std::vector<TkRunPath>& paths) {
-  std::vector<TkResolvedPath> resolved;
+void CheckRunPaths(const std::vector<livro::RunPath>& paths) {
+  std::vector<ResolvedPath> resolved;
   resolved.reserve(paths.size());
-  for (const TkRunPath& p : paths) {
-    TkResolvedPath r;
+  for (const livro::RunPath& p : paths) {
+    ResolvedPath r;
     r.Path = &p;
     for (const std::string& name : Names(p)) r.Names.push_back(Resolve(name));
     resolved.push_back(std::move(r));
   }
   // The first colliding pair in the order of the paths, as a check of every pair finds it.
   for (const auto& [i, j] : CandidatePairs(resolved)) {
-    const TkRunPath& a = paths[i];
-    const TkRunPath& b = paths[j];
+    const livro::RunPath& a = paths[i];
+    const livro::RunPath& b = paths[j];
     if (a.Database && b.Database) continue;
     if (!Collide(resolved[i], resolved[j])) continue;
-    const TkRunPath& db = a.Database ? a : b;
-    const TkRunPath& out = a.Database ? b : a;
+    const livro::RunPath& db = a.Database ? a : b;
+    const livro::RunPath& out = a.Database ? b : a;
     if (a.Database || b.Database) {
       throw UsageError(out.Option + " " + out.Path + ": é o próprio banco de dados (" + db.Option +
                        " " + db.Path + "); escolha outro arquivo de saída");

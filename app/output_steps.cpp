@@ -22,7 +22,7 @@ SignOptions SignOptionsOf(const livro::PrintJob& job) {
 
 bool IsPdf(const std::string& finalName) {
   try {
-    return OutputKindForPath(finalName) == TkOutputKind::Pdf;
+    return OutputKindForPath(finalName) == livro::OutputKind::Pdf;
   } catch (const std::exception&) {
     return false;
   }
@@ -51,14 +51,14 @@ void OutputSteps::BeforePlacing(const std::vector<std::string>& pending,
   manifest_->Close();
 }
 
-std::optional<TkTempFile> OutputSteps::TakeManifest() {
-  std::optional<TkTempFile> manifest = std::move(manifest_);
+std::optional<livro::TempFile> OutputSteps::TakeManifest() {
+  std::optional<livro::TempFile> manifest = std::move(manifest_);
   manifest_.reset();
   return manifest;
 }
 
 RunManifest ManifestBase(const livro::PrintJob& job, const std::string& moduleClass,
-                         const std::string& moduleVersion, const TkDatabase& db) {
+                         const std::string& moduleVersion, const livro::Database& db) {
   RunManifest manifest;
   manifest.programVersion = HostVersion();
   manifest.moduleClass = moduleClass;
@@ -70,15 +70,15 @@ RunManifest ManifestBase(const livro::PrintJob& job, const std::string& moduleCl
   return manifest;
 }
 
-void AddStoredNumbering(RunManifest& manifest, const livro::PrintJob& job, TkDatabase& db,
+void AddStoredNumbering(RunManifest& manifest, const livro::PrintJob& job, livro::Database& db,
                         TkClientDataSet& establishments) {
   manifest.numberingStored = true;
-  TkBookControlStore store(db);
+  livro::BookControlStore store(db);
   for (establishments.First(); !establishments.Eof(); establishments.Next()) {
     const int company = static_cast<int>(establishments.FieldByName("CodigoEmpresa").AsInteger());
     const int establishment =
         static_cast<int>(establishments.FieldByName("CodigoEstab").AsInteger());
-    for (const TkBookPeriod& period :
+    for (const livro::BookPeriod& period :
          store.StoredPeriods({company, establishment, livro::kTipoLivroApuracaoIcms})) {
       if (period.DataInicial < job.From || period.DataInicial > job.To) continue;
       manifest.numbering.push_back({company, establishment, DateToStr(period.DataInicial),

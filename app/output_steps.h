@@ -32,22 +32,26 @@ class OutputSteps {
                      const std::vector<std::string>& finals, RunManifest manifest);
   /// The manifest written by BeforePlacing, complete under its temporary name, for the run's
   /// finish to put in place with the outputs (none without --manifest).
-  std::optional<TkTempFile> TakeManifest();
+  std::optional<livro::TempFile> TakeManifest();
 
  private:
   std::optional<BookSigner> signer_;
   std::optional<std::string> manifestPath_;
-  std::optional<TkTempFile> manifest_;
+  std::optional<livro::TempFile> manifest_;
 };
 
 class TkClientDataSet;
-class TkDatabase;
+namespace livro {
+
+class Database;
+
+}  // namespace livro
 
 /// The manifest of a run of `job` so far: versions, the job's fields (the database named apart,
 /// without its password; no password file), the database.
 RunManifest ManifestBase(const livro::PrintJob& job, const std::string& moduleClass,
-                         const std::string& moduleVersion, const TkDatabase& db);
+                         const std::string& moduleVersion, const livro::Database& db);
 /// Adds the numbering stored for the establishments of `establishments` in the job's range, read
 /// from `db` (inside the run's transaction, before its commit).
-void AddStoredNumbering(RunManifest& manifest, const livro::PrintJob& job, TkDatabase& db,
+void AddStoredNumbering(RunManifest& manifest, const livro::PrintJob& job, livro::Database& db,
                         TkClientDataSet& establishments);

@@ -21,16 +21,17 @@ constexpr const char* kNaoConfirmada =
 
 }  // namespace
 
-std::string LayoutFile(TkLayoutMode mode) {
+std::string LayoutFile(livro::LayoutMode mode) {
   return LayoutDirectory() +
-         (mode == TkLayoutMode::Graphic ? "/livro_grafico.json" : "/livro_texto.json");
+         (mode == livro::LayoutMode::Graphic ? "/livro_grafico.json" : "/livro_texto.json");
 }
 
-PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const PrintHooks& hooks) {
+PrintOutcome ExecutePrint(const PrintOptions& options, livro::HostUserInterface& ui,
+                          const PrintHooks& hooks) {
   return ExecutePrint(ValidatePrintJob(options), PartFlags{}, ui, hooks);
 }
 
-PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
+PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, livro::HostUserInterface& ui,
                           const PrintHooks& hooks) {
   // What the run sets in the host (default connection, layout folder, UI, numbering sink) and
   // what its providers hand each other belong to it alone: another run in this process has its
@@ -40,7 +41,7 @@ PrintOutcome ExecutePrint(const PrintJob& job, const PartFlags& part, TkHostUI& 
   return livro::RunPrintJob(job, part, ui, hooks);
 }
 
-int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
+int RunPrint(const PrintOptions& options, const livro::UiFlags& flags) {
   InstallInterruptHandlers();
   TerminalUI ui(options.yes, stdin, stderr, !flags.Quiet);
   PrintHooks hooks;
@@ -50,7 +51,7 @@ int RunPrint(const PrintOptions& options, const TkUiFlags& flags) {
     // Nobody could answer the numbering's question: the run did not cancel at a user's word.
     WritePrefixedLines(stderr, ui.Unconfirmed() && essential ? kNaoConfirmada : text);
   };
-  hooks.follow = [&ui](const TkrwReport& report, TkBookTally& tally) {
+  hooks.follow = [&ui](const TkrwReport& report, livro::BookTally& tally) {
     ui.FollowRun(&report, &tally);
   };
   hooks.workersProgress = [&ui](int done, int total, int pages) {

@@ -14,7 +14,11 @@
 #include "host/engine/layout.h"
 
 class TkrwReport;
-class TkBookTally;
+namespace livro {
+
+class BookTally;
+
+}  // namespace livro
 
 /// What a run tells its caller besides the UI's dialogs.
 struct PrintHooks {
@@ -23,7 +27,7 @@ struct PrintHooks {
   std::function<void(const std::string& text, bool essential)> say;
   /// Called once before the module prints, with the run's report and its page tally (may be
   /// empty).
-  std::function<void(const TkrwReport& report, TkBookTally& tally)> follow;
+  std::function<void(const TkrwReport& report, livro::BookTally& tally)> follow;
   /// A run in worker processes calls this instead: establishments done in the drawing pass, of
   /// `total`, and pages drawn, over all workers (may be empty).
   std::function<void(int done, int total, int pages)> workersProgress;
@@ -51,7 +55,7 @@ inline constexpr const char* kInterrupcaoTardia =
 inline constexpr const char* kNenhumaPaginaImpressa = "Nenhuma página foi impressa.";
 
 /// The layout file of a mode, from the layout directory.
-std::string LayoutFile(TkLayoutMode mode);
+std::string LayoutFile(livro::LayoutMode mode);
 /// What only a worker's part of a run is told (never a user): the part stores no numbering but
 /// hands it to the run; the run's check tested the entries' stored values.
 struct PartFlags {
@@ -62,11 +66,12 @@ struct PartFlags {
 
 /// Runs the print with `ui` answering its dialogs and showing progress. Bad usage raises
 /// UsageError; an error of the run passes through after its messages were said.
-PrintOutcome ExecutePrint(const PrintOptions& options, TkHostUI& ui, const PrintHooks& hooks);
-/// The same for a job already validated; `part` for a worker's part of a run.
-PrintOutcome ExecutePrint(const livro::PrintJob& job, const PartFlags& part, TkHostUI& ui,
+PrintOutcome ExecutePrint(const PrintOptions& options, livro::HostUserInterface& ui,
                           const PrintHooks& hooks);
+/// The same for a job already validated; `part` for a worker's part of a run.
+PrintOutcome ExecutePrint(const livro::PrintJob& job, const PartFlags& part,
+                          livro::HostUserInterface& ui, const PrintHooks& hooks);
 
 /// Runs the print on the terminal; returns the exit status (0 printed, 1 the run raised, 3
 /// cancelled, 4 no page printed). Bad usage raises UsageError.
-int RunPrint(const PrintOptions& options, const TkUiFlags& flags);
+int RunPrint(const PrintOptions& options, const livro::UiFlags& flags);

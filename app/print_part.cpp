@@ -20,16 +20,16 @@ using nlohmann::json;
 
 namespace {
 
-json KeyToJson(const TkBookScopeKey& k) {
+json KeyToJson(const livro::BookScopeKey& k) {
   return json::array({k.CodigoEmpresa, k.CodigoEstab, k.TipoLivro});
 }
 
-TkBookScopeKey KeyFromJson(const json& j) {
+livro::BookScopeKey KeyFromJson(const json& j) {
   return {j.at(0).get<int>(), j.at(1).get<int>(), j.at(2).get<int>()};
 }
 
 void WriteJson(const json& j, const std::string& path) {
-  TkTempFile file(path);
+  livro::TempFile file(path);
   file.Write(j.dump());
   file.Commit(false);
 }
@@ -41,7 +41,7 @@ json ReadJson(const std::string& path) {
 }
 
 // Answers the confirmation (the run asked it) and tells the run the establishments done.
-class PartUI final : public TkHostUI {
+class PartUI final : public livro::HostUserInterface {
  public:
   explicit PartUI(int progressFd) : progressFd_(progressFd) {}
   int MessageDlg(const std::string&, TMsgDlgType, const std::vector<std::string>&) override {
@@ -66,22 +66,22 @@ class PartUI final : public TkHostUI {
 
 int RunPart(const std::string& specPath) {
   InstallInterruptHandlers();
-  const TkPartSpec spec = ReadPartSpec(specPath);
+  const livro::PartSpec spec = ReadPartSpec(specPath);
   PartUI ui(spec.ProgressFd);
-  TkPartResult result;
+  livro::PartResult result;
   bool following = false;
   PrintHooks hooks;
   hooks.say = [&](const std::string& text, bool essential) {
     if (following) result.Messages.emplace_back(text, essential);
   };
   hooks.joined = [&ui] { ui.Tell(kProgressJoined); };
-  hooks.follow = [&](const TkrwReport& report, TkBookTally& tally) {
+  hooks.follow = [&](const TkrwReport& report, livro::BookTally& tally) {
     following = true;
     ui.report_ = &report;
     tally.OnPage = [&ui] { ui.Tell(kProgressPage); };
     // Installed in the run's context: it ends with the run.
-    SetNumberingRecorder([&result, &report](const std::vector<TkBookScopeKey>& implantations,
-                                            const std::vector<TkBookPeriodRow>& periods,
+    SetNumberingRecorder([&result, &report](const std::vector<livro::BookScopeKey>& implantations,
+                                            const std::vector<livro::BookPeriodRow>& periods,
                                             bool comTermos) {
       result.HandsNumbering = true;
       result.ComTermos = comTermos;
@@ -104,7 +104,7 @@ int RunPart(const std::string& specPath) {
 
 }  // namespace
 
-void WritePartSpec(const TkPartSpec& spec, const std::string& path) {
+void WritePartSpec(const livro::PartSpec& spec, const std::string& path) {
   WriteJson({{"job", livro::JobToJson(spec.Job)},
              {"entriesChecked", spec.EntriesChecked},
              {"snapshot", spec.Snapshot},
@@ -113,9 +113,9 @@ void WritePartSpec(const TkPartSpec& spec, const std::string& path) {
             path);
 }
 
-TkPartSpec ReadPartSpec(const std::string& path) {
+livro::PartSpec ReadPartSpec(const std::string& path) {
   const json j = ReadJson(path);
-  TkPartSpec spec;
+  livro::PartSpec spec;
   try {
     spec.Job = livro::JobFromJson(j.at("job"));
     spec.EntriesChecked = j.at("entriesChecked").get<bool>();
@@ -132,14 +132,14 @@ TkPartSpec ReadPartSpec(const std::string& path) {
   return spec;
 }
 
-void WritePartResult(const TkPartResult& r, const std::string& path) {
+void WritePartResult(const livro::PartResult& r, const std::string& path) {
   json messages = json::array();
   for (const auto& [text, essential] : r.Messages) messages.push_back({text, essential});
   json implantations = json::array();
-  for (const TkBookScopeKey& key : r.Implantations) implantations.push_back(KeyToJson(key));
+  for (const livro::BookScopeKey& key : r.Implantations) implantations.push_back(KeyToJson(key));
   json periods = json::array();
-  for (const TkBookPeriodRow& row : r.Periods) {
-    const TkBookPeriod& p = row.Period;
+  for (const livro::BookPeriodRow& row : r.Periods) {
+    const livro::BookPeriod& p = row.Period;
     periods.push_back({KeyToJson(row.Key), p.DataInicial, p.DataFinal, p.Inicio.Livro,
                        p.Inicio.Folha, p.Fim.Livro, p.Fim.Folha, p.ComTermos, p.VersoSeguinte,
                        row.SoPosicao});
@@ -162,10 +162,10 @@ void WritePartResult(const TkPartResult& r, const std::string& path) {
             path);
 }
 
-TkPartResult ReadPartResult(const std::string& path) {
+livro::PartResult ReadPartResult(const std::string& path) {
   try {
     const json j = ReadJson(path);
-    TkPartResult r;
+    livro::PartResult r;
     r.Status = j.at("status").get<int>();
     r.Error = j.at("error").get<std::string>();
     r.ErrorOption = j.at("errorOption").get<std::string>();
@@ -183,7 +183,7 @@ TkPartResult ReadPartResult(const std::string& path) {
     r.ComTermos = j.at("comTermos").get<bool>();
     for (const json& k : j.at("implantations")) r.Implantations.push_back(KeyFromJson(k));
     for (const json& p : j.at("periods")) {
-      TkBookPeriodRow row;
+      livro::BookPeriodRow row;
       row.Key = KeyFromJson(p.at(0));
       row.Period.DataInicial = p.at(1).get<double>();
       row.Period.DataFinal = p.at(2).get<double>();
@@ -200,7 +200,7 @@ TkPartResult ReadPartResult(const std::string& path) {
   }
 }
 
-TkCommand SetupPrintPartCommand(CLI::App& app) {
+livro::Command SetupPrintPartCommand(CLI::App& app) {
   auto spec = std::make_shared<std::string>();
   CLI::App* cli = app.add_subcommand(kPrintPartCommand, "");
   cli->group("");  // hidden: started by a print run only

@@ -12,9 +12,11 @@
 #include "app/print_command.h"
 #include "host/fiscal/book_control_store.h"
 
+namespace livro {
+
 /// What a worker prints: the run's job with its establishments, output and trace in the run's
 /// private folder; the pipe it tells its progress on.
-struct TkPartSpec {
+struct PartSpec {
   livro::PrintJob Job;
   bool EntriesChecked = false;  // the run's check tested the entries' stored values
   std::string Snapshot;         // the run's state of the database (JoinRunSnapshot)
@@ -23,7 +25,7 @@ struct TkPartSpec {
 };
 
 /// What a worker printed: the outcome, its messages and the numbering it would have stored.
-struct TkPartResult {
+struct PartResult {
   int Status = kExitRunFailed;  // exit status of the part (kExitPrinted, kExitNothingPrinted...)
   std::string Error;            // the error that ended the part, when it failed
   std::string ErrorOption;      // the option a usage error of the part names ("" for none)
@@ -32,22 +34,24 @@ struct TkPartResult {
   std::size_t MessagesBeforeStore = 0;  // messages said before the numbering was handed over
   bool HandsNumbering = false;
   bool ComTermos = false;
-  std::vector<TkBookScopeKey> Implantations;
-  std::vector<TkBookPeriodRow> Periods;
+  std::vector<BookScopeKey> Implantations;
+  std::vector<BookPeriodRow> Periods;
 };
+
+}  // namespace livro
 
 /// Progress bytes a worker writes on its pipe.
 inline constexpr char kProgressPage = 'p';           // a page drawn
 inline constexpr char kProgressEstablishment = 'e';  // an establishment done in the drawing pass
 inline constexpr char kProgressJoined = 's';  // the part reads the run's state of the database
 
-void WritePartSpec(const TkPartSpec& spec, const std::string& path);
-TkPartSpec ReadPartSpec(const std::string& path);
-void WritePartResult(const TkPartResult& result, const std::string& path);
+void WritePartSpec(const livro::PartSpec& spec, const std::string& path);
+livro::PartSpec ReadPartSpec(const std::string& path);
+void WritePartResult(const livro::PartResult& result, const std::string& path);
 /// Raises Exception when the file is missing or not a result.
-TkPartResult ReadPartResult(const std::string& path);
+livro::PartResult ReadPartResult(const std::string& path);
 
 /// The name of the hidden command a worker runs.
 inline constexpr const char* kPrintPartCommand = "print-part";
 /// `livro-icms print-part SPEC`: prints a part of a run (started by the run, never by a user).
-TkCommand SetupPrintPartCommand(CLI::App& app);
+livro::Command SetupPrintPartCommand(CLI::App& app);

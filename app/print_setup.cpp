@@ -21,7 +21,7 @@ Exemplos:
 
 }  // namespace
 
-TkCommand SetupPrintCommand(CLI::App& app, TkUiFlags& flags) {
+livro::Command SetupPrintCommand(CLI::App& app, livro::UiFlags& flags) {
   auto options = std::make_shared<PrintOptions>();
   CLI::App* cli = app.add_subcommand("print", "imprime o livro");
   options->jobs = AvailableCores();

@@ -116,7 +116,7 @@ class FormApplier {
 }  // namespace
 
 std::string CheckedParamValue(const std::string& name, const std::string& value,
-                              TkLayoutMode mode) {
+                              livro::LayoutMode mode) {
   const std::string option = "--param " + name;
   const ParameterDefinition* def = FindDefinition(name);
   if (def == nullptr) throw UsageError(option, "o relatório não tem o parâmetro " + name);
@@ -128,7 +128,7 @@ std::string CheckedParamValue(const std::string& name, const std::string& value,
       if (value != "1" && value != "2") {
         throw UsageError(option, "'" + value + "' não é 1 (gráfico) nem 2 (texto)");
       }
-      const bool graphic = mode == TkLayoutMode::Graphic;
+      const bool graphic = mode == livro::LayoutMode::Graphic;
       if ((value == "1") != graphic) {
         throw UsageError(option, "'" + value + "' não combina com o layout " +
                                      (graphic ? "gráfico" : "texto") + " da saída (use --layout)");
@@ -166,7 +166,7 @@ std::vector<std::string> ApplyOptions(const livro::PrintJob& job, TkpqPowerParam
   FormApplier applier(params, form);
   applier.Set("--from", "pDataInicial", DateToStr(job.From));
   applier.Set("--to", "pDataFinal", DateToStr(job.To));
-  applier.Set("--layout", "ReportFor", job.Layout == TkLayoutMode::Graphic ? "1" : "2");
+  applier.Set("--layout", "ReportFor", job.Layout == livro::LayoutMode::Graphic ? "1" : "2");
   applier.Set("--state", "pEstado", job.State);
   if (job.Terms) applier.Set("--terms", "pImprimirTermos", "1");
   if (job.UpdateNumbering) applier.Set("--update-numbering", "pAtualizarControleLivro", "1");

@@ -25,12 +25,13 @@ std::vector<std::string> ApplyOptions(const livro::PrintJob& job, TkpqPowerParam
 /// raises UsageError for a name the report does not have or a value the parameter does not
 /// accept (dates, 0 or 1, the layout of `mode`, a code of digits; the parameters the report
 /// fills while printing are refused).
-std::string CheckedParamValue(const std::string& name, const std::string& value, TkLayoutMode mode);
+std::string CheckedParamValue(const std::string& name, const std::string& value,
+                              livro::LayoutMode mode);
 
 /// Checks each --param assignment on its own, before the database is opened: its form, its name
 /// and its value against what the parameter accepts (dates, 0 or 1, the layout of `mode`, a code
 /// of digits; the parameters the report fills while printing are refused). Raises UsageError.
-void CheckParamAssignments(const PrintOptions& options, TkLayoutMode mode);
+void CheckParamAssignments(const PrintOptions& options, livro::LayoutMode mode);
 
 /// The help text of --param: each parameter an option may set, with its meaning.
 std::string ParameterHelp();

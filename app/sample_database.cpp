@@ -20,18 +20,18 @@ const std::string& SampleScript() {
   return script;
 }
 
-TkDatabase OpenSampleDatabase() {
-  TkDatabase db = TkDatabase::OpenMemory();
+livro::Database OpenSampleDatabase() {
+  livro::Database db = livro::Database::OpenMemory();
   db.ExecScript(SchemaScript());
   db.ExecScript(SampleScript());
   return db;
 }
 
 void WriteSampleDatabase(const std::string& path) {
-  TkTempFile temp(path);
+  livro::TempFile temp(path);
   temp.Close();
   {
-    TkDatabase db = TkDatabase::OpenFile(temp.TempPath());
+    livro::Database db = livro::Database::OpenFile(temp.TempPath());
     UseWriteAheadLog(db);
     db.ExecScript(SchemaScript());
     db.ExecScript(SampleScript());

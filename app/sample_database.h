@@ -13,6 +13,6 @@ const std::string& StatesScript();
 const std::string& SampleScript();
 
 /// A new in-memory database holding the sample.
-TkDatabase OpenSampleDatabase();
+livro::Database OpenSampleDatabase();
 /// Writes the sample database to `path` (through a temporary file renamed when complete).
 void WriteSampleDatabase(const std::string& path);

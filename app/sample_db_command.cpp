@@ -62,7 +62,7 @@ int RunSampleDb(const SampleDbOptions& options) {
 
 }  // namespace
 
-TkCommand SetupSampleDbCommand(CLI::App& app) {
+livro::Command SetupSampleDbCommand(CLI::App& app) {
   auto options = std::make_shared<SampleDbOptions>();
   CLI::App* cli = app.add_subcommand(
       "sample-db", "grava o banco de dados de exemplo em ARQUIVO (ou num banco PostgreSQL vazio)");

@@ -218,10 +218,10 @@ COMMIT;
 
 void WriteScaledSampleDatabase(const std::string& path, int establishments) {
   const std::string data = ScaledSampleSql(establishments);
-  TkTempFile temp(path);
+  livro::TempFile temp(path);
   temp.Close();
   {
-    TkDatabase db = TkDatabase::OpenFile(temp.TempPath());
+    livro::Database db = livro::Database::OpenFile(temp.TempPath());
     db.ExecScript("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
     db.ExecScript(SchemaScript());
     db.ExecScript(data);

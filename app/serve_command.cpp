@@ -219,7 +219,7 @@ int RunServe(const ServeOptions& o) {
 
 }  // namespace
 
-TkCommand SetupServeCommand(CLI::App& app) {
+livro::Command SetupServeCommand(CLI::App& app) {
   auto options = std::make_shared<ServeOptions>();
   CLI::App* cli = app.add_subcommand("serve", "abre o formulário do livro numa página web");
   cli->add_option("--db", options->databases,

@@ -13,7 +13,7 @@
 namespace {
 
 // The sample's tables in the order the schema creates them (referenced tables first).
-std::vector<std::string> TableNames(TkDatabase& sample) {
+std::vector<std::string> TableNames(livro::Database& sample) {
   std::unique_ptr<TkClientDataSet> tables =
       ExecutarSQL("select name from sqlite_master where type = 'table' order by rowid", {}, true,
                   false, -1, {}, &sample);
@@ -24,7 +24,7 @@ std::vector<std::string> TableNames(TkDatabase& sample) {
   return names;
 }
 
-bool HoldsRows(TkDatabase& db, const std::string& table) {
+bool HoldsRows(livro::Database& db, const std::string& table) {
   std::unique_ptr<TkClientDataSet> row = ExecutarSQL(
       "select 1 from " + QuoteIdentifier(table) + " limit 1", {}, true, false, -1, {}, &db);
   return !row->IsEmpty();
@@ -32,11 +32,11 @@ bool HoldsRows(TkDatabase& db, const std::string& table) {
 
 }  // namespace
 
-TkDatabase OpenDbOption(const std::string& text) {
+livro::Database OpenDbOption(const std::string& text) {
   if (!IsServerTarget(text) && !std::filesystem::is_regular_file(text)) {
     throw UsageError("--db: o arquivo de banco de dados " + text + " não existe");
   }
-  return TkDatabase::Open(text);
+  return livro::Database::Open(text);
 }
 
 const std::string& PostgresSchemaScript() {
@@ -44,26 +44,26 @@ const std::string& PostgresSchemaScript() {
   return script;
 }
 
-void CreateSchema(TkDatabase& db) {
+void CreateSchema(livro::Database& db) {
   if (!db.InTransaction()) UseWriteAheadLog(db);
-  TkDatabaseTransaction transaction(db);
+  livro::DatabaseTransaction transaction(db);
   db.ExecScript(SchemaScript());
-  if (db.Backend() == TkDbBackend::Postgres) db.ExecScript(PostgresSchemaScript());
+  if (db.Backend() == livro::DbBackend::Postgres) db.ExecScript(PostgresSchemaScript());
   transaction.Commit();
 }
 
 void InitDatabase(const std::string& target) {
-  TkDatabase db = TkDatabase::Open(target);
+  livro::Database db = livro::Database::Open(target);
   CreateSchema(db);
   db.ExecScript(StatesScript());
 }
 
 void WriteSampleToServer(const std::string& target) {
-  TkDatabase sample = OpenSampleDatabase();
-  TkDatabase server = TkDatabase::Open(target);
+  livro::Database sample = OpenSampleDatabase();
+  livro::Database server = livro::Database::Open(target);
   CreateSchema(server);
   const std::vector<std::string> tables = TableNames(sample);
-  TkDatabaseTransaction transaction(server);
+  livro::DatabaseTransaction transaction(server);
   for (const std::string& table : tables) {
     if (HoldsRows(server, table)) {
       throw Exception("O banco de dados " + RedactedTarget(target) + " já tem dados na tabela " +

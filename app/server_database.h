@@ -8,12 +8,12 @@
 
 /// The database a `--db` text names: a server (URI or conninfo) or an SQLite file that exists
 /// (raises UsageError otherwise).
-TkDatabase OpenDbOption(const std::string& text);
+livro::Database OpenDbOption(const std::string& text);
 /// The PostgreSQL part of the schema (host/fiscal/schema_postgres.sql).
 const std::string& PostgresSchemaScript();
 /// Creates the tables (and, on PostgreSQL, the functions the queries need) in one transaction;
 /// tables that exist are left as they are.
-void CreateSchema(TkDatabase& db);
+void CreateSchema(livro::Database& db);
 /// `init-db TARGET`: creates the schema in the database the `--db` text names (a new SQLite file
 /// or a server database).
 void InitDatabase(const std::string& target);

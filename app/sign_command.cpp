@@ -27,7 +27,7 @@ Exemplos:
 
 }  // namespace
 
-TkCommand SetupSignCommand(CLI::App& app) {
+livro::Command SetupSignCommand(CLI::App& app) {
   auto options = std::make_shared<SignCommandOptions>();
   CLI::App* cli = app.add_subcommand(
       "sign", "assina o PDF de um livro com um certificado A1 (.p12), numa nova revisão");

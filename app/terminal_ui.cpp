@@ -91,7 +91,7 @@ void TerminalUI::ShowWorkersProgress(int done, int total, int pages) {
   ShowProgress(done, total);
 }
 
-void TerminalUI::FollowRun(const TkrwReport* report, TkBookTally* tally) {
+void TerminalUI::FollowRun(const TkrwReport* report, livro::BookTally* tally) {
   report_ = report;
   if (tally != nullptr) {
     tally->OnPage = [this] {

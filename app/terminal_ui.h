@@ -9,9 +9,13 @@
 #include "host/engine/host_ui.h"
 
 class TkrwReport;
-class TkBookTally;
+namespace livro {
 
-class TerminalUI final : public TkHostUI {
+class BookTally;
+
+}  // namespace livro
+
+class TerminalUI final : public livro::HostUserInterface {
  public:
   /// `assumeYes` answers every confirmation with its first button ("Sim"); `showProgress` false
   /// keeps the progress bar off (--quiet).
@@ -26,7 +30,7 @@ class TerminalUI final : public TkHostUI {
   /// terminal's width and is left out when `err` is not a terminal.
   void ShowProgress(int done, int total) override;
   /// The run whose pass and pages the progress names; `tally` calls back on every drawn page.
-  void FollowRun(const TkrwReport* report, TkBookTally* tally);
+  void FollowRun(const TkrwReport* report, livro::BookTally* tally);
   /// "livro-icms: [####    ] estabelecimento 3/40 — página 1.234" for a run in worker processes: the
   /// establishments done and the pages drawn over all workers.
   void ShowWorkersProgress(int done, int total, int pages);

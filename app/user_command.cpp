@@ -118,7 +118,7 @@ int List(const UserOptions& o) {
 
 }  // namespace
 
-TkCommand SetupUserCommand(CLI::App& app) {
+livro::Command SetupUserCommand(CLI::App& app) {
   auto o = std::make_shared<UserOptions>();
   CLI::App* cmd = app.add_subcommand("user", "contas do servidor do escritório (serve --listen)");
   cmd->require_subcommand(1);

@@ -137,7 +137,7 @@ bool VerifyOutputs(const std::string& manifest) {
 
 }  // namespace
 
-TkCommand SetupVerifyCommand(CLI::App& app) {
+livro::Command SetupVerifyCommand(CLI::App& app) {
   auto options = std::make_shared<VerifyOptions>();
   CLI::App* cli = app.add_subcommand(
       "verify", "confere as assinaturas de um livro em PDF e os arquivos de um manifesto");

@@ -19,7 +19,7 @@ std::string VersionText(const std::optional<std::string>& modulePath) {
   return text;
 }
 
-TkCommand SetupVersionCommand(CLI::App& app) {
+livro::Command SetupVersionCommand(CLI::App& app) {
   auto modulePath = std::make_shared<std::optional<std::string>>();
   CLI::App* cli =
       app.add_subcommand("version", "mostra as versões do programa e do módulo de relatório");

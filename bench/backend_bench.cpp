@@ -72,14 +72,14 @@ int main(int argc, char** argv) {
     const std::string sqlitePath = (folder / "livro.db").string();
     const std::string server = std::string(admin) + " dbname=" + name;
     {
-      TkDatabase sqlite = TkDatabase::OpenFile(sqlitePath);
+      livro::Database sqlite = livro::Database::OpenFile(sqlitePath);
       sqlite.ExecScript("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
       sqlite.ExecScript(ReadSource("host/fiscal/schema.sql"));
       sqlite.ExecScript(ScaledSampleSql(establishments));
-      TkDatabase::OpenPostgres(admin).ExecScript("CREATE DATABASE " + name);
-      TkDatabase pg = TkDatabase::OpenPostgres(server);
+      livro::Database::OpenPostgres(admin).ExecScript("CREATE DATABASE " + name);
+      livro::Database pg = livro::Database::OpenPostgres(server);
       const auto start = Clock::now();
-      TkDatabaseTransaction transaction(pg);
+      livro::DatabaseTransaction transaction(pg);
       pg.ExecScript(ReadSource("host/fiscal/schema.sql"));
       pg.ExecScript(ReadSource("host/fiscal/schema_postgres.sql"));
       auto tables =
@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
     status = 1;
   }
   try {
-    TkDatabase::OpenPostgres(admin).ExecScript("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+    livro::Database::OpenPostgres(admin).ExecScript("DROP DATABASE IF EXISTS " + name +
+                                                    " WITH (FORCE)");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "backend_bench: %s\n", e.what());
   }

@@ -47,7 +47,7 @@ std::string Data() {
 void BM_NumberAYearOfEveryEstablishmentAndStoreIt(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    TkDatabase db = TkDatabase::OpenMemory();
+    livro::Database db = livro::Database::OpenMemory();
     db.ExecScript(Schema());
     db.ExecScript(Data());
     kDMSQLDataSet().SetDatabase(&db);

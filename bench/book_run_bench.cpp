@@ -236,28 +236,28 @@ namespace {
 
 struct RunKind {
   std::string Name;
-  TkLayoutMode Mode;
+  livro::LayoutMode Mode;
   bool Terms;
   std::string Extension;
 };
 
 const std::vector<RunKind>& RunKinds() {
   static const std::vector<RunKind> kinds = {
-      {"text", TkLayoutMode::Text, false, ".txt"},
-      {"pdf", TkLayoutMode::Graphic, false, ".pdf"},
-      {"pdf-terms", TkLayoutMode::Graphic, true, ".pdf"},
-      {"queries", TkLayoutMode::Text, false, ".txt"},
+      {"text", livro::LayoutMode::Text, false, ".txt"},
+      {"pdf", livro::LayoutMode::Graphic, false, ".pdf"},
+      {"pdf-terms", livro::LayoutMode::Graphic, true, ".pdf"},
+      {"queries", livro::LayoutMode::Text, false, ".txt"},
   };
   return kinds;
 }
 
 // Forwards pages to the output; notes the memory in use after the first thousand pages, so that
 // growth with the page count shows.
-class MeasuringSink : public TkPageSink {
+class MeasuringSink : public livro::PageSink {
  public:
   static constexpr int kSampleAt = 1000;
-  explicit MeasuringSink(TkPageSink& out) : out_(out) {}
-  void AddPage(const TkPage& page) override {
+  explicit MeasuringSink(livro::PageSink& out) : out_(out) {}
+  void AddPage(const livro::Page& page) override {
     out_.AddPage(page);
     if (++pages_ == kSampleAt) earlyKiB_ = CurrentMemoryKiB();
   }
@@ -265,7 +265,7 @@ class MeasuringSink : public TkPageSink {
   long EarlyKiB() const { return earlyKiB_; }
 
  private:
-  TkPageSink& out_;
+  livro::PageSink& out_;
   int pages_ = 0;
   long earlyKiB_ = 0;
 };
@@ -273,7 +273,7 @@ class MeasuringSink : public TkPageSink {
 void BuildDatabase(const std::string& path, int establishments) {
   const auto start = Clock::now();
   WriteScaledSampleDatabase(path, establishments);
-  TkDatabase db = TkDatabase::OpenFile(path);
+  livro::Database db = livro::Database::OpenFile(path);
   const auto count = [&](const char* table) {
     sqlite3_stmt* raw = nullptr;
     sqlite3_prepare_v2(db.Handle(), fmt::format("select count(*) from {}", table).c_str(), -1, &raw,
@@ -357,13 +357,13 @@ void ReplayQueries(const std::string& dbPath, double runSeconds) {
 int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& outPath,
             int establishments, bool listSql) {
   gCounting = true;
-  TkDatabase db = TkDatabase::OpenFile(dbPath);
+  livro::Database db = livro::Database::OpenFile(dbPath);
   // The check of the database the print command runs first, over the print's scope.
-  TkCheckScope scope;
+  livro::CheckScope scope;
   scope.From = EncodeDate(2020, 1, 1);
   scope.To = EncodeDate(2020, 12, 31);
   const auto checkStart = Clock::now();
-  const TkCheckReport check = RunDatabaseCheck(db, scope);
+  const livro::CheckReport check = RunDatabaseCheck(db, scope);
   const double checkSeconds = SecondsSince(checkStart);
   Statements().clear();
   kDMSQLDataSet().SetDatabase(&db);
@@ -374,8 +374,8 @@ int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& o
   SetLayoutDirectory(LayoutsDirectory().string());
   const std::string layout =
       LayoutDirectory() +
-      (kind.Mode == TkLayoutMode::Graphic ? "/livro_grafico.json" : "/livro_texto.json");
-  TkrwReport report(TkpqLayout::LoadFile(layout));
+      (kind.Mode == livro::LayoutMode::Graphic ? "/livro_grafico.json" : "/livro_texto.json");
+  TkrwReport report(livro::pqLayout::LoadFile(layout));
   report.SetEstablishmentList(list.get());
   DeclareReportParameters(report.GetParams());
   PrintOptions options;
@@ -388,7 +388,7 @@ int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& o
     job.Layout = kind.Mode;
     ApplyOptions(job, report.GetParams(), *form);
   }
-  std::unique_ptr<TkOutput> output = CreateOutput(outPath, kind.Mode);
+  std::unique_ptr<livro::FileOutput> output = CreateOutput(outPath, kind.Mode);
   MeasuringSink sink(*output);
   report.SetSink(&sink);
   std::FILE* devNull = std::fopen("/dev/null", "w");
@@ -414,8 +414,8 @@ int RunOnce(const RunKind& kind, const std::string& dbPath, const std::string& o
   fmt::print("  time                 {:.2f} s ({:.2f} s of processor time)\n", seconds, cpu);
   fmt::print(
       "  check before it      {:.2f} s, {:.1f}% of the print's time ({} errors, {} warnings)\n",
-      checkSeconds, 100.0 * checkSeconds / seconds, check.Count(TkCheckSeverity::Error),
-      check.Count(TkCheckSeverity::Warning));
+      checkSeconds, 100.0 * checkSeconds / seconds, check.Count(livro::CheckSeverity::Error),
+      check.Count(livro::CheckSeverity::Warning));
   fmt::print("  establishments/s     {:.1f}\n", establishments / seconds);
   fmt::print("  pages/s              {:.1f}\n", pages / seconds);
   const long endKiB = CurrentMemoryKiB();

@@ -40,14 +40,14 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string KindsOf(const std::vector<TkCheckGroup>& groups) {
+std::string KindsOf(const std::vector<livro::CheckGroup>& groups) {
   long long total = 0;
-  for (const TkCheckGroup& group : groups) total += group.Total;
+  for (const livro::CheckGroup& group : groups) total += group.Total;
   return total == 0 ? "clean" : fmt::format("{} findings", total);
 }
 
-void PrintPlan(TkDatabase& db, const TSqlExpr& sql) {
-  const bool sqlite = db.Backend() == TkDbBackend::Sqlite;
+void PrintPlan(livro::Database& db, const TSqlExpr& sql) {
+  const bool sqlite = db.Backend() == livro::DbBackend::Sqlite;
   const TSqlExpr explain = TSqlExpr(sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ANALYZE ") + sql;
   std::unique_ptr<TkClientDataSet> rows = ExecutarSQL(explain, {}, true, false, -1, {}, &db, false);
   for (rows->First(); !rows->Eof(); rows->Next()) {
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     generated.emplace();
     target = generated->Path();
   }
-  TkCheckScope scope;
+  livro::CheckScope scope;
   bool plan = false;
   bool sql = false;
   int runs = 1;
@@ -146,22 +146,23 @@ int main(int argc, char** argv) {
     }
   }
 
-  TkDatabase db = TkDatabase::Open(target);
+  livro::Database db = livro::Database::Open(target);
   // The queries of a database that has every table (as the generated one has).
-  TkCheckContext context;
+  livro::CheckContext context;
   context.Scope = scope;
   context.Backend = db.Backend();
   context.EntryDateIndex = HasEntryDateIndex(db);
-  std::vector<TkCheckQuery> queries = ValueQueries(context, true);
-  for (TkCheckQuery& query : RelationQueries(context, true)) queries.push_back(std::move(query));
+  std::vector<livro::CheckQuery> queries = ValueQueries(context, true);
+  for (livro::CheckQuery& query : RelationQueries(context, true))
+    queries.push_back(std::move(query));
   double sum = 0;
-  for (const TkCheckQuery& query : queries) {
+  for (const livro::CheckQuery& query : queries) {
     const auto start = Clock::now();
-    const std::vector<TkCheckGroup> groups = RunCheckQuery(db, context, query);
+    const std::vector<livro::CheckGroup> groups = RunCheckQuery(db, context, query);
     const double seconds = SecondsSince(start);
     sum += seconds;
     std::string kinds;
-    for (const TkCheckGroup& group : groups)
+    for (const livro::CheckGroup& group : groups)
       kinds += fmt::format(" {}", static_cast<int>(group.Kind));
     fmt::print("{:8.3f} s  {:<22} {}{}\n", seconds, query.Table, KindsOf(groups),
                kinds.empty() ? "" : " (kinds" + kinds + ")");
@@ -175,12 +176,12 @@ int main(int argc, char** argv) {
     double best = 0;
     for (int run = 0; run < runs; ++run) {
       const auto start = Clock::now();
-      const TkCheckReport report = RunDatabaseCheck(db, scope, connections);
+      const livro::CheckReport report = RunDatabaseCheck(db, scope, connections);
       const double seconds = SecondsSince(start);
       best = run == 0 ? seconds : std::min(best, seconds);
       if (run == 0 && connections == 1) {
-        fmt::print("check: {} errors, {} warnings\n", report.Count(TkCheckSeverity::Error),
-                   report.Count(TkCheckSeverity::Warning));
+        fmt::print("check: {} errors, {} warnings\n", report.Count(livro::CheckSeverity::Error),
+                   report.Count(livro::CheckSeverity::Warning));
       }
     }
     fmt::print("{:8.3f} s  RunDatabaseCheck, {} (best of {})\n", best,

@@ -134,7 +134,7 @@ Run Import(const fs::path& dir, const fs::path& zipPath, const std::string& tag)
   const std::string db = (dir / ("livro-" + tag + ".db")).string();
   fs::remove(db);
   if (Program({"init-db", db}, dir).status != 0) throw std::runtime_error("init-db");
-  TkDatabase::OpenFile(db).ExecScript(
+  livro::Database::OpenFile(db).ExecScript(
       "INSERT INTO EMPRESA VALUES (1, 'EMPRESA', NULL); INSERT INTO ESTAB (CODIGOEMPRESA, "
       "CODIGOESTAB, NOMEESTAB, TIPOINSCR, INSCRFEDERAL, SIGLAESTADO) VALUES (1, 1, 'LOJA', 1, "
       "'12345678000195', 'RS'); INSERT INTO OPCAOICMSRS VALUES (1, 1, '2019-01-01', '1', 1, 1);");

@@ -130,19 +130,20 @@ int main(int argc, char** argv) {
   const std::string dbPath = (dir / "livro.db").string();
   WriteFile(file, analytic);
 
-  const TkEfdReferenceTables tables = TkEfdReferenceTables::Load(LIVRO_SOURCE_DIR "/data");
-  TkDatabase db = TkDatabase::OpenFile(dbPath);
+  const livro::EfdReferenceTables tables =
+      livro::EfdReferenceTables::Load(LIVRO_SOURCE_DIR "/data");
+  livro::Database db = livro::Database::OpenFile(dbPath);
   db.ExecScript(Schema());
-  TkEfdStore::PrepareConnection(db);
-  TkEfdMessages messages;
-  TkEfdImportSettings settings;
+  livro::EfdStore::PrepareConnection(db);
+  livro::EfdMessages messages;
+  livro::EfdImportSettings settings;
   const long startKb = ResidentKb();
   std::vector<long> samples;
   const auto wall0 = std::chrono::steady_clock::now();
   const double cpu0 = CpuSeconds();
   {
-    TkDatabaseTransaction transaction(db);
-    TkEfdImporter importer(db, tables, settings, messages);
+    livro::DatabaseTransaction transaction(db);
+    livro::EfdImporter importer(db, tables, settings, messages);
     std::uint64_t next = 0;
     const auto result = importer.ImportFile(file, [&](std::uint64_t done, std::uint64_t total) {
       if (done * 4 >= next * total) {

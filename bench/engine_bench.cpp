@@ -25,9 +25,9 @@ constexpr const char* kLayout = R"({
   ]})";
 
 /// Counts the pages without keeping them.
-class TkCountingSink : public TkPageSink {
+class CountingSink : public livro::PageSink {
  public:
-  void AddPage(const TkPage& page) override { texts_ += page.Texts.size(); }
+  void AddPage(const livro::Page& page) override { texts_ += page.Texts.size(); }
   std::size_t texts_ = 0;
 };
 
@@ -47,8 +47,8 @@ void PrintRows(TkrwReport& report, int rows) {
 void BM_PaginateRows(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   const bool twoPasses = state.range(1) != 0;
-  TkrwReport report(TkpqLayout::LoadJson(kLayout));
-  TkCountingSink sink;
+  TkrwReport report(livro::pqLayout::LoadJson(kLayout));
+  CountingSink sink;
   report.SetSink(&sink);
   report.OnBeforeReport = [&](TObject*) {
     report.LabelByName("etiDuasPassagens").Text = twoPasses ? "@PageCount" : "";
@@ -62,7 +62,7 @@ BENCHMARK(BM_PaginateRows)->Args({30000, 0})->Args({30000, 1})->Unit(benchmark::
 
 /// Distinct descriptions (the cache of repeated lines does not help).
 void BM_WrapTextDistinct(benchmark::State& state) {
-  TkrwReport report(TkpqLayout::LoadJson(kLayout));
+  TkrwReport report(livro::pqLayout::LoadJson(kLayout));
   const TkpqLabel& label = report.LabelByName("etiDescrCFOP");
   long serial = 0;
   for (auto _ : state) {
@@ -79,7 +79,7 @@ BENCHMARK(BM_WrapTextDistinct)->Unit(benchmark::kMicrosecond);
 
 /// The same description again, as across periods and passes.
 void BM_WrapTextRepeated(benchmark::State& state) {
-  TkrwReport report(TkpqLayout::LoadJson(kLayout));
+  TkrwReport report(livro::pqLayout::LoadJson(kLayout));
   const TkpqLabel& label = report.LabelByName("etiDescrCFOP");
   for (auto _ : state) {
     TStringList lines;

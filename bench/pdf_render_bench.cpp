@@ -24,10 +24,10 @@ long PeakMemoryKiB() {
 }
 
 // Forwards pages to the output and notes the peak memory after the first tenth of them.
-class MeasuringSink : public TkPageSink {
+class MeasuringSink : public livro::PageSink {
  public:
-  MeasuringSink(TkPageSink& out, int sampleAt) : out_(out), sampleAt_(sampleAt) {}
-  void AddPage(const TkPage& page) override {
+  MeasuringSink(livro::PageSink& out, int sampleAt) : out_(out), sampleAt_(sampleAt) {}
+  void AddPage(const livro::Page& page) override {
     out_.AddPage(page);
     if (++pages_ == sampleAt_) earlyPeakKiB_ = PeakMemoryKiB();
   }
@@ -35,7 +35,7 @@ class MeasuringSink : public TkPageSink {
   long EarlyPeakKiB() const { return earlyPeakKiB_; }
 
  private:
-  TkPageSink& out_;
+  livro::PageSink& out_;
   int sampleAt_;
   int pages_ = 0;
   long earlyPeakKiB_ = 0;
@@ -68,7 +68,7 @@ void SetRow(TkpqPowerParam& p, int row) {
 
 int Run(int pages, const std::string& outputPath) {
   auto report = std::make_unique<TkrwReport>(
-      TkpqLayout::LoadFile(std::string(LIVRO_SOURCE_DIR) + "/layouts/livro_grafico.json"));
+      livro::pqLayout::LoadFile(std::string(LIVRO_SOURCE_DIR) + "/layouts/livro_grafico.json"));
   TkpqPowerParam& params = report->GetParams();
   SetHeader(params);
   int sheet = 0;
@@ -79,7 +79,7 @@ int Run(int pages, const std::string& outputPath) {
     if (section == 1) report->RepPrintSection(9);
   };
   const long startPeakKiB = PeakMemoryKiB();
-  auto out = CreateOutput(outputPath, TkLayoutMode::Graphic);
+  auto out = CreateOutput(outputPath, livro::LayoutMode::Graphic);
   MeasuringSink sink(*out, std::max(pages / 10, 1));
   report->SetSink(&sink);
 

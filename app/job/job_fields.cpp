@@ -18,13 +18,13 @@ constexpr const char* kNotAText = "valor inválido (texto)";
 constexpr const char* kNotAList = "valor inválido (lista)";
 constexpr const char* kNotATextList = "valor inválido (lista de textos)";
 
-const char* LayoutName(TkLayoutMode mode) {
-  return mode == TkLayoutMode::Text ? "text" : "graphic";
+const char* LayoutName(LayoutMode mode) {
+  return mode == LayoutMode::Text ? "text" : "graphic";
 }
 
-TkLayoutMode LayoutByName(const std::string& name) {
-  if (name == "graphic") return TkLayoutMode::Graphic;
-  if (name == "text") return TkLayoutMode::Text;
+LayoutMode LayoutByName(const std::string& name) {
+  if (name == "graphic") return LayoutMode::Graphic;
+  if (name == "text") return LayoutMode::Text;
   throw Exception("Layout desconhecido no trabalho de impressão: '" + name + "'");
 }
 
@@ -315,7 +315,7 @@ JobField Encoding() {
   };
   row.FromJson = [](const json& in, PrintJob& j, const JobField& f) {
     const std::string name = in.at(f.Key).get<std::string>();
-    const std::optional<TkTextEncoding> encoding = TextEncodingByName(name);
+    const std::optional<TextCharset> encoding = TextEncodingByName(name);
     if (!encoding) throw Exception("Codificação desconhecida no trabalho de impressão: " + name);
     j.Encoding = *encoding;
   };

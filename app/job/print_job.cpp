@@ -25,26 +25,25 @@ OutputPath ParseOutput(const std::string& path) {
   }
 }
 
-TkLayoutMode ChooseLayout(const std::optional<std::string>& layout, TkOutputKind kind) {
-  if (!layout) return kind == TkOutputKind::Text ? TkLayoutMode::Text : TkLayoutMode::Graphic;
-  if (*layout == "graphic") return TkLayoutMode::Graphic;
-  if (*layout == "text") return TkLayoutMode::Text;
+LayoutMode ChooseLayout(const std::optional<std::string>& layout, OutputKind kind) {
+  if (!layout) return kind == OutputKind::Text ? LayoutMode::Text : LayoutMode::Graphic;
+  if (*layout == "graphic") return LayoutMode::Graphic;
+  if (*layout == "text") return LayoutMode::Text;
   throw UsageError("--layout", "'" + *layout + "' não é graphic nem text");
 }
 
-TkTextEncoding ChooseEncoding(const std::string& name, TkOutputKind kind) {
-  const std::optional<TkTextEncoding> encoding = TextEncodingByName(name);
+TextCharset ChooseEncoding(const std::string& name, OutputKind kind) {
+  const std::optional<TextCharset> encoding = TextEncodingByName(name);
   if (!encoding) {
     throw UsageError("--encoding", "'" + name + "' não é utf-8, cp850 nem iso-8859-1");
   }
-  if (kind != TkOutputKind::Text && *encoding != TkTextEncoding::Utf8) {
+  if (kind != OutputKind::Text && *encoding != TextCharset::Utf8) {
     throw UsageError("--encoding", "a codificação vale só para a saída em texto (.txt)");
   }
   return *encoding;
 }
 
-std::vector<ParamAssignment> ParseParams(const std::vector<std::string>& params,
-                                         TkLayoutMode mode) {
+std::vector<ParamAssignment> ParseParams(const std::vector<std::string>& params, LayoutMode mode) {
   std::vector<ParamAssignment> parsed;
   for (const std::string& assignment : params) {
     const auto eq = assignment.find('=');
@@ -62,7 +61,7 @@ void CheckSigning(const PrintJob& job) {
   if (job.SignProfile != "icp-brasil" && job.SignProfile != "pades")
     throw UsageError("--sign-profile",
                      "perfil desconhecido '" + job.SignProfile + "' (use icp-brasil ou pades)");
-  if (job.Sign && job.Output.Kind != TkOutputKind::Pdf)
+  if (job.Sign && job.Output.Kind != OutputKind::Pdf)
     throw UsageError("--sign", "só o livro em PDF pode ser assinado");
 }
 
@@ -86,7 +85,7 @@ PrintJob ValidatePrintJob(const PrintOptions& o) {
   PrintJob job;
   job.Output = ParseOutput(o.output);
   job.Layout = ChooseLayout(o.layout, job.Output.Kind);
-  if (job.Output.Kind == TkOutputKind::Text && job.Layout == TkLayoutMode::Graphic) {
+  if (job.Output.Kind == OutputKind::Text && job.Layout == LayoutMode::Graphic) {
     throw UsageError("--output", "o layout gráfico imprime em .pdf ou .png, não em .txt");
   }
   job.Encoding = ChooseEncoding(o.encoding, job.Output.Kind);
@@ -113,7 +112,7 @@ PrintJob ValidatePrintJob(const PrintOptions& o) {
   job.PartnerSigns = o.partnerSigns;
   job.Split = o.split;
   job.AttachData = o.attachData;
-  if (job.AttachData && job.Output.Kind != TkOutputKind::Pdf) {
+  if (job.AttachData && job.Output.Kind != OutputKind::Pdf) {
     throw UsageError("--attach-data", "os valores do livro vão anexados só na saída em PDF (.pdf)");
   }
   job.Trace = o.trace;
@@ -138,7 +137,7 @@ PrintOptions DraftOf(const PrintJob& job) {
   }
   o.from = DateToStr(job.From);
   o.to = DateToStr(job.To);
-  o.layout = job.Layout == TkLayoutMode::Text ? "text" : "graphic";
+  o.layout = job.Layout == LayoutMode::Text ? "text" : "graphic";
   o.state = job.State;
   o.terms = job.Terms;
   o.updateNumbering = job.UpdateNumbering;

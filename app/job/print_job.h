@@ -32,7 +32,7 @@ struct ParamAssignment {
 /// The book's output file and the kind its name gives.
 struct OutputPath {
   std::string Path = "livro.pdf";
-  TkOutputKind Kind = TkOutputKind::Pdf;
+  OutputKind Kind = OutputKind::Pdf;
   bool operator==(const OutputPath&) const = default;
 };
 
@@ -44,7 +44,7 @@ struct PrintJob {
   std::vector<EstablishmentKey> Establishments;    // --establishment; empty: all
   TDateTime From = 0;                              // --from
   TDateTime To = 0;                                // --to
-  TkLayoutMode Layout = TkLayoutMode::Graphic;     // --layout, or the output's extension
+  LayoutMode Layout = LayoutMode::Graphic;         // --layout, or the output's extension
   std::string State = "RS";                        // --state
   bool Terms = false;                              // --terms
   bool UpdateNumbering = false;                    // --update-numbering
@@ -58,7 +58,7 @@ struct PrintJob {
   OutputPath Output;                               // -o, --output
   bool Split = false;                              // --split
   bool AttachData = false;                         // --attach-data (PDF only)
-  TkTextEncoding Encoding = TkTextEncoding::Utf8;  // --encoding
+  TextCharset Encoding = TextCharset::Utf8;        // --encoding
   std::optional<std::string> Trace;                // --trace
   std::optional<std::string> DumpPages;            // --dump-pages
   std::optional<std::string> Module;               // --module

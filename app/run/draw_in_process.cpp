@@ -6,7 +6,7 @@
 namespace livro {
 
 ProcessDrawing::ProcessDrawing(const PrintJob& job, const PartFlags& part, RunBook& book,
-                               RunNumbering& numbering, TkDatabase& db, TkHostUI& ui,
+                               RunNumbering& numbering, Database& db, HostUserInterface& ui,
                                const PrintHooks& hooks)
     : job_(job), part_(part), book_(book), numbering_(numbering), db_(db), ui_(ui), hooks_(hooks) {}
 
@@ -14,7 +14,7 @@ ProcessDrawing::~ProcessDrawing() = default;
 
 std::optional<int> ProcessDrawing::Draw() {
   if (hooks_.joined) hooks_.joined();
-  TkOutputOptions outputOptions = book_.OutputOptions();
+  FileOutputOptions outputOptions = book_.OutputOptions();
   // The figures the PDF carries are read from the sections as they are printed.
   if (job_.AttachData) {
     outputOptions.Pdf.AttachedData = [this](int firstPage, int lastPage) {
@@ -23,7 +23,7 @@ std::optional<int> ProcessDrawing::Draw() {
   }
   output_ = OpenBookOutput(job_, book_.Establishments(), outputOptions, part_.Part);
   if (job_.DumpPages) dump_.emplace(*job_.DumpPages, *output_);
-  tally_.emplace(dump_ ? static_cast<TkPageSink&>(*dump_) : *output_);
+  tally_.emplace(dump_ ? static_cast<PageSink&>(*dump_) : *output_);
   TkrwReport& report = book_.Report();
   report.SetSink(&*tally_);
   report.SetBookStructure(BookStructure());
@@ -63,7 +63,7 @@ DrawnRun ProcessDrawing::Gather() {
   if (drawn.Status != kExitPrinted) return drawn;  // no book, no trace, nothing stored
 
   const std::string what = job_.Split ? "split" : "book";
-  for (TkTempFile& file : output_->TakeFiles()) {
+  for (TempFile& file : output_->TakeFiles()) {
     drawn.BookFiles.push_back({std::move(file), "", "", what});
   }
   if (traceFile_) {

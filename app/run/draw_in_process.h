@@ -20,7 +20,7 @@ class ProcessDrawing final : public RunDrawing {
   /// `hooks.joined` is called before the pages are drawn, `hooks.follow` with the report and the
   /// tally; `part` a worker's part (it says no "no page" of its own).
   ProcessDrawing(const PrintJob& job, const PartFlags& part, RunBook& book, RunNumbering& numbering,
-                 TkDatabase& db, TkHostUI& ui, const PrintHooks& hooks);
+                 Database& db, HostUserInterface& ui, const PrintHooks& hooks);
   ~ProcessDrawing() override;
 
   std::optional<int> Draw() override;
@@ -31,14 +31,14 @@ class ProcessDrawing final : public RunDrawing {
   const PartFlags& part_;
   RunBook& book_;
   RunNumbering& numbering_;
-  TkDatabase& db_;
-  TkHostUI& ui_;
+  Database& db_;
+  HostUserInterface& ui_;
   const PrintHooks& hooks_;
   std::optional<BookDataCollector> bookData_;  // the figures the PDF carries
-  std::unique_ptr<TkOutput> output_;
-  std::optional<TkPageDump> dump_;
-  std::optional<TkBookTally> tally_;
-  std::optional<TkTempFile> traceFile_;
+  std::unique_ptr<FileOutput> output_;
+  std::optional<PageDump> dump_;
+  std::optional<BookTally> tally_;
+  std::optional<TempFile> traceFile_;
   std::ofstream trace_;
 };
 

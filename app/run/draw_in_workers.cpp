@@ -60,7 +60,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 [[noreturn]] void RaiseFailure(const Worker& w, const PrintHooks& hooks) {
-  std::optional<TkPartResult> result;
+  std::optional<PartResult> result;
   try {
     result = ReadPartResult(w.ResultPath);
   } catch (const std::exception&) {
@@ -100,13 +100,13 @@ void RemoveStalePngOutputs(const PrintJob& job, const std::vector<Codes>& codes,
 
 // The messages in one process's order: those of the establishments, then those said once the
 // numbering was stored.
-void SayPartMessages(const std::vector<TkPartResult>& results, const PrintMessageSink& say) {
-  for (const TkPartResult& r : results) {
+void SayPartMessages(const std::vector<PartResult>& results, const PrintMessageSink& say) {
+  for (const PartResult& r : results) {
     for (std::size_t i = 0; i < r.MessagesBeforeStore && i < r.Messages.size(); ++i) {
       say(r.Messages[i].first, r.Messages[i].second);
     }
   }
-  for (const TkPartResult& r : results) {
+  for (const PartResult& r : results) {
     for (std::size_t i = r.MessagesBeforeStore; i < r.Messages.size(); ++i) {
       say(r.Messages[i].first, r.Messages[i].second);
     }
@@ -115,18 +115,18 @@ void SayPartMessages(const std::vector<TkPartResult>& results, const PrintMessag
 
 // The numbering every worker handed over, written as one process writes it; committed once the
 // files are in place.
-void WriteHandedNumbering(const std::vector<TkPartResult>& results, TkDatabase& db) {
-  std::vector<TkBookScopeKey> implantations;
-  std::vector<TkBookPeriodRow> periods;
+void WriteHandedNumbering(const std::vector<PartResult>& results, Database& db) {
+  std::vector<BookScopeKey> implantations;
+  std::vector<BookPeriodRow> periods;
   bool comTermos = false;
-  for (const TkPartResult& r : results) {
+  for (const PartResult& r : results) {
     if (!r.HandsNumbering) continue;
     comTermos = r.ComTermos;
     implantations.insert(implantations.end(), r.Implantations.begin(), r.Implantations.end());
     periods.insert(periods.end(), r.Periods.begin(), r.Periods.end());
   }
   if (!implantations.empty() || !periods.empty()) {
-    TkBookControlStore(db).Write(implantations, periods, comTermos);
+    BookControlStore(db).Write(implantations, periods, comTermos);
   }
 }
 
@@ -139,7 +139,7 @@ bool UsesWorkers(const PrintJob& job, TkClientDataSet& establishments) {
 }
 
 WorkersDrawing::WorkersDrawing(const PrintJob& job, const PartFlags& part, RunBook& book,
-                               RunNumbering& numbering, TkDatabase& db, TkHostUI& ui,
+                               RunNumbering& numbering, Database& db, HostUserInterface& ui,
                                const PrintHooks& hooks)
     : job_(job),
       part_(part),
@@ -167,7 +167,7 @@ std::optional<int> WorkersDrawing::Draw() {
   const std::vector<std::vector<Codes>> shares = Shares(codes_, count);
   workers_ = std::make_unique<WorkerSet>(ProgramPath());
   for (std::size_t k = 0; k < shares.size(); ++k) {
-    TkPartSpec spec;
+    PartSpec spec;
     spec.Job = job_;
     // The run signs and writes the manifest once its parts are joined: a part does neither.
     spec.Job.Sign.reset();
@@ -217,11 +217,11 @@ std::optional<int> WorkersDrawing::Draw() {
 }
 
 DrawnRun WorkersDrawing::Gather() {
-  std::vector<TkPartResult> results;
+  std::vector<PartResult> results;
   for (const Worker& w : workers_->All()) results.push_back(ReadPartResult(w.ResultPath));
   SayPartMessages(results, hooks_.say);
   DrawnRun drawn;
-  for (const TkPartResult& r : results) {
+  for (const PartResult& r : results) {
     drawn.Pages += r.Outcome.pageCount;
     drawn.FirstPassPages += r.Outcome.firstPassPages;
     drawn.Books += r.Outcome.books;
@@ -235,31 +235,31 @@ DrawnRun WorkersDrawing::Gather() {
 
   // Every output complete under its temporary name (the parts' files stay in the run's folder).
   const std::string what = job_.Split ? "split" : "book";
-  const TkOutputKind kind = job_.Output.Kind;
+  const OutputKind kind = job_.Output.Kind;
   if (job_.Split) {
-    for (const TkPartResult& r : results) {
+    for (const PartResult& r : results) {
       for (const std::string& f : r.Outcome.files) {
         drawn.BookFiles.push_back(
             {std::nullopt, f, FolderOf(job_.Output.Path) + FileName(f), what});
       }
     }
-  } else if (kind == TkOutputKind::Png) {
+  } else if (kind == OutputKind::Png) {
     int page = 0;
-    for (const TkPartResult& r : results) {
+    for (const PartResult& r : results) {
       for (const std::string& f : r.Outcome.files) {
         drawn.BookFiles.push_back(
             {std::nullopt, f, PngPageFileName(job_.Output.Path, ++page), what});
       }
     }
   } else {
-    TkTempFile joined(job_.Output.Path);
+    TempFile joined(job_.Output.Path);
     std::vector<std::string> parts;
-    for (const TkPartResult& r : results) {
+    for (const PartResult& r : results) {
       for (const std::string& f : r.Outcome.files) parts.push_back(f);
     }
-    if (kind == TkOutputKind::Pdf) {
+    if (kind == OutputKind::Pdf) {
       joined.Close();
-      TkPdfJoinOptions join;
+      PdfJoinOptions join;
       join.ColourProfile = book_.OutputOptions().Pdf.ColourProfile;
       join.CombineAttachedData = job_.AttachData;
       join.DataPdfPath = job_.Output.Path;
@@ -275,11 +275,11 @@ DrawnRun WorkersDrawing::Gather() {
   }
   WriteHandedNumbering(results, db_);
   if (job_.Trace) {
-    TkTempFile trace(*job_.Trace);
+    TempFile trace(*job_.Trace);
     JoinTraces(traces_, results, trace);
     drawn.Others.push_back({std::move(trace), "", "", "trace"});
   }
-  if (kind == TkOutputKind::Png) {
+  if (kind == OutputKind::Png) {
     drawn.AfterCommit = [this, placed = drawn.Files] {
       RemoveStalePngOutputs(job_, codes_, placed);
     };

@@ -28,7 +28,7 @@ class WorkersDrawing final : public RunDrawing {
   /// the state of the database the workers read. `hooks.joined` is called once every worker
   /// reads it, `hooks.workersProgress` as they draw.
   WorkersDrawing(const PrintJob& job, const PartFlags& part, RunBook& book, RunNumbering& numbering,
-                 TkDatabase& db, TkHostUI& ui, const PrintHooks& hooks);
+                 Database& db, HostUserInterface& ui, const PrintHooks& hooks);
   ~WorkersDrawing() override;
 
   /// Takes the numbering's write lock and asks the module's confirmation first when the run
@@ -45,11 +45,11 @@ class WorkersDrawing final : public RunDrawing {
   const PartFlags& part_;
   RunBook& book_;
   RunNumbering& numbering_;
-  TkDatabase& db_;
-  TkHostUI& ui_;
+  Database& db_;
+  HostUserInterface& ui_;
   const PrintHooks& hooks_;
   std::vector<Codes> codes_;
-  std::optional<TkTempFolder> folder_;  // the parts' files, until the run ends
+  std::optional<TempFolder> folder_;  // the parts' files, until the run ends
   std::vector<std::string> traces_;
   std::unique_ptr<WorkerSet> workers_;
 };

@@ -15,7 +15,7 @@ namespace livro {
 /// An output complete under its temporary name: a file of the run, or a file at `Temp` in a
 /// folder of the run (a worker's part) for `Final`.
 struct DrawnOutput {
-  std::optional<TkTempFile> File;
+  std::optional<TempFile> File;
   std::string Temp, Final;
   std::string What;  // "book", "split", "trace", "dump" (the finish's tests name faults by it)
 };

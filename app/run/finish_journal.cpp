@@ -127,7 +127,7 @@ std::string JournalPathFor(const std::string& bookPath) {
 }
 
 void WriteJournal(const FinishJournal& journal, const std::string& path) {
-  TkTempFile file(path);
+  TempFile file(path);
   file.Write(ToJson(journal).dump());
   file.Commit();
 }
@@ -136,7 +136,7 @@ std::string DatabaseDigest(const std::optional<std::string>& database) {
   return database ? Digest(*database) : "";
 }
 
-std::string StoredNumberingOf(TkDatabase& db, const std::vector<EstablishmentKey>& scopes) {
+std::string StoredNumberingOf(Database& db, const std::vector<EstablishmentKey>& scopes) {
   std::string text;
   auto add = [&text](const std::vector<std::vector<TVariant>>& rows) {
     for (const std::vector<TVariant>& row : rows) {
@@ -184,7 +184,7 @@ void RollForward(const FinishJournal& journal) noexcept {
   }
 }
 
-std::vector<std::string> RecoverInterruptedRuns(const PrintJob& job, TkDatabase& db) {
+std::vector<std::string> RecoverInterruptedRuns(const PrintJob& job, Database& db) {
   std::vector<std::string> said;
   const std::string journalPath = JournalPathFor(job.Output.Path);
   if (const std::optional<FinishJournal> journal = ReadJournal(journalPath);

@@ -48,7 +48,7 @@ void WriteJournal(const FinishJournal& journal, const std::string& path);
 std::string DatabaseDigest(const std::optional<std::string>& database);
 /// The stored numbering (CONTROLELIVRO and CONTROLELIVROPERIODO rows) of `scopes` on `db`, as
 /// one text.
-std::string StoredNumberingOf(TkDatabase& db, const std::vector<EstablishmentKey>& scopes);
+std::string StoredNumberingOf(Database& db, const std::vector<EstablishmentKey>& scopes);
 
 /// Puts the earlier files of a journal's outputs back in place and removes the new ones.
 void RollBack(const FinishJournal& journal) noexcept;
@@ -59,6 +59,6 @@ void RollForward(const FinishJournal& journal) noexcept;
 /// its finish is undone (its numbering was not stored) or completed (it was), and temporaries
 /// that killed runs left beside the outputs are removed. Returns what is to be said about it.
 /// `db` is the run's database (its default connection need not be set).
-std::vector<std::string> RecoverInterruptedRuns(const PrintJob& job, TkDatabase& db);
+std::vector<std::string> RecoverInterruptedRuns(const PrintJob& job, Database& db);
 
 }  // namespace livro

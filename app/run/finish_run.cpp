@@ -9,7 +9,7 @@ namespace livro {
 namespace {
 
 // Signed and hashed under their temporary names, before they take their names.
-void BeforePlacing(const PrintJob& job, RunBook& book, RunNumbering& numbering, TkDatabase& db,
+void BeforePlacing(const PrintJob& job, RunBook& book, RunNumbering& numbering, Database& db,
                    const DrawnRun& drawn, OutputSteps& steps) {
   RunManifest manifest =
       ManifestBase(job, book.ReportClass().ClassName(), book.ReportClass().Versao(), db);
@@ -36,7 +36,7 @@ void Add(RunFinish& finish, DrawnOutput& output) {
 
 }  // namespace
 
-bool FinishRun(const PrintJob& job, RunBook& book, RunNumbering& numbering, TkDatabase& db,
+bool FinishRun(const PrintJob& job, RunBook& book, RunNumbering& numbering, Database& db,
                DrawnRun& drawn) {
   RunFinish finish(JournalPathFor(job.Output.Path), numbering.Before());
   OutputSteps* steps = book.Steps();
@@ -44,7 +44,7 @@ bool FinishRun(const PrintJob& job, RunBook& book, RunNumbering& numbering, TkDa
   for (DrawnOutput& o : drawn.BookFiles) Add(finish, o);
   for (DrawnOutput& o : drawn.Others) Add(finish, o);
   if (steps != nullptr) {
-    if (std::optional<TkTempFile> manifest = steps->TakeManifest()) {
+    if (std::optional<TempFile> manifest = steps->TakeManifest()) {
       finish.Add(std::move(*manifest), "manifest");
     }
   }

@@ -14,7 +14,7 @@ namespace livro {
 /// Finishes the printed run `drawn` (its outputs are taken); raises when any of it fails, every
 /// earlier file then kept. Returns whether an interrupt arrived once the outputs were being put
 /// in place (the run ends as printed).
-bool FinishRun(const PrintJob& job, RunBook& book, RunNumbering& numbering, TkDatabase& db,
+bool FinishRun(const PrintJob& job, RunBook& book, RunNumbering& numbering, Database& db,
                DrawnRun& drawn);
 
 }  // namespace livro

@@ -24,20 +24,20 @@ namespace {
 // Keeps the default connection pointing at the run's database while it lasts.
 class DatabaseScope {
  public:
-  explicit DatabaseScope(TkDatabase& db) { kDMSQLDataSet().SetDatabase(&db); }
+  explicit DatabaseScope(Database& db) { kDMSQLDataSet().SetDatabase(&db); }
   DatabaseScope(const DatabaseScope&) = delete;
   DatabaseScope& operator=(const DatabaseScope&) = delete;
   ~DatabaseScope() { kDMSQLDataSet().SetDatabase(nullptr); }
 };
 
 // The steps once the database is open and checked, or being checked beside the run.
-PrintOutcome DrawAndFinish(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
-                           const PrintHooks& hooks, TkDatabase& db, RunCheck& check) {
+PrintOutcome DrawAndFinish(const PrintJob& job, const PartFlags& part, HostUserInterface& ui,
+                           const PrintHooks& hooks, Database& db, RunCheck& check) {
   // The entries' stored values were tested by the check, or will be before anything is finished.
-  std::optional<TkStoredValuesChecked> checkedEntries;
+  std::optional<StoredValuesChecked> checkedEntries;
   if (part.EntriesChecked) checkedEntries.emplace(db, "LCTOFIS");
   DatabaseScope dbScope(db);
-  const TkDbActivity reading("ler o banco de dados " + db.Name());
+  const DbActivity reading("ler o banco de dados " + db.Name());
 
   RunBook book(job, part, db, check.Before(), hooks.say);
   RunNumbering numbering;
@@ -59,7 +59,7 @@ PrintOutcome DrawAndFinish(const PrintJob& job, const PartFlags& part, TkHostUI&
 
 }  // namespace
 
-PrintOutcome RunPrintJob(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
+PrintOutcome RunPrintJob(const PrintJob& job, const PartFlags& part, HostUserInterface& ui,
                          const PrintHooks& hooks) {
   CheckRunPaths(RunPaths(job, nullptr));
   RunDatabase database(job, part, hooks.say);
@@ -69,7 +69,7 @@ PrintOutcome RunPrintJob(const PrintJob& job, const PartFlags& part, TkHostUI& u
   PrintHooks runHooks = hooks;
   PartFlags run = part;
   run.EntriesChecked = check.TestsEntries() || part.EntriesChecked;
-  if (TkRunSnapshot* snapshot = database.Snapshot()) {
+  if (RunSnapshot* snapshot = database.Snapshot()) {
     run.Snapshot = snapshot->Token();
     runHooks.joined = [&check, snapshot] {
       check.WaitJoined();

@@ -12,7 +12,7 @@ namespace livro {
 /// Runs `job` (`part` for a worker's part) with `ui` answering the module's dialogs. Bad usage
 /// raises UsageError; an error of the run passes through after its messages were said, unless
 /// the check's errors explain it (its findings are written and their status returned).
-PrintOutcome RunPrintJob(const PrintJob& job, const PartFlags& part, TkHostUI& ui,
+PrintOutcome RunPrintJob(const PrintJob& job, const PartFlags& part, HostUserInterface& ui,
                          const PrintHooks& hooks);
 
 }  // namespace livro

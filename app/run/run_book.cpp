@@ -19,7 +19,7 @@ namespace {
 // Installs a UI for the module's call and restores the previous one afterwards.
 class HostUIScope {
  public:
-  explicit HostUIScope(TkHostUI& ui) { SetHostUI(&ui); }
+  explicit HostUIScope(HostUserInterface& ui) { SetHostUI(&ui); }
   HostUIScope(const HostUIScope&) = delete;
   HostUIScope& operator=(const HostUIScope&) = delete;
   ~HostUIScope() { SetHostUI(nullptr); }
@@ -27,10 +27,10 @@ class HostUIScope {
 
 }  // namespace
 
-RunBook::RunBook(const PrintJob& job, const PartFlags& part, TkDatabase& db,
-                 const std::optional<TkCheckReport>& checkBefore, const PrintMessageSink& say) {
+RunBook::RunBook(const PrintJob& job, const PartFlags& part, Database& db,
+                 const std::optional<CheckReport>& checkBefore, const PrintMessageSink& say) {
   {
-    const TkDbActivity listing("ler os estabelecimentos (ESTAB) do banco de dados " + db.Name());
+    const DbActivity listing("ler os estabelecimentos (ESTAB) do banco de dados " + db.Name());
     establishments_ = BuildEstablishmentList(DraftOf(job).establishments);
   }
   if (job.Split) CheckRunPaths(RunPaths(job, establishments_.get()));
@@ -43,7 +43,7 @@ RunBook::RunBook(const PrintJob& job, const PartFlags& part, TkDatabase& db,
   const TkrwBaseDllClass& reportClass = module_->ClassDll();
 
   SetLayoutDirectory(LayoutsDirectory().string());  // the terms sub-report reads it too
-  report_.emplace(TkpqLayout::LoadFile(LayoutFile(job.Layout)));
+  report_.emplace(pqLayout::LoadFile(LayoutFile(job.Layout)));
   report_->SetAuthenticationSpace(job.AuthSpace);
   report_->SetEstablishmentList(establishments_.get());
   DeclareReportParameters(report_->GetParams());
@@ -68,14 +68,14 @@ RunBook::RunBook(const PrintJob& job, const PartFlags& part, TkDatabase& db,
 
 RunBook::~RunBook() = default;
 
-bool RunBook::ConfirmAndLock(TkHostUI& ui, const PrintMessageSink& say) {
+bool RunBook::ConfirmAndLock(HostUserInterface& ui, const PrintMessageSink& say) {
   HostUIScope uiScope(ui);
   if (module_->ConfirmarLivros(report_->Handle())) return true;
   SayReportMessages(*report_, say);
   return false;
 }
 
-void RunBook::Print(TkHostUI& ui, const PrintMessageSink& say) {
+void RunBook::Print(HostUserInterface& ui, const PrintMessageSink& say) {
   HostUIScope uiScope(ui);
   try {
     module_->Imprimir(report_->Handle());
@@ -86,11 +86,11 @@ void RunBook::Print(TkHostUI& ui, const PrintMessageSink& say) {
 }
 
 void SayReportMessages(const TkrwReport& report, const PrintMessageSink& say) {
-  for (const TkMensagem& m : report.Mensagens()) say(m.Text, m.Kind == tmNota);
+  for (const Mensagem& m : report.Mensagens()) say(m.Text, m.Kind == tmNota);
 }
 
 bool WasCancelled(const TkrwReport& report) {
-  for (const TkMensagem& m : report.Mensagens()) {
+  for (const Mensagem& m : report.Mensagens()) {
     if (m.Kind == tmNota) return true;
   }
   return false;

@@ -25,8 +25,8 @@ class RunBook {
   /// Reads the establishments of `job` from `db` (the default connection), opens the certificate
   /// of --sign (a worker's part signs nothing), loads the module and its report with the job's
   /// parameters; says the parameters' notes and the description of the check `checkBefore`.
-  RunBook(const PrintJob& job, const PartFlags& part, TkDatabase& db,
-          const std::optional<TkCheckReport>& checkBefore, const PrintMessageSink& say);
+  RunBook(const PrintJob& job, const PartFlags& part, Database& db,
+          const std::optional<CheckReport>& checkBefore, const PrintMessageSink& say);
   RunBook(const RunBook&) = delete;
   RunBook& operator=(const RunBook&) = delete;
   ~RunBook();
@@ -36,7 +36,7 @@ class RunBook {
   const TkrwBaseDllClass& ReportClass() const { return module_->ClassDll(); }
   /// The signing and manifest of the run's outputs (none for a worker's part).
   OutputSteps* Steps() { return steps_ ? &*steps_ : nullptr; }
-  const TkOutputOptions& OutputOptions() const { return outputOptions_; }
+  const FileOutputOptions& OutputOptions() const { return outputOptions_; }
   /// Whether the run stores the numbering (--update-numbering or the report's parameter; never a
   /// worker's part, which hands it to the run).
   bool StoresNumbering() const { return storesNumbering_; }
@@ -45,10 +45,10 @@ class RunBook {
 
   /// The module's "confirm and lock the books" with `ui` answering; false when cancelled, the
   /// report's messages said.
-  bool ConfirmAndLock(TkHostUI& ui, const PrintMessageSink& say);
+  bool ConfirmAndLock(HostUserInterface& ui, const PrintMessageSink& say);
   /// The module prints the report with `ui` answering; when it raises, the report's messages are
   /// said and the error passes.
-  void Print(TkHostUI& ui, const PrintMessageSink& say);
+  void Print(HostUserInterface& ui, const PrintMessageSink& say);
 
  private:
   std::unique_ptr<TkClientDataSet> establishments_;
@@ -56,7 +56,7 @@ class RunBook {
   std::optional<OutputSteps> steps_;
   std::optional<ModuleLibrary> module_;
   std::optional<TkrwReport> report_;  // after module_: ends before it
-  TkOutputOptions outputOptions_;
+  FileOutputOptions outputOptions_;
   bool storesNumbering_ = false;
 };
 

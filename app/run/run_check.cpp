@@ -8,16 +8,16 @@
 
 namespace livro {
 
-RunCheck::RunCheck(const PrintJob& job, TkDatabase& db, const TkRunSnapshot* snapshot) {
+RunCheck::RunCheck(const PrintJob& job, Database& db, const RunSnapshot* snapshot) {
   if (job.NoCheck) return;
   const PrintOptions options = DraftOf(job);
-  std::function<TkDatabase()> another;
+  std::function<Database()> another;
   if (!job.StoresNumbering()) another = db.AnotherConnection();
   if (another && snapshot != nullptr) {
     hasJoined_ = joined_.get_future();
     another = [open = std::move(another), token = snapshot->Token(), this] {
       try {
-        TkDatabase checked = open();
+        Database checked = open();
         JoinRunSnapshot(checked, token);
         joined_.set_value();
         return checked;
@@ -46,7 +46,7 @@ void RunCheck::WaitJoined() {
 std::optional<int> RunCheck::Settle(const PrintMessageSink& say) {
   if (!beside_ || settled_) return std::nullopt;
   settled_ = true;
-  const TkCheckReport& report = beside_->Wait();
+  const CheckReport& report = beside_->Wait();
   if (report.HasErrors()) return RefusePrint(report, false, stderr);
   for (const std::string& line : DescribeReport(report)) say(line, false);
   return std::nullopt;

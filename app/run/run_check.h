@@ -20,7 +20,7 @@ class RunCheck {
   /// Checks the scope of `job` on `db` (nothing with --no-check). Beside the print, the check's
   /// connections read `snapshot` when given. A check made now that finds errors writes them on
   /// standard error and Refused() gives the status.
-  RunCheck(const PrintJob& job, TkDatabase& db, const TkRunSnapshot* snapshot);
+  RunCheck(const PrintJob& job, Database& db, const RunSnapshot* snapshot);
   RunCheck(const RunCheck&) = delete;
   RunCheck& operator=(const RunCheck&) = delete;
   ~RunCheck();
@@ -28,7 +28,7 @@ class RunCheck {
   /// The exit status of a check made before the print that found errors.
   std::optional<int> Refused() const { return refused_; }
   /// The report of the check made before the print, if it was.
-  const std::optional<TkCheckReport>& Before() const { return before_; }
+  const std::optional<CheckReport>& Before() const { return before_; }
   /// Whether the entries' stored values are tested by the check (now or before anything is
   /// finished).
   bool TestsEntries() const { return before_.has_value() || beside_.has_value(); }
@@ -41,9 +41,9 @@ class RunCheck {
  private:
   std::promise<void> joined_;
   std::future<void> hasJoined_;
-  std::optional<TkCheckReport> before_;
+  std::optional<CheckReport> before_;
   std::optional<int> refused_;
-  std::optional<TkCheckAlongside> beside_;  // after joined_: its thread ends first
+  std::optional<CheckAlongside> beside_;  // after joined_: its thread ends first
   bool settled_ = false;
 };
 

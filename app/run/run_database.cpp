@@ -9,9 +9,9 @@ namespace livro {
 
 namespace {
 
-TkDatabase OpenDatabase(const PrintJob& job) {
+Database OpenDatabase(const PrintJob& job) {
   if (!job.Database) return OpenSampleDatabase();
-  TkDatabase db = OpenDbOption(*job.Database);
+  Database db = OpenDbOption(*job.Database);
   db.SetBusyTimeout(job.LockTimeoutSeconds * 1000);
   return db;
 }

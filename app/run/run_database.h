@@ -21,13 +21,13 @@ class RunDatabase {
   RunDatabase(const RunDatabase&) = delete;
   RunDatabase& operator=(const RunDatabase&) = delete;
 
-  TkDatabase& Db() { return db_; }
+  Database& Db() { return db_; }
   /// The run's own state of the database (none for a part or a run that stores).
-  TkRunSnapshot* Snapshot() { return snapshot_ ? &*snapshot_ : nullptr; }
+  RunSnapshot* Snapshot() { return snapshot_ ? &*snapshot_ : nullptr; }
 
  private:
-  TkDatabase db_;
-  std::optional<TkRunSnapshot> snapshot_;  // after db_: ends before it
+  Database db_;
+  std::optional<RunSnapshot> snapshot_;  // after db_: ends before it
 };
 
 }  // namespace livro

@@ -32,7 +32,7 @@ std::string AsideName(const std::string& temp) {
 }  // namespace
 
 struct RunFinish::Output {
-  std::optional<TkTempFile> File;  // until placed
+  std::optional<TempFile> File;  // until placed
   std::string Temp;
   std::string Final;
   std::string What;
@@ -40,7 +40,7 @@ struct RunFinish::Output {
   Placed State = Placed::No;
 };
 
-void CommitNumbering(TkDatabaseTransaction& numbering) {
+void CommitNumbering(DatabaseTransaction& numbering) {
   try {
     numbering.Commit();
   } catch (const std::exception& e) {
@@ -50,7 +50,7 @@ void CommitNumbering(TkDatabaseTransaction& numbering) {
   }
 }
 
-JournalNumbering NumberingBefore(const PrintJob& job, TkDatabase& db,
+JournalNumbering NumberingBefore(const PrintJob& job, Database& db,
                                  TkClientDataSet& establishments) {
   JournalNumbering numbering;
   numbering.DatabaseDigest = DatabaseDigest(job.Database);
@@ -69,7 +69,7 @@ RunFinish::RunFinish(std::string journalPath, std::optional<JournalNumbering> nu
 
 RunFinish::~RunFinish() = default;
 
-void RunFinish::Add(TkTempFile file, const std::string& what) {
+void RunFinish::Add(TempFile file, const std::string& what) {
   if (TestFaultAt("write", what)) {
     throw Exception("Não foi possível gravar o arquivo de saída '" + file.FinalPath() +
                     "': " + std::strerror(ENOSPC));
@@ -168,7 +168,7 @@ bool RunFinish::Commit(const std::function<void()>& commit) {
                       "': " + std::strerror(EISDIR));
     }
   }
-  TkInterruptsHeld held;
+  InterruptsHeld held;
   try {
     for (Output& o : outputs_) {
       SyncFile(o.Temp, o.Final);

@@ -18,10 +18,10 @@ namespace livro {
 
 /// Commits the numbering's transaction; a failure raises Exception saying that nothing was stored
 /// and the earlier files were kept.
-void CommitNumbering(TkDatabaseTransaction& numbering);
+void CommitNumbering(DatabaseTransaction& numbering);
 /// What the journal notes about the numbering of `establishments` (the run's list) before the
 /// run stores it; read inside the run's write transaction.
-JournalNumbering NumberingBefore(const PrintJob& job, TkDatabase& db,
+JournalNumbering NumberingBefore(const PrintJob& job, Database& db,
                                  TkClientDataSet& establishments);
 
 class RunFinish {
@@ -36,7 +36,7 @@ class RunFinish {
 
   /// An output, complete, under its temporary name; `what` names it for the tests' faults
   /// ("book", "split", "trace", "dump").
-  void Add(TkTempFile file, const std::string& what);
+  void Add(TempFile file, const std::string& what);
   /// A complete file at `temp` in a folder of the run (a worker's part), for `final`.
   void Add(const std::string& temp, const std::string& final, const std::string& what);
   /// A step once everything is committed (removing pages an earlier, longer book left).

@@ -5,8 +5,8 @@
 
 namespace livro {
 
-void RunNumbering::Begin(const PrintJob& job, TkDatabase& db, TkClientDataSet& establishments) {
-  transaction_.emplace(db, TkTransactionKind::Write);
+void RunNumbering::Begin(const PrintJob& job, Database& db, TkClientDataSet& establishments) {
+  transaction_.emplace(db, TransactionKind::Write);
   before_ = NumberingBefore(job, db, establishments);
 }
 

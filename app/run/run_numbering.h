@@ -17,7 +17,7 @@ namespace livro {
 class RunNumbering {
  public:
   /// Takes the write lock on `db` and notes what is stored of the numbering of `establishments`.
-  void Begin(const PrintJob& job, TkDatabase& db, TkClientDataSet& establishments);
+  void Begin(const PrintJob& job, Database& db, TkClientDataSet& establishments);
   /// Whether the run stores the numbering (Begin was called).
   bool Stores() const { return transaction_.has_value(); }
   /// What the finish's journal says about the numbering before the run (none when not stored).
@@ -26,7 +26,7 @@ class RunNumbering {
   std::function<void()> Commit();
 
  private:
-  std::optional<TkDatabaseTransaction> transaction_;
+  std::optional<DatabaseTransaction> transaction_;
   std::optional<JournalNumbering> before_;
 };
 

@@ -5,9 +5,9 @@
 
 namespace livro {
 
-std::vector<TkRunPath> RunPaths(const PrintJob& job, TkClientDataSet* establishments) {
-  const bool png = job.Output.Kind == TkOutputKind::Png;
-  std::vector<TkRunPath> paths;
+std::vector<RunPath> RunPaths(const PrintJob& job, TkClientDataSet* establishments) {
+  const bool png = job.Output.Kind == OutputKind::Png;
+  std::vector<RunPath> paths;
   if (job.Database) paths.push_back({"--db", *job.Database, false, true});
   if (job.Trace) paths.push_back({"--trace", *job.Trace, false, false});
   if (job.DumpPages) paths.push_back({"--dump-pages", *job.DumpPages, false, false});

@@ -12,6 +12,6 @@ namespace livro {
 /// The database, trace, page dump, manifest and output of `job`; with --split, the file of each
 /// establishment of `establishments` (when given) in place of -o. `establishments` is left on
 /// its first row.
-std::vector<TkRunPath> RunPaths(const PrintJob& job, TkClientDataSet* establishments);
+std::vector<RunPath> RunPaths(const PrintJob& job, TkClientDataSet* establishments);
 
 }  // namespace livro

@@ -8,8 +8,8 @@
 
 namespace livro {
 
-void JoinTraces(const std::vector<std::string>& traces, const std::vector<TkPartResult>& results,
-                TkTempFile& out) {
+void JoinTraces(const std::vector<std::string>& traces, const std::vector<PartResult>& results,
+                TempFile& out) {
   std::vector<std::vector<std::string>> lines(traces.size());
   for (std::size_t k = 0; k < traces.size(); ++k) {
     std::ifstream in(traces[k]);
@@ -40,7 +40,7 @@ void JoinTraces(const std::vector<std::string>& traces, const std::vector<TkPart
   }
 }
 
-void AppendFile(const std::string& path, TkTempFile& out) {
+void AppendFile(const std::string& path, TempFile& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Exception("Parte da impressão não encontrada: '" + path + "'");
   std::vector<char> buffer(1 << 16);

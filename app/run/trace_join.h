@@ -13,10 +13,10 @@ namespace livro {
 /// The trace of the run: each worker's lines of a pass after those of the workers before it in
 /// that pass, their page numbers shifted by the pages those printed in it. Raises Exception for a
 /// line that is not a trace's.
-void JoinTraces(const std::vector<std::string>& traces, const std::vector<TkPartResult>& results,
-                TkTempFile& out);
+void JoinTraces(const std::vector<std::string>& traces, const std::vector<PartResult>& results,
+                TempFile& out);
 
 /// Appends the file at `path` to `out`; raises Exception when it cannot be read.
-void AppendFile(const std::string& path, TkTempFile& out);
+void AppendFile(const std::string& path, TempFile& out);
 
 }  // namespace livro

@@ -5,7 +5,7 @@
 
 namespace livro {
 
-void RecordPartError(const std::exception& error, TkPartResult& result) {
+void RecordPartError(const std::exception& error, PartResult& result) {
   result.Status = kExitRunFailed;
   result.Error = error.what();
   if (const auto* usage = dynamic_cast<const UsageError*>(&error)) {
@@ -17,7 +17,7 @@ void RecordPartError(const std::exception& error, TkPartResult& result) {
   }
 }
 
-void RethrowPartError(const TkPartResult& result) {
+void RethrowPartError(const PartResult& result) {
   // The kind of the error and the option it names cross from the worker as they were.
   if (result.Status == kExitUsage) {
     if (result.ErrorOption.empty()) throw UsageError(result.Error);

@@ -9,8 +9,8 @@
 namespace livro {
 
 /// Records `error` (the one being handled) in `result`: its kind, status, message and fields.
-void RecordPartError(const std::exception& error, TkPartResult& result);
+void RecordPartError(const std::exception& error, PartResult& result);
 /// Raises the error `result` records as the kind it was in the worker.
-[[noreturn]] void RethrowPartError(const TkPartResult& result);
+[[noreturn]] void RethrowPartError(const PartResult& result);
 
 }  // namespace livro

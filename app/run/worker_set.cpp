@@ -125,7 +125,7 @@ void WorkerSet::End(Worker& w) {
   while (::waitpid(w.Pid, &w.WaitStatus, 0) < 0 && errno == EINTR) {
   }
   w.Ended = true;
-  const TkInterruptsHeld held;
+  const InterruptsHeld held;
   UnlistWorkerProcess(w.Pid);
 }
 

@@ -214,7 +214,7 @@ void ImportUpload(const ApiContext& c, const httplib::Request& req, httplib::Res
   for (const char* field : {"reductionColumn", "regime", "regimeFrom"}) {
     if (HasControlCharacter(upload.Field(field))) errors[field] = kControlCharacterMessage;
   }
-  const TkEfdImportSettings settings = UploadSettings(upload, errors);
+  const livro::EfdImportSettings settings = UploadSettings(upload, errors);
   if (!errors.empty()) return Json(res, 400, {{"error", kFixFields}, {"errors", errors}});
   if (c.prints.Busy(caller.user, db->id)) return Error(res, 409, kOwnPrintRuns);
   // The numbering print holds the database's write lock until its book is stored.

@@ -31,7 +31,7 @@ std::string Cut(const std::string& text) {
   return text.substr(0, end);
 }
 
-void Run(TkDatabase& db, const std::string& sql, const std::vector<TVariant>& values) {
+void Run(livro::Database& db, const std::string& sql, const std::vector<TVariant>& values) {
   StoredRows(db, TSqlExpr(sql), values);
 }
 
@@ -43,9 +43,9 @@ std::string Text(const TVariant& v) {
 
 long long AuditLog::Begin(const std::string& target, const std::string& user,
                           const std::string& action, const std::string& what) {
-  TkDatabase db = OpenDbOption(target);
+  livro::Database db = OpenDbOption(target);
   db.ExecScript(kCreate);
-  TkDatabaseTransaction transaction(db);
+  livro::DatabaseTransaction transaction(db);
   const auto next = StoredRows(db, "select coalesce(max(ID), 0) + 1 from AUDITORIA", {});
   const long long id = next.empty() ? 1 : std::stoll(next[0][0].AsString());
   Run(db,
@@ -58,8 +58,8 @@ long long AuditLog::Begin(const std::string& target, const std::string& user,
 
 void AuditLog::End(const std::string& target, long long id, const std::string& result) noexcept {
   try {
-    TkDatabase db = OpenDbOption(target);
-    TkDatabaseTransaction transaction(db);
+    livro::Database db = OpenDbOption(target);
+    livro::DatabaseTransaction transaction(db);
     Run(db, "update AUDITORIA set RESULTADO = :Resultado where ID = :Id",
         {Cut(result), TVariant(static_cast<std::int64_t>(id))});
     transaction.Commit();
@@ -71,7 +71,7 @@ void AuditLog::End(const std::string& target, long long id, const std::string& r
 
 nlohmann::json AuditLog::List(const std::string& target, int limit) {
   nlohmann::json list = nlohmann::json::array();
-  TkDatabase db = OpenDbOption(target);
+  livro::Database db = OpenDbOption(target);
   if (!db.HasTable("AUDITORIA")) return list;
   const auto rows = StoredRows(
       db,

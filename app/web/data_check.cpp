@@ -11,8 +11,8 @@
 #include "host/fiscal/check/check_finding.h"
 
 nlohmann::json CheckForPrint(const PrintOptions& options) {
-  TkDatabase db = OpenDbOption(options.database.value_or(""));
-  const std::optional<TkCheckReport> report = CheckPrintScope(db, options);
+  livro::Database db = OpenDbOption(options.database.value_or(""));
+  const std::optional<livro::CheckReport> report = CheckPrintScope(db, options);
   if (!report) {
     return {{"findings", nlohmann::json::array()},
             {"errorCount", 0},
@@ -21,9 +21,9 @@ nlohmann::json CheckForPrint(const PrintOptions& options) {
             {"summary", "A impressão não verifica este banco de dados."}};
   }
   nlohmann::json findings = nlohmann::json::array();
-  for (const TkCheckGroup& group : report->Groups) {
-    const char* severity = SeverityOf(group.Kind) == TkCheckSeverity::Error ? "erro" : "aviso";
-    TkCheckReport one;
+  for (const livro::CheckGroup& group : report->Groups) {
+    const char* severity = SeverityOf(group.Kind) == livro::CheckSeverity::Error ? "erro" : "aviso";
+    livro::CheckReport one;
     one.Groups.push_back(group);
     for (const std::string& line : DescribeReport(one)) {
       findings.push_back({{"severity", severity}, {"text", line}});
@@ -31,8 +31,8 @@ nlohmann::json CheckForPrint(const PrintOptions& options) {
   }
   const bool stops = report->HasErrors();
   return {{"findings", findings},
-          {"errorCount", report->Count(TkCheckSeverity::Error)},
-          {"warningCount", report->Count(TkCheckSeverity::Warning)},
+          {"errorCount", report->Count(livro::CheckSeverity::Error)},
+          {"warningCount", report->Count(livro::CheckSeverity::Warning)},
           {"stopsPrint", stops},
           {"summary",
            "Verificação do banco de dados: " + DescribeCounts(*report) + "." +

@@ -15,7 +15,7 @@ std::string Text(const TVariant& value) {
 }
 
 std::vector<std::vector<TVariant>> Rows(const std::string& database, const char* sql) {
-  TkDatabase db = OpenDbOption(database);
+  livro::Database db = OpenDbOption(database);
   return StoredRows(db, sql, {});
 }
 

@@ -49,9 +49,9 @@ class FileNames {
 };
 
 // A server database gets its tables from init-db; the import never creates them there.
-void RequireEfdTables(TkDatabase& db) {
+void RequireEfdTables(livro::Database& db) {
   std::string missing;
-  for (const std::string& table : TkEfdStore::Tables()) {
+  for (const std::string& table : livro::EfdStore::Tables()) {
     if (!db.HasTable(table)) missing += (missing.empty() ? "" : ", ") + table;
   }
   if (!missing.empty()) {
@@ -66,11 +66,11 @@ bool IsBlank(const std::string& text) {
 
 }  // namespace
 
-TkEfdImportSettings UploadSettings(const EfdUpload& upload, json& errors) {
-  TkEfdImportSettings settings;
+livro::EfdImportSettings UploadSettings(const EfdUpload& upload, json& errors) {
+  livro::EfdImportSettings settings;
   const std::string reduction = upload.Field("reductionColumn");
   if (reduction == "outras") {
-    settings.Reducao = TkReductionColumn::Outras;
+    settings.Reducao = livro::ReductionColumn::Outras;
   } else if (!reduction.empty() && reduction != "isentas") {
     errors["reductionColumn"] = "valor inválido (isentas ou outras)";
   }
@@ -98,7 +98,7 @@ TkEfdImportSettings UploadSettings(const EfdUpload& upload, json& errors) {
 
 json ImportUploadedEfd(const std::string& database,
                        const std::vector<std::unique_ptr<UploadedFile>>& files,
-                       const TkEfdImportSettings& settings) {
+                       const livro::EfdImportSettings& settings) {
   FileNames names;
   std::vector<std::pair<TDateTime, const UploadedFile*>> ordered;
   for (const auto& file : files) {
@@ -108,22 +108,23 @@ json ImportUploadedEfd(const std::string& database,
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   try {
-    const TkEfdReferenceTables tables = TkEfdReferenceTables::Load(DataTablesDirectory().string());
+    const livro::EfdReferenceTables tables =
+        livro::EfdReferenceTables::Load(DataTablesDirectory().string());
     const bool server = IsServerTarget(database);
     std::error_code ec;
     const bool existed = server || std::filesystem::exists(database, ec);
-    TkDatabase db = OpenDbOption(database);
+    livro::Database db = OpenDbOption(database);
     if (server) RequireEfdTables(db);
-    TkEfdStore::PrepareConnection(db);
-    TkEfdMessages messages;
+    livro::EfdStore::PrepareConnection(db);
+    livro::EfdMessages messages;
     json months = json::array();
     {
-      TkDatabaseTransaction transaction(db);
+      livro::DatabaseTransaction transaction(db);
       if (!server) db.ExecScript(SchemaScript());
       if (!existed) db.ExecScript(StatesScript());
-      TkEfdImporter importer(db, tables, settings, messages);
+      livro::EfdImporter importer(db, tables, settings, messages);
       for (const auto& [start, file] : ordered) {
-        for (const TkEfdMonthSummary& m : importer.ImportFile(file->Path()).Meses) {
+        for (const livro::EfdMonthSummary& m : importer.ImportFile(file->Path()).Meses) {
           months.push_back({{"code", fmt::format("{}:{}", m.Key.Empresa, m.Key.Estab)},
                             {"text", MonthSummaryLine(m)}});
         }

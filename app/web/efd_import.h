@@ -12,7 +12,7 @@
 /// The import's settings from the upload's form fields "reductionColumn" (isentas|outras),
 /// "regime" (a number; blank: none) and "regimeFrom" (a date; blank: the file's first day), as
 /// the command line's options; a wrong field gets its message in `errors` (field: message).
-TkEfdImportSettings UploadSettings(const EfdUpload& upload, nlohmann::json& errors);
+livro::EfdImportSettings UploadSettings(const EfdUpload& upload, nlohmann::json& errors);
 
 /// Imports `files` (in the order of the first day each states) into `database`, all or none:
 /// {"imported", "months": [{"code", "text"}], "warnings": [...], "errors": [...], "summary"};
@@ -20,4 +20,4 @@ TkEfdImportSettings UploadSettings(const EfdUpload& upload, nlohmann::json& erro
 /// cannot be read (nothing is written then either).
 nlohmann::json ImportUploadedEfd(const std::string& database,
                                  const std::vector<std::unique_ptr<UploadedFile>>& files,
-                                 const TkEfdImportSettings& settings);
+                                 const livro::EfdImportSettings& settings);

@@ -101,7 +101,7 @@ json FormState(const json& choices, const std::string& database,
   for (int attempt = 0;; ++attempt) {
     try {
       const livro::PrintJob job = livro::ValidatePrintJob(options);
-      TkrwReport report(TkpqLayout::LoadFile(LayoutFile(job.Layout)));
+      TkrwReport report(livro::pqLayout::LoadFile(LayoutFile(job.Layout)));
       DeclareReportParameters(report.GetParams());
       std::unique_ptr<TkrwBaseDll> form = reportClass.Create(report);
       std::vector<std::string> notes = ApplyOptions(job, report.GetParams(), *form);

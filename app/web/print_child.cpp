@@ -22,7 +22,7 @@ namespace {
 using nlohmann::json;
 
 // The run's dialogs and progress as events; a question waits for the server's answer.
-class ChannelUI final : public TkHostUI {
+class ChannelUI final : public livro::HostUserInterface {
  public:
   int MessageDlg(const std::string& text, TMsgDlgType,
                  const std::vector<std::string>& captions) override {
@@ -71,7 +71,7 @@ int RunServedPrint() {
     ChannelUI ui;
     PrintHooks hooks;
     hooks.say = [](const std::string& text, bool) { WriteChildEvent({{"message", text}}); };
-    hooks.follow = [](const TkrwReport&, TkBookTally& tally) {
+    hooks.follow = [](const TkrwReport&, livro::BookTally& tally) {
       tally.OnPage = [&tally] { WriteChildEvent({{"pages", tally.Pages()}}); };
     };
     const PrintOutcome outcome = ExecutePrint(job, PartFlags{}, ui, hooks);
@@ -92,7 +92,7 @@ int RunServedPrint() {
 
 }  // namespace
 
-TkCommand SetupServePrintCommand(CLI::App& app) {
+livro::Command SetupServePrintCommand(CLI::App& app) {
   CLI::App* cli = app.add_subcommand(kServePrintCommand, "");
   cli->group("");  // hidden: started by the server only
   return {cli, [] { return RunServedPrint(); }};

@@ -14,4 +14,4 @@ inline constexpr const char* kServePrintCommand = "serve-print";
 /// {"pages": n}, {"message": text}, {"question": {"text", "buttons"}}, and last {"result":
 /// {"status", "pageCount", "files", "closingLine", "lateInterrupt", "error"?, "findings"?}}.
 /// Exits with the run's status.
-TkCommand SetupServePrintCommand(CLI::App& app);
+livro::Command SetupServePrintCommand(CLI::App& app);

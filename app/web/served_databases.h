@@ -8,7 +8,7 @@
 struct ServedDatabase {
   std::string id;      // the page's name for it; also its subfolder in the output folder
   std::string label;   // shown in the page: the file's name, or the server's database name
-  std::string target;  // what TkDatabase::Open takes
+  std::string target;  // what Database::Open takes
   bool server = false;
 };
 

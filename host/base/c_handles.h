@@ -16,8 +16,10 @@ typedef struct _PangoFontMetrics PangoFontMetrics;
 typedef struct _PangoFontDescription PangoFontDescription;
 typedef char gchar;
 
+namespace livro {
+
 /// Releases a handle with its library's own function (destroy, unref or free).
-struct TkCHandleFree {
+struct CHandleFree {
   void operator()(cairo_t* handle) const noexcept;
   void operator()(cairo_surface_t* handle) const noexcept;
   void operator()(cairo_font_options_t* handle) const noexcept;
@@ -31,6 +33,8 @@ struct TkCHandleFree {
   void operator()(gchar* handle) const noexcept;
 };
 
-/// `TkCPtr<PangoLayout> layout(pango_layout_new(context));`
+/// `CPtr<PangoLayout> layout(pango_layout_new(context));`
 template <class T>
-using TkCPtr = std::unique_ptr<T, TkCHandleFree>;
+using CPtr = std::unique_ptr<T, CHandleFree>;
+
+}  // namespace livro

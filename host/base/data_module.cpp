@@ -7,8 +7,8 @@
 namespace {
 
 // Function-local so that registrations made by static initialisers of other files are safe.
-std::map<std::string, TkDMFactory>& Registry() {
-  static std::map<std::string, TkDMFactory> registry;
+std::map<std::string, livro::DMFactory>& Registry() {
+  static std::map<std::string, livro::DMFactory> registry;
   return registry;
 }
 
@@ -28,16 +28,16 @@ TObject& TkDataModule::AddComponent(const std::string& name, std::unique_ptr<TOb
   return *it->second;
 }
 
-void RegisterDMClass(const std::string& className, TkDMFactory factory) {
+void RegisterDMClass(const std::string& className, livro::DMFactory factory) {
   if (!factory) throw Exception("Class " + className + " registered without a factory");
   Registry()[UpperCase(className)] = std::move(factory);
 }
 
-TkDMFactory UnregisterDMClass(const std::string& className) {
+livro::DMFactory UnregisterDMClass(const std::string& className) {
   auto& registry = Registry();
   auto it = registry.find(UpperCase(className));
   if (it == registry.end()) return {};
-  TkDMFactory factory = std::move(it->second);
+  livro::DMFactory factory = std::move(it->second);
   registry.erase(it);
   return factory;
 }
@@ -52,14 +52,14 @@ std::unique_ptr<TkDataModule> CriarDMNovo(const std::string& className, TObject*
   return module;
 }
 
-TkDMClassOverride::TkDMClassOverride(std::string className, TkDMFactory factory)
+livro::DMClassOverride::DMClassOverride(std::string className, livro::DMFactory factory)
     : className_(std::move(className)) {
   if (!factory) throw Exception("Class " + className_ + " registered without a factory");
   previous_ = UnregisterDMClass(className_);
   Registry()[UpperCase(className_)] = std::move(factory);
 }
 
-TkDMClassOverride::~TkDMClassOverride() {
+livro::DMClassOverride::~DMClassOverride() {
   if (previous_) {
     Registry()[UpperCase(className_)] = std::move(previous_);
   } else {

@@ -23,26 +23,34 @@ class TkDataModule : public TObject {
   std::map<std::string, std::unique_ptr<TObject>> components_;  // key: upper-case name
 };
 
-using TkDMFactory = std::function<std::unique_ptr<TkDataModule>()>;
+namespace livro {
+
+using DMFactory = std::function<std::unique_ptr<TkDataModule>()>;
+
+}  // namespace livro
 
 /// Registers (or replaces) the factory of a module class name.
-void RegisterDMClass(const std::string& className, TkDMFactory factory);
+void RegisterDMClass(const std::string& className, livro::DMFactory factory);
 /// Removes a registration; returns the factory that was registered (empty if none).
-TkDMFactory UnregisterDMClass(const std::string& className);
+livro::DMFactory UnregisterDMClass(const std::string& className);
 
 /// Creates a new module of a registered class; raises Exception for a name that is not registered.
 /// `owner` is accepted for the platform's signature and must be nullptr.
 std::unique_ptr<TkDataModule> CriarDMNovo(const std::string& className, TObject* owner);
 
+namespace livro {
+
 /// Replaces a class registration for its lifetime (tests register fixture modules with it).
-class TkDMClassOverride {
+class DMClassOverride {
  public:
-  TkDMClassOverride(std::string className, TkDMFactory factory);
-  ~TkDMClassOverride();
-  TkDMClassOverride(const TkDMClassOverride&) = delete;
-  TkDMClassOverride& operator=(const TkDMClassOverride&) = delete;
+  DMClassOverride(std::string className, DMFactory factory);
+  ~DMClassOverride();
+  DMClassOverride(const DMClassOverride&) = delete;
+  DMClassOverride& operator=(const DMClassOverride&) = delete;
 
  private:
   std::string className_;
-  TkDMFactory previous_;
+  DMFactory previous_;
 };
+
+}  // namespace livro

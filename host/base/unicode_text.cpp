@@ -21,7 +21,7 @@ bool IsAscii(std::string_view text) {
 std::string NormalizeNfc(std::string_view text) {
   // ASCII is its own normal form; a text with a NUL in it is left as it is.
   if (IsAscii(text) || text.find('\0') != std::string_view::npos) return std::string(text);
-  TkCPtr<gchar> normal(
+  livro::CPtr<gchar> normal(
       g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_DEFAULT_COMPOSE));
   if (!normal) return std::string(text);
   return std::string(normal.get());

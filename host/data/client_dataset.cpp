@@ -17,7 +17,7 @@ const TVariant& NullValue() {
 
 }  // namespace
 
-TkQuerySource::~TkQuerySource() = default;
+livro::QuerySource::~QuerySource() = default;
 
 TkClientDataSet::TkClientDataSet() : impl_(std::make_unique<Impl>()) {}
 TkClientDataSet::~TkClientDataSet() = default;
@@ -70,7 +70,7 @@ TField& TkClientDataSet::FieldByName(const std::string& name) {
   return *field;
 }
 
-TkRow TkClientDataSet::Impl::CoerceRow(std::vector<TVariant> values) const {
+livro::Row TkClientDataSet::Impl::CoerceRow(std::vector<TVariant> values) const {
   if (values.size() > fields.size()) {
     throw Exception("Too many values for a record: " + std::to_string(values.size()) + " for " +
                     std::to_string(fields.size()) + " fields");
@@ -84,7 +84,7 @@ TkRow TkClientDataSet::Impl::CoerceRow(std::vector<TVariant> values) const {
 
 void TkClientDataSet::AppendRecord(const std::vector<TVariant>& values) {
   if (!impl_->active) throw Exception("Cannot perform this operation on a closed dataset");
-  TkRow row = impl_->CoerceRow(values);
+  livro::Row row = impl_->CoerceRow(values);
   const int id = static_cast<int>(impl_->rows.size());
   impl_->rows.push_back(std::move(row));
   if (impl_->orderValid) {
@@ -104,7 +104,7 @@ void TkClientDataSet::InsertRecord(const std::vector<TVariant>& values) {
 
 void TkClientDataSet::LoadRows(std::vector<std::vector<TVariant>> rows) {
   if (impl_->fields.empty()) throw Exception("Cannot load rows into a dataset without fields");
-  std::vector<TkRow> coerced;
+  std::vector<livro::Row> coerced;
   coerced.reserve(rows.size());
   for (auto& row : rows) coerced.push_back(impl_->CoerceRow(std::move(row)));
   impl_->rows = std::move(coerced);
@@ -161,11 +161,11 @@ const TVariant& TkClientDataSet::CurrentValue(int fieldIndex) const {
 
 void TkClientDataSet::SetFilter(const std::string& filter) {
   if (filtered_) {
-    std::optional<TkDatasetFilter> compiled;
+    std::optional<livro::DatasetFilter> compiled;
     if (!Trim(filter).empty()) {
-      std::vector<TkDatasetFilter::FieldInfo> infos;
+      std::vector<livro::DatasetFilter::FieldInfo> infos;
       for (const auto& f : impl_->fields) infos.push_back({f->FieldName(), f->DataType()});
-      compiled = TkDatasetFilter::Compile(filter, infos);
+      compiled = livro::DatasetFilter::Compile(filter, infos);
     }
     impl_->filter = std::move(compiled);
     impl_->Invalidate(false);
@@ -190,7 +190,7 @@ void TkClientDataSet::SetFiltered(bool on) {
   }
 }
 
-void TkClientDataSet::SetQuerySource(std::unique_ptr<TkQuerySource> source) {
+void TkClientDataSet::SetQuerySource(std::unique_ptr<livro::QuerySource> source) {
   source_ = std::move(source);
 }
 

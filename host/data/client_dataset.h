@@ -13,13 +13,17 @@
 
 class TkClientDataSet;
 
+namespace livro {
+
 /// What re-runs a dataset's query with new parameter values (the database layer provides it).
-class TkQuerySource {
+class QuerySource {
  public:
-  virtual ~TkQuerySource();
+  virtual ~QuerySource();
   /// Replaces the rows of `target` with the result for `values`; fields stay as they are.
   virtual void Reload(TkClientDataSet& target, const std::vector<TVariant>& values) = 0;
 };
+
+}  // namespace livro
 
 /// Index options of AddIndex.
 enum TIndexOption { ixPrimary = 1, ixUnique = 2, ixDescending = 4, ixCaseInsensitive = 8 };
@@ -94,8 +98,8 @@ class TkClientDataSet : public TObject {
   void FindNearest(const std::vector<TVariant>& key);
 
   // Query source kept for RefreshSQL.
-  void SetQuerySource(std::unique_ptr<TkQuerySource> source);
-  TkQuerySource* QuerySource() const { return source_.get(); }
+  void SetQuerySource(std::unique_ptr<livro::QuerySource> source);
+  livro::QuerySource* QuerySource() const { return source_.get(); }
 
   // Map cache: one map object per map class, owned by the dataset, created on first request.
   TObject* FindMap(std::type_index mapClass) const;
@@ -110,7 +114,7 @@ class TkClientDataSet : public TObject {
   std::string indexFieldNames_;
   std::string indexName_;
   bool logChanges_ = true;
-  std::unique_ptr<TkQuerySource> source_;
+  std::unique_ptr<livro::QuerySource> source_;
   std::unique_ptr<std::unordered_map<std::type_index, std::unique_ptr<TObject>>> maps_;
 };
 

@@ -9,32 +9,36 @@
 #include "host/data/client_dataset.h"
 #include "host/data/dataset_filter.h"
 
+namespace livro {
+
 /// One field of an index key.
-struct TkIndexKeyField {
+struct IndexKeyField {
   int Field = 0;
   bool Descending = false;
   bool CaseInsensitive = false;
 };
 
-struct TkIndexDef {
+struct IndexDef {
   std::string Name;
   std::string FieldNames;
-  std::vector<TkIndexKeyField> Keys;
+  std::vector<IndexKeyField> Keys;
 };
 
-using TkRow = std::vector<TVariant>;
+using Row = std::vector<TVariant>;
+
+}  // namespace livro
 
 struct TkClientDataSet::Impl {
   std::vector<std::unique_ptr<TField>> fields;
   bool active = false;
-  std::vector<TkRow> rows;  // storage (insertion) order
+  std::vector<livro::Row> rows;  // storage (insertion) order
 
-  std::vector<TkIndexDef> indexes;          // named indexes
-  std::vector<TkIndexKeyField> activeKeys;  // empty: storage order
+  std::vector<livro::IndexDef> indexes;          // named indexes
+  std::vector<livro::IndexKeyField> activeKeys;  // empty: storage order
   std::vector<int> order;                   // every row id in index order
   bool orderValid = false;
 
-  std::optional<TkDatasetFilter> filter;  // set while filtering is on with a non-empty filter
+  std::optional<livro::DatasetFilter> filter;  // set while filtering is on with a non-empty filter
   bool ranged = false;
   std::vector<TVariant> rangeStart;
   std::vector<TVariant> rangeEnd;
@@ -51,11 +55,11 @@ struct TkClientDataSet::Impl {
   void Invalidate(bool keepCurrent);
   void MoveTo(int viewPos);
   /// Compares the leading key fields of a row with `key` (key values already coerced).
-  int CompareKey(const TkRow& row, const std::vector<TVariant>& key) const;
+  int CompareKey(const livro::Row& row, const std::vector<TVariant>& key) const;
   int CompareRows(int a, int b) const;
   std::vector<TVariant> CoerceKey(const std::vector<TVariant>& key) const;
-  std::vector<TkIndexKeyField> ResolveFields(const std::string& names) const;
-  TkRow CoerceRow(std::vector<TVariant> values) const;
+  std::vector<livro::IndexKeyField> ResolveFields(const std::string& names) const;
+  livro::Row CoerceRow(std::vector<TVariant> values) const;
 };
 
 /// Splits "A;B" into trimmed, non-empty names.

@@ -20,8 +20,9 @@ std::vector<std::string> SplitFieldNames(const std::string& names) {
   return result;
 }
 
-std::vector<TkIndexKeyField> TkClientDataSet::Impl::ResolveFields(const std::string& names) const {
-  std::vector<TkIndexKeyField> keys;
+std::vector<livro::IndexKeyField> TkClientDataSet::Impl::ResolveFields(
+    const std::string& names) const {
+  std::vector<livro::IndexKeyField> keys;
   for (const std::string& name : SplitFieldNames(names)) {
     int found = -1;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -33,9 +34,10 @@ std::vector<TkIndexKeyField> TkClientDataSet::Impl::ResolveFields(const std::str
   return keys;
 }
 
-int TkClientDataSet::Impl::CompareKey(const TkRow& row, const std::vector<TVariant>& key) const {
+int TkClientDataSet::Impl::CompareKey(const livro::Row& row,
+                                      const std::vector<TVariant>& key) const {
   for (std::size_t i = 0; i < key.size(); ++i) {
-    const TkIndexKeyField& k = activeKeys[i];
+    const livro::IndexKeyField& k = activeKeys[i];
     int c = CompareValues(row[static_cast<std::size_t>(k.Field)], key[i], k.CaseInsensitive);
     if (k.Descending) c = -c;
     if (c != 0) return c;
@@ -44,9 +46,9 @@ int TkClientDataSet::Impl::CompareKey(const TkRow& row, const std::vector<TVaria
 }
 
 int TkClientDataSet::Impl::CompareRows(int a, int b) const {
-  const TkRow& ra = rows[static_cast<std::size_t>(a)];
-  const TkRow& rb = rows[static_cast<std::size_t>(b)];
-  for (const TkIndexKeyField& k : activeKeys) {
+  const livro::Row& ra = rows[static_cast<std::size_t>(a)];
+  const livro::Row& rb = rows[static_cast<std::size_t>(b)];
+  for (const livro::IndexKeyField& k : activeKeys) {
     const auto f = static_cast<std::size_t>(k.Field);
     int c = CompareValues(ra[f], rb[f], k.CaseInsensitive);
     if (k.Descending) c = -c;
@@ -137,7 +139,7 @@ void TkClientDataSet::AddIndex(const std::string& name, const std::string& field
                                int groupingLevel) {
   if (Trim(name).empty()) throw Exception("An index needs a name");
   if (groupingLevel < 0) throw Exception("Invalid grouping level for index '" + name + "'");
-  TkIndexDef def{name, fields, impl_->ResolveFields(fields)};
+  livro::IndexDef def{name, fields, impl_->ResolveFields(fields)};
   if (def.Keys.empty()) throw Exception("Index '" + name + "' has no fields");
   const auto desc = SplitFieldNames(descFields);
   const auto caseIns = SplitFieldNames(caseInsFields);
@@ -147,13 +149,13 @@ void TkClientDataSet::AddIndex(const std::string& name, const std::string& field
     return std::any_of(list.begin(), list.end(),
                        [&](const std::string& n) { return SameText(n, fieldName); });
   };
-  for (TkIndexKeyField& k : def.Keys) {
+  for (livro::IndexKeyField& k : def.Keys) {
     const std::string& fieldName = impl_->fields[static_cast<std::size_t>(k.Field)]->FieldName();
     k.Descending = (options & ixDescending) != 0 || listed(desc, fieldName);
     k.CaseInsensitive = (options & ixCaseInsensitive) != 0 || listed(caseIns, fieldName);
   }
   auto existing = std::find_if(impl_->indexes.begin(), impl_->indexes.end(),
-                               [&](const TkIndexDef& d) { return SameText(d.Name, name); });
+                               [&](const livro::IndexDef& d) { return SameText(d.Name, name); });
   if (existing != impl_->indexes.end()) {
     *existing = std::move(def);
     if (SameText(indexName_, name)) SetIndexName(indexName_);
@@ -168,7 +170,7 @@ void TkClientDataSet::SetIndexName(const std::string& name) {
     indexName_.clear();
   } else {
     auto it = std::find_if(impl_->indexes.begin(), impl_->indexes.end(),
-                           [&](const TkIndexDef& d) { return SameText(d.Name, name); });
+                           [&](const livro::IndexDef& d) { return SameText(d.Name, name); });
     if (it == impl_->indexes.end()) throw Exception("Index '" + name + "' not found");
     impl_->activeKeys = it->Keys;
     indexName_ = it->Name;

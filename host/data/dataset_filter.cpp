@@ -122,9 +122,9 @@ class TFilterParser {
 
 }  // namespace
 
-TkDatasetFilter TkDatasetFilter::Compile(const std::string& text,
-                                         const std::vector<FieldInfo>& fields) {
-  TkDatasetFilter filter;
+livro::DatasetFilter livro::DatasetFilter::Compile(const std::string& text,
+                                                   const std::vector<FieldInfo>& fields) {
+  livro::DatasetFilter filter;
   TFilterParser parser(text);
   if (parser.AtEnd()) return filter;
   for (;;) {
@@ -188,7 +188,7 @@ TkDatasetFilter TkDatasetFilter::Compile(const std::string& text,
   return filter;
 }
 
-bool TkDatasetFilter::Accepts(const std::vector<TVariant>& row) const {
+bool livro::DatasetFilter::Accepts(const std::vector<TVariant>& row) const {
   for (const Condition& c : conditions_) {
     const TVariant& value = row[static_cast<std::size_t>(c.Field)];
     if (c.Literal.IsNull()) {

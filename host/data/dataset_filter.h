@@ -18,7 +18,9 @@
 
 #include "host/base/variant.h"
 
-class TkDatasetFilter {
+namespace livro {
+
+class DatasetFilter {
  public:
   /// A field the filter may name: its name and type, by position.
   struct FieldInfo {
@@ -26,7 +28,7 @@ class TkDatasetFilter {
     TFieldType Type;
   };
   /// Parses `text`; raises Exception for a syntax error or an unknown field.
-  static TkDatasetFilter Compile(const std::string& text, const std::vector<FieldInfo>& fields);
+  static DatasetFilter Compile(const std::string& text, const std::vector<FieldInfo>& fields);
   /// True when the row (values in field order) passes every condition.
   bool Accepts(const std::vector<TVariant>& row) const;
 
@@ -39,3 +41,5 @@ class TkDatasetFilter {
   };
   std::vector<Condition> conditions_;
 };
+
+}  // namespace livro

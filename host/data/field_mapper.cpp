@@ -3,9 +3,9 @@
 
 #include "host/base/exception.h"
 
-TkMappedObject::~TkMappedObject() = default;
+livro::MappedObject::~MappedObject() = default;
 
-void TkFieldMapper::MapearFields(TkClientDataSet& dataset, TkMappedObject& object) const {
+void livro::FieldBinder::MapearFields(TkClientDataSet& dataset, livro::MappedObject& object) const {
   auto members = object.FieldMembers();
   // Resolve every member first so that a missing field leaves the object untouched.
   std::vector<TField*> found;
@@ -18,7 +18,7 @@ void TkFieldMapper::MapearFields(TkClientDataSet& dataset, TkMappedObject& objec
   for (std::size_t i = 0; i < members.size(); ++i) *members[i].second = found[i];
 }
 
-const TkFieldMapper& FieldMapper() {
-  static const TkFieldMapper mapper;
+const livro::FieldBinder& FieldMapper() {
+  static const livro::FieldBinder mapper;
   return mapper;
 }

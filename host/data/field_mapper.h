@@ -7,20 +7,24 @@
 
 #include "host/data/client_dataset.h"
 
+namespace livro {
+
 /// An object whose TField members can be bound by name.
-class TkMappedObject : public TObject {
+class MappedObject : public TObject {
  public:
-  ~TkMappedObject() override;
+  ~MappedObject() override;
   /// (member name, member) pairs.
   virtual std::vector<std::pair<std::string, TField**>> FieldMembers() = 0;
 };
 
-class TkFieldMapper {
+class FieldBinder {
  public:
   /// Binds each member to the dataset field of the same name, letter case ignored; a member
   /// without a field raises Exception.
-  void MapearFields(TkClientDataSet& dataset, TkMappedObject& object) const;
+  void MapearFields(TkClientDataSet& dataset, MappedObject& object) const;
 };
 
+}  // namespace livro
+
 /// The host's field mapper object.
-const TkFieldMapper& FieldMapper();
+const livro::FieldBinder& FieldMapper();

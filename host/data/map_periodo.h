@@ -3,7 +3,7 @@
 
 #include "host/data/field_mapper.h"
 
-class TMapPeriodo : public TkMappedObject {
+class TMapPeriodo : public livro::MappedObject {
  public:
   ~TMapPeriodo() override;
   TField* DataInicial = nullptr;

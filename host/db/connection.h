@@ -1,4 +1,4 @@
-// One open connection of a back end (SQLite or PostgreSQL) behind TkDatabase (internal to
+// One open connection of a back end (SQLite or PostgreSQL) behind Database (internal to
 // host/db).
 #pragma once
 
@@ -7,22 +7,24 @@
 
 #include "host/db/database.h"
 
-class TkPreparedQuery;
+namespace livro {
 
-class TkConnection {
+class PreparedQuery;
+
+class DbConnection {
  public:
-  virtual ~TkConnection();
+  virtual ~DbConnection();
   /// Runs a script of statements without parameters.
   virtual void ExecScript(const std::string& sql) = 0;
   /// Prepares one statement; raises EDatabaseError when the back end rejects it.
-  virtual std::unique_ptr<TkPreparedQuery> Prepare(const TSqlExpr& sql) = 0;
-  virtual TkDbBackend Backend() const = 0;
+  virtual std::unique_ptr<PreparedQuery> Prepare(const TSqlExpr& sql) = 0;
+  virtual DbBackend Backend() const = 0;
   virtual sqlite3* SqliteHandle() const { return nullptr; }
 
   /// How long a statement waits for another connection's lock (0: it does not wait).
   virtual void SetLockTimeout(int milliseconds) = 0;
   /// Transactions; `name` (the database as shown to the user) and `timeoutMs` for messages.
-  virtual void Begin(TkTransactionKind kind, const std::string& name, int timeoutMs) = 0;
+  virtual void Begin(TransactionKind kind, const std::string& name, int timeoutMs) = 0;
   virtual void Commit(const std::string& name) = 0;
   virtual void Rollback() = 0;
   virtual bool InTransaction() const = 0;
@@ -32,3 +34,5 @@ class TkConnection {
   virtual void LockRows(const std::string& table, const TSqlExpr& condition,
                         const std::string& name, int timeoutMs) = 0;
 };
+
+}  // namespace livro

@@ -3,9 +3,9 @@
 
 #include "host/db/prepared_query.h"
 
-std::size_t CopyTable(TkDatabase& from, TkDatabase& to, const std::string& table) {
+std::size_t CopyTable(livro::Database& from, livro::Database& to, const std::string& table) {
   const std::string name = QuoteIdentifier(table);
-  std::unique_ptr<TkPreparedQuery> select = from.TakeQuery("select * from " + name);
+  std::unique_ptr<livro::PreparedQuery> select = from.TakeQuery("select * from " + name);
   const std::vector<std::vector<TVariant>> rows = select->Run({}, -1);
   std::string columns;
   std::string markers;
@@ -15,7 +15,7 @@ std::size_t CopyTable(TkDatabase& from, TkDatabase& to, const std::string& table
   }
   from.KeepQuery(std::move(select));
   if (rows.empty()) return 0;
-  std::unique_ptr<TkPreparedQuery> insert =
+  std::unique_ptr<livro::PreparedQuery> insert =
       to.TakeQuery("insert into " + name + " (" + columns + ") values (" + markers + ")");
   for (const std::vector<TVariant>& row : rows) insert->Run(row, -1);
   to.KeepQuery(std::move(insert));

@@ -1,4 +1,4 @@
-// TkDatabase (one connection of either back end), its error type and the global SQL module.
+// Database (one connection of either back end), its error type and the global SQL module.
 #include "host/db/database.h"
 
 #include <sqlite3.h>
@@ -25,20 +25,20 @@ std::string ErrorText(const std::string& message, const std::string& sql) {
 }  // namespace
 
 EDatabaseError::EDatabaseError(int code, const std::string& message, const std::string& sql)
-    : Exception(ErrorText(message, sql)), backend_(TkDbBackend::Sqlite), code_(code) {}
+    : Exception(ErrorText(message, sql)), backend_(livro::DbBackend::Sqlite), code_(code) {}
 
 EDatabaseError::EDatabaseError(std::string sqlState, const std::string& message,
                                const std::string& sql)
     : Exception(ErrorText(message, sql)),
-      backend_(TkDbBackend::Postgres),
+      backend_(livro::DbBackend::Postgres),
       sqlState_(std::move(sqlState)) {}
 
 EDatabaseError::~EDatabaseError() = default;
 
-TkConnection::~TkConnection() = default;
+livro::DbConnection::~DbConnection() = default;
 
-struct TkDatabase::QueryCache {
-  std::unordered_map<std::string, std::unique_ptr<TkPreparedQuery>> Queries;
+struct livro::Database::QueryCache {
+  std::unordered_map<std::string, std::unique_ptr<livro::PreparedQuery>> Queries;
 };
 
 namespace {
@@ -50,46 +50,50 @@ std::uint64_t NextSerial() {
 
 }  // namespace
 
-TkDatabase::TkDatabase(std::unique_ptr<TkConnection> connection, std::string name)
+livro::Database::Database(std::unique_ptr<livro::DbConnection> connection, std::string name)
     : name_(std::move(name)),
       serial_(NextSerial()),
       connection_(std::move(connection)),
       queries_(std::make_unique<QueryCache>()),
       kept_(std::make_unique<livro::PartSet>()) {}
-TkDatabase::TkDatabase(TkDatabase&&) noexcept = default;
-TkDatabase& TkDatabase::operator=(TkDatabase&&) noexcept = default;
-TkDatabase::~TkDatabase() = default;
+livro::Database::Database(livro::Database&&) noexcept = default;
+namespace livro {
 
-TkDatabase TkDatabase::Open(const std::string& target) {
+Database& Database::operator=(Database&&) noexcept = default;
+
+}  // namespace livro
+livro::Database::~Database() = default;
+
+livro::Database livro::Database::Open(const std::string& target) {
   return IsServerTarget(target) ? OpenPostgres(target) : OpenFile(target);
 }
 
-TkDatabase TkDatabase::OpenFile(const std::string& path) {
-  TkDatabase db(std::make_unique<TkSqliteConnection>(path), path);
+livro::Database livro::Database::OpenFile(const std::string& path) {
+  livro::Database db(std::make_unique<livro::SqliteConnection>(path), path);
   db.SetBusyTimeout(kDefaultBusyTimeoutMs);
   return db;
 }
 
-TkDatabase TkDatabase::OpenExistingFile(const std::string& path) {
-  return TkDatabase(std::make_unique<TkSqliteConnection>(path, false), path);
+livro::Database livro::Database::OpenExistingFile(const std::string& path) {
+  return livro::Database(std::make_unique<livro::SqliteConnection>(path, false), path);
 }
 
-TkDatabase TkDatabase::OpenMemory() {
+livro::Database livro::Database::OpenMemory() {
   return OpenFile(":memory:");
 }
 
-TkDatabase TkDatabase::OpenPostgres(const std::string& conninfo) {
-  TkDatabase db(std::make_unique<TkPgConnection>(conninfo), RedactedTarget(conninfo));
+livro::Database livro::Database::OpenPostgres(const std::string& conninfo) {
+  livro::Database db(std::make_unique<livro::PgConnection>(conninfo), RedactedTarget(conninfo));
   db.conninfo_ = conninfo;
   db.SetBusyTimeout(kDefaultBusyTimeoutMs);
   return db;
 }
 
-std::function<TkDatabase()> TkDatabase::AnotherConnection() const {
+std::function<livro::Database()> livro::Database::AnotherConnection() const {
   const int timeout = busyTimeoutMs_;
-  if (Backend() == TkDbBackend::Postgres) {
+  if (Backend() == livro::DbBackend::Postgres) {
     return [conninfo = conninfo_, name = name_, timeout] {
-      TkDatabase db(std::make_unique<TkPgConnection>(conninfo), name);
+      livro::Database db(std::make_unique<livro::PgConnection>(conninfo), name);
       db.conninfo_ = conninfo;
       db.SetBusyTimeout(timeout);
       return db;
@@ -99,65 +103,65 @@ std::function<TkDatabase()> TkDatabase::AnotherConnection() const {
   const char* file = sqlite3_db_filename(Handle(), "main");
   if (file == nullptr || *file == '\0') return {};
   return [path = std::string(file), name = name_, timeout] {
-    TkDatabase db = OpenExistingFile(path);
+    livro::Database db = OpenExistingFile(path);
     db.name_ = name;
     db.SetBusyTimeout(timeout);
     return db;
   };
 }
 
-TkConnection& TkDatabase::Connection() const {
+livro::DbConnection& livro::Database::Connection() const {
   if (!connection_) throw Exception("The database is not open");
   return *connection_;
 }
 
-livro::PartSet& TkDatabase::KeptParts() const {
+livro::PartSet& livro::Database::KeptParts() const {
   if (!kept_) throw Exception("The database is not open");
   return *kept_;
 }
 
-sqlite3* TkDatabase::Handle() const {
+sqlite3* livro::Database::Handle() const {
   return connection_ ? connection_->SqliteHandle() : nullptr;
 }
 
-TkDbBackend TkDatabase::Backend() const {
+livro::DbBackend livro::Database::Backend() const {
   return Connection().Backend();
 }
 
-void TkDatabase::ExecScript(const std::string& sql) {
+void livro::Database::ExecScript(const std::string& sql) {
   Connection().ExecScript(sql);
 }
 
-void TkDatabase::SetBusyTimeout(int milliseconds) {
+void livro::Database::SetBusyTimeout(int milliseconds) {
   busyTimeoutMs_ = milliseconds < 0 ? 0 : milliseconds;
   Connection().SetLockTimeout(busyTimeoutMs_);
 }
 
-void TkDatabase::BeginTransaction(TkTransactionKind kind) {
+void livro::Database::BeginTransaction(livro::TransactionKind kind) {
   Connection().Begin(kind, name_, busyTimeoutMs_);
 }
 
-void TkDatabase::CommitTransaction() {
+void livro::Database::CommitTransaction() {
   Connection().Commit(name_);
 }
 
-void TkDatabase::RollbackTransaction() {
+void livro::Database::RollbackTransaction() {
   if (InTransaction()) Connection().Rollback();
 }
 
-bool TkDatabase::InTransaction() const {
+bool livro::Database::InTransaction() const {
   return connection_ && connection_->InTransaction();
 }
 
-bool TkDatabase::InWriteTransaction() const {
+bool livro::Database::InWriteTransaction() const {
   return connection_ && connection_->InWriteTransaction();
 }
 
-std::string TkDatabase::NewSavepointName() {
+std::string livro::Database::NewSavepointName() {
   return "livro_sp" + std::to_string(++savepoints_);
 }
 
-void TkDatabase::LockRowsForUpdate(const std::string& table, const TSqlExpr& condition) {
+void livro::Database::LockRowsForUpdate(const std::string& table, const TSqlExpr& condition) {
   if (!InWriteTransaction()) {
     throw Exception("Rows of " + table + " are locked inside a write transaction only (" +
                     condition.Text + ")");
@@ -165,22 +169,22 @@ void TkDatabase::LockRowsForUpdate(const std::string& table, const TSqlExpr& con
   Connection().LockRows(table, condition, name_, busyTimeoutMs_);
 }
 
-bool TkDatabase::HasTable(const std::string& name) {
+bool livro::Database::HasTable(const std::string& name) {
   QuoteIdentifier(name);  // checks it
-  const char* sql = Backend() == TkDbBackend::Postgres
+  const char* sql = Backend() == livro::DbBackend::Postgres
                         ? "select 1 where to_regclass(lower(?)) is not null"
                         : "select 1 from sqlite_master where type = 'table' and upper(name) = ?";
-  std::unique_ptr<TkPreparedQuery> query = TakeQuery(TSqlExpr(sql, {TVariant(name)}));
+  std::unique_ptr<livro::PreparedQuery> query = TakeQuery(TSqlExpr(sql, {TVariant(name)}));
   const bool found = !query->Run({}, 1).empty();
   KeepQuery(std::move(query));
   return found;
 }
 
-std::unique_ptr<TkPreparedQuery> TkDatabase::TakeQuery(const TSqlExpr& sql) {
+std::unique_ptr<livro::PreparedQuery> livro::Database::TakeQuery(const TSqlExpr& sql) {
   if (queries_) {
     const auto found = queries_->Queries.find(sql.Text);
     if (found != queries_->Queries.end()) {
-      std::unique_ptr<TkPreparedQuery> query = std::move(found->second);
+      std::unique_ptr<livro::PreparedQuery> query = std::move(found->second);
       queries_->Queries.erase(found);
       query->SetPositional(sql.Values);
       return query;
@@ -189,7 +193,7 @@ std::unique_ptr<TkPreparedQuery> TkDatabase::TakeQuery(const TSqlExpr& sql) {
   return Connection().Prepare(sql);
 }
 
-void TkDatabase::KeepQuery(std::unique_ptr<TkPreparedQuery> query) {
+void livro::Database::KeepQuery(std::unique_ptr<livro::PreparedQuery> query) {
   if (!queries_ || !query) return;
   auto& queries = queries_->Queries;
   if (queries.size() >= kKeptQueries && queries.count(query->Sql()) == 0) queries.clear();
@@ -197,7 +201,7 @@ void TkDatabase::KeepQuery(std::unique_ptr<TkPreparedQuery> query) {
   queries[text] = std::move(query);
 }
 
-TkDatabase& TkDMSQLDataSet::Database() const {
+livro::Database& TkDMSQLDataSet::Database() const {
   if (db_ == nullptr) throw Exception("No database connection is set");
   return *db_;
 }
@@ -207,8 +211,8 @@ TVariant TkDMSQLDataSet::PegarValorCampo(const std::string& table, const std::st
   std::string sql = "select " + QuoteIdentifier(column) + " from " + QuoteIdentifier(table);
   if (!Trim(condition.Text).empty()) sql += " where " + condition.Text;
   sql += " limit 1";
-  TkDatabase& db = Database();
-  std::unique_ptr<TkPreparedQuery> query = db.TakeQuery(TSqlExpr(sql, condition.Values));
+  livro::Database& db = Database();
+  std::unique_ptr<livro::PreparedQuery> query = db.TakeQuery(TSqlExpr(sql, condition.Values));
   auto rows = query->Run({}, 1);
   const TFieldType type = ColumnFieldType(*query, 0, rows);
   db.KeepQuery(std::move(query));

@@ -13,17 +13,25 @@
 #include "host/db/row_view.h"
 
 struct sqlite3;
-class TkConnection;
-class TkPreparedQuery;
+namespace livro {
+
+class DbConnection;
+class PreparedQuery;
+
+}  // namespace livro
 struct TSqlExpr;
 
-enum class TkDbBackend { Sqlite, Postgres };
+namespace livro {
+
+enum class DbBackend { Sqlite, Postgres };
 
 /// What a transaction may do. A Write transaction takes the database's write lock when it begins
 /// (SQLite: BEGIN IMMEDIATE), so two runs that store never read and write the same numbering at
 /// once: the second waits up to the busy timeout for the first to end. On PostgreSQL the lock is
 /// taken on the rows the run stores for (LockRowsForUpdate).
-enum class TkTransactionKind { Read, Write };
+enum class TransactionKind { Read, Write };
+
+}  // namespace livro
 
 /// How long a statement waits for a lock another connection holds, by default (milliseconds).
 constexpr int kDefaultBusyTimeoutMs = 60000;
@@ -37,41 +45,43 @@ class EDatabaseError : public Exception {
   /// that could not be made).
   EDatabaseError(std::string sqlState, const std::string& message, const std::string& sql);
   ~EDatabaseError() override;
-  TkDbBackend Backend() const { return backend_; }
+  livro::DbBackend Backend() const { return backend_; }
   /// SQLite's result code; 0 for PostgreSQL.
   int Code() const { return code_; }
   /// PostgreSQL's SQLSTATE ("42P01"); empty for SQLite.
   const std::string& SqlState() const { return sqlState_; }
 
  private:
-  TkDbBackend backend_;
+  livro::DbBackend backend_;
   int code_ = 0;
   std::string sqlState_;
 };
 
+namespace livro {
+
 /// An open database (SQLite file or memory, or a PostgreSQL server); move-only. Used by one
 /// thread at a time (another thread opens its own: AnotherConnection).
-class TkDatabase {
+class Database {
  public:
   /// Opens what the `--db` text names: a PostgreSQL URI or conninfo (see IsServerTarget), else an
   /// SQLite file.
-  static TkDatabase Open(const std::string& target);
+  static Database Open(const std::string& target);
   /// Opens the SQLite database file, creating an empty one when it does not exist.
-  static TkDatabase OpenFile(const std::string& path);
-  static TkDatabase OpenMemory();
+  static Database OpenFile(const std::string& path);
+  static Database OpenMemory();
   /// Connects to a PostgreSQL server; the password comes from the text, PGPASSWORD or ~/.pgpass.
   /// Raises EDatabaseError with a Portuguese message that never shows the password.
-  static TkDatabase OpenPostgres(const std::string& conninfo);
-  TkDatabase(TkDatabase&&) noexcept;
-  TkDatabase& operator=(TkDatabase&&) noexcept;
-  ~TkDatabase();
+  static Database OpenPostgres(const std::string& conninfo);
+  Database(Database&&) noexcept;
+  Database& operator=(Database&&) noexcept;
+  ~Database();
 
   /// Runs a script of statements without parameters (schema, sample data).
   void ExecScript(const std::string& sql);
   /// The SQLite connection; null for PostgreSQL and after a move.
   sqlite3* Handle() const;
   /// The back end; raises Exception after a move.
-  TkDbBackend Backend() const;
+  DbBackend Backend() const;
   /// What the database was opened from, for messages: the file (":memory:" for one in memory) or
   /// the server's URI/conninfo without its password.
   const std::string& Name() const { return name_; }
@@ -89,15 +99,15 @@ class TkDatabase {
   /// the same server and database), with this one's busy timeout, for work beside this one (on
   /// another thread). Empty when no other connection can reach the database: SQLite in memory
   /// or temporary. The function may be called on any thread, also after this database is gone.
-  std::function<TkDatabase()> AnotherConnection() const;
+  std::function<Database()> AnotherConnection() const;
 
   /// How long a statement waits for a lock held by another connection before it fails.
   void SetBusyTimeout(int milliseconds);
   int BusyTimeout() const { return busyTimeoutMs_; }
 
-  /// Transactions (use TkDatabaseTransaction rather than these). Begin raises EDatabaseError when
+  /// Transactions (use DatabaseTransaction rather than these). Begin raises EDatabaseError when
   /// the lock is not granted within the busy timeout, or the database cannot be written.
-  void BeginTransaction(TkTransactionKind kind);
+  void BeginTransaction(TransactionKind kind);
   void CommitTransaction();
   void RollbackTransaction();
   bool InTransaction() const;
@@ -118,26 +128,28 @@ class TkDatabase {
 
   /// A query of `sql` to run, owned by the caller: the one kept by KeepQuery for the same text
   /// (given the values of `sql`), else prepared now.
-  std::unique_ptr<TkPreparedQuery> TakeQuery(const TSqlExpr& sql);
+  std::unique_ptr<PreparedQuery> TakeQuery(const TSqlExpr& sql);
   /// Keeps a query whose run is over for the next TakeQuery of its text (a bounded number).
-  void KeepQuery(std::unique_ptr<TkPreparedQuery> query);
+  void KeepQuery(std::unique_ptr<PreparedQuery> query);
 
  private:
   struct QueryCache;
-  TkDatabase(std::unique_ptr<TkConnection> connection, std::string name);
-  static TkDatabase OpenExistingFile(const std::string& path);
-  TkConnection& Connection() const;   // raises Exception after a move
+  Database(std::unique_ptr<DbConnection> connection, std::string name);
+  static Database OpenExistingFile(const std::string& path);
+  DbConnection& Connection() const;   // raises Exception after a move
   livro::PartSet& KeptParts() const;  // raises Exception after a move
   std::string name_;
   std::string conninfo_;  // PostgreSQL: what it was opened with (for AnotherConnection)
   std::uint64_t serial_ = 0;
   int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
   int savepoints_ = 0;
-  std::unique_ptr<TkConnection> connection_;
+  std::unique_ptr<DbConnection> connection_;
   // Declared after connection_, so its statements are finished before the connection closes.
   std::unique_ptr<QueryCache> queries_;
   std::unique_ptr<livro::PartSet> kept_;
 };
+
+}  // namespace livro
 
 /// True when the `--db` text names a PostgreSQL server: a postgresql:// or postgres:// URI, or a
 /// libpq conninfo of keyword=value pairs ("host=db1 dbname=livro").
@@ -162,8 +174,8 @@ TSqlExpr operator+(TSqlExpr a, const TSqlExpr& b);
 class TkDMSQLDataSet {
  public:
   /// The connection every query without one uses; not owned.
-  void SetDatabase(TkDatabase* db) { db_ = db; }
-  TkDatabase& Database() const;  // raises Exception when none is set
+  void SetDatabase(livro::Database* db) { db_ = db; }
+  livro::Database& Database() const;  // raises Exception when none is set
   bool HasDatabase() const { return db_ != nullptr; }
   /// Value of `column` in the first row of `table` matching `condition`; null without a row.
   /// Table and column must be identifiers (checked and quoted).
@@ -171,7 +183,7 @@ class TkDMSQLDataSet {
                            const TSqlExpr& condition);
 
  private:
-  TkDatabase* db_ = nullptr;
+  livro::Database* db_ = nullptr;
 };
 /// The SQL module of the run context bound to the calling thread (livro::CurrentRunContext): each
 /// run has its own default connection.
@@ -199,16 +211,17 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
                                              const std::vector<TVariant>& values, bool open = true,
                                              bool keepForRefresh = true, int maxRows = -1,
                                              const std::string& connectionName = {},
-                                             TkDatabase* connection = nullptr, bool typed = true);
+                                             livro::Database* connection = nullptr,
+                                             bool typed = true);
 /// Runs a query on `db` and returns its rows as stored (null, integer, float or text), with no
 /// dataset and no check of the values: for a caller that reads many rows and checks them itself.
 /// `values` bind as for ExecutarSQL.
-std::vector<std::vector<TVariant>> StoredRows(TkDatabase& db, const TSqlExpr& sql,
+std::vector<std::vector<TVariant>> StoredRows(livro::Database& db, const TSqlExpr& sql,
                                               const std::vector<TVariant>& values);
 /// Runs a query on `db` as StoredRows does, showing each row to `visit` where the back end holds
-/// it (see TkRowView) until the visitor returns false: no row is copied.
-void VisitStoredRows(TkDatabase& db, const TSqlExpr& sql, const std::vector<TVariant>& values,
-                     const TkRowVisitor& visit);
+/// it (see RowView) until the visitor returns false: no row is copied.
+void VisitStoredRows(livro::Database& db, const TSqlExpr& sql, const std::vector<TVariant>& values,
+                     const livro::RowVisitor& visit);
 /// Re-runs the dataset's statement with new values; the dataset, its fields, indexes, filter and
 /// map cache stay ("?" values of the TSqlExpr stay too). The connection must still be open.
 /// Raises Exception for a dataset that was not opened with keepForRefresh.

@@ -39,20 +39,20 @@ const char* Meaning(int code) {
 
 }  // namespace
 
-TkDbActivity::TkDbActivity(std::string what) {
+livro::DbActivity::DbActivity(std::string what) {
   Activities().push_back(std::move(what));
 }
 
-TkDbActivity::~TkDbActivity() {
+livro::DbActivity::~DbActivity() {
   Activities().pop_back();
 }
 
-std::string TkDbActivity::Current() {
+std::string livro::DbActivity::Current() {
   return Activities().empty() ? std::string() : Activities().back();
 }
 
 std::string DatabaseErrorText(int code, const std::string& message) {
-  const std::string activity = TkDbActivity::Current();
+  const std::string activity = livro::DbActivity::Current();
   const std::string head =
       activity.empty() ? "Erro no banco de dados" : "Erro no banco de dados ao " + activity;
   return head + ": " + Meaning(code) + " (" + message + ")";

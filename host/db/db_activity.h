@@ -3,18 +3,22 @@
 
 #include <string>
 
+namespace livro {
+
 /// While it lives, a database error names `what` ("ler os lançamentos (LCTOFIS) da empresa 1,
 /// estabelecimento 2, período 01/01/2020 a 31/01/2020"); the innermost one counts.
-class TkDbActivity {
+class DbActivity {
  public:
-  explicit TkDbActivity(std::string what);
-  ~TkDbActivity();
-  TkDbActivity(const TkDbActivity&) = delete;
-  TkDbActivity& operator=(const TkDbActivity&) = delete;
+  explicit DbActivity(std::string what);
+  ~DbActivity();
+  DbActivity(const DbActivity&) = delete;
+  DbActivity& operator=(const DbActivity&) = delete;
 
   /// The innermost activity ("" when none).
   static std::string Current();
 };
+
+}  // namespace livro
 
 /// The Portuguese text of a database error: what the program was doing, what SQLite's result
 /// `code` means for the user, and SQLite's own `message` in parentheses.

@@ -1,4 +1,4 @@
-// TkPgConnection: connecting, session settings, scripts, and the server's errors in Portuguese.
+// PgConnection: connecting, session settings, scripts, and the server's errors in Portuguese.
 #include "host/db/pg_connection.h"
 
 #include <array>
@@ -81,8 +81,8 @@ EDatabaseError ConnectError(PGconn* conn, const std::string& conninfo) {
 
 }  // namespace
 
-TkPgResultPtr TkPgSession::check(PGresult* raw, const std::string& sql) const {
-  TkPgResultPtr result(raw);
+livro::PgResultPtr livro::PgSession::check(PGresult* raw, const std::string& sql) const {
+  livro::PgResultPtr result(raw);
   const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
   if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
     return result;
@@ -94,8 +94,8 @@ TkPgResultPtr TkPgSession::check(PGresult* raw, const std::string& sql) const {
   throw EDatabaseError(sqlState, Describe(sqlState, detail), sql);
 }
 
-TkPgConnection::TkPgConnection(const std::string& conninfo)
-    : session_(std::make_shared<TkPgSession>()) {
+livro::PgConnection::PgConnection(const std::string& conninfo)
+    : session_(std::make_shared<livro::PgSession>()) {
   // Defaults the text may override: a bounded wait for the server, the program's name.
   const char* const keywords[] = {"connect_timeout", "fallback_application_name", "dbname",
                                   nullptr};
@@ -113,23 +113,23 @@ TkPgConnection::TkPgConnection(const std::string& conninfo)
   session_->check(PQexec(conn, "SET DateStyle = ISO; SET extra_float_digits = 3"), {});
 }
 
-TkPgConnection::~TkPgConnection() = default;
+livro::PgConnection::~PgConnection() = default;
 
-void TkPgConnection::ExecScript(const std::string& sql) {
+void livro::PgConnection::ExecScript(const std::string& sql) {
   if (OnlyBlanksAndComments(sql)) return;
   session_->check(PQexec(session_->Conn.get(), sql.c_str()), Trim(sql));
 }
 
-void TkPgConnection::SetLockTimeout(int milliseconds) {
+void livro::PgConnection::SetLockTimeout(int milliseconds) {
   ExecScript("SET lock_timeout = " + std::to_string(milliseconds > 0 ? milliseconds : 1));
 }
 
-void TkPgConnection::Begin(TkTransactionKind kind, const std::string&, int) {
+void livro::PgConnection::Begin(livro::TransactionKind kind, const std::string&, int) {
   ExecScript("BEGIN");
-  write_ = kind == TkTransactionKind::Write;
+  write_ = kind == livro::TransactionKind::Write;
 }
 
-void TkPgConnection::Commit(const std::string& name) {
+void livro::PgConnection::Commit(const std::string& name) {
   PGconn* conn = session_->Conn.get();
   write_ = false;
   // The server ends a transaction that had a failed statement with ROLLBACK, also on COMMIT.
@@ -140,7 +140,7 @@ void TkPgConnection::Commit(const std::string& name) {
                              " foi desfeita: um comando da transação falhou; nada foi gravado",
                          {});
   }
-  const TkPgResultPtr result = session_->check(PQexec(conn, "COMMIT"), "COMMIT");
+  const livro::PgResultPtr result = session_->check(PQexec(conn, "COMMIT"), "COMMIT");
   if (std::string(PQcmdStatus(result.get())) != "COMMIT") {
     throw EDatabaseError(
         "25P02", "O servidor desfez a gravação no banco de dados " + name + "; nada foi gravado",
@@ -148,22 +148,22 @@ void TkPgConnection::Commit(const std::string& name) {
   }
 }
 
-void TkPgConnection::Rollback() {
+void livro::PgConnection::Rollback() {
   write_ = false;
   ExecScript("ROLLBACK");
 }
 
-bool TkPgConnection::InTransaction() const {
+bool livro::PgConnection::InTransaction() const {
   const PGTransactionStatusType state = PQtransactionStatus(session_->Conn.get());
   return state == PQTRANS_INTRANS || state == PQTRANS_INERROR || state == PQTRANS_ACTIVE;
 }
 
-bool TkPgConnection::InWriteTransaction() const {
+bool livro::PgConnection::InWriteTransaction() const {
   return write_ && InTransaction();
 }
 
-void TkPgConnection::LockRows(const std::string& table, const TSqlExpr& condition,
-                              const std::string& name, int timeoutMs) {
+void livro::PgConnection::LockRows(const std::string& table, const TSqlExpr& condition,
+                                   const std::string& name, int timeoutMs) {
   std::string key = table;
   for (const TVariant& value : condition.Values) key += "|" + value.AsString();
   try {
@@ -185,6 +185,6 @@ void TkPgConnection::LockRows(const std::string& table, const TSqlExpr& conditio
   }
 }
 
-std::unique_ptr<TkPreparedQuery> TkPgConnection::Prepare(const TSqlExpr& sql) {
-  return std::make_unique<TkPgQuery>(session_, sql);
+std::unique_ptr<livro::PreparedQuery> livro::PgConnection::Prepare(const TSqlExpr& sql) {
+  return std::make_unique<livro::PgQuery>(session_, sql);
 }

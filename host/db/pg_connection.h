@@ -1,5 +1,5 @@
 // The PostgreSQL back end: one libpq connection, shared with the queries prepared on it so that
-// a query outliving the TkDatabase still finds it (internal to host/db).
+// a query outliving the Database still finds it (internal to host/db).
 #pragma once
 
 #include <libpq-fe.h>
@@ -10,13 +10,15 @@
 
 #include "host/db/connection.h"
 
-struct TkPgResultClear {
+namespace livro {
+
+struct PgResultClear {
   void operator()(PGresult* result) const noexcept { PQclear(result); }
 };
-using TkPgResultPtr = std::unique_ptr<PGresult, TkPgResultClear>;
+using PgResultPtr = std::unique_ptr<PGresult, PgResultClear>;
 
 /// The connection itself and the counter that names its prepared statements.
-struct TkPgSession {
+struct PgSession {
   struct Finisher {
     void operator()(PGconn* conn) const noexcept { PQfinish(conn); }
   };
@@ -24,22 +26,22 @@ struct TkPgSession {
   std::uint64_t NextStatement = 0;
 
   /// Raises EDatabaseError (Portuguese message, SQLSTATE) unless `result` succeeded; returns it.
-  TkPgResultPtr check(PGresult* result, const std::string& sql) const;
+  PgResultPtr check(PGresult* result, const std::string& sql) const;
 };
 
-class TkPgConnection : public TkConnection {
+class PgConnection : public DbConnection {
  public:
   /// Connects with a URI or conninfo; raises EDatabaseError when the server cannot be reached or
   /// refuses the login.
-  explicit TkPgConnection(const std::string& conninfo);
-  ~TkPgConnection() override;
+  explicit PgConnection(const std::string& conninfo);
+  ~PgConnection() override;
 
   void ExecScript(const std::string& sql) override;
-  std::unique_ptr<TkPreparedQuery> Prepare(const TSqlExpr& sql) override;
-  TkDbBackend Backend() const override { return TkDbBackend::Postgres; }
+  std::unique_ptr<PreparedQuery> Prepare(const TSqlExpr& sql) override;
+  DbBackend Backend() const override { return DbBackend::Postgres; }
   /// The server's lock_timeout (a wait of 0 is one millisecond there: 0 would wait for ever).
   void SetLockTimeout(int milliseconds) override;
-  void Begin(TkTransactionKind kind, const std::string& name, int timeoutMs) override;
+  void Begin(TransactionKind kind, const std::string& name, int timeoutMs) override;
   void Commit(const std::string& name) override;
   void Rollback() override;
   bool InTransaction() const override;
@@ -50,6 +52,8 @@ class TkPgConnection : public TkConnection {
                 int timeoutMs) override;
 
  private:
-  std::shared_ptr<TkPgSession> session_;
+  std::shared_ptr<PgSession> session_;
   bool write_ = false;  // the open transaction is a write transaction
 };
+
+}  // namespace livro

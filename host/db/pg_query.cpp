@@ -1,4 +1,4 @@
-// TkPgQuery: preparing on the server, text values, rows read back with the stored kinds SQLite
+// PgQuery: preparing on the server, text values, rows read back with the stored kinds SQLite
 // gives (integers, floats, text; dates as yyyy-mm-dd text).
 #include "host/db/pg_query.h"
 
@@ -109,11 +109,13 @@ std::string ValueText(const TVariant& value) {
 
 }  // namespace
 
-TkPgQuery::TkPgQuery(std::shared_ptr<TkPgSession> session, const TSqlExpr& sql)
-    : TkPgQuery(std::move(session), sql, RewriteParameters(sql.Text, TkMarkerStyle::Postgres)) {}
+livro::PgQuery::PgQuery(std::shared_ptr<livro::PgSession> session, const TSqlExpr& sql)
+    : livro::PgQuery(std::move(session), sql,
+                     RewriteParameters(sql.Text, livro::MarkerStyle::Postgres)) {}
 
-TkPgQuery::TkPgQuery(std::shared_ptr<TkPgSession> session, const TSqlExpr& sql, TkParsedSql parsed)
-    : TkPreparedQuery(sql, parsed), session_(std::move(session)) {
+livro::PgQuery::PgQuery(std::shared_ptr<livro::PgSession> session, const TSqlExpr& sql,
+                        livro::ParsedSql parsed)
+    : livro::PreparedQuery(sql, parsed), session_(std::move(session)) {
   if (!session_ || !session_->Conn) throw Exception("No database connection is open");
   PGconn* conn = session_->Conn.get();
   name_ = "livro_" + std::to_string(++session_->NextStatement);
@@ -126,7 +128,7 @@ TkPgQuery::TkPgQuery(std::shared_ptr<TkPgSession> session, const TSqlExpr& sql, 
   }
 }
 
-TkPgQuery::~TkPgQuery() {
+livro::PgQuery::~PgQuery() {
   PGconn* conn = session_ ? session_->Conn.get() : nullptr;
   if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) return;  // dropped with the connection
   const PGTransactionStatusType state = PQtransactionStatus(conn);
@@ -136,8 +138,8 @@ TkPgQuery::~TkPgQuery() {
   PQclear(PQexec(conn, sql.c_str()));
 }
 
-std::vector<std::vector<TVariant>> TkPgQuery::Execute(const std::vector<const TVariant*>& values,
-                                                      int maxRows) {
+std::vector<std::vector<TVariant>> livro::PgQuery::Execute(
+    const std::vector<const TVariant*>& values, int maxRows) {
   std::vector<std::string> texts(values.size());
   std::vector<const char*> pointers(values.size(), nullptr);
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -145,7 +147,7 @@ std::vector<std::vector<TVariant>> TkPgQuery::Execute(const std::vector<const TV
     texts[i] = ValueText(*values[i]);
     pointers[i] = texts[i].c_str();
   }
-  const TkPgResultPtr result = session_->check(
+  const livro::PgResultPtr result = session_->check(
       PQexecPrepared(session_->Conn.get(), name_.c_str(), static_cast<int>(values.size()),
                      pointers.data(), nullptr, nullptr, 0),
       Sql());
@@ -168,11 +170,11 @@ std::vector<std::vector<TVariant>> TkPgQuery::Execute(const std::vector<const TV
   return rows;
 }
 
-int TkPgQuery::ColumnCount() const {
+int livro::PgQuery::ColumnCount() const {
   return PQnfields(description_.get());
 }
 
-std::string TkPgQuery::ColumnName(int column) const {
+std::string livro::PgQuery::ColumnName(int column) const {
   // The server folds unquoted names to lower case; the host writes them in upper case.
   std::string name = PQfname(description_.get(), column);
   bool hasUpper = false;
@@ -180,7 +182,7 @@ std::string TkPgQuery::ColumnName(int column) const {
   return hasUpper ? name : UpperCase(name);
 }
 
-TFieldType TkPgQuery::DeclaredType(int column) const {
+TFieldType livro::PgQuery::DeclaredType(int column) const {
   // Like SQLite's declared type: only a column read straight from a table has one.
   if (PQftable(description_.get(), column) == InvalidOid) return TFieldType::ftUnknown;
   const Oid type = PQftype(description_.get(), column);

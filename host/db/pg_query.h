@@ -9,21 +9,25 @@
 #include "host/db/pg_connection.h"
 #include "host/db/prepared_query.h"
 
-class TkPgQuery : public TkPreparedQuery {
+namespace livro {
+
+class PgQuery : public PreparedQuery {
  public:
   /// Prepares `sql` on the session; raises EDatabaseError when the server rejects it.
-  TkPgQuery(std::shared_ptr<TkPgSession> session, const TSqlExpr& sql);
+  PgQuery(std::shared_ptr<PgSession> session, const TSqlExpr& sql);
   /// Releases the statement on the server when the connection is still usable.
-  ~TkPgQuery() override;
+  ~PgQuery() override;
   int ColumnCount() const override;
   std::string ColumnName(int column) const override;
   TFieldType DeclaredType(int column) const override;
 
  private:
-  TkPgQuery(std::shared_ptr<TkPgSession> session, const TSqlExpr& sql, TkParsedSql parsed);
+  PgQuery(std::shared_ptr<PgSession> session, const TSqlExpr& sql, ParsedSql parsed);
   std::vector<std::vector<TVariant>> Execute(const std::vector<const TVariant*>& values,
                                              int maxRows) override;
-  std::shared_ptr<TkPgSession> session_;
+  std::shared_ptr<PgSession> session_;
   std::string name_;
-  TkPgResultPtr description_;  // columns and their types
+  PgResultPtr description_;  // columns and their types
 };
+
+}  // namespace livro

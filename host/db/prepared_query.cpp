@@ -1,4 +1,4 @@
-// TkPreparedQuery: the marker bookkeeping every back end shares, and column typing.
+// PreparedQuery: the marker bookkeeping every back end shares, and column typing.
 #include "host/db/prepared_query.h"
 
 #include "host/base/exception.h"
@@ -14,7 +14,7 @@ void CheckPositionalCount(std::size_t markers, std::size_t values, const std::st
 
 }  // namespace
 
-TkPreparedQuery::TkPreparedQuery(const TSqlExpr& sql, const TkParsedSql& parsed)
+livro::PreparedQuery::PreparedQuery(const TSqlExpr& sql, const livro::ParsedSql& parsed)
     : sql_(sql.Text), markerIsNamed_(parsed.MarkerIsNamed), positional_(sql.Values) {
   for (bool named : markerIsNamed_) {
     if (named) ++namedCount_;
@@ -22,14 +22,14 @@ TkPreparedQuery::TkPreparedQuery(const TSqlExpr& sql, const TkParsedSql& parsed)
   CheckPositionalCount(markerIsNamed_.size() - namedCount_, positional_.size(), sql_);
 }
 
-TkPreparedQuery::~TkPreparedQuery() = default;
+livro::PreparedQuery::~PreparedQuery() = default;
 
-void TkPreparedQuery::SetPositional(std::vector<TVariant> values) {
+void livro::PreparedQuery::SetPositional(std::vector<TVariant> values) {
   CheckPositionalCount(markerIsNamed_.size() - namedCount_, values.size(), sql_);
   positional_ = std::move(values);
 }
 
-std::vector<const TVariant*> TkPreparedQuery::MarkerValues(
+std::vector<const TVariant*> livro::PreparedQuery::MarkerValues(
     const std::vector<TVariant>& named) const {
   if (named.size() != namedCount_) {
     throw Exception("The statement has " + std::to_string(namedCount_) + " named parameters but " +
@@ -45,26 +45,27 @@ std::vector<const TVariant*> TkPreparedQuery::MarkerValues(
   return values;
 }
 
-std::vector<std::vector<TVariant>> TkPreparedQuery::Run(const std::vector<TVariant>& named,
-                                                        int maxRows) {
+std::vector<std::vector<TVariant>> livro::PreparedQuery::Run(const std::vector<TVariant>& named,
+                                                             int maxRows) {
   return Execute(MarkerValues(named), maxRows);
 }
 
-void TkPreparedQuery::Visit(const std::vector<TVariant>& named, const TkRowVisitor& visit) {
+void livro::PreparedQuery::Visit(const std::vector<TVariant>& named,
+                                 const livro::RowVisitor& visit) {
   ExecuteVisit(MarkerValues(named), visit);
 }
 
-void TkPreparedQuery::ExecuteVisit(const std::vector<const TVariant*>& values,
-                                   const TkRowVisitor& visit) {
+void livro::PreparedQuery::ExecuteVisit(const std::vector<const TVariant*>& values,
+                                        const livro::RowVisitor& visit) {
   std::vector<std::string> texts;
   for (const std::vector<TVariant>& row : Execute(values, -1)) {
     texts.clear();
     for (const TVariant& value : row) texts.push_back(value.AsString());
-    if (!visit(TkRowView(row, texts))) return;
+    if (!visit(livro::RowView(row, texts))) return;
   }
 }
 
-TFieldType ColumnFieldType(const TkPreparedQuery& query, int column,
+TFieldType ColumnFieldType(const livro::PreparedQuery& query, int column,
                            const std::vector<std::vector<TVariant>>& rows) {
   const TFieldType declared = query.DeclaredType(column);
   if (declared != TFieldType::ftUnknown) return declared;

@@ -9,19 +9,21 @@
 #include "host/db/row_view.h"
 #include "host/db/sql_parameters.h"
 
+namespace livro {
+
 /// ":Name" parameters take the values of each run in order of appearance, "?" markers the
 /// values of the TSqlExpr, both by position in the text.
-class TkPreparedQuery {
+class PreparedQuery {
  public:
-  virtual ~TkPreparedQuery();
-  TkPreparedQuery(const TkPreparedQuery&) = delete;
-  TkPreparedQuery& operator=(const TkPreparedQuery&) = delete;
+  virtual ~PreparedQuery();
+  PreparedQuery(const PreparedQuery&) = delete;
+  PreparedQuery& operator=(const PreparedQuery&) = delete;
 
   /// Binds `named` and runs; returns up to `maxRows` rows (all when negative) as stored values
   /// (null, integer, float or text). Raises Exception for a wrong number of values.
   std::vector<std::vector<TVariant>> Run(const std::vector<TVariant>& named, int maxRows);
   /// Binds `named` and runs, showing each row to `visit` until it returns false.
-  void Visit(const std::vector<TVariant>& named, const TkRowVisitor& visit);
+  void Visit(const std::vector<TVariant>& named, const RowVisitor& visit);
   /// Takes the "?" values of the next runs; raises Exception for a wrong number of them.
   void SetPositional(std::vector<TVariant> values);
   virtual int ColumnCount() const = 0;
@@ -34,12 +36,12 @@ class TkPreparedQuery {
 
  protected:
   /// Takes the markers of `parsed`; raises Exception when the "?" values do not match them.
-  TkPreparedQuery(const TSqlExpr& sql, const TkParsedSql& parsed);
+  PreparedQuery(const TSqlExpr& sql, const ParsedSql& parsed);
   /// Runs with every marker's value, in marker order.
   virtual std::vector<std::vector<TVariant>> Execute(const std::vector<const TVariant*>& values,
                                                      int maxRows) = 0;
   /// Runs and shows each row to `visit`; by default over the rows Execute reads.
-  virtual void ExecuteVisit(const std::vector<const TVariant*>& values, const TkRowVisitor& visit);
+  virtual void ExecuteVisit(const std::vector<const TVariant*>& values, const RowVisitor& visit);
   std::size_t MarkerCount() const { return markerIsNamed_.size(); }
 
  private:
@@ -51,7 +53,9 @@ class TkPreparedQuery {
   std::size_t namedCount_ = 0;
 };
 
+}  // namespace livro
+
 /// Field type of a column: its declared type, else the kind of its first non-null value (text
 /// when there is none).
-TFieldType ColumnFieldType(const TkPreparedQuery& query, int column,
+TFieldType ColumnFieldType(const livro::PreparedQuery& query, int column,
                            const std::vector<std::vector<TVariant>>& rows);

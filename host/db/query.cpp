@@ -10,7 +10,7 @@
 namespace {
 
 // Refuses stored values that would become wrong numbers or dates (see CheckStoredValue).
-void CheckRows(const TkPreparedQuery& query, const std::vector<std::vector<TVariant>>& rows,
+void CheckRows(const livro::PreparedQuery& query, const std::vector<std::vector<TVariant>>& rows,
                const std::vector<TFieldType>& types) {
   for (std::size_t c = 0; c < types.size(); ++c) {
     if (types[c] != TFieldType::ftFloat && types[c] != TFieldType::ftInteger &&
@@ -27,11 +27,11 @@ void CheckRows(const TkPreparedQuery& query, const std::vector<std::vector<TVari
 }
 
 // Keeps the prepared statement of a dataset so that RefreshSQL re-runs it with new values.
-class TkPreparedQuerySource : public TkQuerySource {
+class PreparedQuerySource : public livro::QuerySource {
  public:
-  TkPreparedQuerySource(std::unique_ptr<TkPreparedQuery> query, int maxRows)
+  PreparedQuerySource(std::unique_ptr<livro::PreparedQuery> query, int maxRows)
       : query_(std::move(query)), maxRows_(maxRows) {}
-  ~TkPreparedQuerySource() override = default;
+  ~PreparedQuerySource() override = default;
 
   void Reload(TkClientDataSet& target, const std::vector<TVariant>& values) override {
     auto rows = query_->Run(values, maxRows_);
@@ -42,7 +42,7 @@ class TkPreparedQuerySource : public TkQuerySource {
   }
 
  private:
-  std::unique_ptr<TkPreparedQuery> query_;
+  std::unique_ptr<livro::PreparedQuery> query_;
   int maxRows_;
 };
 
@@ -52,12 +52,12 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
                                              const std::vector<TVariant>& values, bool open,
                                              bool keepForRefresh, int maxRows,
                                              const std::string& connectionName,
-                                             TkDatabase* connection, bool typed) {
+                                             livro::Database* connection, bool typed) {
   if (!open) throw Exception("ExecutarSQL: a query is always opened");
   if (!connectionName.empty())
     throw Exception("Unknown database connection '" + connectionName + "'");
-  TkDatabase& db = connection != nullptr ? *connection : kDMSQLDataSet().Database();
-  std::unique_ptr<TkPreparedQuery> query = db.TakeQuery(sql);
+  livro::Database& db = connection != nullptr ? *connection : kDMSQLDataSet().Database();
+  std::unique_ptr<livro::PreparedQuery> query = db.TakeQuery(sql);
   if (query->ColumnCount() == 0) {
     throw Exception("The statement returns no columns\nSQL: " + sql.Text);
   }
@@ -79,31 +79,31 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
   CheckRows(*query, rows, types);
   dataset->LoadRows(std::move(rows));
   if (keepForRefresh) {
-    dataset->SetQuerySource(std::make_unique<TkPreparedQuerySource>(std::move(query), maxRows));
+    dataset->SetQuerySource(std::make_unique<PreparedQuerySource>(std::move(query), maxRows));
   } else {
     db.KeepQuery(std::move(query));
   }
   return dataset;
 }
 
-std::vector<std::vector<TVariant>> StoredRows(TkDatabase& db, const TSqlExpr& sql,
+std::vector<std::vector<TVariant>> StoredRows(livro::Database& db, const TSqlExpr& sql,
                                               const std::vector<TVariant>& values) {
-  std::unique_ptr<TkPreparedQuery> query = db.TakeQuery(sql);
+  std::unique_ptr<livro::PreparedQuery> query = db.TakeQuery(sql);
   auto rows = query->Run(values, -1);
   db.KeepQuery(std::move(query));
   return rows;
 }
 
-void VisitStoredRows(TkDatabase& db, const TSqlExpr& sql, const std::vector<TVariant>& values,
-                     const TkRowVisitor& visit) {
-  std::unique_ptr<TkPreparedQuery> query = db.TakeQuery(sql);
+void VisitStoredRows(livro::Database& db, const TSqlExpr& sql, const std::vector<TVariant>& values,
+                     const livro::RowVisitor& visit) {
+  std::unique_ptr<livro::PreparedQuery> query = db.TakeQuery(sql);
   query->Visit(values, visit);
   db.KeepQuery(std::move(query));
 }
 
 void RefreshSQL(TkClientDataSet& dataset, const std::vector<TVariant>& values, bool reopen) {
   if (!reopen) throw Exception("RefreshSQL: a query is always reopened");
-  TkQuerySource* source = dataset.QuerySource();
+  livro::QuerySource* source = dataset.QuerySource();
   if (source == nullptr)
     throw Exception("The dataset was not opened by a query that can be re-run");
   source->Reload(dataset, values);

@@ -1,4 +1,4 @@
-// TkRowView over an SQLite statement on a row, or over a row already read.
+// RowView over an SQLite statement on a row, or over a row already read.
 #include "host/db/row_view.h"
 
 #include <sqlite3.h>
@@ -12,12 +12,12 @@ std::string_view Bytes(const void* data, int size) {
 
 }  // namespace
 
-int TkRowView::ColumnCount() const {
+int livro::RowView::ColumnCount() const {
   return stmt_ != nullptr ? sqlite3_data_count(stmt_) : static_cast<int>(row_->size());
 }
 
-TkValueView TkRowView::Value(int column) const {
-  TkValueView view;
+livro::ValueView livro::RowView::Value(int column) const {
+  livro::ValueView view;
   if (stmt_ != nullptr) {
     // One call into the statement; the value's own accessors take no lock (the connection is
     // used by one thread at a time, as an unprotected value asks).
@@ -26,21 +26,21 @@ TkValueView TkRowView::Value(int column) const {
       case SQLITE_NULL:
         break;
       case SQLITE_INTEGER:
-        view.Kind = TkValueKind::Integer;
+        view.Kind = livro::ValueKind::Integer;
         view.Integer = sqlite3_value_int64(value);
         break;
       case SQLITE_FLOAT:
-        view.Kind = TkValueKind::Float;
+        view.Kind = livro::ValueKind::Float;
         view.Float = sqlite3_value_double(value);
         break;
       case SQLITE_TEXT: {
-        view.Kind = TkValueKind::Text;
+        view.Kind = livro::ValueKind::Text;
         const unsigned char* text = sqlite3_value_text(value);
         view.Text = Bytes(text, sqlite3_value_bytes(value));
         break;
       }
       default: {
-        view.Kind = TkValueKind::Blob;
+        view.Kind = livro::ValueKind::Blob;
         const void* blob = sqlite3_value_blob(value);
         view.Text = Bytes(blob, sqlite3_value_bytes(value));
       }
@@ -52,16 +52,16 @@ TkValueView TkRowView::Value(int column) const {
     case TVariant::Kind::Null:
       break;
     case TVariant::Kind::Integer:
-      view.Kind = TkValueKind::Integer;
+      view.Kind = livro::ValueKind::Integer;
       view.Integer = value.AsInteger();
       break;
     case TVariant::Kind::Float:
-      view.Kind = TkValueKind::Float;
+      view.Kind = livro::ValueKind::Float;
       view.Float = value.AsFloat();
       break;
     case TVariant::Kind::Text:
     case TVariant::Kind::Date:
-      view.Kind = TkValueKind::Text;
+      view.Kind = livro::ValueKind::Text;
       view.Text = (*texts_)[static_cast<std::size_t>(column)];
   }
   return view;

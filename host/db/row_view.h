@@ -12,29 +12,31 @@
 
 struct sqlite3_stmt;
 
+namespace livro {
+
 /// The storage class of a value as read.
-enum class TkValueKind { Null, Integer, Float, Text, Blob };
+enum class ValueKind { Null, Integer, Float, Text, Blob };
 
 /// One value of a row as stored: its kind and, for that kind, the number or the text (or blob)
 /// as stored (SQLite's texts are not composed (NFC) here as StoredRows does).
-struct TkValueView {
-  TkValueKind Kind = TkValueKind::Null;
+struct ValueView {
+  ValueKind Kind = ValueKind::Null;
   std::int64_t Integer = 0;
   double Float = 0;
   std::string_view Text;  ///< valid inside the visitor's call only
 };
 
 /// The current row of a run: valid inside the visitor's call only.
-class TkRowView {
+class RowView {
  public:
-  explicit TkRowView(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  explicit RowView(sqlite3_stmt* stmt) : stmt_(stmt) {}
   /// A row already read (texts in `texts`, by column).
-  TkRowView(const std::vector<TVariant>& row, const std::vector<std::string>& texts)
+  RowView(const std::vector<TVariant>& row, const std::vector<std::string>& texts)
       : row_(&row), texts_(&texts) {}
 
   int ColumnCount() const;
   /// The value of `column` (from 0), read once.
-  TkValueView Value(int column) const;
+  ValueView Value(int column) const;
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
@@ -43,4 +45,6 @@ class TkRowView {
 };
 
 /// Called for each row; returns false to stop the run.
-using TkRowVisitor = std::function<bool(const TkRowView&)>;
+using RowVisitor = std::function<bool(const RowView&)>;
+
+}  // namespace livro

@@ -18,8 +18,8 @@ constexpr const char* kPgPrefix = "pg:";
 constexpr const char* kWalPrefix = "wal:";
 constexpr const char* kJournalToken = "journal";
 
-std::string FirstValue(TkDatabase& db, const std::string& sql) {
-  std::unique_ptr<TkPreparedQuery> query = db.TakeQuery(TSqlExpr(sql));
+std::string FirstValue(livro::Database& db, const std::string& sql) {
+  std::unique_ptr<livro::PreparedQuery> query = db.TakeQuery(TSqlExpr(sql));
   const std::vector<std::vector<TVariant>> rows = query->Run({}, 1);
   std::string value = rows.empty() || rows[0].empty() ? "" : rows[0][0].AsString();
   db.KeepQuery(std::move(query));
@@ -27,13 +27,13 @@ std::string FirstValue(TkDatabase& db, const std::string& sql) {
 }
 
 // A first read, so that the read transaction holds its state from now on.
-void ReadNow(TkDatabase& db) {
+void ReadNow(livro::Database& db) {
   FirstValue(db, "SELECT COUNT(*) FROM sqlite_master");
 }
 
 // The connection's own handle of its database file. Files are read through it only: closing
 // another descriptor of the file would drop this process's locks on it (POSIX locks).
-sqlite3_file* MainFile(TkDatabase& db) {
+sqlite3_file* MainFile(livro::Database& db) {
   sqlite3_file* file = nullptr;
   if (sqlite3_file_control(db.Handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
       file == nullptr || file->pMethods == nullptr) {
@@ -45,7 +45,7 @@ sqlite3_file* MainFile(TkDatabase& db) {
 // The WAL index header (the start of the shared memory the connection maps, in the format SQLite
 // documents for it): the change counter, frame count, page count, checksums and salts that name
 // the last commit. Empty when it cannot be read or its two copies differ (a writer changing it).
-std::string WalIndexHeader(TkDatabase& db) {
+std::string WalIndexHeader(livro::Database& db) {
   sqlite3_file* file = MainFile(db);
   constexpr int kShmRegion = 32768;
   constexpr int kShmMethods = 2;  // io methods version with the shared-memory calls
@@ -72,7 +72,7 @@ std::string WalIndexHeader(TkDatabase& db) {
 
 // Whether the database file is in WAL mode, from its header (the file format's read and write
 // versions, 2 for WAL), without a read that could wait for a lock.
-bool IsWalFile(TkDatabase& db) {
+bool IsWalFile(livro::Database& db) {
   sqlite3_file* file = MainFile(db);
   if (file == nullptr) return false;
   constexpr sqlite3_int64 kVersions = 18;
@@ -82,7 +82,7 @@ bool IsWalFile(TkDatabase& db) {
 }
 
 // The state an SQLite read transaction just begun (and read) reads, as a token.
-std::string SqliteToken(TkDatabase& db) {
+std::string SqliteToken(livro::Database& db) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     const std::string header = WalIndexHeader(db);
     if (!header.empty()) return kWalPrefix + header;
@@ -91,32 +91,32 @@ std::string SqliteToken(TkDatabase& db) {
                   "' (arquivo -shm ilegível); a impressão não pode garantir uma só leitura dele.");
 }
 
-[[noreturn]] void StateChanged(TkDatabase& db) {
+[[noreturn]] void StateChanged(livro::Database& db) {
   throw Exception("O banco de dados '" + db.Name() +
                   "' recebeu uma gravação antes que todos os processos da impressão o lessem; "
                   "nada foi impresso. Imprima de novo.");
 }
 
-void BeginPgSnapshot(TkDatabase& db) {
+void BeginPgSnapshot(livro::Database& db) {
   db.ExecScript("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
 }
 
 }  // namespace
 
-TkRunSnapshot::TkRunSnapshot(TkDatabase& db) : db_(db) {
-  if (db.Backend() == TkDbBackend::Postgres) {
+livro::RunSnapshot::RunSnapshot(livro::Database& db) : db_(db) {
+  if (db.Backend() == livro::DbBackend::Postgres) {
     BeginPgSnapshot(db);
     token_ = kPgPrefix + FirstValue(db, "SELECT pg_export_snapshot()");
     return;
   }
   // Writers are held off from before this read until the joining connections have begun theirs.
-  if (const std::function<TkDatabase()> another = db.AnotherConnection()) {
+  if (const std::function<livro::Database()> another = db.AnotherConnection()) {
     try {
-      TkDatabase pin = another();
+      livro::Database pin = another();
       // As long as any lock of the run is waited for (--lock-timeout); other runs hold it only
       // while their processes begin to read.
       pin.SetBusyTimeout(db.BusyTimeout());
-      pin.BeginTransaction(TkTransactionKind::Write);
+      pin.BeginTransaction(livro::TransactionKind::Write);
       writersHeld_.emplace(std::move(pin));
     } catch (const EDatabaseError&) {
       // A long write of another program or a file this user may only read: the joining
@@ -126,7 +126,7 @@ TkRunSnapshot::TkRunSnapshot(TkDatabase& db) : db_(db) {
   // In rollback-journal mode the run's first read takes the read lock, which no commit passes
   // until the run ends; in WAL mode the read begins now and the header names its state.
   const bool wal = IsWalFile(db);
-  db.BeginTransaction(TkTransactionKind::Read);
+  db.BeginTransaction(livro::TransactionKind::Read);
   try {
     if (wal) {
       ReadNow(db);
@@ -141,7 +141,7 @@ TkRunSnapshot::TkRunSnapshot(TkDatabase& db) : db_(db) {
   }
 }
 
-TkRunSnapshot::~TkRunSnapshot() {
+livro::RunSnapshot::~RunSnapshot() {
   ReleaseWriters();
   try {
     db_.RollbackTransaction();
@@ -150,7 +150,7 @@ TkRunSnapshot::~TkRunSnapshot() {
   }
 }
 
-void TkRunSnapshot::ReleaseWriters() noexcept {
+void livro::RunSnapshot::ReleaseWriters() noexcept {
   if (!writersHeld_) return;
   try {
     writersHeld_->RollbackTransaction();
@@ -160,11 +160,11 @@ void TkRunSnapshot::ReleaseWriters() noexcept {
   writersHeld_.reset();
 }
 
-void JoinRunSnapshot(TkDatabase& db, const std::string& token) {
+void JoinRunSnapshot(livro::Database& db, const std::string& token) {
   if (token.rfind(kPgPrefix, 0) == 0) {
     const std::string id = token.substr(std::strlen(kPgPrefix));
     static const std::regex kSnapshotId(R"(^[0-9A-Fa-f]+-[0-9A-Fa-f]+(-[0-9]+)?$)");
-    if (db.Backend() != TkDbBackend::Postgres || !std::regex_match(id, kSnapshotId)) {
+    if (db.Backend() != livro::DbBackend::Postgres || !std::regex_match(id, kSnapshotId)) {
       throw Exception("Estado do banco de dados inválido para esta parte da impressão: " + token);
     }
     BeginPgSnapshot(db);
@@ -178,11 +178,11 @@ void JoinRunSnapshot(TkDatabase& db, const std::string& token) {
     }
     return;
   }
-  if (db.Backend() != TkDbBackend::Sqlite ||
+  if (db.Backend() != livro::DbBackend::Sqlite ||
       (token != kJournalToken && token.rfind(kWalPrefix, 0) != 0)) {
     throw Exception("Estado do banco de dados inválido para esta parte da impressão: " + token);
   }
-  db.BeginTransaction(TkTransactionKind::Read);
+  db.BeginTransaction(livro::TransactionKind::Read);
   if (token == kJournalToken) return;
   try {
     ReadNow(db);
@@ -195,16 +195,16 @@ void JoinRunSnapshot(TkDatabase& db, const std::string& token) {
   }
 }
 
-std::string JournalMode(TkDatabase& db) {
-  if (db.Backend() != TkDbBackend::Sqlite) return {};
+std::string JournalMode(livro::Database& db) {
+  if (db.Backend() != livro::DbBackend::Sqlite) return {};
   std::string mode = FirstValue(db, "PRAGMA journal_mode");
   std::transform(mode.begin(), mode.end(), mode.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return mode;
 }
 
-void UseWriteAheadLog(TkDatabase& db) {
-  if (db.Backend() != TkDbBackend::Sqlite) return;
+void UseWriteAheadLog(livro::Database& db) {
+  if (db.Backend() != livro::DbBackend::Sqlite) return;
   const char* file = sqlite3_db_filename(db.Handle(), "main");
   if (file == nullptr || *file == '\0') return;
   db.ExecScript("PRAGMA journal_mode = WAL");

@@ -7,6 +7,8 @@
 
 #include "host/db/database.h"
 
+namespace livro {
+
 /// The state a run reads, held from construction to destruction by a read transaction on `db`.
 ///
 /// PostgreSQL: a REPEATABLE READ READ ONLY transaction whose snapshot is exported; a connection
@@ -17,16 +19,16 @@
 /// run's to prove it reads the same state. In rollback-journal mode the run's read lock keeps
 /// every writer from committing until the run ends.
 ///
-///   TkRunSnapshot snapshot(db);                        // before anything is read
+///   RunSnapshot snapshot(db);                        // before anything is read
 ///   worker: JoinRunSnapshot(its db, snapshot.Token());
 ///   snapshot.ReleaseWriters();                         // once every connection has joined
-class TkRunSnapshot {
+class RunSnapshot {
  public:
-  explicit TkRunSnapshot(TkDatabase& db);
+  explicit RunSnapshot(Database& db);
   /// Ends the read transaction; never throws.
-  ~TkRunSnapshot();
-  TkRunSnapshot(const TkRunSnapshot&) = delete;
-  TkRunSnapshot& operator=(const TkRunSnapshot&) = delete;
+  ~RunSnapshot();
+  RunSnapshot(const RunSnapshot&) = delete;
+  RunSnapshot& operator=(const RunSnapshot&) = delete;
 
   /// What another connection joins the state with (JoinRunSnapshot); text without quotes.
   const std::string& Token() const { return token_; }
@@ -34,19 +36,21 @@ class TkRunSnapshot {
   void ReleaseWriters() noexcept;
 
  private:
-  TkDatabase& db_;
-  std::optional<TkDatabase> writersHeld_;  // SQLite: the connection holding the write lock
+  Database& db_;
+  std::optional<Database> writersHeld_;  // SQLite: the connection holding the write lock
   std::string token_;
 };
 
+}  // namespace livro
+
 /// Begins on `db` (no transaction open) a read transaction over the state `token` names; raises
 /// Exception when that state cannot be had any more (the run must start again).
-void JoinRunSnapshot(TkDatabase& db, const std::string& token);
+void JoinRunSnapshot(livro::Database& db, const std::string& token);
 
 /// The journal mode of an SQLite database in lower case ("wal", "delete"...); empty for
 /// PostgreSQL.
-std::string JournalMode(TkDatabase& db);
+std::string JournalMode(livro::Database& db);
 
 /// Puts an SQLite database file in WAL mode (kept in the file); nothing for one in memory or for
 /// PostgreSQL. Outside any transaction.
-void UseWriteAheadLog(TkDatabase& db);
+void UseWriteAheadLog(livro::Database& db);

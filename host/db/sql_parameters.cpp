@@ -29,9 +29,9 @@ bool IsUpperIdentifier(std::string_view quoted) {
 
 class Rewriter {
  public:
-  Rewriter(const std::string& sql, TkMarkerStyle style) : sql_(sql), style_(style) {}
+  Rewriter(const std::string& sql, livro::MarkerStyle style) : sql_(sql), style_(style) {}
 
-  TkParsedSql Run() {
+  livro::ParsedSql Run() {
     while (i_ < sql_.size()) Step();
     return std::move(out_);
   }
@@ -45,7 +45,7 @@ class Rewriter {
     } else if (c == '"') {
       const std::size_t start = out_.Text.size();
       CopyQuoted('"');
-      if (style_ == TkMarkerStyle::Postgres &&
+      if (style_ == livro::MarkerStyle::Postgres &&
           IsUpperIdentifier(std::string_view(out_.Text).substr(start))) {
         // "NAME" is the same table or column as NAME there, which the server folds to name.
         std::string name = out_.Text.substr(start + 1, out_.Text.size() - start - 2);
@@ -53,7 +53,7 @@ class Rewriter {
         out_.Text.resize(start);
         out_.Text += '"' + name + '"';
       }
-    } else if (c == '[' && style_ == TkMarkerStyle::Sqlite) {
+    } else if (c == '[' && style_ == livro::MarkerStyle::Sqlite) {
       CopyQuoted(']');
     } else if (c == '-' && i_ + 1 < n && sql_[i_ + 1] == '-') {
       const std::size_t end = sql_.find('\n', i_);
@@ -104,19 +104,19 @@ class Rewriter {
 
   void AddMarker(bool named) {
     out_.MarkerIsNamed.push_back(named);
-    out_.Text += style_ == TkMarkerStyle::Postgres ? '$' : '?';
+    out_.Text += style_ == livro::MarkerStyle::Postgres ? '$' : '?';
     out_.Text += std::to_string(out_.MarkerIsNamed.size());
   }
 
   const std::string& sql_;
-  TkMarkerStyle style_;
+  livro::MarkerStyle style_;
   std::size_t i_ = 0;
-  TkParsedSql out_;
+  livro::ParsedSql out_;
 };
 
 }  // namespace
 
-TkParsedSql RewriteParameters(const std::string& sql, TkMarkerStyle style) {
+livro::ParsedSql RewriteParameters(const std::string& sql, livro::MarkerStyle style) {
   return Rewriter(sql, style).Run();
 }
 

@@ -6,21 +6,25 @@
 #include <string_view>
 #include <vector>
 
+namespace livro {
+
 /// How a back end numbers its markers.
-enum class TkMarkerStyle {
+enum class MarkerStyle {
   Sqlite,   // ?1, ?2, ...; identifiers as written
   Postgres  // $1, $2, ...; quoted upper-case identifiers fold to lower case, as unquoted ones do
 };
 
-struct TkParsedSql {
+struct ParsedSql {
   std::string Text;                 // the statement with numbered markers
   std::vector<bool> MarkerIsNamed;  // per marker in order of appearance
 };
 
+}  // namespace livro
+
 /// Rewrites ":Name" and "?" markers in order of appearance, leaving quoted texts, quoted
 /// identifiers and comments as they are (but for the folding of the Postgres style). Raises
 /// Exception for numbered markers ("?1", "$1") in the text.
-TkParsedSql RewriteParameters(const std::string& sql, TkMarkerStyle style);
+livro::ParsedSql RewriteParameters(const std::string& sql, livro::MarkerStyle style);
 
 /// True when the text holds nothing but blanks, semicolons and comments.
 bool OnlyBlanksAndComments(std::string_view text);

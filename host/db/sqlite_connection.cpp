@@ -1,4 +1,4 @@
-// TkSqliteConnection: opening, scripts, preparing queries.
+// SqliteConnection: opening, scripts, preparing queries.
 #include "host/db/sqlite_connection.h"
 
 #include <sqlite3.h>
@@ -7,13 +7,17 @@
 #include "host/db/db_activity.h"
 #include "host/db/sqlite_query.h"
 
-void TkSqliteConnection::Closer::operator()(sqlite3* db) const noexcept {
+namespace livro {
+
+void SqliteConnection::Closer::operator()(sqlite3* db) const noexcept {
   sqlite3_close_v2(db);
 }
 
-TkSqliteConnection::TkSqliteConnection(const std::string& path, bool create) {
+}  // namespace livro
+
+livro::SqliteConnection::SqliteConnection(const std::string& path, bool create) {
   sqlite3* raw = nullptr;
-  // A connection is used by one thread at a time (TkDatabase keeps its prepared queries
+  // A connection is used by one thread at a time (Database keeps its prepared queries
   // unguarded; the check's threads open their own): SQLite's mutex of the connection, taken at
   // every step and every value read, guards nothing.
   const int rc = sqlite3_open_v2(
@@ -31,14 +35,14 @@ TkSqliteConnection::TkSqliteConnection(const std::string& path, bool create) {
   sqlite3_exec(raw, "PRAGMA cache_size = -6144", nullptr, nullptr, nullptr);
 }
 
-TkSqliteConnection::~TkSqliteConnection() = default;
+livro::SqliteConnection::~SqliteConnection() = default;
 
-void TkSqliteConnection::check(int rc, const std::string& sql) const {
+void livro::SqliteConnection::check(int rc, const std::string& sql) const {
   if (rc != SQLITE_OK)
     throw EDatabaseError(rc, DatabaseErrorText(rc, sqlite3_errmsg(db_.get())), sql);
 }
 
-void TkSqliteConnection::ExecScript(const std::string& sql) {
+void livro::SqliteConnection::ExecScript(const std::string& sql) {
   const char* tail = sql.c_str();
   const char* end = sql.c_str() + sql.size();
   while (tail < end) {
@@ -46,7 +50,7 @@ void TkSqliteConnection::ExecScript(const std::string& sql) {
     const char* next = nullptr;
     const int rc = sqlite3_prepare_v2(db_.get(), tail, static_cast<int>(end - tail), &raw, &next);
     const std::string text(tail, next != nullptr ? next : end);
-    TkStatementPtr stmt(raw);
+    livro::StatementPtr stmt(raw);
     check(rc, Trim(text));
     tail = next;
     if (!stmt) continue;  // blanks or a comment
@@ -56,12 +60,13 @@ void TkSqliteConnection::ExecScript(const std::string& sql) {
   }
 }
 
-void TkSqliteConnection::SetLockTimeout(int milliseconds) {
+void livro::SqliteConnection::SetLockTimeout(int milliseconds) {
   sqlite3_busy_timeout(db_.get(), milliseconds);
 }
 
-void TkSqliteConnection::Begin(TkTransactionKind kind, const std::string& name, int timeoutMs) {
-  const char* sql = kind == TkTransactionKind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED";
+void livro::SqliteConnection::Begin(livro::TransactionKind kind, const std::string& name,
+                                    int timeoutMs) {
+  const char* sql = kind == livro::TransactionKind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED";
   const int rc = sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) return;
   const int primary = rc & 0xff;
@@ -86,7 +91,7 @@ void TkSqliteConnection::Begin(TkTransactionKind kind, const std::string& name, 
                        {});
 }
 
-void TkSqliteConnection::Commit(const std::string& name) {
+void livro::SqliteConnection::Commit(const std::string& name) {
   const int rc = sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     throw EDatabaseError(rc,
@@ -96,18 +101,18 @@ void TkSqliteConnection::Commit(const std::string& name) {
   }
 }
 
-void TkSqliteConnection::Rollback() {
+void livro::SqliteConnection::Rollback() {
   check(sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr), "ROLLBACK");
 }
 
-bool TkSqliteConnection::InTransaction() const {
+bool livro::SqliteConnection::InTransaction() const {
   return sqlite3_get_autocommit(db_.get()) == 0;
 }
 
-bool TkSqliteConnection::InWriteTransaction() const {
+bool livro::SqliteConnection::InWriteTransaction() const {
   return sqlite3_txn_state(db_.get(), "main") == SQLITE_TXN_WRITE;
 }
 
-std::unique_ptr<TkPreparedQuery> TkSqliteConnection::Prepare(const TSqlExpr& sql) {
-  return std::make_unique<TkSqliteQuery>(db_.get(), sql);
+std::unique_ptr<livro::PreparedQuery> livro::SqliteConnection::Prepare(const TSqlExpr& sql) {
+  return std::make_unique<livro::SqliteQuery>(db_.get(), sql);
 }

@@ -6,19 +6,21 @@
 
 #include "host/db/connection.h"
 
-class TkSqliteConnection : public TkConnection {
+namespace livro {
+
+class SqliteConnection : public DbConnection {
  public:
   /// Opens the file (creating it, unless `create` is false); ":memory:" for an in-memory
   /// database.
-  explicit TkSqliteConnection(const std::string& path, bool create = true);
-  ~TkSqliteConnection() override;
+  explicit SqliteConnection(const std::string& path, bool create = true);
+  ~SqliteConnection() override;
 
   void ExecScript(const std::string& sql) override;
-  std::unique_ptr<TkPreparedQuery> Prepare(const TSqlExpr& sql) override;
-  TkDbBackend Backend() const override { return TkDbBackend::Sqlite; }
+  std::unique_ptr<PreparedQuery> Prepare(const TSqlExpr& sql) override;
+  DbBackend Backend() const override { return DbBackend::Sqlite; }
   sqlite3* SqliteHandle() const override { return db_.get(); }
   void SetLockTimeout(int milliseconds) override;
-  void Begin(TkTransactionKind kind, const std::string& name, int timeoutMs) override;
+  void Begin(TransactionKind kind, const std::string& name, int timeoutMs) override;
   void Commit(const std::string& name) override;
   void Rollback() override;
   bool InTransaction() const override;
@@ -34,3 +36,5 @@ class TkSqliteConnection : public TkConnection {
   void check(int rc, const std::string& sql = {}) const;
   std::unique_ptr<sqlite3, Closer> db_;
 };
+
+}  // namespace livro

@@ -1,4 +1,4 @@
-// TkSqliteQuery: preparing, binding, running and column types.
+// SqliteQuery: preparing, binding, running and column types.
 #include "host/db/sqlite_query.h"
 
 #include <sqlite3.h>
@@ -8,15 +8,19 @@
 #include "host/base/unicode_text.h"
 #include "host/db/db_activity.h"
 
-void TkStatementFinalizer::operator()(sqlite3_stmt* stmt) const noexcept {
+namespace livro {
+
+void StatementFinalizer::operator()(sqlite3_stmt* stmt) const noexcept {
   sqlite3_finalize(stmt);
 }
 
-TkSqliteQuery::TkSqliteQuery(sqlite3* db, const TSqlExpr& sql)
-    : TkSqliteQuery(db, sql, RewriteParameters(sql.Text, TkMarkerStyle::Sqlite)) {}
+}  // namespace livro
 
-TkSqliteQuery::TkSqliteQuery(sqlite3* db, const TSqlExpr& sql, TkParsedSql parsed)
-    : TkPreparedQuery(sql, parsed), db_(db) {
+livro::SqliteQuery::SqliteQuery(sqlite3* db, const TSqlExpr& sql)
+    : livro::SqliteQuery(db, sql, RewriteParameters(sql.Text, livro::MarkerStyle::Sqlite)) {}
+
+livro::SqliteQuery::SqliteQuery(sqlite3* db, const TSqlExpr& sql, livro::ParsedSql parsed)
+    : livro::PreparedQuery(sql, parsed), db_(db) {
   if (db_ == nullptr) throw Exception("No database connection is open");
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
@@ -33,13 +37,13 @@ TkSqliteQuery::TkSqliteQuery(sqlite3* db, const TSqlExpr& sql, TkParsedSql parse
   }
 }
 
-TkSqliteQuery::~TkSqliteQuery() = default;
+livro::SqliteQuery::~SqliteQuery() = default;
 
-void TkSqliteQuery::check(int rc) const {
+void livro::SqliteQuery::check(int rc) const {
   if (rc != SQLITE_OK) throw EDatabaseError(rc, DatabaseErrorText(rc, sqlite3_errmsg(db_)), Sql());
 }
 
-void TkSqliteQuery::Bind(int position, const TVariant& value) {
+void livro::SqliteQuery::Bind(int position, const TVariant& value) {
   switch (value.GetKind()) {
     case TVariant::Kind::Null:
       check(sqlite3_bind_null(stmt_.get(), position));
@@ -62,13 +66,13 @@ void TkSqliteQuery::Bind(int position, const TVariant& value) {
   }
 }
 
-void TkSqliteQuery::Start(const std::vector<const TVariant*>& values) {
+void livro::SqliteQuery::Start(const std::vector<const TVariant*>& values) {
   sqlite3_reset(stmt_.get());
   sqlite3_clear_bindings(stmt_.get());
   for (std::size_t i = 0; i < values.size(); ++i) Bind(static_cast<int>(i + 1), *values[i]);
 }
 
-bool TkSqliteQuery::Step() {
+bool livro::SqliteQuery::Step() {
   const int rc = sqlite3_step(stmt_.get());
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -77,21 +81,21 @@ bool TkSqliteQuery::Step() {
   throw EDatabaseError(rc, DatabaseErrorText(rc, message), Sql());
 }
 
-void TkSqliteQuery::ExecuteVisit(const std::vector<const TVariant*>& values,
-                                 const TkRowVisitor& visit) {
+void livro::SqliteQuery::ExecuteVisit(const std::vector<const TVariant*>& values,
+                                      const livro::RowVisitor& visit) {
   Start(values);
   // Reset however the visit ends, so the statement holds no read lock once it is kept.
   struct Reset {
     sqlite3_stmt* stmt;
     ~Reset() { sqlite3_reset(stmt); }
   } reset{stmt_.get()};
-  const TkRowView row(stmt_.get());
+  const livro::RowView row(stmt_.get());
   while (Step()) {
     if (!visit(row)) break;
   }
 }
 
-std::vector<std::vector<TVariant>> TkSqliteQuery::Execute(
+std::vector<std::vector<TVariant>> livro::SqliteQuery::Execute(
     const std::vector<const TVariant*>& values, int maxRows) {
   Start(values);
   std::vector<std::vector<TVariant>> rows;
@@ -127,16 +131,16 @@ std::vector<std::vector<TVariant>> TkSqliteQuery::Execute(
   return rows;
 }
 
-int TkSqliteQuery::ColumnCount() const {
+int livro::SqliteQuery::ColumnCount() const {
   return sqlite3_column_count(stmt_.get());
 }
 
-std::string TkSqliteQuery::ColumnName(int column) const {
+std::string livro::SqliteQuery::ColumnName(int column) const {
   const char* name = sqlite3_column_name(stmt_.get(), column);
   return name != nullptr ? name : "COLUMN" + std::to_string(column + 1);
 }
 
-TFieldType TkSqliteQuery::DeclaredType(int column) const {
+TFieldType livro::SqliteQuery::DeclaredType(int column) const {
   const char* decl = sqlite3_column_decltype(stmt_.get(), column);
   if (decl == nullptr) return TFieldType::ftUnknown;
   const std::string type = UpperCase(decl);
@@ -149,7 +153,7 @@ TFieldType TkSqliteQuery::DeclaredType(int column) const {
   return TFieldType::ftString;
 }
 
-std::string TkSqliteQuery::ColumnTable(int column) const {
+std::string livro::SqliteQuery::ColumnTable(int column) const {
   const char* table = sqlite3_column_table_name(stmt_.get(), column);
   return table != nullptr ? table : "";
 }

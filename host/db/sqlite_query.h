@@ -10,26 +10,28 @@
 
 struct sqlite3_stmt;
 
-struct TkStatementFinalizer {
+namespace livro {
+
+struct StatementFinalizer {
   void operator()(sqlite3_stmt* stmt) const noexcept;
 };
-using TkStatementPtr = std::unique_ptr<sqlite3_stmt, TkStatementFinalizer>;
+using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-class TkSqliteQuery : public TkPreparedQuery {
+class SqliteQuery : public PreparedQuery {
  public:
   /// Prepares `sql` on `db`; raises EDatabaseError when the database rejects it.
-  TkSqliteQuery(sqlite3* db, const TSqlExpr& sql);
-  ~TkSqliteQuery() override;
+  SqliteQuery(sqlite3* db, const TSqlExpr& sql);
+  ~SqliteQuery() override;
   int ColumnCount() const override;
   std::string ColumnName(int column) const override;
   std::string ColumnTable(int column) const override;
   TFieldType DeclaredType(int column) const override;
 
  private:
-  TkSqliteQuery(sqlite3* db, const TSqlExpr& sql, TkParsedSql parsed);
+  SqliteQuery(sqlite3* db, const TSqlExpr& sql, ParsedSql parsed);
   std::vector<std::vector<TVariant>> Execute(const std::vector<const TVariant*>& values,
                                              int maxRows) override;
-  void ExecuteVisit(const std::vector<const TVariant*>& values, const TkRowVisitor& visit) override;
+  void ExecuteVisit(const std::vector<const TVariant*>& values, const RowVisitor& visit) override;
   /// Resets the statement and binds every marker's value.
   void Start(const std::vector<const TVariant*>& values);
   /// Steps to the next row: false when there is none; raises EDatabaseError for an error.
@@ -38,5 +40,7 @@ class TkSqliteQuery : public TkPreparedQuery {
   /// Raises EDatabaseError for a result code other than SQLITE_OK.
   void check(int rc) const;
   sqlite3* db_;
-  TkStatementPtr stmt_;
+  StatementPtr stmt_;
 };
+
+}  // namespace livro

@@ -78,8 +78,8 @@ struct TGuardSql {
 };
 
 // The columns of `table` with their declared types.
-std::unique_ptr<TkClientDataSet> TableColumns(TkDatabase& db, const std::string& table) {
-  const char* sql = db.Backend() == TkDbBackend::Postgres
+std::unique_ptr<TkClientDataSet> TableColumns(livro::Database& db, const std::string& table) {
+  const char* sql = db.Backend() == livro::DbBackend::Postgres
                         ? "select attname as NAME, format_type(atttypid, atttypmod) as TYPE "
                           "from pg_attribute where attrelid = to_regclass(lower(?)) and "
                           "attnum > 0 and not attisdropped order by attnum"
@@ -149,8 +149,8 @@ TGuardColumn PostgresColumn(ColumnKind kind, const std::string& c) {
   return {tests, AnyOf(tests)};
 }
 
-TGuardSql BuildGuardSql(TkDatabase& db, const std::string& table, const std::string& alias) {
-  const bool postgres = db.Backend() == TkDbBackend::Postgres;
+TGuardSql BuildGuardSql(livro::Database& db, const std::string& table, const std::string& alias) {
+  const bool postgres = db.Backend() == livro::DbBackend::Postgres;
   std::unique_ptr<TkClientDataSet> columns = TableColumns(db, table);
   TGuardSql sql;
   for (columns->First(); !columns->Eof(); columns->Next()) {
@@ -175,7 +175,7 @@ struct TGuardSqlKept {
   std::map<std::pair<std::string, std::string>, TGuardSql> ByTable;
 };
 
-const TGuardSql& GuardSql(TkDatabase& db, const std::string& table, const std::string& alias) {
+const TGuardSql& GuardSql(livro::Database& db, const std::string& table, const std::string& alias) {
   auto& cache = db.Kept<TGuardSqlKept>().ByTable;
   const auto key = std::make_pair(table, alias);
   auto found = cache.find(key);
@@ -183,21 +183,22 @@ const TGuardSql& GuardSql(TkDatabase& db, const std::string& table, const std::s
   return found->second;
 }
 
-std::vector<TkGuardedColumn> BuildGuardedColumns(TkDatabase& db, const std::string& table) {
+std::vector<livro::GuardedColumn> BuildGuardedColumns(livro::Database& db,
+                                                      const std::string& table) {
   std::unique_ptr<TkClientDataSet> columns = TableColumns(db, table);
-  std::vector<TkGuardedColumn> guarded;
+  std::vector<livro::GuardedColumn> guarded;
   for (columns->First(); !columns->Eof(); columns->Next()) {
     const std::string name = UpperCase(columns->Fields(0).AsString());
     QuoteIdentifier(name);  // checks it, as the guard's query does
     switch (KindOfDeclared(columns->Fields(1).AsString())) {
       case ColumnKind::Number:
-        guarded.push_back({name, TkGuardedKind::Number});
+        guarded.push_back({name, livro::GuardedKind::Number});
         break;
       case ColumnKind::Integer:
-        guarded.push_back({name, TkGuardedKind::Integer});
+        guarded.push_back({name, livro::GuardedKind::Integer});
         break;
       case ColumnKind::Date:
-        guarded.push_back({name, TkGuardedKind::Date});
+        guarded.push_back({name, livro::GuardedKind::Date});
         break;
       case ColumnKind::Other:
         break;
@@ -247,13 +248,13 @@ bool IsChecked(std::uint64_t serial, const std::string& table) {
 
 }  // namespace
 
-TkStoredValuesChecked::TkStoredValuesChecked(const TkDatabase& db, std::string table)
+livro::StoredValuesChecked::StoredValuesChecked(const livro::Database& db, std::string table)
     : serial_(db.Serial()), table_(std::move(table)) {
   const std::lock_guard<std::mutex> lock(CheckedMutex());
   Checked().emplace(serial_, table_);
 }
 
-TkStoredValuesChecked::~TkStoredValuesChecked() {
+livro::StoredValuesChecked::~StoredValuesChecked() {
   const std::lock_guard<std::mutex> lock(CheckedMutex());
   auto& checked = Checked();
   const auto found = checked.find({serial_, table_});
@@ -264,33 +265,34 @@ namespace {
 
 // The guarded columns of the tables of a database.
 struct TkGuardedColumnsKept {
-  std::map<std::string, std::vector<TkGuardedColumn>> ByTable;
+  std::map<std::string, std::vector<livro::GuardedColumn>> ByTable;
 };
 
 }  // namespace
 
-const std::vector<TkGuardedColumn>& GuardedColumns(TkDatabase& db, const std::string& table) {
+const std::vector<livro::GuardedColumn>& GuardedColumns(livro::Database& db,
+                                                        const std::string& table) {
   auto& cache = db.Kept<TkGuardedColumnsKept>().ByTable;
   const auto found = cache.find(table);
   if (found != cache.end()) return found->second;
   return cache.emplace(table, BuildGuardedColumns(db, table)).first->second;
 }
 
-bool MayBeRefused(TkGuardedKind kind, const TkValueView& value) {
+bool MayBeRefused(livro::GuardedKind kind, const livro::ValueView& value) {
   // Each test holds for every value the guard's query finds, and for a few more near its limits.
   constexpr double kSurelyWithin = 999999999999.0;
   constexpr std::int64_t kSurelyWithinInteger = 999999999998;
-  if (value.Kind == TkValueKind::Null) return false;
+  if (value.Kind == livro::ValueKind::Null) return false;
   switch (kind) {
-    case TkGuardedKind::Number:
-      if (value.Kind == TkValueKind::Float) return !(std::fabs(value.Float) < kSurelyWithin);
-      if (value.Kind == TkValueKind::Integer)
+    case livro::GuardedKind::Number:
+      if (value.Kind == livro::ValueKind::Float) return !(std::fabs(value.Float) < kSurelyWithin);
+      if (value.Kind == livro::ValueKind::Integer)
         return value.Integer > kSurelyWithinInteger || value.Integer < -kSurelyWithinInteger;
       return true;
-    case TkGuardedKind::Integer:
-      return value.Kind != TkValueKind::Integer;
-    case TkGuardedKind::Date:
-      return value.Kind != TkValueKind::Text || !IsPlainIsoDate(value.Text);
+    case livro::GuardedKind::Integer:
+      return value.Kind != livro::ValueKind::Integer;
+    case livro::GuardedKind::Date:
+      return value.Kind != livro::ValueKind::Text || !IsPlainIsoDate(value.Text);
   }
   return true;
 }
@@ -327,7 +329,7 @@ void CheckStoredValue(const TVariant& value, TFieldType type, const std::string&
 
 void CheckStoredValues(const std::string& table, const std::string& alias, const std::string& where,
                        const std::vector<TVariant>& values, const std::string& context) {
-  TkDatabase& db = kDMSQLDataSet().Database();
+  livro::Database& db = kDMSQLDataSet().Database();
   if (IsChecked(db.Serial(), table)) return;
   const TGuardSql& guard = GuardSql(db, table, alias);
   if (guard.AnyBad.empty()) return;

@@ -34,34 +34,43 @@ inline constexpr const char* kTotalColumnPrefix = "TOTAL_";
 void CheckStoredValues(const std::string& table, const std::string& alias, const std::string& where,
                        const std::vector<TVariant>& values, const std::string& context);
 
-class TkDatabase;
+namespace livro {
+
+class Database;
 
 /// What CheckStoredValues tests in a column on SQLite, by the column's declared type.
-enum class TkGuardedKind { Number, Integer, Date };
-struct TkGuardedColumn {
+enum class GuardedKind { Number, Integer, Date };
+struct GuardedColumn {
   std::string Name;  ///< upper case, quoted as an identifier
-  TkGuardedKind Kind;
+  GuardedKind Kind;
 };
+
+}  // namespace livro
 /// The columns of `table` on SQLite `db` that CheckStoredValues tests, in the table's order, for
 /// a caller that tests their values as it reads them (kept for the database); raises Exception
 /// where CheckStoredValues would not build its query (a column name that is no identifier).
-const std::vector<TkGuardedColumn>& GuardedColumns(TkDatabase& db, const std::string& table);
+const std::vector<livro::GuardedColumn>& GuardedColumns(livro::Database& db,
+                                                        const std::string& table);
 /// False when CheckStoredValues surely passes `value` (read as stored from a column of `kind`);
 /// true when it may refuse it: the caller then runs it to know. Never false for a value it
 /// refuses.
-bool MayBeRefused(TkGuardedKind kind, const TkValueView& value);
+bool MayBeRefused(livro::GuardedKind kind, const livro::ValueView& value);
+
+namespace livro {
 
 /// While alive, CheckStoredValues passes the rows of `table` on `db` without reading them: the
 /// owner has just tested every row of it the run reads (the database check before a print).
 /// Scopes nest; each one only lifts what it added.
-class TkStoredValuesChecked {
+class StoredValuesChecked {
  public:
-  TkStoredValuesChecked(const TkDatabase& db, std::string table);
-  ~TkStoredValuesChecked();
-  TkStoredValuesChecked(const TkStoredValuesChecked&) = delete;
-  TkStoredValuesChecked& operator=(const TkStoredValuesChecked&) = delete;
+  StoredValuesChecked(const Database& db, std::string table);
+  ~StoredValuesChecked();
+  StoredValuesChecked(const StoredValuesChecked&) = delete;
+  StoredValuesChecked& operator=(const StoredValuesChecked&) = delete;
 
  private:
   std::uint64_t serial_;
   std::string table_;
 };
+
+}  // namespace livro

@@ -1,7 +1,8 @@
-// TkDatabaseTransaction: begin (or a savepoint), commit, and roll back when not committed.
+// DatabaseTransaction: begin (or a savepoint), commit, and roll back when not committed.
 #include "host/db/transaction.h"
 
-TkDatabaseTransaction::TkDatabaseTransaction(TkDatabase& db, TkTransactionKind kind) : db_(db) {
+livro::DatabaseTransaction::DatabaseTransaction(livro::Database& db, livro::TransactionKind kind)
+    : db_(db) {
   if (db_.InTransaction()) {
     savepoint_ = db_.NewSavepointName();
     db_.ExecScript("SAVEPOINT " + savepoint_);
@@ -10,7 +11,7 @@ TkDatabaseTransaction::TkDatabaseTransaction(TkDatabase& db, TkTransactionKind k
   }
 }
 
-TkDatabaseTransaction::~TkDatabaseTransaction() {
+livro::DatabaseTransaction::~DatabaseTransaction() {
   if (done_) return;
   try {
     if (savepoint_.empty()) {
@@ -23,7 +24,7 @@ TkDatabaseTransaction::~TkDatabaseTransaction() {
   }
 }
 
-void TkDatabaseTransaction::Commit() {
+void livro::DatabaseTransaction::Commit() {
   if (savepoint_.empty()) {
     db_.CommitTransaction();
   } else {

@@ -1,31 +1,35 @@
-// TkDatabaseTransaction: a database transaction that rolls back unless it is committed.
+// DatabaseTransaction: a database transaction that rolls back unless it is committed.
 #pragma once
 
 #include <string>
 
 #include "host/db/database.h"
 
+namespace livro {
+
 /// A transaction on `db`; inside an open one it is a savepoint of it (committed with the outer
 /// transaction, undone alone when it is not committed).
 ///
-///   TkDatabaseTransaction t(db, TkTransactionKind::Write);  // waits for the write lock
+///   DatabaseTransaction t(db, TransactionKind::Write);  // waits for the write lock
 ///   ... read the numbering, print, write ...
 ///   t.Commit();
-class TkDatabaseTransaction {
+class DatabaseTransaction {
  public:
   /// Begins a transaction of `kind` (raises the database's error when it cannot, also when the
   /// write lock is not granted within the connection's busy timeout).
-  explicit TkDatabaseTransaction(TkDatabase& db, TkTransactionKind kind = TkTransactionKind::Write);
+  explicit DatabaseTransaction(Database& db, TransactionKind kind = TransactionKind::Write);
   /// Rolls back when not committed; never throws.
-  ~TkDatabaseTransaction();
-  TkDatabaseTransaction(const TkDatabaseTransaction&) = delete;
-  TkDatabaseTransaction& operator=(const TkDatabaseTransaction&) = delete;
+  ~DatabaseTransaction();
+  DatabaseTransaction(const DatabaseTransaction&) = delete;
+  DatabaseTransaction& operator=(const DatabaseTransaction&) = delete;
 
   /// Commits; afterwards the destructor does nothing.
   void Commit();
 
  private:
-  TkDatabase& db_;
+  Database& db_;
   std::string savepoint_;  // set when nested in an outer transaction
   bool done_ = false;
 };
+
+}  // namespace livro

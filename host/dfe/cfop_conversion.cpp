@@ -43,7 +43,7 @@ bool IsExitCfop(const std::string& cfop) {
   return FourDigits(cfop) && cfop[0] >= '5' && cfop[0] <= '7';
 }
 
-std::string StandardEntryCfop(const std::string& cfop, const TkEfdReferenceTables& official) {
+std::string StandardEntryCfop(const std::string& cfop, const EfdReferenceTables& official) {
   if (!IsExitCfop(cfop)) return {};
   for (const Special& s : kSpecial)
     if (s.From == cfop) return std::string(s.To);

@@ -6,14 +6,18 @@
 #include <map>
 #include <string>
 
-class TkEfdReferenceTables;
+namespace livro {
+
+class EfdReferenceTables;
+
+}  // namespace livro
 
 namespace livro::dfe {
 
 /// The standard entry CFOP of an exit CFOP: the special case when there is one, else the first
 /// digit changed when the result is in the official table `official`; empty when neither gives
 /// one (also for a CFOP that is not an exit's).
-std::string StandardEntryCfop(const std::string& cfop, const TkEfdReferenceTables& official);
+std::string StandardEntryCfop(const std::string& cfop, const EfdReferenceTables& official);
 
 /// True for four digits whose first is 1, 2 or 3 (entries) / 5, 6 or 7 (exits).
 bool IsEntryCfop(const std::string& cfop);
@@ -22,14 +26,14 @@ bool IsExitCfop(const std::string& cfop);
 class CfopConversion {
  public:
   /// `company`: source CFOP → entry CFOP, the company's table.
-  CfopConversion(std::map<std::string, std::string> company, const TkEfdReferenceTables& official)
+  CfopConversion(std::map<std::string, std::string> company, const EfdReferenceTables& official)
       : company_(std::move(company)), official_(official) {}
   /// The entry CFOP of the supplier's `cfop`; empty when it cannot be converted.
   std::string ToEntry(const std::string& cfop) const;
 
  private:
   std::map<std::string, std::string> company_;
-  const TkEfdReferenceTables& official_;
+  const EfdReferenceTables& official_;
 };
 
 }  // namespace livro::dfe

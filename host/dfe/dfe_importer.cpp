@@ -57,10 +57,10 @@ std::string MonthTallyLine(const MonthTally& m) {
                      Plural(m.Cancelados, "cancelado", "cancelados"), FormatCentsBr(m.Total));
 }
 
-XmlImporter::XmlImporter(TkDatabase& db, const TkEfdReferenceTables& tables,
-                         XmlImportSettings settings, ImportMessages& messages)
+XmlImporter::XmlImporter(Database& db, const EfdReferenceTables& tables, XmlImportSettings settings,
+                         ImportMessages& messages)
     : db_(db), tables_(tables), settings_(std::move(settings)), messages_(messages), store_(db) {
-  TkEfdStore::LockForImport(db_);
+  EfdStore::LockForImport(db_);
   estabs_ = store_.Establishments();
   cancelled_ = store_.CancelledKeys();
 }
@@ -207,7 +207,7 @@ void XmlImporter::ImportSide(const std::string& name, const Document& doc, const
       ImportCancellation(name, {doc.Key, 0, {}});
     return;
   }
-  std::vector<TkEfdLancamento> rows;
+  std::vector<EfdLancamento> rows;
   if (!cancelled && doc.Situacao == Authorisation::Authorised) {
     std::map<std::string, long> missing;
     rows = BookRows(doc, side.Lado,
@@ -247,7 +247,7 @@ void XmlImporter::ImportSide(const std::string& name, const Document& doc, const
     m.Itens += static_cast<long>(doc.Itens.size());
     m.Total += doc.Total;
   }
-  for (const TkEfdLancamento& row : rows) {
+  for (const EfdLancamento& row : rows) {
     cfops_.insert(row.Cfop);
     if (!row.Uf.empty()) ufs_.insert(row.Uf);
   }

@@ -43,7 +43,7 @@ class ImportMessages {
 struct XmlImportSettings {
   /// Only these establishments (company, establishment); every one when empty.
   std::vector<std::pair<int, int>> Only;
-  TkReductionColumn Reducao = TkReductionColumn::Isentas;
+  ReductionColumn Reducao = ReductionColumn::Isentas;
   /// Called with a line for each document read (--verbose).
   std::function<void(const std::string&)> Listing;
 };
@@ -77,7 +77,7 @@ struct XmlImportResult {
 class XmlImporter {
  public:
   /// Constructed inside the caller's write transaction (waits there for another import).
-  XmlImporter(TkDatabase& db, const TkEfdReferenceTables& tables, XmlImportSettings settings,
+  XmlImporter(Database& db, const EfdReferenceTables& tables, XmlImportSettings settings,
               ImportMessages& messages);
   ~XmlImporter();
   XmlImporter(const XmlImporter&) = delete;
@@ -104,8 +104,8 @@ class XmlImporter {
   bool Writing() const { return messages_.ErrorCount() == 0; }
   void List(const std::string& line);
 
-  TkDatabase& db_;
-  const TkEfdReferenceTables& tables_;
+  Database& db_;
+  const EfdReferenceTables& tables_;
   XmlImportSettings settings_;
   ImportMessages& messages_;
   DfeStore store_;

@@ -11,7 +11,7 @@ struct Group {
   std::string Cfop;
   std::string Cst;
   std::int64_t Aliquota = 0;
-  TkEfdAmounts Amounts;
+  EfdAmounts Amounts;
   std::int64_t BaseSt = 0;
   std::int64_t Difal = 0;
   std::int64_t Fcp = 0;
@@ -43,9 +43,9 @@ std::string RuleCst(const std::string& code) {
   return code;
 }
 
-std::vector<TkEfdLancamento> BookRows(const Document& doc, Side side,
-                                      const CfopConversion& conversion, TkReductionColumn reduction,
-                                      std::map<std::string, long>& unconvertible) {
+std::vector<EfdLancamento> BookRows(const Document& doc, Side side,
+                                    const CfopConversion& conversion, ReductionColumn reduction,
+                                    std::map<std::string, long>& unconvertible) {
   const bool convert = side == Side::Recipient;
   const bool ownFigures = side == Side::Issuer;
   std::vector<Group> groups;
@@ -75,13 +75,13 @@ std::vector<TkEfdLancamento> BookRows(const Document& doc, Side side,
       g.Fcp += item.Fcp;
     }
   }
-  std::vector<TkEfdLancamento> rows;
+  std::vector<EfdLancamento> rows;
   const TDateTime date = BookDate(doc, side);
   const char origin = BookOrigin(doc, side);
   const std::string uf = OtherPartyUf(doc, side);
   for (const Group& g : groups) {
-    const TkEfdColumns c = SplitColumns(RuleCst(g.Cst), g.Amounts, reduction);
-    TkEfdLancamento row;
+    const EfdColumns c = SplitColumns(RuleCst(g.Cst), g.Amounts, reduction);
+    EfdLancamento row;
     row.Data = date;
     row.Origem = origin;
     row.Cfop = g.Cfop;

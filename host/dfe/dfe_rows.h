@@ -29,9 +29,9 @@ std::string OtherPartyUf(const Document& doc, Side side);
 
 /// The rows of `doc` for `side`. A recipient's CFOPs go through `conversion`; an item whose
 /// CFOP it cannot convert is counted in `unconvertible` (CFOP → items) and no row is made.
-std::vector<TkEfdLancamento> BookRows(const Document& doc, Side side,
-                                      const CfopConversion& conversion, TkReductionColumn reduction,
-                                      std::map<std::string, long>& unconvertible);
+std::vector<EfdLancamento> BookRows(const Document& doc, Side side,
+                                    const CfopConversion& conversion, ReductionColumn reduction,
+                                    std::map<std::string, long>& unconvertible);
 
 /// The CST the column rule reads for a CST or CSOSN: CSOSN 103, 203, 300 and 400 (exempt,
 /// immune, not taxed) as 40, the other CSOSN as 90 (values as given).

@@ -50,7 +50,7 @@ TVariant IdOrNull(int id) {
 
 }  // namespace
 
-DfeStore::DfeStore(TkDatabase& db) : db_(db), rows_(db) {}
+DfeStore::DfeStore(Database& db) : db_(db), rows_(db) {}
 
 const std::vector<std::string>& DfeStore::Tables() {
   static const std::vector<std::string> tables{
@@ -102,8 +102,8 @@ std::optional<std::string> DfeStore::Situation(const Establishment& e, const std
 }
 
 void DfeStore::InsertDocument(const Establishment& e, StoredDocument doc,
-                              const std::vector<TkEfdLancamento>& rows) {
-  const TkEfdEstabKey key{e.Empresa, e.Estab};
+                              const std::vector<EfdLancamento>& rows) {
+  const EfdEstabKey key{e.Empresa, e.Estab};
   if (!rows.empty()) {
     auto [it, added] = nextId_.try_emplace({e.Empresa, e.Estab}, 0);
     if (added) {
@@ -111,7 +111,7 @@ void DfeStore::InsertDocument(const Establishment& e, StoredDocument doc,
       firstId_[{e.Empresa, e.Estab}] = it->second;
     }
     doc.IdInicial = it->second;
-    for (const TkEfdLancamento& row : rows) rows_.InsertLancamento(key, it->second++, row);
+    for (const EfdLancamento& row : rows) rows_.InsertLancamento(key, it->second++, row);
     doc.IdFinal = it->second - 1;
   }
   Run(kSqlInsertDocument,

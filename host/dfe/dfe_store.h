@@ -51,7 +51,7 @@ inline constexpr const char* kSituacaoDenegado = "04";
 
 class DfeStore {
  public:
-  explicit DfeStore(TkDatabase& db);
+  explicit DfeStore(Database& db);
   DfeStore(const DfeStore&) = delete;
   DfeStore& operator=(const DfeStore&) = delete;
 
@@ -69,7 +69,7 @@ class DfeStore {
   std::optional<std::string> Situation(const Establishment& e, const std::string& key);
   /// Stores the document with its rows (numbered from the establishment's next ID).
   void InsertDocument(const Establishment& e, StoredDocument doc,
-                      const std::vector<TkEfdLancamento>& rows);
+                      const std::vector<EfdLancamento>& rows);
   void InsertCancellation(const Cancellation& c);
   /// Cancels every regular document of `key`: its rows removed, its situation "02". Answers the
   /// documents cancelled (as they were stored), each with whether this store wrote it.
@@ -83,12 +83,12 @@ class DfeStore {
 
   /// The end of the run's writes: rows still in a batch, CFOP descriptions and states.
   void Flush();
-  TkEfdStore& Rows() { return rows_; }
+  EfdStore& Rows() { return rows_; }
 
  private:
   TkClientDataSet& Run(const char* sql, const std::vector<TVariant>& values, int maxRows = -1);
-  TkDatabase& db_;
-  TkEfdStore rows_;
+  Database& db_;
+  EfdStore rows_;
   std::map<const char*, std::unique_ptr<TkClientDataSet>> queries_;
   std::map<std::pair<int, int>, int> nextId_;
   std::map<std::pair<int, int>, int> firstId_;  // the first ID this store gave an establishment

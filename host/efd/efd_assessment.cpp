@@ -15,12 +15,12 @@ constexpr int kCodigoAjusteFator = 10000;
 constexpr std::size_t kAdjustmentCodeLength = 8;
 
 // The line an adjustment kind adjusts (code, classification, number).
-struct TkAdjusted {
+struct Adjusted {
   int Codigo;
   int Classif;
   const char* Seq;
 };
-constexpr std::array<TkAdjusted, 6> kAdjusted = {{
+constexpr std::array<Adjusted, 6> kAdjusted = {{
     {1102, 1, "2"},
     {1103, 1, "3"},
     {1202, 2, "6"},
@@ -29,7 +29,7 @@ constexpr std::array<TkAdjusted, 6> kAdjusted = {{
     {kCodigoDebitosEspeciais, 3, kSeqDebitosEspeciais},
 }};
 
-std::int64_t ValueOf(const TkEfdPeriod& p, int codigo) {
+std::int64_t ValueOf(const livro::EfdPeriod& p, int codigo) {
   const auto& e = p.E110;
   switch (codigo) {
     case 1101:
@@ -83,10 +83,10 @@ int AdjustmentKind(const std::string& code) {
   return kind < static_cast<int>(kAdjusted.size()) ? kind : -1;
 }
 
-std::vector<TkEfdSummaryLine> BuildSummary(const TkEfdPeriod& period) {
-  std::vector<TkEfdSummaryLine> lines;
+std::vector<livro::EfdSummaryLine> BuildSummary(const livro::EfdPeriod& period) {
+  std::vector<livro::EfdSummaryLine> lines;
   for (const livro::SummaryLine& def : livro::kSummaryLines) {
-    TkEfdSummaryLine line{def.Classif, def.Codigo, std::nullopt, def.Descricao, std::nullopt};
+    livro::EfdSummaryLine line{def.Classif, def.Codigo, std::nullopt, def.Descricao, std::nullopt};
     if (def.Seq != nullptr) {
       line.Seq = def.Seq;
       line.Valor = ValueOf(period, def.Codigo);
@@ -100,10 +100,10 @@ std::vector<TkEfdSummaryLine> BuildSummary(const TkEfdPeriod& period) {
   // One line per adjustment code (the same code twice is summed), numbered under its line.
   std::map<int, std::size_t> byCode;
   std::array<int, kAdjusted.size()> count{};
-  for (const TkEfdPeriod::Ajuste& a : period.Ajustes) {
+  for (const livro::EfdPeriod::Ajuste& a : period.Ajustes) {
     const int kind = AdjustmentKind(a.Codigo);
     if (kind < 0) continue;
-    const TkAdjusted& target = kAdjusted[static_cast<std::size_t>(kind)];
+    const Adjusted& target = kAdjusted[static_cast<std::size_t>(kind)];
     const int codigo = target.Codigo * kCodigoAjusteFator + DigitsOf(a.Codigo);
     if (const auto it = byCode.find(codigo); it != byCode.end()) {
       *lines[it->second].Valor += a.Valor;
@@ -119,8 +119,9 @@ std::vector<TkEfdSummaryLine> BuildSummary(const TkEfdPeriod& period) {
   return lines;
 }
 
-void AddSubstitution(std::vector<TkEfdToCollect>& rows, TDateTime vencimento, std::int64_t st) {
-  for (TkEfdToCollect& row : rows) {
+void AddSubstitution(std::vector<livro::EfdToCollect>& rows, TDateTime vencimento,
+                     std::int64_t st) {
+  for (livro::EfdToCollect& row : rows) {
     if (row.Vencimento == vencimento) {
       row.St += st;
       return;

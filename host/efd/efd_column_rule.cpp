@@ -21,16 +21,16 @@ Kind KindOf(std::string_view cst) {
 
 }  // namespace
 
-TkEfdColumns SplitColumns(std::string_view cst, const TkEfdAmounts& a,
-                          TkReductionColumn reduction) {
-  TkEfdColumns c;
+livro::EfdColumns SplitColumns(std::string_view cst, const livro::EfdAmounts& a,
+                               livro::ReductionColumn reduction) {
+  livro::EfdColumns c;
   c.Base = a.Base;
   c.Icms = a.Icms;
   switch (KindOf(cst)) {
     case Kind::Taxed:
       break;
     case Kind::Reduced:
-      if (reduction == TkReductionColumn::Isentas) c.Isentas = a.ReducaoBase;
+      if (reduction == livro::ReductionColumn::Isentas) c.Isentas = a.ReducaoBase;
       break;
     case Kind::Exempt:
       c.Base = 0;

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
+namespace livro {
+
 /// Where the value removed by a reduction of the base goes.
-enum class TkReductionColumn { Isentas, Outras };
+enum class ReductionColumn { Isentas, Outras };
 
 /// The amounts of an analytic record that the rule reads, in cents.
-struct TkEfdAmounts {
+struct EfdAmounts {
   std::int64_t Operacao = 0;     // VL_OPR
   std::int64_t Base = 0;         // VL_BC_ICMS
   std::int64_t Icms = 0;         // VL_ICMS
@@ -19,7 +21,7 @@ struct TkEfdAmounts {
 };
 
 /// The row's columns: Base + Isentas + Outras == Operacao always.
-struct TkEfdColumns {
+struct EfdColumns {
   std::int64_t Base = 0;
   std::int64_t Icms = 0;
   std::int64_t Isentas = 0;
@@ -28,6 +30,8 @@ struct TkEfdColumns {
       true;  // false: an empty or unknown CST, everything outside the base is Outras
 };
 
+}  // namespace livro
+
 /// Applies the rule by the last two digits of `cst` (three digits: origin and tribute).
-TkEfdColumns SplitColumns(std::string_view cst, const TkEfdAmounts& amounts,
-                          TkReductionColumn reduction);
+livro::EfdColumns SplitColumns(std::string_view cst, const livro::EfdAmounts& amounts,
+                               livro::ReductionColumn reduction);

@@ -16,12 +16,12 @@ bool ParseCount(std::string_view text, long& value) {
 
 }  // namespace
 
-TkEfdCounts::TkEfdCounts(const std::string& file, TkEfdMessages& messages)
+livro::EfdCounts::EfdCounts(const std::string& file, livro::EfdMessages& messages)
     : file_(file), messages_(messages) {}
 
-void TkEfdCounts::CheckCount(const TkEfdLine& line, long lineNumber, const char* field,
-                             long actual) {
-  const TkEfdPlace place{file_, lineNumber, std::string(line.Reg()), field, 2};
+void livro::EfdCounts::CheckCount(const livro::EfdLine& line, long lineNumber, const char* field,
+                                  long actual) {
+  const livro::EfdPlace place{file_, lineNumber, std::string(line.Reg()), field, 2};
   long stated = 0;
   if (!ParseCount(line.Field(2), stated)) {
     messages_.Error(place, fmt::format("contagem \"{}\" inválida", line.Field(2)));
@@ -32,7 +32,7 @@ void TkEfdCounts::CheckCount(const TkEfdLine& line, long lineNumber, const char*
   }
 }
 
-void TkEfdCounts::Add(const TkEfdLine& line, long lineNumber) {
+void livro::EfdCounts::Add(const livro::EfdLine& line, long lineNumber) {
   const std::string reg(line.Reg());
   ++total_;
   ++perRecord_[reg];
@@ -57,7 +57,7 @@ void TkEfdCounts::Add(const TkEfdLine& line, long lineNumber) {
   }
 }
 
-void TkEfdCounts::Finish(bool sawClosing, long lastLine) {
+void livro::EfdCounts::Finish(bool sawClosing, long lastLine) {
   if (!sawClosing) {
     messages_.Error(
         {file_, lastLine, "", "", 0},

@@ -1,4 +1,4 @@
-// TkEfdCounts: the line counts a file states (block closers, 9900, 9999) checked against the
+// EfdCounts: the line counts a file states (block closers, 9900, 9999) checked against the
 // lines read, which tells a truncated or edited file.
 #pragma once
 
@@ -8,12 +8,14 @@
 #include "host/efd/efd_line_reader.h"
 #include "host/efd/efd_messages.h"
 
-class TkEfdCounts {
+namespace livro {
+
+class EfdCounts {
  public:
-  TkEfdCounts(const std::string& file, TkEfdMessages& messages);
+  EfdCounts(const std::string& file, EfdMessages& messages);
 
   /// Counts a well-formed line and checks the counts it states (X990, 9999).
-  void Add(const TkEfdLine& line, long lineNumber);
+  void Add(const EfdLine& line, long lineNumber);
   /// At the end of the file: the 9900 counts, and the 9999 line being there.
   void Finish(bool sawClosing, long lastLine);
   /// Lines counted per record type.
@@ -24,12 +26,14 @@ class TkEfdCounts {
     long Count = 0;
     long Line = 0;
   };
-  void CheckCount(const TkEfdLine& line, long lineNumber, const char* field, long actual);
+  void CheckCount(const EfdLine& line, long lineNumber, const char* field, long actual);
 
   const std::string& file_;
-  TkEfdMessages& messages_;
+  EfdMessages& messages_;
   long total_ = 0;
   std::map<std::string, long> perRecord_;
   std::map<char, long> perBlock_;
   std::map<std::string, Declared> declared_;
 };
+
+}  // namespace livro

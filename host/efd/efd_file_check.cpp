@@ -31,7 +31,7 @@ bool IsBinaryTail(const std::string& text) {
 
 }  // namespace
 
-const char* OtherSpedFile(const TkEfdLine& first) {
+const char* OtherSpedFile(const EfdLine& first) {
   if (first.Reg() != "0000") return nullptr;
   if (first.Field(2) == "LECF") return "uma ECF (Escrituração Contábil Fiscal)";
   if (first.Field(2) == "LECD") return "uma ECD (Escrituração Contábil Digital)";
@@ -41,17 +41,17 @@ const char* OtherSpedFile(const TkEfdLine& first) {
   return nullptr;
 }
 
-bool CheckEfdFile(const std::string& path, TkEfdMessages& messages, EfdFileHeader& header,
-                  const TkEfdProgress& progress) {
+bool CheckEfdFile(const std::string& path, EfdMessages& messages, EfdFileHeader& header,
+                  const EfdProgress& progress) {
   const std::size_t errorsAtStart = messages.ErrorCount();
-  header.Utf8 = TkEfdLineReader::IsUtf8File(path);
-  TkEfdLineReader reader(path, header.Utf8);
-  TkEfdCounts counts(path, messages);
+  header.Utf8 = EfdLineReader::IsUtf8File(path);
+  EfdLineReader reader(path, header.Utf8);
+  EfdCounts counts(path, messages);
   constexpr long kProgressEvery = 65536;
   long lastLine = 0;
   while (reader.Next()) {
     const long number = reader.LineNumber();
-    const TkEfdLine& line = reader.Line();
+    const EfdLine& line = reader.Line();
     if (number == 1) {
       if (const char* other = reader.WellFormed() ? OtherSpedFile(line) : nullptr) {
         messages.Error(

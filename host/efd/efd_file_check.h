@@ -23,11 +23,11 @@ struct EfdFileHeader {
 
 /// Reads the whole file once; problems go to `messages` as errors. True when the file may be
 /// imported (no error was added).
-bool CheckEfdFile(const std::string& path, TkEfdMessages& messages, EfdFileHeader& header,
-                  const TkEfdProgress& progress = {});
+bool CheckEfdFile(const std::string& path, EfdMessages& messages, EfdFileHeader& header,
+                  const EfdProgress& progress = {});
 
 /// The name of another SPED file whose first line this is ("EFD Contribuições", "ECF", "ECD"),
 /// or null for a line that may be the 0000 of an EFD ICMS/IPI file.
-const char* OtherSpedFile(const TkEfdLine& first);
+const char* OtherSpedFile(const EfdLine& first);
 
 }  // namespace livro

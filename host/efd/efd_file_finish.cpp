@@ -34,7 +34,7 @@ std::string MonthText(TDateTime d) {
 
 }  // namespace
 
-TkEfdPeriod* TkEfdFileImport::CurrentPeriod(TkEfdFieldReader& f) {
+livro::EfdPeriod* livro::EfdFileImport::CurrentPeriod(livro::EfdFieldReader& f) {
   if (periodos_.empty()) {
     f.Error(1, "REG", "registro fora de um período (sem o registro E100 antes dele)");
     return nullptr;
@@ -42,9 +42,10 @@ TkEfdPeriod* TkEfdFileImport::CurrentPeriod(TkEfdFieldReader& f) {
   return &periodos_.back();
 }
 
-void TkEfdFileImport::OnE100(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+void livro::EfdFileImport::OnE100(const livro::EfdRecordSpec&, livro::EfdFieldReader& f,
+                                  const livro::EfdLine&) {
   CloseDocument();
-  TkEfdPeriod p;
+  livro::EfdPeriod p;
   p.Inicio = f.Date(2, "DT_INI");
   p.Fim = f.Date(3, "DT_FIN");
   if (p.Inicio == 0 || p.Fim == 0) return;
@@ -56,18 +57,20 @@ void TkEfdFileImport::OnE100(const livro::EfdRecordSpec&, TkEfdFieldReader& f, c
   periodos_.push_back(std::move(p));
 }
 
-void TkEfdFileImport::OnE110(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
-  TkEfdPeriod* p = CurrentPeriod(f);
+void livro::EfdFileImport::OnE110(const livro::EfdRecordSpec&, livro::EfdFieldReader& f,
+                                  const livro::EfdLine&) {
+  livro::EfdPeriod* p = CurrentPeriod(f);
   if (p == nullptr) return;
   for (std::size_t i = kE110First; i <= kE110Last; ++i)
     p->E110[i] = f.MandatoryAmount(i, kE110Names[i]);
   p->TemE110 = true;
 }
 
-void TkEfdFileImport::OnE111(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
-  TkEfdPeriod* p = CurrentPeriod(f);
+void livro::EfdFileImport::OnE111(const livro::EfdRecordSpec&, livro::EfdFieldReader& f,
+                                  const livro::EfdLine&) {
+  livro::EfdPeriod* p = CurrentPeriod(f);
   if (p == nullptr) return;
-  TkEfdPeriod::Ajuste a;
+  livro::EfdPeriod::Ajuste a;
   a.Codigo = f.Required(2, "COD_AJ_APUR");
   if (!a.Codigo.empty() && AdjustmentKind(a.Codigo) < 0)
     f.Error(2, "COD_AJ_APUR", fmt::format("código de ajuste \"{}\" inválido", a.Codigo));
@@ -76,8 +79,9 @@ void TkEfdFileImport::OnE111(const livro::EfdRecordSpec&, TkEfdFieldReader& f, c
   p->Ajustes.push_back(std::move(a));
 }
 
-void TkEfdFileImport::OnE116(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
-  TkEfdPeriod* p = CurrentPeriod(f);
+void livro::EfdFileImport::OnE116(const livro::EfdRecordSpec&, livro::EfdFieldReader& f,
+                                  const livro::EfdLine&) {
+  livro::EfdPeriod* p = CurrentPeriod(f);
   if (p == nullptr) return;
   f.Required(2, "COD_OR");
   const std::int64_t valor = f.MandatoryAmount(3, "VL_OR");
@@ -99,7 +103,8 @@ void TkEfdFileImport::OnE116(const livro::EfdRecordSpec&, TkEfdFieldReader& f, c
   p->ARecolher.push_back({ordem, vencimento, valor, 0});
 }
 
-void TkEfdFileImport::OnE200(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+void livro::EfdFileImport::OnE200(const livro::EfdRecordSpec&, livro::EfdFieldReader& f,
+                                  const livro::EfdLine&) {
   f.Required(2, "UF");
   const TDateTime inicio = f.Date(3, "DT_INI");
   f.Date(4, "DT_FIN");
@@ -108,43 +113,48 @@ void TkEfdFileImport::OnE200(const livro::EfdRecordSpec&, TkEfdFieldReader& f, c
     f.Error(3, "DT_INI", "o período da substituição tributária não tem registro E100");
 }
 
-void TkEfdFileImport::OnE250(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+void livro::EfdFileImport::OnE250(const livro::EfdRecordSpec&, livro::EfdFieldReader& f,
+                                  const livro::EfdLine&) {
   const std::int64_t valor = f.MandatoryAmount(3, "VL_OR");
   const TDateTime vencimento = f.Date(4, "DT_VCTO");
   if (periodoE200_ < 0) return;
   AddSubstitution(periodos_[static_cast<std::size_t>(periodoE200_)].ARecolher, vencimento, valor);
 }
 
-void TkEfdFileImport::OnE210(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+void livro::EfdFileImport::OnE210(const livro::EfdRecordSpec&, livro::EfdFieldReader& f,
+                                  const livro::EfdLine&) {
   ReadAmounts(f, 3, 15);
 }
 
-void TkEfdFileImport::OnE300(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+void livro::EfdFileImport::OnE300(const livro::EfdRecordSpec&, livro::EfdFieldReader& f,
+                                  const livro::EfdLine&) {
   f.Date(3, "DT_INI");
   f.Date(4, "DT_FIN");
 }
 
-void TkEfdFileImport::OnE310(const livro::EfdRecordSpec&, TkEfdFieldReader& f,
-                             const TkEfdLine& line) {
+void livro::EfdFileImport::OnE310(const livro::EfdRecordSpec&, livro::EfdFieldReader& f,
+                                  const livro::EfdLine& line) {
   ReadAmounts(f, 3, line.FieldCount());
 }
 
-void TkEfdFileImport::OnE316(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+void livro::EfdFileImport::OnE316(const livro::EfdRecordSpec&, livro::EfdFieldReader& f,
+                                  const livro::EfdLine&) {
   f.MandatoryAmount(3, "VL_OR");
   f.Date(4, "DT_VCTO");
 }
 
-void TkEfdFileImport::ReadAmounts(TkEfdFieldReader& f, std::size_t first, std::size_t last) {
+void livro::EfdFileImport::ReadAmounts(livro::EfdFieldReader& f, std::size_t first,
+                                       std::size_t last) {
   for (std::size_t i = first; i <= last; ++i) f.Amount(i, "VL");
 }
 
-int TkEfdFileImport::PeriodOf(TDateTime date) const {
+int livro::EfdFileImport::PeriodOf(TDateTime date) const {
   for (std::size_t i = 0; i < periodos_.size(); ++i)
     if (date >= periodos_[i].Inicio && date <= periodos_[i].Fim) return static_cast<int>(i);
   return -1;
 }
 
-void TkEfdFileImport::CheckTotals(const TkEfdPeriod& p) {
+void livro::EfdFileImport::CheckTotals(const livro::EfdPeriod& p) {
   auto check = [&](const char* what, std::int64_t stated, std::int64_t imported) {
     if (stated == imported) return;
     messages_.Warning(
@@ -155,7 +165,7 @@ void TkEfdFileImport::CheckTotals(const TkEfdPeriod& p) {
   check("total de créditos", p.E110[6], p.Creditos);
   // What E116 gives to collect is the ICMS to collect and the special debits.
   std::int64_t aRecolher = 0;
-  for (const TkEfdToCollect& row : p.ARecolher) aRecolher += row.Proprio;
+  for (const livro::EfdToCollect& row : p.ARecolher) aRecolher += row.Proprio;
   if (!p.ARecolher.empty() && aRecolher != p.E110[13] + p.E110[15])
     messages_.Warning(fmt::format(
         "{}: ICMS a recolher de {}: os registros E116 somam {} e o E110 informa {} (campo 13 "
@@ -164,7 +174,7 @@ void TkEfdFileImport::CheckTotals(const TkEfdPeriod& p) {
         FormatCents(p.E110[13]), FormatCents(p.E110[15])));
 }
 
-void TkEfdFileImport::CheckE110(const TkEfdPeriod& p) {
+void livro::EfdFileImport::CheckE110(const livro::EfdPeriod& p) {
   const auto& e = p.E110;
   auto check = [&](std::size_t field, const char* made, std::int64_t expected) {
     if (e[field] == expected) return;
@@ -173,7 +183,7 @@ void TkEfdFileImport::CheckE110(const TkEfdPeriod& p) {
                                   FormatCents(e[field]), made, FormatCents(expected)));
   };
   std::int64_t porTipo[4] = {};
-  for (const TkEfdPeriod::Ajuste& a : p.Ajustes) {
+  for (const livro::EfdPeriod::Ajuste& a : p.Ajustes) {
     const int kind = AdjustmentKind(a.Codigo);
     if (kind >= 0 && kind < 4) porTipo[kind] += a.Valor;
   }
@@ -188,7 +198,7 @@ void TkEfdFileImport::CheckE110(const TkEfdPeriod& p) {
         std::max<std::int64_t>(e[12] - saldo, 0));
 }
 
-void TkEfdFileImport::Finish(TkEfdFileResult& result) {
+void livro::EfdFileImport::Finish(livro::EfdFileResult& result) {
   FlushPending();
   if (Writing()) store_.FlushLancamentos();
   if (!temAbertura_) return;
@@ -202,7 +212,7 @@ void TkEfdFileImport::Finish(TkEfdFileResult& result) {
       foraDosPeriodos += day.Linhas;
       continue;
     }
-    TkEfdPeriod& p = periodos_[static_cast<std::size_t>(i)];
+    livro::EfdPeriod& p = periodos_[static_cast<std::size_t>(i)];
     p.Linhas += day.Linhas;
     p.Contabil += day.Contabil;
     p.Faturamento += day.Faturamento;
@@ -223,19 +233,19 @@ void TkEfdFileImport::Finish(TkEfdFileResult& result) {
   for (const auto& [codigo, data] : obsUsadas_) {
     const int i = PeriodOf(data);
     if (i < 0) continue;
-    const TkEfdPeriod& p = periodos_[static_cast<std::size_t>(i)];
+    const livro::EfdPeriod& p = periodos_[static_cast<std::size_t>(i)];
     store_.InsertObservation(key_, p.Inicio, p.Fim, ++obsSeq[static_cast<std::size_t>(i)],
                              observacoes_.at(codigo));
   }
-  for (const TkEfdPeriod& p : periodos_) {
+  for (const livro::EfdPeriod& p : periodos_) {
     store_.InsertPeriod(key_, p.Inicio, p.Fim);
     if (p.TemE110) {
-      for (const TkEfdSummaryLine& line : BuildSummary(p))
+      for (const livro::EfdSummaryLine& line : BuildSummary(p))
         store_.InsertSummaryLine(key_, p.Inicio, p.Fim, line);
       CheckTotals(p);
       CheckE110(p);
     }
-    for (const TkEfdToCollect& row : p.ARecolher)
+    for (const livro::EfdToCollect& row : p.ARecolher)
       store_.InsertToCollect(key_, p.Inicio, p.Fim, row);
     result.Meses.push_back({estab_.Nome, key_, p.Inicio, p.Fim, p.Linhas, p.Contabil});
   }

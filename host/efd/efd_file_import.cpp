@@ -41,7 +41,7 @@ bool IsCfop(std::string_view s) {
 
 // A record of blocks C and D this import does not know that is laid out as the analytic ones
 // are (CST, CFOP, rate, VL_OPR): its values would be left out of the book.
-bool LooksAnalytic(const TkEfdLine& line) {
+bool LooksAnalytic(const livro::EfdLine& line) {
   const std::string_view reg = line.Reg();
   if (reg.size() != 4 || (reg[0] != 'C' && reg[0] != 'D')) return false;
   std::int64_t cents = 0;
@@ -55,9 +55,10 @@ std::string DayText(TDateTime d) {
 
 }  // namespace
 
-TkEfdFileImport::TkEfdFileImport(const std::string& path, TkEfdStore& store,
-                                 const TkEfdReferenceTables& tables,
-                                 const TkEfdImportSettings& settings, TkEfdMessages& messages)
+livro::EfdFileImport::EfdFileImport(const std::string& path, livro::EfdStore& store,
+                                    const livro::EfdReferenceTables& tables,
+                                    const livro::EfdImportSettings& settings,
+                                    livro::EfdMessages& messages)
     : path_(path),
       store_(store),
       tables_(tables),
@@ -65,15 +66,15 @@ TkEfdFileImport::TkEfdFileImport(const std::string& path, TkEfdStore& store,
       messages_(messages),
       errorsAtStart_(messages.ErrorCount()) {}
 
-TkEfdFileResult TkEfdFileImport::Run(const TkEfdProgress& progress) {
+livro::EfdFileResult livro::EfdFileImport::Run(const livro::EfdProgress& progress) {
   // Half of the progress for each pass over the file.
-  auto half = [&](std::uint64_t offset) -> TkEfdProgress {
+  auto half = [&](std::uint64_t offset) -> EfdProgress {
     if (!progress) return {};
     return [&progress, offset](std::uint64_t done, std::uint64_t total) {
       progress(offset * (total / 2) + done / 2, total);
     };
   };
-  TkEfdFileResult result;
+  livro::EfdFileResult result;
   livro::EfdFileHeader header;
   if (!livro::CheckEfdFile(path_, messages_, header, half(0))) return result;
   for (const auto& [inicio, fim] :
@@ -87,14 +88,14 @@ TkEfdFileResult TkEfdFileImport::Run(const TkEfdProgress& progress) {
     return result;
   }
 
-  TkEfdLineReader reader(path_, header.Utf8);
-  const TkEfdProgress second = half(1);
+  livro::EfdLineReader reader(path_, header.Utf8);
+  const livro::EfdProgress second = half(1);
   constexpr long kProgressEvery = 65536;
   while (reader.Next()) {
     const long number = reader.LineNumber();
     if (!reader.WellFormed()) continue;  // reported by the first pass
-    const TkEfdLine& line = reader.Line();
-    TkEfdFieldReader f(line, path_, number, messages_);
+    const livro::EfdLine& line = reader.Line();
+    livro::EfdFieldReader f(line, path_, number, messages_);
     Dispatch(line, f);
     if (second && number % kProgressEvery == 0) second(reader.BytesRead(), reader.FileSize());
   }
@@ -104,16 +105,16 @@ TkEfdFileResult TkEfdFileImport::Run(const TkEfdProgress& progress) {
   return result;
 }
 
-bool TkEfdFileImport::CheckFieldCount(const TkEfdLine& line, TkEfdFieldReader& f,
-                                      std::size_t minimum) {
+bool livro::EfdFileImport::CheckFieldCount(const livro::EfdLine& line, livro::EfdFieldReader& f,
+                                           std::size_t minimum) {
   if (line.FieldCount() >= minimum) return true;
-  messages_.Error(TkEfdPlace{path_, f.Place(1, "").Line, std::string(line.Reg()), "", 0},
+  messages_.Error(livro::EfdPlace{path_, f.Place(1, "").Line, std::string(line.Reg()), "", 0},
                   fmt::format("leiaute desconhecido: {} campos, o registro tem ao menos {}",
                               line.FieldCount(), minimum));
   return false;
 }
 
-void TkEfdFileImport::Dispatch(const TkEfdLine& line, TkEfdFieldReader& f) {
+void livro::EfdFileImport::Dispatch(const livro::EfdLine& line, livro::EfdFieldReader& f) {
   const std::string_view reg = line.Reg();
   if (!temAbertura_ && reg != "0000") return;  // after a refused first line
   if (!estabSalvo_ && temAbertura_ && !reg.empty() && reg[0] != '0') SaveEstablishment();
@@ -129,14 +130,15 @@ void TkEfdFileImport::Dispatch(const TkEfdLine& line, TkEfdFieldReader& f) {
   if (CheckFieldCount(line, f, spec->MinFields)) (this->*spec->Handler)(*spec, f, line);
 }
 
-void TkEfdFileImport::CountNotRead(const TkEfdLine& line) {
+void livro::EfdFileImport::CountNotRead(const livro::EfdLine& line) {
   NotRead& n = naoLidos_[std::string(line.Reg())];
   ++n.Linhas;
   std::int64_t cents = 0;
   if (ParseEfdAmount(line.Field(5), cents)) n.Valor += cents;
 }
 
-void TkEfdFileImport::On0000(const EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+void livro::EfdFileImport::On0000(const EfdRecordSpec&, livro::EfdFieldReader& f,
+                                  const livro::EfdLine&) {
   if (temAbertura_) {
     f.Error(1, "REG", "segundo registro 0000 no arquivo");
     return;
@@ -179,7 +181,8 @@ void TkEfdFileImport::On0000(const EfdRecordSpec&, TkEfdFieldReader& f, const Tk
         fmt::format("município \"{}\" fora da tabela do RS: o nome fica vazio", estab_.CodMun));
 }
 
-void TkEfdFileImport::On0005(const EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+void livro::EfdFileImport::On0005(const EfdRecordSpec&, livro::EfdFieldReader& f,
+                                  const livro::EfdLine&) {
   std::string endereco = f.StoredText(4, "END");
   if (const std::string num = f.StoredText(5, "NUM"); !num.empty()) endereco += ", " + num;
   if (const std::string compl_ = f.StoredText(6, "COMPL"); !compl_.empty())
@@ -189,14 +192,16 @@ void TkEfdFileImport::On0005(const EfdRecordSpec&, TkEfdFieldReader& f, const Tk
   estab_.Endereco = endereco;
 }
 
-void TkEfdFileImport::On0100(const EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+void livro::EfdFileImport::On0100(const EfdRecordSpec&, livro::EfdFieldReader& f,
+                                  const livro::EfdLine&) {
   const std::string nome = f.StoredText(2, "NOME", true);
   const std::string cpf = f.Required(3, "CPF");
   const std::string crc = f.StoredText(4, "CRC", true);
   if (Writing() && !cpf.empty() && !nome.empty()) store_.SaveAccountant(cpf, nome, crc);
 }
 
-void TkEfdFileImport::On0150(const EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+void livro::EfdFileImport::On0150(const EfdRecordSpec&, livro::EfdFieldReader& f,
+                                  const livro::EfdLine&) {
   const std::string codigo = f.Required(2, "COD_PART");
   const std::string pais = f.Text(4);
   const std::string municipio = f.Text(8);
@@ -211,29 +216,34 @@ void TkEfdFileImport::On0150(const EfdRecordSpec&, TkEfdFieldReader& f, const Tk
   participantes_[codigo] = uf;
 }
 
-void TkEfdFileImport::On0460(const EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+void livro::EfdFileImport::On0460(const EfdRecordSpec&, livro::EfdFieldReader& f,
+                                  const livro::EfdLine&) {
   observacoes_[f.Required(2, "COD_OBS")] = f.StoredText(3, "TXT", true);
 }
 
-void TkEfdFileImport::On0990(const EfdRecordSpec&, TkEfdFieldReader&, const TkEfdLine&) {
+void livro::EfdFileImport::On0990(const EfdRecordSpec&, livro::EfdFieldReader&,
+                                  const livro::EfdLine&) {
   SaveEstablishment();
 }
 
-void TkEfdFileImport::OnClose(const EfdRecordSpec&, TkEfdFieldReader&, const TkEfdLine&) {
+void livro::EfdFileImport::OnClose(const EfdRecordSpec&, livro::EfdFieldReader&,
+                                   const livro::EfdLine&) {
   CloseDocument();
 }
 
-void TkEfdFileImport::OnDetail(const EfdRecordSpec& spec, TkEfdFieldReader&, const TkEfdLine&) {
+void livro::EfdFileImport::OnDetail(const EfdRecordSpec& spec, livro::EfdFieldReader&,
+                                    const livro::EfdLine&) {
   ++ignorados_[std::string(spec.Reg)];
 }
 
-void TkEfdFileImport::OnC101(const EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&) {
+void livro::EfdFileImport::OnC101(const EfdRecordSpec&, livro::EfdFieldReader& f,
+                                  const livro::EfdLine&) {
   if (!parent_.Ativo || !parent_.ComPartilha) return;
   parent_.Fcp = f.Amount(2, "VL_FCP_UF_DEST");
   parent_.Difal = f.Amount(3, "VL_ICMS_UF_DEST");
 }
 
-void TkEfdFileImport::SaveEstablishment() {
+void livro::EfdFileImport::SaveEstablishment() {
   if (estabSalvo_ || !temAbertura_) return;
   estabSalvo_ = true;
   if (!Writing()) return;
@@ -258,7 +268,7 @@ void TkEfdFileImport::SaveEstablishment() {
   ufs_.insert(estab_.Uf);
 }
 
-std::string TkEfdFileImport::UfOfParticipant(TkEfdFieldReader& f, std::size_t position) {
+std::string livro::EfdFileImport::UfOfParticipant(livro::EfdFieldReader& f, std::size_t position) {
   const std::string codigo = f.Text(position);
   if (codigo.empty()) return estab_.Uf;
   const auto it = participantes_.find(codigo);
@@ -269,13 +279,13 @@ std::string TkEfdFileImport::UfOfParticipant(TkEfdFieldReader& f, std::size_t po
   return it->second;
 }
 
-void TkEfdFileImport::CloseDocument() {
+void livro::EfdFileImport::CloseDocument() {
   FlushPending();
   parent_ = Parent{};
 }
 
-TDateTime TkEfdFileImport::DocumentDate(TkEfdFieldReader& f, std::size_t position,
-                                        const char* name) {
+TDateTime livro::EfdFileImport::DocumentDate(livro::EfdFieldReader& f, std::size_t position,
+                                             const char* name) {
   const TDateTime date = f.Date(position, name);
   if (date != 0 && fim_ != 0 && date > fim_)
     f.Error(position, name,
@@ -284,11 +294,12 @@ TDateTime TkEfdFileImport::DocumentDate(TkEfdFieldReader& f, std::size_t positio
   return date;
 }
 
-void TkEfdFileImport::OnDocument(const EfdRecordSpec& spec, TkEfdFieldReader& f, const TkEfdLine&) {
+void livro::EfdFileImport::OnDocument(const EfdRecordSpec& spec, livro::EfdFieldReader& f,
+                                      const livro::EfdLine&) {
   OpenDocument(spec.Document, f);
 }
 
-void TkEfdFileImport::OpenDocument(const EfdDocumentLayout& d, TkEfdFieldReader& f) {
+void livro::EfdFileImport::OpenDocument(const EfdDocumentLayout& d, livro::EfdFieldReader& f) {
   CloseDocument();
   parent_.Ativo = true;
   parent_.ComPartilha = d.ComPartilha;
@@ -341,12 +352,13 @@ void TkEfdFileImport::OpenDocument(const EfdDocumentLayout& d, TkEfdFieldReader&
   }
 }
 
-void TkEfdFileImport::OnAnalytic(const EfdRecordSpec& spec, TkEfdFieldReader& f, const TkEfdLine&) {
+void livro::EfdFileImport::OnAnalytic(const EfdRecordSpec& spec, livro::EfdFieldReader& f,
+                                      const livro::EfdLine&) {
   if (spec.Analytic.ProprioDocumento) OpenDocument(spec.Document, f);
   ReadAnalytic(spec.Analytic, f);
 }
 
-void TkEfdFileImport::ReadAnalytic(const EfdAnalyticLayout& layout, TkEfdFieldReader& f) {
+void livro::EfdFileImport::ReadAnalytic(const EfdAnalyticLayout& layout, livro::EfdFieldReader& f) {
   if (!parent_.Ativo) {
     f.Error(1, "REG", "registro analítico fora de um documento");
     return;
@@ -361,7 +373,7 @@ void TkEfdFileImport::ReadAnalytic(const EfdAnalyticLayout& layout, TkEfdFieldRe
   }
   const std::string cst = f.Text(layout.Cst);
   const std::string cfop = f.Required(layout.Cfop, "CFOP");
-  TkEfdLancamento row;
+  livro::EfdLancamento row;
   if (!cfop.empty()) {
     if (!IsDigits(cfop) || cfop.size() != 4) {
       f.Error(layout.Cfop, "CFOP", fmt::format("CFOP \"{}\" inválido", cfop));
@@ -373,7 +385,7 @@ void TkEfdFileImport::ReadAnalytic(const EfdAnalyticLayout& layout, TkEfdFieldRe
       f.Error(layout.Cfop, "CFOP", fmt::format("CFOP \"{}\" não é de entrada nem de saída", cfop));
     }
   }
-  TkEfdAmounts a;
+  livro::EfdAmounts a;
   a.Operacao = f.MandatoryAmount(layout.Operacao, "VL_OPR");
   if (layout.BaseOpcional) {
     a.Base = f.Amount(layout.Base, "VL_BC_ICMS");
@@ -385,7 +397,7 @@ void TkEfdFileImport::ReadAnalytic(const EfdAnalyticLayout& layout, TkEfdFieldRe
   if (layout.IcmsSt != 0) a.IcmsSt = f.Amount(layout.IcmsSt, "VL_ICMS_ST");
   if (layout.ReducaoBase != 0) a.ReducaoBase = f.Amount(layout.ReducaoBase, "VL_RED_BC");
   if (layout.Ipi != 0) a.Ipi = f.Amount(layout.Ipi, "VL_IPI");
-  const TkEfdColumns c = SplitColumns(cst, a, settings_.Reducao);
+  const livro::EfdColumns c = SplitColumns(cst, a, settings_.Reducao);
   if (!c.CstConhecido)
     f.Warning(layout.Cst, "CST_ICMS",
               fmt::format("CST \"{}\" desconhecido: o valor fora da base vai para Outras", cst));
@@ -420,18 +432,18 @@ void TkEfdFileImport::ReadAnalytic(const EfdAnalyticLayout& layout, TkEfdFieldRe
     WriteRow(row);
 }
 
-void TkEfdFileImport::FlushPending() {
+void livro::EfdFileImport::FlushPending() {
   if (pendentes_.empty()) return;
   // The document's DIFAL and FCP shared over its rows in proportion to their value: each row
   // gets the rounded share of the running total less what the rows before it got.
   std::int64_t total = 0;
-  for (const TkEfdLancamento& r : pendentes_) total += r.Contabil;
+  for (const livro::EfdLancamento& r : pendentes_) total += r.Contabil;
   std::int64_t acumulado = 0;
   std::int64_t difalDado = 0;
   std::int64_t fcpDado = 0;
   const std::size_t n = pendentes_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    TkEfdLancamento& r = pendentes_[i];
+    livro::EfdLancamento& r = pendentes_[i];
     acumulado += r.Contabil;
     const long double parte =
         total > 0 ? static_cast<long double>(acumulado) / static_cast<long double>(total)
@@ -447,7 +459,7 @@ void TkEfdFileImport::FlushPending() {
   pendentes_.clear();
 }
 
-void TkEfdFileImport::WriteRow(const TkEfdLancamento& row) {
+void livro::EfdFileImport::WriteRow(const livro::EfdLancamento& row) {
   DayTotals& day = porDia_[row.Data];
   ++day.Linhas;
   day.Contabil += row.Contabil;

@@ -1,4 +1,4 @@
-// TkEfdFileImport: the reading of one EFD file, record by record, into the store (internal to
+// EfdFileImport: the reading of one EFD file, record by record, into the store (internal to
 // the importer).
 #pragma once
 
@@ -15,40 +15,42 @@
 #include "host/efd/efd_store.h"
 #include "host/efd/efd_values.h"
 
-class TkEfdFileImport {
+namespace livro {
+
+class EfdFileImport {
  public:
-  TkEfdFileImport(const std::string& path, TkEfdStore& store, const TkEfdReferenceTables& tables,
-                  const TkEfdImportSettings& settings, TkEfdMessages& messages);
-  TkEfdFileResult Run(const TkEfdProgress& progress);
+  EfdFileImport(const std::string& path, EfdStore& store, const EfdReferenceTables& tables,
+                const EfdImportSettings& settings, EfdMessages& messages);
+  EfdFileResult Run(const EfdProgress& progress);
 
   /// The record type's entry of the table; null for a record this import does not know.
   static const livro::EfdRecordSpec* FindRecord(std::string_view reg);
 
   // Called through the record table with the record's entry, the line's field reader and line.
-  void On0000(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
-  void On0005(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
-  void On0100(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
-  void On0150(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
-  void On0460(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
-  void On0990(const livro::EfdRecordSpec&, TkEfdFieldReader&, const TkEfdLine&);
-  void OnNothing(const livro::EfdRecordSpec&, TkEfdFieldReader&, const TkEfdLine&) {}
+  void On0000(const livro::EfdRecordSpec&, EfdFieldReader& f, const EfdLine&);
+  void On0005(const livro::EfdRecordSpec&, EfdFieldReader& f, const EfdLine&);
+  void On0100(const livro::EfdRecordSpec&, EfdFieldReader& f, const EfdLine&);
+  void On0150(const livro::EfdRecordSpec&, EfdFieldReader& f, const EfdLine&);
+  void On0460(const livro::EfdRecordSpec&, EfdFieldReader& f, const EfdLine&);
+  void On0990(const livro::EfdRecordSpec&, EfdFieldReader&, const EfdLine&);
+  void OnNothing(const livro::EfdRecordSpec&, EfdFieldReader&, const EfdLine&) {}
   /// Ends the document open (a block's opening or closing, an ECF or a D350).
-  void OnClose(const livro::EfdRecordSpec&, TkEfdFieldReader&, const TkEfdLine&);
+  void OnClose(const livro::EfdRecordSpec&, EfdFieldReader&, const EfdLine&);
   /// An item of an analytic record: not summed again, listed as not read.
-  void OnDetail(const livro::EfdRecordSpec& spec, TkEfdFieldReader&, const TkEfdLine&);
-  void OnDocument(const livro::EfdRecordSpec& spec, TkEfdFieldReader& f, const TkEfdLine&);
-  void OnC101(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
-  void OnAnalytic(const livro::EfdRecordSpec& spec, TkEfdFieldReader& f, const TkEfdLine&);
-  void OnE100(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
-  void OnE110(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
-  void OnE111(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
-  void OnE116(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
-  void OnE200(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
-  void OnE210(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
-  void OnE250(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
-  void OnE300(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
-  void OnE310(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine& line);
-  void OnE316(const livro::EfdRecordSpec&, TkEfdFieldReader& f, const TkEfdLine&);
+  void OnDetail(const livro::EfdRecordSpec& spec, EfdFieldReader&, const EfdLine&);
+  void OnDocument(const livro::EfdRecordSpec& spec, EfdFieldReader& f, const EfdLine&);
+  void OnC101(const livro::EfdRecordSpec&, EfdFieldReader& f, const EfdLine&);
+  void OnAnalytic(const livro::EfdRecordSpec& spec, EfdFieldReader& f, const EfdLine&);
+  void OnE100(const livro::EfdRecordSpec&, EfdFieldReader& f, const EfdLine&);
+  void OnE110(const livro::EfdRecordSpec&, EfdFieldReader& f, const EfdLine&);
+  void OnE111(const livro::EfdRecordSpec&, EfdFieldReader& f, const EfdLine&);
+  void OnE116(const livro::EfdRecordSpec&, EfdFieldReader& f, const EfdLine&);
+  void OnE200(const livro::EfdRecordSpec&, EfdFieldReader& f, const EfdLine&);
+  void OnE210(const livro::EfdRecordSpec&, EfdFieldReader& f, const EfdLine&);
+  void OnE250(const livro::EfdRecordSpec&, EfdFieldReader& f, const EfdLine&);
+  void OnE300(const livro::EfdRecordSpec&, EfdFieldReader& f, const EfdLine&);
+  void OnE310(const livro::EfdRecordSpec&, EfdFieldReader& f, const EfdLine& line);
+  void OnE316(const livro::EfdRecordSpec&, EfdFieldReader& f, const EfdLine&);
 
  private:
   // The document the analytic records that follow belong to.
@@ -77,45 +79,45 @@ class TkEfdFileImport {
     std::int64_t Valor = 0;
   };
 
-  void Dispatch(const TkEfdLine& line, TkEfdFieldReader& f);
-  bool CheckFieldCount(const TkEfdLine& line, TkEfdFieldReader& f, std::size_t minimum);
-  void CountNotRead(const TkEfdLine& line);
+  void Dispatch(const EfdLine& line, EfdFieldReader& f);
+  bool CheckFieldCount(const EfdLine& line, EfdFieldReader& f, std::size_t minimum);
+  void CountNotRead(const EfdLine& line);
   /// A date of a document: the file's period bounds it where the guide says so.
-  TDateTime DocumentDate(TkEfdFieldReader& f, std::size_t position, const char* name);
+  TDateTime DocumentDate(EfdFieldReader& f, std::size_t position, const char* name);
   bool Writing() const { return messages_.ErrorCount() == errorsAtStart_; }
 
   void SaveEstablishment();
 
   void CloseDocument();
-  void OpenDocument(const livro::EfdDocumentLayout& layout, TkEfdFieldReader& f);
-  void ReadAnalytic(const livro::EfdAnalyticLayout& layout, TkEfdFieldReader& f);
+  void OpenDocument(const livro::EfdDocumentLayout& layout, EfdFieldReader& f);
+  void ReadAnalytic(const livro::EfdAnalyticLayout& layout, EfdFieldReader& f);
   void FlushPending();
-  void WriteRow(const TkEfdLancamento& row);
-  std::string UfOfParticipant(TkEfdFieldReader& f, std::size_t position);
+  void WriteRow(const EfdLancamento& row);
+  std::string UfOfParticipant(EfdFieldReader& f, std::size_t position);
 
-  void ReadAmounts(TkEfdFieldReader& f, std::size_t first, std::size_t last);
-  TkEfdPeriod* CurrentPeriod(TkEfdFieldReader& f);
+  void ReadAmounts(EfdFieldReader& f, std::size_t first, std::size_t last);
+  EfdPeriod* CurrentPeriod(EfdFieldReader& f);
 
   /// End of file: periods, summary, ICMS to collect, observations, CFOPs, states, checks.
-  void Finish(TkEfdFileResult& result);
+  void Finish(EfdFileResult& result);
   int PeriodOf(TDateTime date) const;
-  void CheckTotals(const TkEfdPeriod& p);
-  void CheckE110(const TkEfdPeriod& p);
+  void CheckTotals(const EfdPeriod& p);
+  void CheckE110(const EfdPeriod& p);
 
   std::string path_;
-  TkEfdStore& store_;
-  const TkEfdReferenceTables& tables_;
-  const TkEfdImportSettings& settings_;
-  TkEfdMessages& messages_;
+  EfdStore& store_;
+  const EfdReferenceTables& tables_;
+  const EfdImportSettings& settings_;
+  EfdMessages& messages_;
   std::size_t errorsAtStart_;
 
   bool temAbertura_ = false;
-  TkEfdEstabData estab_;
+  EfdEstabData estab_;
   TDateTime inicio_ = 0;
   TDateTime fim_ = 0;
   bool estabSalvo_ = false;
   bool estabNovo_ = false;
-  TkEfdEstabKey key_;
+  EfdEstabKey key_;
   int nextId_ = 0;
 
   std::unordered_map<std::string, std::string> participantes_;
@@ -124,13 +126,15 @@ class TkEfdFileImport {
   std::vector<std::pair<std::string, TDateTime>> obsUsadas_;
 
   Parent parent_;
-  std::vector<TkEfdLancamento> pendentes_;
+  std::vector<EfdLancamento> pendentes_;
   std::map<TDateTime, DayTotals> porDia_;
   std::set<std::string> cfops_;
   std::set<std::string> ufs_;
 
-  std::vector<TkEfdPeriod> periodos_;
+  std::vector<EfdPeriod> periodos_;
   int periodoE200_ = -1;
   std::map<std::string, long> ignorados_;
   std::map<std::string, NotRead> naoLidos_;
 };
+
+}  // namespace livro

@@ -1,4 +1,4 @@
-// The importer: one file at a time through TkEfdFileImport, and the start date of a file.
+// The importer: one file at a time through EfdFileImport, and the start date of a file.
 #include "host/efd/efd_importer.h"
 
 #include <fmt/format.h>
@@ -8,24 +8,25 @@
 #include "host/efd/efd_store.h"
 #include "host/efd/efd_values.h"
 
-TkEfdImporter::TkEfdImporter(TkDatabase& db, const TkEfdReferenceTables& tables,
-                             TkEfdImportSettings settings, TkEfdMessages& messages)
+livro::EfdImporter::EfdImporter(livro::Database& db, const livro::EfdReferenceTables& tables,
+                                livro::EfdImportSettings settings, livro::EfdMessages& messages)
     : db_(db), tables_(tables), settings_(settings), messages_(messages) {
-  TkEfdStore::LockForImport(db_);
-  TkEfdStore::PrepareSchema(db_);
+  livro::EfdStore::LockForImport(db_);
+  livro::EfdStore::PrepareSchema(db_);
 }
 
-TkEfdImporter::~TkEfdImporter() = default;
+livro::EfdImporter::~EfdImporter() = default;
 
-TkEfdFileResult TkEfdImporter::ImportFile(const std::string& path, const TkEfdProgress& progress) {
-  TkEfdStore store(db_);
-  TkEfdFileImport file(path, store, tables_, settings_, messages_);
+livro::EfdFileResult livro::EfdImporter::ImportFile(const std::string& path,
+                                                    const livro::EfdProgress& progress) {
+  livro::EfdStore store(db_);
+  livro::EfdFileImport file(path, store, tables_, settings_, messages_);
   return file.Run(progress);
 }
 
 TDateTime EfdFileStart(const std::string& path) {
   try {
-    TkEfdLineReader reader(path, true);
+    livro::EfdLineReader reader(path, true);
     if (!reader.Next() || !reader.WellFormed() || reader.Line().Reg() != "0000") return 0;
     TDateTime date = 0;
     return ParseEfdDate(reader.Line().Field(4), date) ? date : 0;
@@ -34,7 +35,7 @@ TDateTime EfdFileStart(const std::string& path) {
   }
 }
 
-std::string MonthSummaryLine(const TkEfdMonthSummary& month) {
+std::string MonthSummaryLine(const livro::EfdMonthSummary& month) {
   return fmt::format("{} ({}:{}) {:02d}/{}: {} {}, valor contábil {}", month.Estabelecimento,
                      month.Key.Empresa, month.Key.Estab, MonthOf(month.Inicio),
                      YearOf(month.Inicio), month.Linhas,

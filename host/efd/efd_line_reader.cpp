@@ -23,7 +23,7 @@ bool EndOfRaw(std::string& raw) {
 
 }  // namespace
 
-bool TkEfdLine::Split(std::string_view text) {
+bool livro::EfdLine::Split(std::string_view text) {
   fields_.clear();
   if (text.size() < 2 || text.front() != '|' || text.back() != '|') return false;
   std::size_t start = 1;
@@ -36,7 +36,7 @@ bool TkEfdLine::Split(std::string_view text) {
   return true;
 }
 
-TkEfdLineReader::TkEfdLineReader(const std::string& path, bool utf8)
+livro::EfdLineReader::EfdLineReader(const std::string& path, bool utf8)
     : file_(std::fopen(path.c_str(), "rb")), utf8_(utf8), buffer_(kBufferSize) {
   if (!file_) {
     throw Exception("Não foi possível abrir o arquivo " + path + ": " + std::strerror(errno));
@@ -46,10 +46,10 @@ TkEfdLineReader::TkEfdLineReader(const std::string& path, bool utf8)
   fileSize_ = ec ? 0 : size;
 }
 
-TkEfdLineReader::~TkEfdLineReader() = default;
+livro::EfdLineReader::~EfdLineReader() = default;
 
-bool TkEfdLineReader::IsUtf8File(const std::string& path) {
-  TkEfdLineReader reader(path, true);
+bool livro::EfdLineReader::IsUtf8File(const std::string& path) {
+  livro::EfdLineReader reader(path, true);
   std::string raw;
   while (reader.ReadRawLine(raw)) {
     if (!IsValidUtf8(raw)) return false;
@@ -58,7 +58,7 @@ bool TkEfdLineReader::IsUtf8File(const std::string& path) {
   return true;
 }
 
-bool TkEfdLineReader::ReadRawLine(std::string& raw) {
+bool livro::EfdLineReader::ReadRawLine(std::string& raw) {
   raw.clear();
   for (;;) {
     if (begin_ == end_) {
@@ -85,7 +85,7 @@ bool TkEfdLineReader::ReadRawLine(std::string& raw) {
   }
 }
 
-bool TkEfdLineReader::Next() {
+bool livro::EfdLineReader::Next() {
   if (sawClosing_) return false;
   if (!ReadRawLine(raw_)) return false;
   ++lineNumber_;

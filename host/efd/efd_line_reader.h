@@ -1,4 +1,4 @@
-// TkEfdLineReader: reads an EFD file line by line, decoded to UTF-8 and split on "|".
+// EfdLineReader: reads an EFD file line by line, decoded to UTF-8 and split on "|".
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,10 @@
 #include <string_view>
 #include <vector>
 
+namespace livro {
+
 /// One line of an EFD file split into its fields: Field(1) is the record type (REG).
-class TkEfdLine {
+class EfdLine {
  public:
   /// Splits `text` ("|REG|a|b|"); false when it does not begin and end with "|".
   bool Split(std::string_view text);
@@ -26,13 +28,13 @@ class TkEfdLine {
 
 /// Reads a file once, front to back, with a bounded buffer; stops after the "|9999|" line (what
 /// follows it, such as a signature block, is never read as lines).
-class TkEfdLineReader {
+class EfdLineReader {
  public:
   /// Opens `path`; raises Exception when it cannot be read.
-  TkEfdLineReader(const std::string& path, bool utf8);
-  ~TkEfdLineReader();
-  TkEfdLineReader(const TkEfdLineReader&) = delete;
-  TkEfdLineReader& operator=(const TkEfdLineReader&) = delete;
+  EfdLineReader(const std::string& path, bool utf8);
+  ~EfdLineReader();
+  EfdLineReader(const EfdLineReader&) = delete;
+  EfdLineReader& operator=(const EfdLineReader&) = delete;
 
   /// Whether the bytes of the file up to its "|9999|" line are valid UTF-8 (else they are read
   /// as ISO-8859-1 / Windows-1252).
@@ -43,7 +45,7 @@ class TkEfdLineReader {
   /// The line's text in UTF-8, without its line end.
   const std::string& Text() const { return text_; }
   /// The line split into fields; false from Split when the line is not "|...|".
-  const TkEfdLine& Line() const { return line_; }
+  const EfdLine& Line() const { return line_; }
   bool WellFormed() const { return wellFormed_; }
   long LineNumber() const { return lineNumber_; }
   bool SawClosing() const { return sawClosing_; }
@@ -64,10 +66,12 @@ class TkEfdLineReader {
   bool eof_ = false;
   std::string raw_;
   std::string text_;
-  TkEfdLine line_;
+  EfdLine line_;
   bool wellFormed_ = false;
   long lineNumber_ = 0;
   bool sawClosing_ = false;
   std::uint64_t bytesRead_ = 0;
   std::uint64_t fileSize_ = 0;
 };
+
+}  // namespace livro

@@ -16,7 +16,7 @@ std::vector<std::string> WithRest(std::vector<std::string> lines, std::size_t to
 
 }  // namespace
 
-std::string TkEfdMessages::Format(const TkEfdPlace& place, const std::string& text) {
+std::string livro::EfdMessages::Format(const livro::EfdPlace& place, const std::string& text) {
   std::string where = place.File;
   if (place.Line > 0) where += fmt::format(", linha {}", place.Line);
   if (!place.Reg.empty()) where += fmt::format(", registro {}", place.Reg);
@@ -24,25 +24,25 @@ std::string TkEfdMessages::Format(const TkEfdPlace& place, const std::string& te
   return EscapeControls(where + ": " + text);
 }
 
-void TkEfdMessages::Error(const TkEfdPlace& place, const std::string& text) {
+void livro::EfdMessages::Error(const livro::EfdPlace& place, const std::string& text) {
   if (errors_.size() < kMaxShown) errors_.push_back(Format(place, text));
   ++errorCount_;
 }
 
-void TkEfdMessages::Warning(const TkEfdPlace& place, const std::string& text) {
+void livro::EfdMessages::Warning(const livro::EfdPlace& place, const std::string& text) {
   if (warnings_.size() < kMaxShown) warnings_.push_back(Format(place, text));
   ++warningCount_;
 }
 
-void TkEfdMessages::Warning(const std::string& text) {
+void livro::EfdMessages::Warning(const std::string& text) {
   if (warnings_.size() < kMaxShown) warnings_.push_back(EscapeControls(text));
   ++warningCount_;
 }
 
-std::vector<std::string> TkEfdMessages::ErrorLines() const {
+std::vector<std::string> livro::EfdMessages::ErrorLines() const {
   return WithRest(errors_, errorCount_, "erros");
 }
 
-std::vector<std::string> TkEfdMessages::WarningLines() const {
+std::vector<std::string> livro::EfdMessages::WarningLines() const {
   return WithRest(warnings_, warningCount_, "avisos");
 }

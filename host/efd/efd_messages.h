@@ -5,8 +5,10 @@
 #include <string_view>
 #include <vector>
 
+namespace livro {
+
 /// Where a message points: the file, its line and record, and the field (name and position).
-struct TkEfdPlace {
+struct EfdPlace {
   std::string File;
   long Line = 0;
   std::string Reg;
@@ -15,15 +17,15 @@ struct TkEfdPlace {
 };
 
 /// Collects the messages of a run: the first kMaxShown of each kind in full, then a count.
-class TkEfdMessages {
+class EfdMessages {
  public:
   static constexpr std::size_t kMaxShown = 20;
 
   /// "arquivo, linha N, registro R, campo F (posição P): text".
-  static std::string Format(const TkEfdPlace& place, const std::string& text);
+  static std::string Format(const EfdPlace& place, const std::string& text);
 
-  void Error(const TkEfdPlace& place, const std::string& text);
-  void Warning(const TkEfdPlace& place, const std::string& text);
+  void Error(const EfdPlace& place, const std::string& text);
+  void Warning(const EfdPlace& place, const std::string& text);
   /// A warning about a file as a whole (its checks of totals).
   void Warning(const std::string& text);
   std::size_t ErrorCount() const { return errorCount_; }
@@ -38,3 +40,5 @@ class TkEfdMessages {
   std::size_t errorCount_ = 0;
   std::size_t warningCount_ = 0;
 };
+
+}  // namespace livro

@@ -7,8 +7,10 @@
 
 #include "host/base/date_time.h"
 
+namespace livro {
+
 /// An establishment as the file's 0000 and 0005 records describe it.
-struct TkEfdEstabData {
+struct EfdEstabData {
   std::string Nome;
   std::string Cnpj;
   std::string Cpf;
@@ -19,13 +21,13 @@ struct TkEfdEstabData {
   const std::string* Municipio = nullptr;  // name from the shipped table; null when unknown
 };
 
-struct TkEfdEstabKey {
+struct EfdEstabKey {
   int Empresa = 0;
   int Estab = 0;
 };
 
 /// One fiscal entry (LCTOFIS) from one analytic record.
-struct TkEfdLancamento {
+struct EfdLancamento {
   TDateTime Data = 0;
   char Origem = 'A';
   std::string Cfop;
@@ -43,7 +45,7 @@ struct TkEfdLancamento {
 };
 
 /// One line of the summary of values (APURACAOICMS).
-struct TkEfdSummaryLine {
+struct EfdSummaryLine {
   int Classif = 0;
   int Codigo = 0;
   std::optional<std::string> Seq;  // null on title lines
@@ -52,9 +54,11 @@ struct TkEfdSummaryLine {
 };
 
 /// One row of the ICMS to collect (ICMSRECOLHER).
-struct TkEfdToCollect {
+struct EfdToCollect {
   int Ordem = 0;
   TDateTime Vencimento = 0;
   std::int64_t Proprio = 0;
   std::int64_t St = 0;
 };
+
+}  // namespace livro

@@ -11,7 +11,7 @@ using livro::EfdRecordSpec;
 
 namespace {
 
-using F = TkEfdFileImport;
+using F = livro::EfdFileImport;
 
 // The analytic records: every record of the layout that carries a CST, a CFOP and amounts and
 // feeds the total debits or credits of E110.
@@ -165,7 +165,7 @@ constexpr std::array kRecords = {
     Do("E310", 14, &F::OnE310),
     Do("E316", 9, &F::OnE316),
     Do("E990", 0, &F::OnClose),
-    // Block 9: the counts (checked by TkEfdCounts).
+    // Block 9: the counts (checked by EfdCounts).
     Do("9001", 0, &F::OnNothing),
     Do("9900", 0, &F::OnNothing),
     Do("9990", 0, &F::OnNothing),
@@ -174,7 +174,7 @@ constexpr std::array kRecords = {
 
 }  // namespace
 
-const EfdRecordSpec* TkEfdFileImport::FindRecord(std::string_view reg) {
+const EfdRecordSpec* livro::EfdFileImport::FindRecord(std::string_view reg) {
   static const std::unordered_map<std::string_view, const EfdRecordSpec*> byName = [] {
     std::unordered_map<std::string_view, const EfdRecordSpec*> map;
     for (const EfdRecordSpec& spec : kRecords) map.emplace(spec.Reg, &spec);

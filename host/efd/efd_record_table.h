@@ -5,9 +5,13 @@
 #include <cstddef>
 #include <string_view>
 
-class TkEfdFileImport;
-class TkEfdFieldReader;
-class TkEfdLine;
+namespace livro {
+
+class EfdFileImport;
+class EfdFieldReader;
+class EfdLine;
+
+}  // namespace livro
 
 namespace livro {
 
@@ -53,8 +57,8 @@ struct EfdDocumentLayout {
 };
 
 struct EfdRecordSpec;
-using EfdRecordHandler = void (TkEfdFileImport::*)(const EfdRecordSpec&, TkEfdFieldReader&,
-                                                   const TkEfdLine&);
+using EfdRecordHandler = void (EfdFileImport::*)(const EfdRecordSpec&, EfdFieldReader&,
+                                                 const EfdLine&);
 
 /// One record type: its name, the fields a line must have at least, the handler and layouts.
 struct EfdRecordSpec {

@@ -11,14 +11,14 @@ namespace {
 constexpr const char* kMunicipiosFile = "municipios_rs.tsv";
 constexpr const char* kCfopFile = "cfop.tsv";
 
-struct TkUf {
+struct Uf {
   std::string_view Ibge;
   std::string_view Sigla;
   std::string_view Nome;
 };
 
 // IBGE codes of the units of the federation, with their names as ESTADO keeps them.
-constexpr std::array<TkUf, 27> kUfs = {{
+constexpr std::array<Uf, 27> kUfs = {{
     {"11", "RO", "RONDÔNIA"},
     {"12", "AC", "ACRE"},
     {"13", "AM", "AMAZONAS"},
@@ -70,32 +70,32 @@ std::unordered_map<std::string, std::string> ReadTable(const std::string& path) 
 
 }  // namespace
 
-TkEfdReferenceTables TkEfdReferenceTables::Load(const std::string& dir) {
-  TkEfdReferenceTables tables;
+livro::EfdReferenceTables livro::EfdReferenceTables::Load(const std::string& dir) {
+  livro::EfdReferenceTables tables;
   tables.municipios_ = ReadTable(dir + "/" + kMunicipiosFile);
   tables.cfops_ = ReadTable(dir + "/" + kCfopFile);
   return tables;
 }
 
-const std::string* TkEfdReferenceTables::Municipio(std::string_view ibgeCode) const {
+const std::string* livro::EfdReferenceTables::Municipio(std::string_view ibgeCode) const {
   const auto it = municipios_.find(std::string(ibgeCode));
   return it == municipios_.end() ? nullptr : &it->second;
 }
 
-const std::string* TkEfdReferenceTables::Cfop(std::string_view code) const {
+const std::string* livro::EfdReferenceTables::Cfop(std::string_view code) const {
   const auto it = cfops_.find(std::string(code));
   return it == cfops_.end() ? nullptr : &it->second;
 }
 
 std::string_view UfFromIbgeCode(std::string_view twoDigits) {
-  for (const TkUf& uf : kUfs)
+  for (const Uf& uf : kUfs)
     if (uf.Ibge == twoDigits) return uf.Sigla;
   return {};
 }
 
 std::string_view NomeEstado(std::string_view uf) {
   if (uf == "EX") return "EXTERIOR";
-  for (const TkUf& u : kUfs)
+  for (const Uf& u : kUfs)
     if (u.Sigla == uf) return u.Nome;
   return {};
 }

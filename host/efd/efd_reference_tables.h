@@ -6,11 +6,13 @@
 #include <string_view>
 #include <unordered_map>
 
+namespace livro {
+
 /// The two tables read from their files ("code<TAB>text" lines; "#" lines are comments).
-class TkEfdReferenceTables {
+class EfdReferenceTables {
  public:
   /// Reads both files of `dir`; raises Exception when one is missing or malformed.
-  static TkEfdReferenceTables Load(const std::string& dir);
+  static EfdReferenceTables Load(const std::string& dir);
 
   /// The municipality's name, or null for a code outside the table.
   const std::string* Municipio(std::string_view ibgeCode) const;
@@ -23,6 +25,8 @@ class TkEfdReferenceTables {
   std::unordered_map<std::string, std::string> municipios_;
   std::unordered_map<std::string, std::string> cfops_;
 };
+
+}  // namespace livro
 
 /// The state ("RS") of an IBGE state code (the first two digits of a municipality code); empty
 /// for an unknown code.

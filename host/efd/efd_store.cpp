@@ -137,19 +137,19 @@ TVariant Date(TDateTime d) {
 
 }  // namespace
 
-TkEfdStore::TkEfdStore(TkDatabase& db) : db_(db) {}
+livro::EfdStore::EfdStore(livro::Database& db) : db_(db) {}
 
-TkEfdStore::~TkEfdStore() = default;
+livro::EfdStore::~EfdStore() = default;
 
-void TkEfdStore::PrepareConnection(TkDatabase& db) {
+void livro::EfdStore::PrepareConnection(livro::Database& db) {
   // A server keeps its own cache settings.
-  if (db.Backend() == TkDbBackend::Sqlite) db.ExecScript("PRAGMA cache_size = -32768");
+  if (db.Backend() == livro::DbBackend::Sqlite) db.ExecScript("PRAGMA cache_size = -32768");
 }
 
 namespace {
 
-bool HasColumn(TkDatabase& db, const std::string& table, const std::string& column) {
-  const char* sql = db.Backend() == TkDbBackend::Postgres
+bool HasColumn(livro::Database& db, const std::string& table, const std::string& column) {
+  const char* sql = db.Backend() == livro::DbBackend::Postgres
                         ? "select attname as NAME from pg_attribute where attrelid = "
                           "to_regclass(lower(?)) and attnum > 0 and not attisdropped and "
                           "upper(attname) = upper(?)"
@@ -161,7 +161,7 @@ bool HasColumn(TkDatabase& db, const std::string& table, const std::string& colu
 
 }  // namespace
 
-void TkEfdStore::PrepareSchema(TkDatabase& db) {
+void livro::EfdStore::PrepareSchema(livro::Database& db) {
   if (!HasColumn(db, "LCTOFIS", "EXTEMPORANEO"))
     db.ExecScript("ALTER TABLE LCTOFIS ADD COLUMN EXTEMPORANEO TEXT");
   db.ExecScript(
@@ -169,7 +169,7 @@ void TkEfdStore::PrepareSchema(TkDatabase& db) {
       "DATALCTOFIS) WHERE EXTEMPORANEO = '1'");
 }
 
-const std::vector<std::string>& TkEfdStore::Tables() {
+const std::vector<std::string>& livro::EfdStore::Tables() {
   static const std::vector<std::string> tables{"EMPRESA",      "ESTAB",        "OPCAOICMSRS",
                                                "CONTADOR",     "CONTADORCPF",  "ESTADO",
                                                "CFOP",         "LCTOFIS",      "PERIODOAPURADOFIS",
@@ -177,7 +177,7 @@ const std::vector<std::string>& TkEfdStore::Tables() {
   return tables;
 }
 
-void TkEfdStore::LockForImport(TkDatabase& db) {
+void livro::EfdStore::LockForImport(livro::Database& db) {
   // The lock of the key of ESTAB without values: an import may add any establishment.
   try {
     db.LockRowsForUpdate("ESTAB", TSqlExpr("1 = 0"));
@@ -192,8 +192,8 @@ void TkEfdStore::LockForImport(TkDatabase& db) {
   }
 }
 
-TkClientDataSet& TkEfdStore::Run(const char* sql, const std::vector<TVariant>& values,
-                                 int maxRows) {
+TkClientDataSet& livro::EfdStore::Run(const char* sql, const std::vector<TVariant>& values,
+                                      int maxRows) {
   std::unique_ptr<TkClientDataSet>& query = queries_[sql];
   if (!query) {
     query = ExecutarSQL(sql, values, true, true, maxRows, {}, &db_, true);
@@ -204,25 +204,26 @@ TkClientDataSet& TkEfdStore::Run(const char* sql, const std::vector<TVariant>& v
   return *query;
 }
 
-int TkEfdStore::NextCode(const char* sql, const std::vector<TVariant>& values) {
+int livro::EfdStore::NextCode(const char* sql, const std::vector<TVariant>& values) {
   return static_cast<int>(Run(sql, values).Fields(0).AsInteger());
 }
 
-TkEfdEstabKey TkEfdStore::SaveEstablishment(const TkEfdEstabData& data, bool& created) {
+livro::EfdEstabKey livro::EfdStore::SaveEstablishment(const livro::EfdEstabData& data,
+                                                      bool& created) {
   const bool porCnpj = !data.Cnpj.empty();
   const std::string inscr = porCnpj ? data.Cnpj : data.Cpf;
   const TVariant municipio = data.Municipio ? TVariant(*data.Municipio) : TVariant::Null();
   TkClientDataSet& found = Run(kSqlFindEstab, {inscr});
   if (!found.IsEmpty()) {
     created = false;
-    const TkEfdEstabKey key{static_cast<int>(found.Fields(0).AsInteger()),
-                            static_cast<int>(found.Fields(1).AsInteger())};
+    const livro::EfdEstabKey key{static_cast<int>(found.Fields(0).AsInteger()),
+                                 static_cast<int>(found.Fields(1).AsInteger())};
     Run(kSqlUpdateEstab, {data.Nome, TextOrNull(data.Ie), data.Uf, TextOrNull(data.Endereco),
                           municipio, key.Empresa, key.Estab});
     return key;
   }
   created = true;
-  TkEfdEstabKey key;
+  livro::EfdEstabKey key;
   if (porCnpj) {
     TkClientDataSet& company = Run(kSqlFindCompanyByRoot, {inscr.substr(0, kCnpjRoot)});
     if (!company.IsEmpty()) key.Empresa = static_cast<int>(company.Fields(0).AsInteger());
@@ -237,12 +238,12 @@ TkEfdEstabKey TkEfdStore::SaveEstablishment(const TkEfdEstabData& data, bool& cr
   return key;
 }
 
-void TkEfdStore::AddRegime(const TkEfdEstabKey& key, int regime, TDateTime from) {
+void livro::EfdStore::AddRegime(const livro::EfdEstabKey& key, int regime, TDateTime from) {
   Run(kSqlInsertRegime, {key.Empresa, key.Estab, Date(from), regime});
 }
 
-void TkEfdStore::SaveAccountant(const std::string& cpf, const std::string& nome,
-                                const std::string& crc) {
+void livro::EfdStore::SaveAccountant(const std::string& cpf, const std::string& nome,
+                                     const std::string& crc) {
   TkClientDataSet& found = Run(kSqlFindAccountant, {cpf});
   if (!found.IsEmpty()) {
     const auto codigo = found.Fields(0).AsInteger();
@@ -254,7 +255,7 @@ void TkEfdStore::SaveAccountant(const std::string& cpf, const std::string& nome,
   Run(kSqlInsertAccountantCpf, {cpf, codigo});
 }
 
-std::vector<std::pair<TDateTime, TDateTime>> TkEfdStore::OverlappingPeriods(
+std::vector<std::pair<TDateTime, TDateTime>> livro::EfdStore::OverlappingPeriods(
     const std::string& inscricao, TDateTime first, TDateTime last) {
   std::vector<std::pair<TDateTime, TDateTime>> periods;
   if (inscricao.empty() || first == 0 || last == 0) return periods;
@@ -265,7 +266,7 @@ std::vector<std::pair<TDateTime, TDateTime>> TkEfdStore::OverlappingPeriods(
   return periods;
 }
 
-void TkEfdStore::ClearRange(const TkEfdEstabKey& key, TDateTime first, TDateTime last) {
+void livro::EfdStore::ClearRange(const livro::EfdEstabKey& key, TDateTime first, TDateTime last) {
   FlushLancamentos();
   const std::vector<TVariant> range{key.Empresa, key.Estab, Date(first), Date(last)};
   Run(kSqlDeleteLancamentos, range, 1);
@@ -275,12 +276,13 @@ void TkEfdStore::ClearRange(const TkEfdEstabKey& key, TDateTime first, TDateTime
   Run(kSqlDeleteObservations, {key.Empresa, key.Estab, kTipoLivroICMS, Date(first), Date(last)}, 1);
 }
 
-int TkEfdStore::NextLancamentoId(const TkEfdEstabKey& key) {
+int livro::EfdStore::NextLancamentoId(const livro::EfdEstabKey& key) {
   FlushLancamentos();
   return NextCode(kSqlNextLancamento, {key.Empresa, key.Estab});
 }
 
-void TkEfdStore::InsertLancamento(const TkEfdEstabKey& key, int id, const TkEfdLancamento& r) {
+void livro::EfdStore::InsertLancamento(const livro::EfdEstabKey& key, int id,
+                                       const livro::EfdLancamento& r) {
   const TVariant values[] = {key.Empresa,
                              key.Estab,
                              id,
@@ -302,7 +304,7 @@ void TkEfdStore::InsertLancamento(const TkEfdEstabKey& key, int id, const TkEfdL
   if (++pendingRows_ == kLancamentosPorInsert) FlushLancamentos();
 }
 
-void TkEfdStore::FlushLancamentos() {
+void livro::EfdStore::FlushLancamentos() {
   if (pendingRows_ == 0) return;
   if (pendingRows_ == kLancamentosPorInsert) {
     if (batchSql_.empty()) batchSql_ = InsertLancamentos(kLancamentosPorInsert);
@@ -315,39 +317,39 @@ void TkEfdStore::FlushLancamentos() {
   pendingRows_ = 0;
 }
 
-void TkEfdStore::InsertPeriod(const TkEfdEstabKey& key, TDateTime first, TDateTime last) {
+void livro::EfdStore::InsertPeriod(const livro::EfdEstabKey& key, TDateTime first, TDateTime last) {
   Run(kSqlInsertPeriod, {key.Empresa, key.Estab, kTipoImpostoICMS, Date(first), Date(last)});
 }
 
-void TkEfdStore::InsertSummaryLine(const TkEfdEstabKey& key, TDateTime first, TDateTime last,
-                                   const TkEfdSummaryLine& line) {
+void livro::EfdStore::InsertSummaryLine(const livro::EfdEstabKey& key, TDateTime first,
+                                        TDateTime last, const livro::EfdSummaryLine& line) {
   Run(kSqlInsertSummary,
       {key.Empresa, key.Estab, Date(first), Date(last), line.Classif, line.Codigo,
        line.Seq ? TVariant(*line.Seq) : TVariant::Null(), line.Descricao,
        line.Valor ? TVariant(CentsToReal(*line.Valor)) : TVariant::Null()});
 }
 
-void TkEfdStore::InsertToCollect(const TkEfdEstabKey& key, TDateTime first, TDateTime last,
-                                 const TkEfdToCollect& row) {
+void livro::EfdStore::InsertToCollect(const livro::EfdEstabKey& key, TDateTime first,
+                                      TDateTime last, const livro::EfdToCollect& row) {
   Run(kSqlInsertToCollect, {key.Empresa, key.Estab, Date(first), Date(last), row.Ordem,
                             Date(row.Vencimento), CentsToReal(row.Proprio), CentsToReal(row.St)});
 }
 
-void TkEfdStore::InsertObservation(const TkEfdEstabKey& key, TDateTime first, TDateTime last,
-                                   int seq, const std::string& text) {
+void livro::EfdStore::InsertObservation(const livro::EfdEstabKey& key, TDateTime first,
+                                        TDateTime last, int seq, const std::string& text) {
   Run(kSqlInsertObservation,
       {key.Empresa, key.Estab, kTipoLivroICMS, Date(first), Date(last), seq, text});
 }
 
-bool TkEfdStore::HasCfop(const std::string& code) {
+bool livro::EfdStore::HasCfop(const std::string& code) {
   return !Run(kSqlFindCfop, {code}).IsEmpty();
 }
 
-void TkEfdStore::InsertCfop(const std::string& code, const std::string& description) {
+void livro::EfdStore::InsertCfop(const std::string& code, const std::string& description) {
   Run(kSqlInsertCfop, {code, description});
 }
 
-void TkEfdStore::EnsureEstado(const std::string& uf) {
+void livro::EfdStore::EnsureEstado(const std::string& uf) {
   if (!Run(kSqlFindEstado, {uf}).IsEmpty()) return;
   const std::string_view nome = NomeEstado(uf);
   if (nome.empty()) return;

@@ -1,4 +1,4 @@
-// TkEfdStore: the database writes of an EFD import, every value bound, statements kept prepared.
+// EfdStore: the database writes of an EFD import, every value bound, statements kept prepared.
 #pragma once
 
 #include <map>
@@ -9,20 +9,22 @@
 #include "host/db/database.h"
 #include "host/efd/efd_model.h"
 
-class TkEfdStore {
+namespace livro {
+
+class EfdStore {
  public:
-  explicit TkEfdStore(TkDatabase& db);
-  ~TkEfdStore();
-  TkEfdStore(const TkEfdStore&) = delete;
-  TkEfdStore& operator=(const TkEfdStore&) = delete;
+  explicit EfdStore(Database& db);
+  ~EfdStore();
+  EfdStore(const EfdStore&) = delete;
+  EfdStore& operator=(const EfdStore&) = delete;
 
   /// Gives the connection a larger page cache for a bulk import (bounded: 32 MiB); a back end
   /// without the setting ignores it.
-  static void PrepareConnection(TkDatabase& db);
+  static void PrepareConnection(Database& db);
 
   /// Inside the run's transaction: gives LCTOFIS of a database made before it had one the
   /// column EXTEMPORANEO, and its partial index of late rows.
-  static void PrepareSchema(TkDatabase& db);
+  static void PrepareSchema(Database& db);
 
   /// The tables an import reads and writes.
   static const std::vector<std::string>& Tables();
@@ -30,12 +32,12 @@ class TkEfdStore {
   /// (up to the busy timeout), so two imports never interleave their deletes and inserts. SQLite's
   /// write transaction already excludes them; on PostgreSQL a transaction lock is taken. Raises
   /// EDatabaseError with a Portuguese message when the wait runs out.
-  static void LockForImport(TkDatabase& db);
+  static void LockForImport(Database& db);
 
   /// The establishment of the CNPJ (or CPF); a new one gets the next codes, grouped into the
   /// company of its CNPJ root. Existing ones take what the file carries and keep the rest.
-  TkEfdEstabKey SaveEstablishment(const TkEfdEstabData& data, bool& created);
-  void AddRegime(const TkEfdEstabKey& key, int regime, TDateTime from);
+  EfdEstabKey SaveEstablishment(const EfdEstabData& data, bool& created);
+  void AddRegime(const EfdEstabKey& key, int regime, TDateTime from);
   /// The accountant of the CPF (CONTADORCPF); a new one gets the next code.
   void SaveAccountant(const std::string& cpf, const std::string& nome, const std::string& crc);
   /// The periods already imported for the establishment of the CNPJ or CPF `inscricao` that
@@ -45,17 +47,17 @@ class TkEfdStore {
                                                                   TDateTime first, TDateTime last);
   /// Removes what an import of the range writes: entries dated in it, and the periods starting
   /// in it with their summary, ICMS to collect and observations.
-  void ClearRange(const TkEfdEstabKey& key, TDateTime first, TDateTime last);
-  int NextLancamentoId(const TkEfdEstabKey& key);
+  void ClearRange(const EfdEstabKey& key, TDateTime first, TDateTime last);
+  int NextLancamentoId(const EfdEstabKey& key);
   /// Adds an entry; entries are written in batches (all of them by FlushLancamentos).
-  void InsertLancamento(const TkEfdEstabKey& key, int id, const TkEfdLancamento& row);
+  void InsertLancamento(const EfdEstabKey& key, int id, const EfdLancamento& row);
   void FlushLancamentos();
-  void InsertPeriod(const TkEfdEstabKey& key, TDateTime first, TDateTime last);
-  void InsertSummaryLine(const TkEfdEstabKey& key, TDateTime first, TDateTime last,
-                         const TkEfdSummaryLine& line);
-  void InsertToCollect(const TkEfdEstabKey& key, TDateTime first, TDateTime last,
-                       const TkEfdToCollect& row);
-  void InsertObservation(const TkEfdEstabKey& key, TDateTime first, TDateTime last, int seq,
+  void InsertPeriod(const EfdEstabKey& key, TDateTime first, TDateTime last);
+  void InsertSummaryLine(const EfdEstabKey& key, TDateTime first, TDateTime last,
+                         const EfdSummaryLine& line);
+  void InsertToCollect(const EfdEstabKey& key, TDateTime first, TDateTime last,
+                       const EfdToCollect& row);
+  void InsertObservation(const EfdEstabKey& key, TDateTime first, TDateTime last, int seq,
                          const std::string& text);
   bool HasCfop(const std::string& code);
   void InsertCfop(const std::string& code, const std::string& description);
@@ -66,9 +68,11 @@ class TkEfdStore {
   TkClientDataSet& Run(const char* sql, const std::vector<TVariant>& values, int maxRows = -1);
   int NextCode(const char* sql, const std::vector<TVariant>& values);
 
-  TkDatabase& db_;
+  Database& db_;
   std::map<const char*, std::unique_ptr<TkClientDataSet>> queries_;
   std::string batchSql_;
   std::vector<TVariant> pendingValues_;
   std::size_t pendingRows_ = 0;
 };
+
+}  // namespace livro

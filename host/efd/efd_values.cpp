@@ -64,29 +64,31 @@ std::string FormatCents(std::int64_t cents) {
   return fmt::format("{}{},{:02}", negative ? "-" : "", whole, abs % 100);
 }
 
-TkEfdFieldReader::TkEfdFieldReader(const TkEfdLine& line, const std::string& file, long lineNumber,
-                                   TkEfdMessages& messages)
+livro::EfdFieldReader::EfdFieldReader(const livro::EfdLine& line, const std::string& file,
+                                      long lineNumber, livro::EfdMessages& messages)
     : line_(line), file_(file), lineNumber_(lineNumber), messages_(messages) {}
 
-TkEfdPlace TkEfdFieldReader::Place(std::size_t position, const char* name) const {
-  return TkEfdPlace{file_, lineNumber_, std::string(line_.Reg()), name, position};
+livro::EfdPlace livro::EfdFieldReader::Place(std::size_t position, const char* name) const {
+  return livro::EfdPlace{file_, lineNumber_, std::string(line_.Reg()), name, position};
 }
 
-void TkEfdFieldReader::Error(std::size_t position, const char* name, const std::string& text) {
+void livro::EfdFieldReader::Error(std::size_t position, const char* name, const std::string& text) {
   messages_.Error(Place(position, name), text);
 }
 
-void TkEfdFieldReader::Warning(std::size_t position, const char* name, const std::string& text) {
+void livro::EfdFieldReader::Warning(std::size_t position, const char* name,
+                                    const std::string& text) {
   messages_.Warning(Place(position, name), text);
 }
 
-std::string TkEfdFieldReader::Required(std::size_t position, const char* name) {
+std::string livro::EfdFieldReader::Required(std::size_t position, const char* name) {
   std::string text = Text(position);
   if (text.empty()) Error(position, name, "campo obrigatório vazio");
   return text;
 }
 
-std::string TkEfdFieldReader::StoredText(std::size_t position, const char* name, bool required) {
+std::string livro::EfdFieldReader::StoredText(std::size_t position, const char* name,
+                                              bool required) {
   std::string text = required ? Required(position, name) : Text(position);
   bool replaced = false;
   std::string clean = ReplaceControls(text, replaced);
@@ -96,7 +98,7 @@ std::string TkEfdFieldReader::StoredText(std::size_t position, const char* name,
   return clean;
 }
 
-std::int64_t TkEfdFieldReader::Amount(std::size_t position, const char* name) {
+std::int64_t livro::EfdFieldReader::Amount(std::size_t position, const char* name) {
   const std::string_view text = line_.Field(position);
   if (text.empty()) return 0;
   std::int64_t cents = 0;
@@ -107,7 +109,7 @@ std::int64_t TkEfdFieldReader::Amount(std::size_t position, const char* name) {
   return cents;
 }
 
-std::int64_t TkEfdFieldReader::MandatoryAmount(std::size_t position, const char* name) {
+std::int64_t livro::EfdFieldReader::MandatoryAmount(std::size_t position, const char* name) {
   if (line_.Field(position).empty()) {
     Warning(position, name, "valor obrigatório vazio, lido como zero");
     return 0;
@@ -115,7 +117,7 @@ std::int64_t TkEfdFieldReader::MandatoryAmount(std::size_t position, const char*
   return Amount(position, name);
 }
 
-TDateTime TkEfdFieldReader::Date(std::size_t position, const char* name) {
+TDateTime livro::EfdFieldReader::Date(std::size_t position, const char* name) {
   const std::string_view text = line_.Field(position);
   TDateTime date = 0;
   if (!ParseEfdDate(text, date)) {
@@ -125,7 +127,7 @@ TDateTime TkEfdFieldReader::Date(std::size_t position, const char* name) {
   return date;
 }
 
-bool TkEfdFieldReader::OptionalDate(std::size_t position, const char* name, TDateTime& date) {
+bool livro::EfdFieldReader::OptionalDate(std::size_t position, const char* name, TDateTime& date) {
   if (line_.Field(position).empty()) return false;
   date = Date(position, name);
   return date != 0;

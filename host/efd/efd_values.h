@@ -22,12 +22,14 @@ inline double CentsToReal(std::int64_t cents) {
   return static_cast<double>(cents) / 100.0;
 }
 
+namespace livro {
+
 /// Reads the fields of one line; what it cannot read becomes an error (or, for an empty
 /// mandatory amount, a warning and zero) naming the line, the record and the field.
-class TkEfdFieldReader {
+class EfdFieldReader {
  public:
-  TkEfdFieldReader(const TkEfdLine& line, const std::string& file, long lineNumber,
-                   TkEfdMessages& messages);
+  EfdFieldReader(const EfdLine& line, const std::string& file, long lineNumber,
+                 EfdMessages& messages);
 
   std::string Text(std::size_t position) const { return std::string(line_.Field(position)); }
   /// A field that must not be empty (an error when it is).
@@ -45,11 +47,13 @@ class TkEfdFieldReader {
   bool OptionalDate(std::size_t position, const char* name, TDateTime& date);
   void Error(std::size_t position, const char* name, const std::string& text);
   void Warning(std::size_t position, const char* name, const std::string& text);
-  TkEfdPlace Place(std::size_t position, const char* name) const;
+  EfdPlace Place(std::size_t position, const char* name) const;
 
  private:
-  const TkEfdLine& line_;
+  const EfdLine& line_;
   const std::string& file_;
   long lineNumber_;
-  TkEfdMessages& messages_;
+  EfdMessages& messages_;
 };
+
+}  // namespace livro

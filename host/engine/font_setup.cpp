@@ -16,8 +16,8 @@ constexpr double kSmallestFontSize = 1.0;
 
 }  // namespace
 
-TkFontDescriptionPtr MakeFontDescription(const TkpqFont& font) {
-  TkFontDescriptionPtr description(pango_font_description_new());
+livro::FontDescriptionPtr MakeFontDescription(const livro::pqFont& font) {
+  livro::FontDescriptionPtr description(pango_font_description_new());
   pango_font_description_set_family(description.get(),
                                     font.Name.empty() ? kDefaultFontFamily : font.Name.c_str());
   pango_font_description_set_absolute_size(description.get(),
@@ -31,7 +31,7 @@ TkFontDescriptionPtr MakeFontDescription(const TkpqFont& font) {
 
 void ConfigureTextContext(PangoContext* context) {
   pango_cairo_context_set_resolution(context, kPointsDpi);
-  TkCPtr<cairo_font_options_t> options(cairo_font_options_create());
+  livro::CPtr<cairo_font_options_t> options(cairo_font_options_create());
   cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
   pango_cairo_context_set_font_options(context, options.get());

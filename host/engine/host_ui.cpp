@@ -3,12 +3,12 @@
 
 #include "host/base/run_context.h"
 
-TkHostUI::~TkHostUI() = default;
+livro::HostUserInterface::~HostUserInterface() = default;
 
 namespace {
 
 /// Answers every dialog with its last button and shows nothing.
-class TkSilentUI final : public TkHostUI {
+class SilentUI final : public livro::HostUserInterface {
  public:
   int MessageDlg(const std::string&, TMsgDlgType,
                  const std::vector<std::string>& captions) override {
@@ -20,7 +20,7 @@ class TkSilentUI final : public TkHostUI {
 
 // The UI installed in a run context.
 struct InstalledUI {
-  TkHostUI* UI = nullptr;
+  livro::HostUserInterface* UI = nullptr;
 };
 
 InstalledUI& Installed() {
@@ -29,17 +29,17 @@ InstalledUI& Installed() {
 
 }  // namespace
 
-TkHostUI& SilentHostUI() {
-  static TkSilentUI silent;  // holds nothing
+livro::HostUserInterface& SilentHostUI() {
+  static SilentUI silent;  // holds nothing
   return silent;
 }
 
-TkHostUI& HostUI() {
-  TkHostUI* ui = Installed().UI;
+livro::HostUserInterface& HostUI() {
+  livro::HostUserInterface* ui = Installed().UI;
   return ui != nullptr ? *ui : SilentHostUI();
 }
 
-void SetHostUI(TkHostUI* ui) {
+void SetHostUI(livro::HostUserInterface* ui) {
   Installed().UI = ui;
 }
 

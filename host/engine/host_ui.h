@@ -7,9 +7,11 @@
 /// TMsgDlgType of the platform.
 enum TMsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
 
-class TkHostUI {
+namespace livro {
+
+class HostUserInterface {
  public:
-  virtual ~TkHostUI();
+  virtual ~HostUserInterface();
   /// Index of the pressed button among `captions`.
   virtual int MessageDlg(const std::string& text, TMsgDlgType type,
                          const std::vector<std::string>& captions) = 0;
@@ -17,13 +19,15 @@ class TkHostUI {
   virtual void ShowProgress(int done, int total) = 0;
 };
 
+}  // namespace livro
+
 /// The UI in force in the run context bound to the calling thread; by default a silent one that
 /// answers every dialog with its last button.
-TkHostUI& HostUI();
+livro::HostUserInterface& HostUI();
 /// The UI that answers every dialog with its last button and shows nothing.
-TkHostUI& SilentHostUI();
+livro::HostUserInterface& SilentHostUI();
 /// Installs a UI (not owned) in the calling thread's run context; nullptr restores the default.
-void SetHostUI(TkHostUI* ui);
+void SetHostUI(livro::HostUserInterface* ui);
 
 /// The platform's message dialog: returns the index of the pressed button.
 int kMessageDlg(const std::string& text, TMsgDlgType type, const std::vector<std::string>& captions,

@@ -15,7 +15,7 @@
 #include "host/base/strings.h"
 
 TkpqLabel::~TkpqLabel() = default;
-TkpqShape::~TkpqShape() = default;
+livro::pqShape::~pqShape() = default;
 
 namespace {
 
@@ -29,50 +29,50 @@ constexpr double kDefaultFontSize = 8;
 constexpr double kLargestMeasure = 1e6;
 
 /// Raised while parsing; the path of the offending item is added on the way out.
-class TkLayoutError : public Exception {
+class LayoutError : public Exception {
  public:
   using Exception::Exception;
-  ~TkLayoutError() override;
+  ~LayoutError() override;
 };
-TkLayoutError::~TkLayoutError() = default;
+LayoutError::~LayoutError() = default;
 
 void CheckKeys(const json& obj, const char* what, std::initializer_list<const char*> allowed) {
-  if (!obj.is_object()) throw TkLayoutError(fmt::format("{} deve ser um objeto JSON", what));
+  if (!obj.is_object()) throw LayoutError(fmt::format("{} deve ser um objeto JSON", what));
   for (const auto& [key, value] : obj.items()) {
     bool known = false;
     for (const char* name : allowed) known = known || key == name;
-    if (!known) throw TkLayoutError(fmt::format("{}: chave desconhecida \"{}\"", what, key));
+    if (!known) throw LayoutError(fmt::format("{}: chave desconhecida \"{}\"", what, key));
   }
 }
 
 double Number(const json& obj, const char* key, double fallback) {
   auto it = obj.find(key);
   if (it == obj.end()) return fallback;
-  if (!it->is_number()) throw TkLayoutError(fmt::format("\"{}\" deve ser um número", key));
+  if (!it->is_number()) throw LayoutError(fmt::format("\"{}\" deve ser um número", key));
   const double v = it->get<double>();
   if (!(v >= -kLargestMeasure && v <= kLargestMeasure)) {
-    throw TkLayoutError(fmt::format("\"{}\" fora do intervalo aceito", key));
+    throw LayoutError(fmt::format("\"{}\" fora do intervalo aceito", key));
   }
   return v;
 }
 
 double NonNegative(const json& obj, const char* key, double fallback) {
   double v = Number(obj, key, fallback);
-  if (v < 0) throw TkLayoutError(fmt::format("\"{}\" não pode ser negativo", key));
+  if (v < 0) throw LayoutError(fmt::format("\"{}\" não pode ser negativo", key));
   return v;
 }
 
 std::string Text(const json& obj, const char* key, const std::string& fallback) {
   auto it = obj.find(key);
   if (it == obj.end()) return fallback;
-  if (!it->is_string()) throw TkLayoutError(fmt::format("\"{}\" deve ser um texto", key));
+  if (!it->is_string()) throw LayoutError(fmt::format("\"{}\" deve ser um texto", key));
   return it->get<std::string>();
 }
 
 bool Flag(const json& obj, const char* key, bool fallback) {
   auto it = obj.find(key);
   if (it == obj.end()) return fallback;
-  if (!it->is_boolean()) throw TkLayoutError(fmt::format("\"{}\" deve ser true ou false", key));
+  if (!it->is_boolean()) throw LayoutError(fmt::format("\"{}\" deve ser true ou false", key));
   return it->get<bool>();
 }
 
@@ -80,7 +80,7 @@ bool Flag(const json& obj, const char* key, bool fallback) {
 const char* Spelling(const json& obj, const char* key, const char* alias) {
   bool hasKey = obj.contains(key), hasAlias = obj.contains(alias);
   if (hasKey && hasAlias) {
-    throw TkLayoutError(fmt::format("use \"{}\" ou \"{}\", não ambos", key, alias));
+    throw LayoutError(fmt::format("use \"{}\" ou \"{}\", não ambos", key, alias));
   }
   return hasKey ? key : hasAlias ? alias : nullptr;
 }
@@ -89,11 +89,11 @@ int FontStyle(const json& style) {
   if (style.is_number_integer()) {
     const std::int64_t bits = style.get<std::int64_t>();
     if (style.is_number_unsigned() || bits < 0 || bits > (fsBold | fsItalic | fsUnderline)) {
-      throw TkLayoutError(fmt::format("estilo de fonte inválido: {}", style.dump()));
+      throw LayoutError(fmt::format("estilo de fonte inválido: {}", style.dump()));
     }
     return static_cast<int>(bits);
   }
-  if (!style.is_array()) throw TkLayoutError("\"style\" deve ser uma lista");
+  if (!style.is_array()) throw LayoutError("\"style\" deve ser uma lista");
   int bits = 0;
   for (const auto& item : style) {
     std::string name = item.is_string() ? item.get<std::string>() : std::string();
@@ -104,21 +104,21 @@ int FontStyle(const json& style) {
     } else if (name == "underline") {
       bits |= fsUnderline;
     } else {
-      throw TkLayoutError(fmt::format("estilo de fonte desconhecido: {}", item.dump()));
+      throw LayoutError(fmt::format("estilo de fonte desconhecido: {}", item.dump()));
     }
   }
   return bits;
 }
 
-TkpqFont ParseFont(const json& obj, const std::string& layoutFont) {
-  TkpqFont font;
+livro::pqFont ParseFont(const json& obj, const std::string& layoutFont) {
+  livro::pqFont font;
   font.Name = layoutFont;
   font.Size = kDefaultFontSize;
   if (obj.is_null()) return font;
   CheckKeys(obj, "fonte", {"name", "size", "style"});
   font.Name = Text(obj, "name", layoutFont);
   font.Size = Number(obj, "size", kDefaultFontSize);
-  if (font.Size <= 0) throw TkLayoutError("\"size\" da fonte deve ser positivo");
+  if (font.Size <= 0) throw LayoutError("\"size\" da fonte deve ser positivo");
   if (obj.contains("style")) font.Style = FontStyle(obj["style"]);
   return font;
 }
@@ -140,25 +140,25 @@ std::unique_ptr<TkpqLabel> ParseLabel(const json& obj, const std::string& layout
   const char* alignKey = Spelling(obj, "align", "alignment");
   double alignment = alignKey == nullptr ? 0 : Number(obj, alignKey, 0);
   if (alignment != 0 && alignment != 1 && alignment != 2) {
-    throw TkLayoutError(fmt::format("etiqueta \"{}\": alinhamento inválido", label->Name));
+    throw LayoutError(fmt::format("etiqueta \"{}\": alinhamento inválido", label->Name));
   }
   label->Alignment = static_cast<int>(alignment);
   label->Font = ParseFont(obj.contains("font") ? obj["font"] : json(), layoutFont);
   return label;
 }
 
-TkShapeKind ShapeKind(const std::string& kind) {
-  if (kind == "hline") return TkShapeKind::HorizontalLine;
-  if (kind == "vline") return TkShapeKind::VerticalLine;
-  if (kind == "frame") return TkShapeKind::Frame;
-  if (kind == "diagonal") return TkShapeKind::DiagonalLine;
-  throw TkLayoutError(fmt::format("tipo de forma desconhecido: \"{}\"", kind));
+livro::ShapeKind ShapeKind(const std::string& kind) {
+  if (kind == "hline") return livro::ShapeKind::HorizontalLine;
+  if (kind == "vline") return livro::ShapeKind::VerticalLine;
+  if (kind == "frame") return livro::ShapeKind::Frame;
+  if (kind == "diagonal") return livro::ShapeKind::DiagonalLine;
+  throw LayoutError(fmt::format("tipo de forma desconhecido: \"{}\"", kind));
 }
 
-std::unique_ptr<TkpqShape> ParseShape(const json& obj) {
+std::unique_ptr<livro::pqShape> ParseShape(const json& obj) {
   CheckKeys(obj, "forma",
             {"name", "kind", "left", "top", "width", "height", "lineWidth", "visible", "stretch"});
-  auto shape = std::make_unique<TkpqShape>();
+  auto shape = std::make_unique<livro::pqShape>();
   shape->Name = Text(obj, "name", "");
   shape->Kind = ShapeKind(Text(obj, "kind", "hline"));
   shape->Left = Number(obj, "left", 0);
@@ -171,33 +171,33 @@ std::unique_ptr<TkpqShape> ParseShape(const json& obj) {
   return shape;
 }
 
-void ParseSection(const json& obj, TkpqLayout& layout) {
+void ParseSection(const json& obj, livro::pqLayout& layout) {
   CheckKeys(obj, "seção", {"number", "height", "labels", "shapes", "foot"});
   if (!obj.contains("number") || !obj["number"].is_number_integer()) {
-    throw TkLayoutError("seção sem \"number\" inteiro");
+    throw LayoutError("seção sem \"number\" inteiro");
   }
   const json& given = obj["number"];
   constexpr std::int64_t kLargestSection = 1000000;
   if (given.get<std::int64_t>() <= 0 || given.get<std::int64_t>() > kLargestSection ||
       (given.is_number_unsigned() && given.get<std::uint64_t>() > kLargestSection)) {
-    throw TkLayoutError(fmt::format("número de seção inválido: {}", given.dump()));
+    throw LayoutError(fmt::format("número de seção inválido: {}", given.dump()));
   }
   const int number = static_cast<int>(given.get<std::int64_t>());
   if (layout.Sections.count(number) != 0) {
-    throw TkLayoutError(fmt::format("seção {} repetida", number));
+    throw LayoutError(fmt::format("seção {} repetida", number));
   }
   try {
-    TkpqSection section;
+    livro::pqSection section;
     section.Number = number;
     section.Height = NonNegative(obj, "height", 0);
     if (obj.contains("labels")) {
-      if (!obj["labels"].is_array()) throw TkLayoutError("\"labels\" deve ser uma lista");
+      if (!obj["labels"].is_array()) throw LayoutError("\"labels\" deve ser uma lista");
       for (const auto& item : obj["labels"]) {
         section.Labels.push_back(ParseLabel(item, layout.FontName));
       }
     }
     if (obj.contains("shapes")) {
-      if (!obj["shapes"].is_array()) throw TkLayoutError("\"shapes\" deve ser uma lista");
+      if (!obj["shapes"].is_array()) throw LayoutError("\"shapes\" deve ser uma lista");
       for (const auto& item : obj["shapes"]) section.Shapes.push_back(ParseShape(item));
     }
     if (obj.contains("foot")) {
@@ -205,18 +205,18 @@ void ParseSection(const json& obj, TkpqLayout& layout) {
       CheckKeys(foot, "foot", {"height", "shapes"});
       section.FootHeight = NonNegative(foot, "height", 0);
       if (foot.contains("shapes")) {
-        if (!foot["shapes"].is_array()) throw TkLayoutError("\"shapes\" deve ser uma lista");
+        if (!foot["shapes"].is_array()) throw LayoutError("\"shapes\" deve ser uma lista");
         for (const auto& item : foot["shapes"]) section.FootShapes.push_back(ParseShape(item));
       }
     }
     layout.Sections.emplace(number, std::move(section));
-  } catch (const TkLayoutError& e) {
-    throw TkLayoutError(fmt::format("seção {}: {}", number, e.Message()));
+  } catch (const LayoutError& e) {
+    throw LayoutError(fmt::format("seção {}: {}", number, e.Message()));
   }
 }
 
-void ParsePage(const json& root, TkpqLayout& layout) {
-  bool text = layout.Mode == TkLayoutMode::Text;
+void ParsePage(const json& root, livro::pqLayout& layout) {
+  bool text = layout.Mode == livro::LayoutMode::Text;
   double width = text ? kTextPageColumns : layout.PageWidth;
   double height = text ? kTextPageLines : layout.PageHeight;
   double margins[4];
@@ -225,7 +225,7 @@ void ParsePage(const json& root, TkpqLayout& layout) {
   bool flat = root.contains("pageWidth") || root.contains("pageHeight");
   for (const char* key : marginKeys) flat = flat || root.contains(key);
   if (root.contains("page")) {
-    if (flat) throw TkLayoutError("use \"page\" ou \"pageWidth\"/\"margin...\", não ambos");
+    if (flat) throw LayoutError("use \"page\" ou \"pageWidth\"/\"margin...\", não ambos");
     const json& page = root["page"];
     CheckKeys(page, "page", {"width", "height", "margins"});
     width = NonNegative(page, "width", width);
@@ -233,14 +233,14 @@ void ParsePage(const json& root, TkpqLayout& layout) {
     if (page.contains("margins")) {
       const json& list = page["margins"];
       if (!list.is_array() || list.size() != 4) {
-        throw TkLayoutError("\"margins\" deve ser [esquerda, topo, direita, base]");
+        throw LayoutError("\"margins\" deve ser [esquerda, topo, direita, base]");
       }
       for (std::size_t i = 0; i < 4; ++i) {
         if (!list[i].is_number() || list[i].get<double>() < 0) {
-          throw TkLayoutError("\"margins\" deve ter números não negativos");
+          throw LayoutError("\"margins\" deve ter números não negativos");
         }
         if (list[i].get<double>() > kLargestMeasure) {
-          throw TkLayoutError("\"margins\" fora do intervalo aceito");
+          throw LayoutError("\"margins\" fora do intervalo aceito");
         }
         margins[i] = list[i].get<double>();
       }
@@ -257,27 +257,27 @@ void ParsePage(const json& root, TkpqLayout& layout) {
   layout.MarginRight = margins[2];
   layout.MarginBottom = margins[3];
   if (layout.BodyHeight() <= 0 || layout.PageWidth - layout.MarginLeft - layout.MarginRight <= 0) {
-    throw TkLayoutError("as margens não deixam área útil na página");
+    throw LayoutError("as margens não deixam área útil na página");
   }
 }
 
-std::unique_ptr<TkpqLayout> ParseLayout(const json& root) {
+std::unique_ptr<livro::pqLayout> ParseLayout(const json& root) {
   CheckKeys(root, "layout",
             {"mode", "page", "font", "pageWidth", "pageHeight", "marginLeft", "marginTop",
              "marginRight", "marginBottom", "fontName", "sections"});
-  auto layout = std::make_unique<TkpqLayout>();
+  auto layout = std::make_unique<livro::pqLayout>();
   std::string mode = Text(root, "mode", "graphic");
   if (mode == "text") {
-    layout->Mode = TkLayoutMode::Text;
+    layout->Mode = livro::LayoutMode::Text;
   } else if (mode != "graphic") {
-    throw TkLayoutError(fmt::format("\"mode\" desconhecido: \"{}\"", mode));
+    throw LayoutError(fmt::format("\"mode\" desconhecido: \"{}\"", mode));
   }
   ParsePage(root, *layout);
   if (const char* fontKey = Spelling(root, "font", "fontName")) {
     layout->FontName = Text(root, fontKey, layout->FontName);
   }
   if (!root.contains("sections") || !root["sections"].is_array()) {
-    throw TkLayoutError("\"sections\" deve ser uma lista");
+    throw LayoutError("\"sections\" deve ser uma lista");
   }
   for (const auto& item : root["sections"]) ParseSection(item, *layout);
   return layout;
@@ -285,7 +285,7 @@ std::unique_ptr<TkpqLayout> ParseLayout(const json& root) {
 
 }  // namespace
 
-std::unique_ptr<TkpqLayout> TkpqLayout::LoadJson(const std::string& text) {
+std::unique_ptr<livro::pqLayout> livro::pqLayout::LoadJson(const std::string& text) {
   json root;
   try {
     root = json::parse(text);
@@ -298,14 +298,14 @@ std::unique_ptr<TkpqLayout> TkpqLayout::LoadJson(const std::string& text) {
   }
   try {
     return ParseLayout(root);
-  } catch (const TkLayoutError& e) {
+  } catch (const LayoutError& e) {
     throw Exception(fmt::format("Layout inválido: {}", e.Message()));
   } catch (const json::exception&) {
     throw Exception("Layout inválido: um valor não tem o tipo esperado");
   }
 }
 
-std::unique_ptr<TkpqLayout> TkpqLayout::LoadFile(const std::string& path) {
+std::unique_ptr<livro::pqLayout> livro::pqLayout::LoadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Exception(fmt::format("Não foi possível abrir o layout \"{}\"", path));
   std::ostringstream text;
@@ -317,12 +317,12 @@ std::unique_ptr<TkpqLayout> TkpqLayout::LoadFile(const std::string& path) {
   }
 }
 
-TkpqSection* TkpqLayout::FindSection(int number) {
+livro::pqSection* livro::pqLayout::FindSection(int number) {
   auto it = Sections.find(number);
   return it == Sections.end() ? nullptr : &it->second;
 }
 
-TkpqLabel* TkpqLayout::FindLabel(const std::string& name) {
+TkpqLabel* livro::pqLayout::FindLabel(const std::string& name) {
   for (auto& [number, section] : Sections) {
     for (auto& label : section.Labels) {
       if (SameText(label->Name, name)) return label.get();
@@ -331,7 +331,7 @@ TkpqLabel* TkpqLayout::FindLabel(const std::string& name) {
   return nullptr;
 }
 
-TkpqShape* TkpqLayout::FindShape(const std::string& name) {
+livro::pqShape* livro::pqLayout::FindShape(const std::string& name) {
   for (auto& [number, section] : Sections) {
     for (auto& shape : section.Shapes) {
       if (SameText(shape->Name, name)) return shape.get();

@@ -10,11 +10,15 @@
 
 enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4 };
 
-struct TkpqFont {
+namespace livro {
+
+struct pqFont {
   std::string Name = "DejaVu Sans";
   double Size = 8;  // points
   int Style = 0;    // TFontStyle bits
 };
+
+}  // namespace livro
 
 /// A text item of a section. Its text is bound to a report parameter (`Param`), or is the literal
 /// `Text` ("@PageCount" is the page-count placeholder). Properties changed by the module persist.
@@ -29,16 +33,18 @@ class TkpqLabel : public TObject {
   int Alignment = 0;  // 0 left, 1 right, 2 centred
   /// Grows its section to hold the whole text, wrapped to Width one Height a line ("stretch").
   bool Stretch = false;
-  TkpqFont Font;
+  livro::pqFont Font;
 };
 
-enum class TkShapeKind { HorizontalLine, VerticalLine, Frame, DiagonalLine };
+namespace livro {
 
-class TkpqShape : public TObject {
+enum class ShapeKind { HorizontalLine, VerticalLine, Frame, DiagonalLine };
+
+class pqShape : public TObject {
  public:
-  ~TkpqShape() override;
+  ~pqShape() override;
   std::string Name;
-  TkShapeKind Kind = TkShapeKind::HorizontalLine;
+  ShapeKind Kind = ShapeKind::HorizontalLine;
   double Left = 0, Top = 0, Width = 0, Height = 0;
   double LineWidth = 0.5;
   bool Visible = true;
@@ -46,18 +52,18 @@ class TkpqShape : public TObject {
   bool Stretch = false;
 };
 
-struct TkpqSection {
+struct pqSection {
   int Number = 0;
   double Height = 0;
   std::vector<std::unique_ptr<TkpqLabel>> Labels;
-  std::vector<std::unique_ptr<TkpqShape>> Shapes;
+  std::vector<std::unique_ptr<pqShape>> Shapes;
   /// Drawn under the section when a page closes with it as the last one printed (so a table
   /// cut by a page end is closed); the section goes on a page only with FootHeight to spare.
   double FootHeight = 0;
-  std::vector<std::unique_ptr<TkpqShape>> FootShapes;
+  std::vector<std::unique_ptr<pqShape>> FootShapes;
 };
 
-enum class TkLayoutMode { Graphic, Text };
+enum class LayoutMode { Graphic, Text };
 
 // Layout file format (JSON):
 // {
@@ -92,25 +98,27 @@ enum class TkLayoutMode { Graphic, Text };
 
 /// A whole layout. Graphic layouts measure in points; text layouts in character cells (columns,
 /// lines), with Height of a section in lines.
-class TkpqLayout {
+class pqLayout {
  public:
-  TkLayoutMode Mode = TkLayoutMode::Graphic;
+  LayoutMode Mode = LayoutMode::Graphic;
   double PageWidth = 842, PageHeight = 595;  // A4 landscape in points; text: columns, lines
   double MarginLeft = 20, MarginTop = 20, MarginRight = 20, MarginBottom = 20;
   std::string FontName = "DejaVu Sans";
-  std::map<int, TkpqSection> Sections;
+  std::map<int, pqSection> Sections;
 
   /// Parses a layout file; raises Exception with the file name and the reason on bad input.
-  static std::unique_ptr<TkpqLayout> LoadFile(const std::string& path);
-  static std::unique_ptr<TkpqLayout> LoadJson(const std::string& json);
+  static std::unique_ptr<pqLayout> LoadFile(const std::string& path);
+  static std::unique_ptr<pqLayout> LoadJson(const std::string& json);
 
-  TkpqSection* FindSection(int number);
+  pqSection* FindSection(int number);
   /// First label of that name (case ignored) in any section; nullptr when absent.
   TkpqLabel* FindLabel(const std::string& name);
-  TkpqShape* FindShape(const std::string& name);
+  pqShape* FindShape(const std::string& name);
   /// Height available for sections on one page.
   double BodyHeight() const { return PageHeight - MarginTop - MarginBottom; }
 };
+
+}  // namespace livro
 
 /// Where layout files are found, in the run context bound to the calling thread: set by the
 /// application before a run. LayoutDirectory() raises Exception while none is set (an empty `dir`

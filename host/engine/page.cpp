@@ -1,4 +1,4 @@
 // Out-of-line members of the page types.
 #include "host/engine/page.h"
 
-TkPageSink::~TkPageSink() = default;
+livro::PageSink::~PageSink() = default;

@@ -68,8 +68,9 @@ std::string PlainTitle(const std::string& text) {
   return plain;
 }
 
-void TkPageMarker::Section(bool mainReport, int section, bool header, const TkpqPowerParam& params,
-                           TkClientDataSet* establishments, TkPage& page) {
+void livro::PageMarker::Section(bool mainReport, int section, bool header,
+                                const TkpqPowerParam& params, TkClientDataSet* establishments,
+                                livro::Page& page) {
   MarkEstablishment(establishments, page);
   if (!mainReport) {
     const std::string book = NumberIn(Value(params, structure_.TermsBookParam));
@@ -77,7 +78,7 @@ void TkPageMarker::Section(bool mainReport, int section, bool header, const Tkpq
     const std::string term = PlainTitle(Value(params, structure_.TermsTitleParam));
     if (!book.empty() && !term.empty()) page.Label = "Livro " + book + " – " + SentenceCase(term);
     if (!term.empty() && term != seen_.period) {
-      Mark(TkMarkLevel::Period, term, page);
+      Mark(livro::MarkLevel::Period, term, page);
       seen_.period = term;
       seen_.block.clear();
     }
@@ -91,26 +92,26 @@ void TkPageMarker::Section(bool mainReport, int section, bool header, const Tkpq
     const std::string start = Value(params, structure_.PeriodStartParam);
     const std::string period = start + " a " + Value(params, structure_.PeriodEndParam);
     if (!start.empty() && period != seen_.period) {
-      Mark(TkMarkLevel::Period, "Período " + period, page);
+      Mark(livro::MarkLevel::Period, "Período " + period, page);
       seen_.period = period;
       seen_.block.clear();
     }
     const std::string movement = PlainTitle(Value(params, structure_.MovementParam));
     if (!movement.empty() && movement != seen_.block) {
-      Mark(TkMarkLevel::Block, movement, page);
+      Mark(livro::MarkLevel::Block, movement, page);
       seen_.block = movement;
     }
   }
   if (structure_.TitleSection != 0 && section == structure_.TitleSection) {
     const std::string title = PlainTitle(Value(params, structure_.TitleParam));
     if (!title.empty()) {
-      Mark(TkMarkLevel::Block, title, page);
+      Mark(livro::MarkLevel::Block, title, page);
       seen_.block = title;
     }
   }
 }
 
-void TkPageMarker::MarkEstablishment(TkClientDataSet* establishments, TkPage& page) {
+void livro::PageMarker::MarkEstablishment(TkClientDataSet* establishments, livro::Page& page) {
   if (establishments == nullptr || establishments->IsEmpty()) return;
   TField* company = establishments->FindField(structure_.CompanyField);
   TField* establishment = establishments->FindField(structure_.EstablishmentField);
@@ -130,20 +131,20 @@ void TkPageMarker::MarkEstablishment(TkClientDataSet* establishments, TkPage& pa
   seen_.establishment = establishmentCode;
   TField* name = establishments->FindField(structure_.EstablishmentNameField);
   const std::string codes = std::to_string(companyCode) + ":" + std::to_string(establishmentCode);
-  Mark(TkMarkLevel::Establishment,
+  Mark(livro::MarkLevel::Establishment,
        name != nullptr && !name->AsString().empty() ? name->AsString() + " (" + codes + ")"
                                                     : "Estabelecimento " + codes,
        page);
 }
 
-void TkPageMarker::MarkBook(const std::string& book, TkPage& page) {
+void livro::PageMarker::MarkBook(const std::string& book, livro::Page& page) {
   if (book.empty() || book == seen_.book) return;
-  Mark(TkMarkLevel::Book, "Livro " + book, page);
+  Mark(livro::MarkLevel::Book, "Livro " + book, page);
   seen_.book = book;
   seen_.period.clear();
   seen_.block.clear();
 }
 
-void TkPageMarker::Mark(TkMarkLevel level, const std::string& title, TkPage& page) {
+void livro::PageMarker::Mark(livro::MarkLevel level, const std::string& title, livro::Page& page) {
   page.Marks.push_back({level, title});
 }

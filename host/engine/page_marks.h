@@ -8,9 +8,11 @@
 #include "host/engine/page.h"
 #include "host/engine/params.h"
 
+namespace livro {
+
 /// Which fields of the establishment list and which report parameters name the parts of the book.
 /// An empty name leaves that part unmarked.
-struct TkBookStructure {
+struct BookPartNames {
   std::string CompanyField, EstablishmentField, EstablishmentNameField;  // establishment list
   std::string BookParam;         // main report: the book shown in the page header ("Livro: 0003")
   std::string SheetParam;        // main report: the sheet in the page header ("Folha: 0001")
@@ -24,9 +26,9 @@ struct TkBookStructure {
 };
 
 /// Follows the sections of one pass and writes marks, label and owner on the drawn pages.
-class TkPageMarker {
+class PageMarker {
  public:
-  explicit TkPageMarker(TkBookStructure structure) : structure_(std::move(structure)) {}
+  explicit PageMarker(BookPartNames structure) : structure_(std::move(structure)) {}
 
   /// Forgets what the previous pass printed.
   void StartPass() { seen_ = {}; }
@@ -34,7 +36,7 @@ class TkPageMarker {
   /// `page`, with `params` as they are now; `establishments` is the run's list (may be null),
   /// whose current row is the establishment being printed; `header` tells a page header.
   void Section(bool mainReport, int section, bool header, const TkpqPowerParam& params,
-               TkClientDataSet* establishments, TkPage& page);
+               TkClientDataSet* establishments, Page& page);
 
  private:
   struct Seen {
@@ -42,13 +44,15 @@ class TkPageMarker {
     int company = 0, establishment = 0;
     std::string book, period, block;
   };
-  void MarkEstablishment(TkClientDataSet* establishments, TkPage& page);
-  void MarkBook(const std::string& book, TkPage& page);
-  void Mark(TkMarkLevel level, const std::string& title, TkPage& page);
+  void MarkEstablishment(TkClientDataSet* establishments, Page& page);
+  void MarkBook(const std::string& book, Page& page);
+  void Mark(MarkLevel level, const std::string& title, Page& page);
 
-  TkBookStructure structure_;
+  BookPartNames structure_;
   Seen seen_;
 };
+
+}  // namespace livro
 
 /// A title as read, without letter spacing: "E N T R A D A S" gives "ENTRADAS", "I C M S  -  SÃO
 /// PAULO" gives "ICMS - SÃO PAULO".

@@ -28,7 +28,7 @@ TkpqParamItem::~TkpqParamItem() = default;
 TkpqPowerParam::TkpqPowerParam() : serial_(NextSerial()) {}
 TkpqPowerParam::~TkpqPowerParam() = default;
 
-std::size_t TkpqPowerParam::TkNameHash::operator()(std::string_view name) const {
+std::size_t TkpqPowerParam::NameHash::operator()(std::string_view name) const {
   std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
   for (char c : name) {
     // Bit 5 dropped: a letter hashes as its capital (a few other pairs meet too; equality decides).
@@ -38,7 +38,7 @@ std::size_t TkpqPowerParam::TkNameHash::operator()(std::string_view name) const 
   return static_cast<std::size_t>(hash);
 }
 
-bool TkpqPowerParam::TkNameEqual::operator()(std::string_view a, std::string_view b) const {
+bool TkpqPowerParam::NameEqual::operator()(std::string_view a, std::string_view b) const {
   if (a.size() != b.size()) return false;
   if (a == b) return true;  // the name as it was added, most of the time
   for (std::size_t i = 0; i < a.size(); ++i) {

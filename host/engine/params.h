@@ -75,15 +75,15 @@ class TkpqPowerParam : public TObject {
 
  private:
   /// Hash and equality of names without regard to ASCII case.
-  struct TkNameHash {
+  struct NameHash {
     std::size_t operator()(std::string_view name) const;
   };
-  struct TkNameEqual {
+  struct NameEqual {
     bool operator()(std::string_view a, std::string_view b) const;
   };
 
   std::vector<std::unique_ptr<TkpqParamItem>> items_;
   /// Names (views of the items' own names) to positions in items_.
-  std::unordered_map<std::string_view, std::size_t, TkNameHash, TkNameEqual> index_;
+  std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual> index_;
   std::uint64_t serial_;
 };

@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kPageCountPlaceholder = "@PageCount";
 
-bool HoldsPageCount(TkpqLayout& layout) {
+bool HoldsPageCount(livro::pqLayout& layout) {
   for (auto& [number, section] : layout.Sections) {
     for (const auto& label : section.Labels) {
       if (label->Text.find(kPageCountPlaceholder) != std::string::npos) return true;
@@ -22,7 +22,7 @@ bool HoldsPageCount(TkpqLayout& layout) {
 
 }  // namespace
 
-TkrwReport::TkrwReport(std::unique_ptr<TkpqLayout> layout) : layout_(std::move(layout)) {
+TkrwReport::TkrwReport(std::unique_ptr<livro::pqLayout> layout) : layout_(std::move(layout)) {
   if (!layout_) throw Exception("Relatório sem layout.");
   impl_ = std::make_unique<Impl>(*this);
   handle_ = RegisterReportHandle(this);
@@ -32,7 +32,7 @@ TkrwReport::~TkrwReport() {
   UnregisterReportHandle(handle_);
 }
 
-void TkrwReport::SetBookStructure(const TkBookStructure& structure) {
+void TkrwReport::SetBookStructure(const livro::BookPartNames& structure) {
   impl_->Marker.emplace(structure);
 }
 
@@ -76,8 +76,8 @@ TkpqLabel& TkrwReport::LabelByName(const std::string& name) {
   return *label;
 }
 
-TkpqShape& TkrwReport::ShapeByName(const std::string& name) {
-  TkpqShape* shape = layout_->FindShape(name);
+livro::pqShape& TkrwReport::ShapeByName(const std::string& name) {
+  livro::pqShape* shape = layout_->FindShape(name);
   if (shape == nullptr) throw Exception(fmt::format("Forma \"{}\" não existe no layout.", name));
   return *shape;
 }
@@ -87,7 +87,7 @@ void TkrwReport::MsgConfigurar(const std::vector<std::string>& columnTitles) {
 }
 
 void TkrwReport::MsgMensagem(TkTipoMensagem kind, const std::string& text) {
-  messages_.push_back(TkMensagem{kind, text});
+  messages_.push_back(livro::Mensagem{kind, text});
 }
 
 void TkrwReport::CSLShowProgress(int done, int total) {
@@ -99,9 +99,9 @@ void TkrwReport::Execute(const std::function<void()>& printRun) {
   totalPages_ = 0;
   if (OnBeforeReport) OnBeforeReport(this);
   const bool twoPasses = HoldsPageCount(*layout_);
-  struct TkPassGuard {
+  struct PassGuard {
     TkrwReport& report;
-    ~TkPassGuard() {
+    ~PassGuard() {
       report.impl_->DiscardPage();
       report.drawNormal_ = true;
     }

@@ -17,7 +17,11 @@
 #include "host/engine/params.h"
 
 class TkDMReport;
-struct TkBookStructure;
+namespace livro {
+
+struct BookPartNames;
+
+}  // namespace livro
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 using TSectionEvent = std::function<void(TObject* sender, int section)>;
@@ -25,10 +29,14 @@ using TSectionEvent = std::function<void(TObject* sender, int section)>;
 /// Kinds of the run's message list: 0 the cancellation note, 1 notes about establishments.
 enum TkTipoMensagem { tmNota = 0, tmAviso = 1 };
 
-struct TkMensagem {
+namespace livro {
+
+struct Mensagem {
   TkTipoMensagem Kind;
   std::string Text;
 };
+
+}  // namespace livro
 
 /// Pagination rules:
 /// - A page opens when a section is printed and no page is open, when the page-end flag is set, or
@@ -54,7 +62,7 @@ struct TkMensagem {
 /// - An exception out of the print run drops the open page without after-page.
 class TkrwReport : public TObject {
  public:
-  explicit TkrwReport(std::unique_ptr<TkpqLayout> layout);
+  explicit TkrwReport(std::unique_ptr<livro::pqLayout> layout);
   ~TkrwReport() override;
 
   /// The 32-bit handle the host hands out for this live report (see FindReportByHandle).
@@ -66,7 +74,7 @@ class TkrwReport : public TObject {
   TSectionEvent OnAfterSection;
   TNotifyEvent OnAfterPage;
 
-  TkpqLayout& Layout() { return *layout_; }
+  livro::pqLayout& Layout() { return *layout_; }
   TkpqPowerParam& GetParams() { return params_; }
 
   /// The establishment list of the run (owned by the host application); may be null.
@@ -91,7 +99,7 @@ class TkrwReport : public TObject {
   // Layout items.
   /// Raises Exception when the layout has no such label/shape.
   TkpqLabel& LabelByName(const std::string& name);
-  TkpqShape& ShapeByName(const std::string& name);
+  livro::pqShape& ShapeByName(const std::string& name);
   /// Re-flows `lines` so each line fits the label's width (font metrics in the graphic layout,
   /// character cells in the text layout); breaks at spaces, cuts a word longer than the width.
   /// `wordBreak` false cuts at the width without looking for spaces; `keepBreaks` false joins
@@ -102,23 +110,23 @@ class TkrwReport : public TObject {
   /// Prints the sub-report here, on pages of its own layout without the main page header.
   void RepInterno(TkDMReport& sub);
   /// Millimetres kept free at the top of the page of a book's opening term for the authentication
-  /// (told to the sub-reports, see TkSubReportPrinter::AuthenticationSpace); 0 (the default): none.
+  /// (told to the sub-reports, see SubReportPrinter::AuthenticationSpace); 0 (the default): none.
   void SetAuthenticationSpace(double millimetres) { authenticationSpace_ = millimetres; }
   double AuthenticationSpace() const { return authenticationSpace_; }
 
   // Message list and progress.
   void MsgConfigurar(const std::vector<std::string>& columnTitles);
   void MsgMensagem(TkTipoMensagem kind, const std::string& text);
-  const std::vector<TkMensagem>& Mensagens() const { return messages_; }
+  const std::vector<livro::Mensagem>& Mensagens() const { return messages_; }
   const std::vector<std::string>& MessageColumns() const { return messageColumns_; }
   void CSLShowProgress(int done, int total);
 
   // Running.
   /// Where drawn pages go (not owned); none: pages are laid out and dropped.
-  void SetSink(TkPageSink* sink) { sink_ = sink; }
+  void SetSink(livro::PageSink* sink) { sink_ = sink; }
   /// Marks drawn pages with where the parts of the book begin, as `structure` names them
   /// (establishment, book, period, block; page labels and owners). Off until set.
-  void SetBookStructure(const TkBookStructure& structure);
+  void SetBookStructure(const livro::BookPartNames& structure);
   /// Trace of printed sections, one JSON object a line (not owned).
   void SetTrace(std::ostream* trace) { trace_ = trace; }
   /// Fires before-report, then calls `printRun` once per pass (twice with "@PageCount").
@@ -130,13 +138,13 @@ class TkrwReport : public TObject {
 
  private:
   struct Impl;
-  std::unique_ptr<TkpqLayout> layout_;
+  std::unique_ptr<livro::pqLayout> layout_;
   TkpqPowerParam params_;
   std::unique_ptr<Impl> impl_;
   TkClientDataSet* establishments_ = nullptr;
-  TkPageSink* sink_ = nullptr;
+  livro::PageSink* sink_ = nullptr;
   std::ostream* trace_ = nullptr;
-  std::vector<TkMensagem> messages_;
+  std::vector<livro::Mensagem> messages_;
   std::vector<std::string> messageColumns_;
   std::int32_t handle_ = 0;
   bool pageEnd_ = false;

@@ -15,34 +15,35 @@ constexpr std::size_t kMemoLimit = 1024;
 /// Places are sums of decimal layout values: allow for rounding.
 constexpr double kGrowTolerance = 1e-6;
 
-bool SameFont(const TkpqFont& a, const TkpqFont& b) {
+bool SameFont(const livro::pqFont& a, const livro::pqFont& b) {
   return a.Size == b.Size && a.Style == b.Style && a.Name == b.Name;
 }
 
 }  // namespace
 
-TkSectionMemo& TkrwReport::Impl::Memo(const TkpqSection& section) const {
+livro::SectionMemo& TkrwReport::Impl::Memo(const livro::pqSection& section) const {
   auto found = memos_.find(&section);
   if (found == memos_.end()) {
     if (memos_.size() >= kMemoLimit) memos_.clear();
-    found = memos_.emplace(&section, TkSectionMemo()).first;
+    found = memos_.emplace(&section, livro::SectionMemo()).first;
   }
   found->second.Labels.resize(section.Labels.size());
   return found->second;
 }
 
-TkLabelMemo& TkrwReport::Impl::LabelMemo(TkSectionMemo& memo, const TkpqSection& section,
-                                         std::size_t index) {
-  TkLabelMemo& label = memo.Labels[index];
+livro::LabelMemo& TkrwReport::Impl::LabelMemo(livro::SectionMemo& memo,
+                                              const livro::pqSection& section, std::size_t index) {
+  livro::LabelMemo& label = memo.Labels[index];
   if (label.Label != section.Labels[index].get()) {
-    label = TkLabelMemo();
+    label = livro::LabelMemo();
     label.Label = section.Labels[index].get();
   }
   return label;
 }
 
-const std::string* TkrwReport::Impl::ParamValue(const TkPrintSource& source, const TkpqLabel& label,
-                                                TkLabelMemo& memo) const {
+const std::string* TkrwReport::Impl::ParamValue(const livro::PrintSource& source,
+                                                const TkpqLabel& label,
+                                                livro::LabelMemo& memo) const {
   const TkpqPowerParam& set = *source.Params;
   // Parameters are never removed nor renamed: a position found stays that name's.
   if (memo.ParamSet != set.Serial() || memo.ParamName != label.Param ||
@@ -55,8 +56,8 @@ const std::string* TkrwReport::Impl::ParamValue(const TkPrintSource& source, con
   return memo.ParamIndex == TkpqPowerParam::npos ? nullptr : &set.At(memo.ParamIndex).Value();
 }
 
-std::string_view TkrwReport::Impl::LabelText(const TkPrintSource& source, const TkpqLabel& label,
-                                             TkLabelMemo& memo) const {
+std::string_view TkrwReport::Impl::LabelText(const livro::PrintSource& source,
+                                             const TkpqLabel& label, livro::LabelMemo& memo) const {
   if (!label.Param.empty()) {
     const std::string* value = ParamValue(source, label, memo);
     std::string_view shown = value != nullptr ? std::string_view(*value) : std::string_view();
@@ -83,9 +84,10 @@ std::string_view TkrwReport::Impl::LabelText(const TkPrintSource& source, const 
   return textBuffer_;
 }
 
-double TkrwReport::Impl::StretchWidth(const TkPrintSource& source, const TkpqSection& section,
+double TkrwReport::Impl::StretchWidth(const livro::PrintSource& source,
+                                      const livro::pqSection& section,
                                       const TkpqLabel& label) const {
-  const TkpqLayout& layout = *source.Layout;
+  const livro::pqLayout& layout = *source.Layout;
   double width =
       std::min(label.Width, layout.PageWidth - layout.MarginLeft - layout.MarginRight - label.Left);
   const auto onItsLines = [&](double top, double height) {
@@ -98,7 +100,7 @@ double TkrwReport::Impl::StretchWidth(const TkPrintSource& source, const TkpqSec
     }
   }
   for (const auto& rule : section.Shapes) {
-    if (rule->Visible && rule->Kind == TkShapeKind::VerticalLine && rule->Left > label.Left &&
+    if (rule->Visible && rule->Kind == livro::ShapeKind::VerticalLine && rule->Left > label.Left &&
         onItsLines(rule->Top, std::max(rule->Height, section.Height - rule->Top))) {
       width = std::min(width, rule->Left - label.Left);
     }
@@ -106,11 +108,11 @@ double TkrwReport::Impl::StretchWidth(const TkPrintSource& source, const TkpqSec
   return std::max(width, 1.0);
 }
 
-const std::vector<double>& TkrwReport::Impl::StretchWidths(const TkPrintSource& source,
-                                                           const TkpqSection& section,
-                                                           TkSectionMemo& memo) const {
+const std::vector<double>& TkrwReport::Impl::StretchWidths(const livro::PrintSource& source,
+                                                           const livro::pqSection& section,
+                                                           livro::SectionMemo& memo) const {
   // Every value StretchWidth reads, in one order: compared with the last ones as it goes.
-  const TkpqLayout& layout = *source.Layout;
+  const livro::pqLayout& layout = *source.Layout;
   std::vector<double>& geometry = memo.Geometry;
   std::size_t at = 0;
   bool same = true;
@@ -154,11 +156,12 @@ const std::vector<double>& TkrwReport::Impl::StretchWidths(const TkPrintSource& 
   return memo.Widths;
 }
 
-const TkLineBuffer& TkrwReport::Impl::StretchLines(const TkPrintSource& source,
-                                                   const TkpqLabel& label, TkLabelMemo& memo,
-                                                   double width) const {
+const livro::LineBuffer& TkrwReport::Impl::StretchLines(const livro::PrintSource& source,
+                                                        const TkpqLabel& label,
+                                                        livro::LabelMemo& memo,
+                                                        double width) const {
   const std::string_view text = LabelText(source, label, memo);
-  const TkLayoutMode mode = source.Layout->Mode;
+  const livro::LayoutMode mode = source.Layout->Mode;
   if (memo.Wrapped && memo.Width == width && memo.Mode == mode && memo.Text == text &&
       SameFont(memo.Font, label.Font)) {
     return memo.Lines;
@@ -187,8 +190,8 @@ const TkLineBuffer& TkrwReport::Impl::StretchLines(const TkPrintSource& source,
   return memo.Lines;
 }
 
-double TkrwReport::Impl::Grow(const TkPrintSource& source, const TkpqSection& section,
-                              TkSectionMemo& memo) const {
+double TkrwReport::Impl::Grow(const livro::PrintSource& source, const livro::pqSection& section,
+                              livro::SectionMemo& memo) const {
   const std::vector<double>& widths = StretchWidths(source, section, memo);
   memo.LabelTops.resize(section.Labels.size());
   memo.ShapeTops.resize(section.Shapes.size());
@@ -214,7 +217,8 @@ double TkrwReport::Impl::Grow(const TkPrintSource& source, const TkpqSection& se
   double height = section.Height;
   for (const std::size_t i : memo.Growing) {
     const TkpqLabel& label = *section.Labels[i];
-    const TkLineBuffer& lines = StretchLines(source, label, LabelMemo(memo, section, i), widths[i]);
+    const livro::LineBuffer& lines =
+        StretchLines(source, label, LabelMemo(memo, section, i), widths[i]);
     const double push = pushAt(label.Top);
     const double added = static_cast<double>(lines.Count - 1) * label.Height;
     memo.LabelTops[i] = label.Top + push;
@@ -232,7 +236,7 @@ double TkrwReport::Impl::Grow(const TkPrintSource& source, const TkpqSection& se
     if (push > 0) height = std::max(height, section.Height + push);
   }
   for (std::size_t i = 0; i < section.Shapes.size(); ++i) {
-    const TkpqShape& shape = *section.Shapes[i];
+    const livro::pqShape& shape = *section.Shapes[i];
     if (!shape.Visible) continue;
     const double push = pushAt(shape.Top);
     memo.ShapeTops[i] = shape.Top + push;
@@ -241,20 +245,21 @@ double TkrwReport::Impl::Grow(const TkPrintSource& source, const TkpqSection& se
   return height;
 }
 
-double TkrwReport::Impl::HeightNow(const TkPrintSource& source, const TkpqSection& section) const {
+double TkrwReport::Impl::HeightNow(const livro::PrintSource& source,
+                                   const livro::pqSection& section) const {
   const auto grows = [](const auto& label) { return label->Visible && label->Stretch; };
   if (std::none_of(section.Labels.begin(), section.Labels.end(), grows)) return section.Height;
   return Grow(source, section, Memo(section));
 }
 
-void TkrwReport::Impl::LayOut(const TkPrintSource& source, const TkpqSection& section,
-                              TkLaidSection& laid) const {
-  const TkpqLayout& layout = *source.Layout;
+void TkrwReport::Impl::LayOut(const livro::PrintSource& source, const livro::pqSection& section,
+                              livro::LaidSection& laid) const {
+  const livro::pqLayout& layout = *source.Layout;
   laid.Height = section.Height;
   laid.Texts.clear();
   laid.Shapes.clear();
   const auto add = [&](const TkpqLabel& label, std::string_view text, double y, double width) {
-    TkPageText& drawn = laid.Texts.emplace_back();
+    livro::PageText& drawn = laid.Texts.emplace_back();
     if (!spareStrings_.empty()) {  // its storage, not its text
       drawn.Text.swap(spareStrings_.back());
       spareStrings_.pop_back();
@@ -267,7 +272,7 @@ void TkrwReport::Impl::LayOut(const TkPrintSource& source, const TkpqSection& se
     drawn.Alignment = label.Alignment;
     drawn.Font = label.Font;
   };
-  TkSectionMemo& memo = Memo(section);
+  livro::SectionMemo& memo = Memo(section);
   const auto grows = [](const auto& label) { return label->Visible && label->Stretch; };
   const bool growing = std::any_of(section.Labels.begin(), section.Labels.end(), grows);
   // As HeightNow counts it; the places of the labels and shapes with it.
@@ -275,14 +280,14 @@ void TkrwReport::Impl::LayOut(const TkPrintSource& source, const TkpqSection& se
   for (std::size_t i = 0; i < section.Labels.size(); ++i) {
     const TkpqLabel& label = *section.Labels[i];
     if (!label.Visible) continue;
-    TkLabelMemo& labelMemo = LabelMemo(memo, section, i);
+    livro::LabelMemo& labelMemo = LabelMemo(memo, section, i);
     const double top = growing ? memo.LabelTops[i] : label.Top;
     if (!label.Stretch) {
       add(label, LabelText(source, label, labelMemo), top, label.Width);
       continue;
     }
     const double width = memo.Widths[i];
-    const TkLineBuffer& lines = StretchLines(source, label, labelMemo, width);
+    const livro::LineBuffer& lines = StretchLines(source, label, labelMemo, width);
     double y = top;
     for (std::size_t line = 0; line < lines.Count; ++line) {
       add(label, lines.Lines[line], y, width);
@@ -291,9 +296,9 @@ void TkrwReport::Impl::LayOut(const TkPrintSource& source, const TkpqSection& se
   }
   const double growth = laid.Height - section.Height;
   for (std::size_t i = 0; i < section.Shapes.size(); ++i) {
-    const TkpqShape& shape = *section.Shapes[i];
+    const livro::pqShape& shape = *section.Shapes[i];
     if (!shape.Visible) continue;
-    TkPageShape& drawn = laid.Shapes.emplace_back();
+    livro::PageShape& drawn = laid.Shapes.emplace_back();
     drawn.Kind = shape.Kind;
     drawn.X = layout.MarginLeft + shape.Left;
     drawn.Y = growing ? memo.ShapeTops[i] : shape.Top;

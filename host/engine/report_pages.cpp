@@ -16,12 +16,12 @@ constexpr int kHeaderSection = 1;
 constexpr std::size_t kSpareStrings = 1024;
 
 /// Clears a flag when the scope ends, also by an exception.
-class TkFlagReset {
+class FlagReset {
  public:
-  explicit TkFlagReset(bool& flag) : flag_(flag) {}
-  ~TkFlagReset() { flag_ = false; }
-  TkFlagReset(const TkFlagReset&) = delete;
-  TkFlagReset& operator=(const TkFlagReset&) = delete;
+  explicit FlagReset(bool& flag) : flag_(flag) {}
+  ~FlagReset() { flag_ = false; }
+  FlagReset(const FlagReset&) = delete;
+  FlagReset& operator=(const FlagReset&) = delete;
 
  private:
   bool& flag_;
@@ -34,8 +34,8 @@ TkrwReport::Impl::Impl(TkrwReport& report) : Owner(report) {
   Main.Params = &report.params_;
 }
 
-TkpqSection& TkrwReport::Impl::Section(const TkPrintSource& source, int number) const {
-  TkpqSection* section = source.Layout->FindSection(number);
+livro::pqSection& TkrwReport::Impl::Section(const livro::PrintSource& source, int number) const {
+  livro::pqSection* section = source.Layout->FindSection(number);
   if (section == nullptr) {
     throw Exception(fmt::format("A seção {} não existe no layout do relatório.", number));
   }
@@ -51,21 +51,21 @@ void TkrwReport::Impl::StartPass(int pass) {
   if (Marker) Marker->StartPass();
 }
 
-bool TkrwReport::Impl::CanPrint(const TkPrintSource& source, double height) const {
+bool TkrwReport::Impl::CanPrint(const livro::PrintSource& source, double height) const {
   double body = source.Layout->BodyHeight();
   if (PageSource == &source && !Owner.pageEnd_) return Used + height <= body + kFitTolerance;
   double header = 0;
   if (source.HasHeader) {
     // As the header would print now: its growing labels hold the texts it shows.
-    if (const TkpqSection* first = source.Layout->FindSection(kHeaderSection)) {
+    if (const livro::pqSection* first = source.Layout->FindSection(kHeaderSection)) {
       header = HeightNow(source, *first);
     }
   }
   return header + height <= body + kFitTolerance;
 }
 
-bool TkrwReport::Impl::GoesOnOpenPage(const TkPrintSource& source,
-                                      const TkpqSection& section) const {
+bool TkrwReport::Impl::GoesOnOpenPage(const livro::PrintSource& source,
+                                      const livro::pqSection& section) const {
   if (PageSource != &source) return false;
   if (HeaderPhase) return true;  // the header's own sections never break the page
   if (Owner.pageEnd_) return false;
@@ -74,8 +74,8 @@ bool TkrwReport::Impl::GoesOnOpenPage(const TkPrintSource& source,
                              source.Layout->BodyHeight() + kFitTolerance;
 }
 
-void TkrwReport::Impl::PrintSection(const TkPrintSource& source, int number) {
-  TkpqSection& section = Section(source, number);
+void TkrwReport::Impl::PrintSection(const livro::PrintSource& source, int number) {
+  livro::pqSection& section = Section(source, number);
   Place(source, section);
   bool events = source.HasHeader;
   if (events && Owner.OnBeforeSection) {
@@ -86,7 +86,7 @@ void TkrwReport::Impl::PrintSection(const TkPrintSource& source, int number) {
   if (events && Owner.OnAfterSection) Owner.OnAfterSection(&Owner, number);
 }
 
-void TkrwReport::Impl::Place(const TkPrintSource& source, const TkpqSection& section) {
+void TkrwReport::Impl::Place(const livro::PrintSource& source, const livro::pqSection& section) {
   // After-page handlers may print while a page closes: look again after every close.
   while (!GoesOnOpenPage(source, section)) {
     if (PageSource == nullptr) {
@@ -97,7 +97,7 @@ void TkrwReport::Impl::Place(const TkPrintSource& source, const TkpqSection& sec
   }
 }
 
-void TkrwReport::Impl::OpenPage(const TkPrintSource& source) {
+void TkrwReport::Impl::OpenPage(const livro::PrintSource& source) {
   Owner.pageEnd_ = false;
   PageSource = &source;
   Used = 0;
@@ -118,9 +118,9 @@ void TkrwReport::Impl::OpenPage(const TkPrintSource& source) {
   }
   if (!source.HasHeader) return;
   HeaderPhase = true;
-  TkFlagReset endOfHeader(HeaderPhase);
+  FlagReset endOfHeader(HeaderPhase);
   if (Owner.OnBeforeSection) Owner.OnBeforeSection(&Owner, kHeaderSection);
-  if (const TkpqSection* header = source.Layout->FindSection(kHeaderSection)) {
+  if (const livro::pqSection* header = source.Layout->FindSection(kHeaderSection)) {
     Emit(source, *header);
   }
   if (Owner.OnAfterSection) Owner.OnAfterSection(&Owner, kHeaderSection);
@@ -128,15 +128,15 @@ void TkrwReport::Impl::OpenPage(const TkPrintSource& source) {
 
 void TkrwReport::Impl::ClosePage() {
   if (PageSource == nullptr) return;
-  const TkPrintSource* closing = PageSource;
+  const livro::PrintSource* closing = PageSource;
   PageSource = nullptr;
   HeaderPhase = false;
   ++Owner.pageCount_;
   if (Page && LastBody != nullptr) {  // close what the last section leaves open at the foot
-    const TkpqLayout& layout = *closing->Layout;
+    const livro::pqLayout& layout = *closing->Layout;
     for (const auto& shape : LastBody->FootShapes) {
       if (!shape->Visible) continue;
-      TkPageShape drawn;
+      livro::PageShape drawn;
       drawn.Kind = shape->Kind;
       drawn.X = layout.MarginLeft + shape->Left;
       drawn.Y = layout.MarginTop + Used + shape->Top;
@@ -148,10 +148,10 @@ void TkrwReport::Impl::ClosePage() {
   }
   LastBody = nullptr;
   if (Page) {
-    TkPage done = std::move(*Page);
+    livro::Page done = std::move(*Page);
     Page.reset();
     Owner.sink_->AddPage(done);
-    for (TkPageText& text : done.Texts) {
+    for (livro::PageText& text : done.Texts) {
       if (spareStrings_.size() >= kSpareStrings) break;
       spareStrings_.push_back(std::move(text.Text));
     }
@@ -168,7 +168,7 @@ void TkrwReport::Impl::DiscardPage() {
   Page.reset();
 }
 
-void TkrwReport::Impl::Emit(const TkPrintSource& source, const TkpqSection& section) {
+void TkrwReport::Impl::Emit(const livro::PrintSource& source, const livro::pqSection& section) {
   // Laid out only when drawn; the first pass needs the height alone.
   const bool drawn = Page.has_value();
   if (drawn) LayOut(source, section, laid_);
@@ -188,10 +188,11 @@ void TkrwReport::Impl::Emit(const TkPrintSource& source, const TkpqSection& sect
   }
 }
 
-void TkrwReport::Impl::EmitAcrossPages(const TkPrintSource& source, const TkpqSection& section) {
+void TkrwReport::Impl::EmitAcrossPages(const livro::PrintSource& source,
+                                       const livro::pqSection& section) {
   if (Owner.trace_ != nullptr) Trace(source, section);
   // Kept across the page ends: after-page handlers may print other sections meanwhile.
-  TkLaidSection laid;
+  livro::LaidSection laid;
   LayOut(source, section, laid);
   const double body = source.Layout->BodyHeight();
   double from = 0;
@@ -218,7 +219,7 @@ void TkrwReport::Impl::EmitAcrossPages(const TkPrintSource& source, const TkpqSe
   }
 }
 
-void TkrwReport::Impl::OpenNextPage(const TkPrintSource& source) {
+void TkrwReport::Impl::OpenNextPage(const livro::PrintSource& source) {
   while (PageSource != &source || Owner.pageEnd_) {
     if (PageSource == nullptr) {
       OpenPage(source);
@@ -228,7 +229,7 @@ void TkrwReport::Impl::OpenNextPage(const TkPrintSource& source) {
   }
 }
 
-void TkrwReport::Impl::MarkPage(const TkPrintSource& source, const TkpqSection& section) {
+void TkrwReport::Impl::MarkPage(const livro::PrintSource& source, const livro::pqSection& section) {
   if (Marker && Page) {
     Marker->Section(&source == &Main, section.Number, HeaderPhase, *source.Params,
                     Owner.establishments_, *Page);

@@ -4,9 +4,9 @@
 #include "host/engine/sub_report.h"
 
 /// The sub-report's view of the engine: its sections go on pages of its own layout.
-class TkrwReport::Impl::SubPrinter final : public TkSubReportPrinter {
+class TkrwReport::Impl::SubPrinter final : public livro::SubReportPrinter {
  public:
-  SubPrinter(Impl& engine, const TkPrintSource& source) : engine_(engine), source_(source) {}
+  SubPrinter(Impl& engine, const livro::PrintSource& source) : engine_(engine), source_(source) {}
   void PrintSection(int section) override { engine_.PrintSection(source_, section); }
   bool CanPrintSection(int section) override {
     return engine_.CanPrint(source_, engine_.HeightNow(source_, engine_.Section(source_, section)));
@@ -21,14 +21,14 @@ class TkrwReport::Impl::SubPrinter final : public TkSubReportPrinter {
 
  private:
   Impl& engine_;
-  const TkPrintSource& source_;
+  const livro::PrintSource& source_;
 };
 
 void TkrwReport::RepInterno(TkDMReport& sub) {
   if (impl_->HeaderPhase) {
     throw Exception("RepInterno não pode ser chamado durante o cabeçalho da página.");
   }
-  TkPrintSource source;
+  livro::PrintSource source;
   source.Layout = &sub.Layout();
   source.Params = &sub.GetParams();
   source.Name = "terms";

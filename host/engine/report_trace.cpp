@@ -4,7 +4,8 @@
 
 #include "host/engine/report_impl.h"
 
-void TkrwReport::Impl::Trace(const TkPrintSource& source, const TkpqSection& section) const {
+void TkrwReport::Impl::Trace(const livro::PrintSource& source,
+                             const livro::pqSection& section) const {
   nlohmann::ordered_json line;
   line["pass"] = Pass;
   line["report"] = source.Name;

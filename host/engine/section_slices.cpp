@@ -8,18 +8,18 @@ namespace {
 /// Positions are sums of decimal layout values: allow for rounding.
 constexpr double kSliceTolerance = 1e-6;
 
-bool IsVertical(const TkPageShape& shape) {
-  return shape.Kind != TkShapeKind::HorizontalLine || shape.Height > kSliceTolerance;
+bool IsVertical(const livro::PageShape& shape) {
+  return shape.Kind != livro::ShapeKind::HorizontalLine || shape.Height > kSliceTolerance;
 }
 
 }  // namespace
 
-double SliceEnd(const TkLaidSection& laid, double from, double room) {
+double SliceEnd(const livro::LaidSection& laid, double from, double room) {
   const double limit = std::min(from + room, laid.Height);
   double end = limit;
   for (bool moved = true; moved;) {
     moved = false;
-    for (const TkPageText& text : laid.Texts) {
+    for (const livro::PageText& text : laid.Texts) {
       const bool cut = text.Y + kSliceTolerance > from && text.Y < end - kSliceTolerance &&
                        text.Y + text.Height > end + kSliceTolerance;
       if (cut && text.Y > from + kSliceTolerance) {
@@ -31,14 +31,15 @@ double SliceEnd(const TkLaidSection& laid, double from, double room) {
   return end > from + kSliceTolerance ? end : limit;
 }
 
-void AddSlice(const TkLaidSection& laid, double from, double to, double offset, TkPage& page) {
+void AddSlice(const livro::LaidSection& laid, double from, double to, double offset,
+              livro::Page& page) {
   const bool last = to + kSliceTolerance >= laid.Height;
   if (last && from <= kSliceTolerance) {  // the whole section, as laid out
-    for (TkPageText text : laid.Texts) {
+    for (livro::PageText text : laid.Texts) {
       text.Y += offset;
       page.Texts.push_back(std::move(text));
     }
-    for (TkPageShape shape : laid.Shapes) {
+    for (livro::PageShape shape : laid.Shapes) {
       shape.Y += offset;
       page.Shapes.push_back(shape);
     }
@@ -47,15 +48,15 @@ void AddSlice(const TkLaidSection& laid, double from, double to, double offset, 
   const auto inside = [&](double y) {
     return y + kSliceTolerance >= from && (y < to - kSliceTolerance || (last && y <= to));
   };
-  for (const TkPageText& text : laid.Texts) {
+  for (const livro::PageText& text : laid.Texts) {
     if (!inside(text.Y)) continue;
-    TkPageText placed = text;
+    livro::PageText placed = text;
     placed.Y += offset;
     page.Texts.push_back(std::move(placed));
   }
-  for (const TkPageShape& shape : laid.Shapes) {
-    TkPageShape placed = shape;
-    if (IsVertical(shape) && shape.Kind != TkShapeKind::DiagonalLine) {
+  for (const livro::PageShape& shape : laid.Shapes) {
+    livro::PageShape placed = shape;
+    if (IsVertical(shape) && shape.Kind != livro::ShapeKind::DiagonalLine) {
       const double top = std::max(shape.Y, from);
       const double bottom = std::min(shape.Y + shape.Height, to);
       if (bottom < top - kSliceTolerance || (bottom <= top && !inside(shape.Y))) continue;
@@ -69,12 +70,12 @@ void AddSlice(const TkLaidSection& laid, double from, double to, double offset, 
   }
 }
 
-void MoveWhole(TkLaidSection& laid, double offset, TkPage& page) {
-  for (TkPageText& text : laid.Texts) {
+void MoveWhole(livro::LaidSection& laid, double offset, livro::Page& page) {
+  for (livro::PageText& text : laid.Texts) {
     text.Y += offset;
     page.Texts.push_back(std::move(text));
   }
-  for (TkPageShape shape : laid.Shapes) {
+  for (livro::PageShape shape : laid.Shapes) {
     shape.Y += offset;
     page.Shapes.push_back(shape);
   }

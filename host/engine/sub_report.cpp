@@ -3,17 +3,17 @@
 
 #include "host/base/exception.h"
 
-TkSubReportPrinter::~TkSubReportPrinter() = default;
+livro::SubReportPrinter::~SubReportPrinter() = default;
 
-std::optional<double> TkSubReportPrinter::SectionHeight(int) {
+std::optional<double> livro::SubReportPrinter::SectionHeight(int) {
   return std::nullopt;
 }
 
-double TkSubReportPrinter::AuthenticationSpace() const {
+double livro::SubReportPrinter::AuthenticationSpace() const {
   return 0;
 }
 
-TkDMReport::TkDMReport(std::unique_ptr<TkpqLayout> layout) : layout_(std::move(layout)) {
+TkDMReport::TkDMReport(std::unique_ptr<livro::pqLayout> layout) : layout_(std::move(layout)) {
   if (!layout_) throw Exception("Sub-relatório sem layout.");
 }
 

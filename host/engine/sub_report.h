@@ -8,10 +8,12 @@
 #include "host/engine/layout.h"
 #include "host/engine/params.h"
 
+namespace livro {
+
 /// What a sub-report may do while the engine prints it.
-class TkSubReportPrinter {
+class SubReportPrinter {
  public:
-  virtual ~TkSubReportPrinter();
+  virtual ~SubReportPrinter();
   /// Prints a section of the sub-report's layout with its parameter texts.
   virtual void PrintSection(int section) = 0;
   virtual bool CanPrintSection(int section) = 0;
@@ -25,16 +27,18 @@ class TkSubReportPrinter {
   virtual double AuthenticationSpace() const;
 };
 
+}  // namespace livro
+
 class TkDMReport : public TkDataModule {
  public:
-  explicit TkDMReport(std::unique_ptr<TkpqLayout> layout);
+  explicit TkDMReport(std::unique_ptr<livro::pqLayout> layout);
   ~TkDMReport() override;
   TkpqPowerParam& GetParams() { return params_; }
-  TkpqLayout& Layout() { return *layout_; }
+  livro::pqLayout& Layout() { return *layout_; }
   /// Prints the sub-report's sections for its current parameters.
-  virtual void Print(TkSubReportPrinter& printer) = 0;
+  virtual void Print(livro::SubReportPrinter& printer) = 0;
 
  private:
-  std::unique_ptr<TkpqLayout> layout_;
+  std::unique_ptr<livro::pqLayout> layout_;
   TkpqPowerParam params_;
 };

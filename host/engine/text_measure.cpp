@@ -14,8 +14,8 @@
 
 namespace {
 
-using TkFontKey = std::tuple<std::string, double, int>;
-using TkShapePtr = std::shared_ptr<const TkShapedText>;
+using FontKey = std::tuple<std::string, double, int>;
+using ShapePtr = std::shared_ptr<const livro::ShapedText>;
 
 constexpr std::size_t kKeptShapes = 512;    // one-line texts kept as glyph runs, a font
 constexpr std::size_t kKeptMeasures = 256;  // texts kept with their widths and offsets, a font
@@ -48,31 +48,31 @@ class TkRecentTexts {
 
 /// A font's layout and what it measured and shaped lately.
 struct TkFontTexts {
-  TkCPtr<PangoLayout> Layout;
+  livro::CPtr<PangoLayout> Layout;
   bool Underline = false;
-  TkRecentTexts<TkShapePtr, kKeptShapes> Shapes;
+  TkRecentTexts<ShapePtr, kKeptShapes> Shapes;
   // The caret offsets of a text (see MeasureTextOffsets), or its width alone (one element).
   TkRecentTexts<std::vector<double>, kKeptMeasures> Measures;
 };
 
-class TkTextMeasurer {
+class TextMeasurer {
  public:
-  TkTextMeasurer()
+  TextMeasurer()
       : fontMap_(pango_cairo_font_map_new()),
         context_(pango_font_map_create_context(fontMap_.get())) {
     ConfigureTextContext(context_.get());
   }
 
-  double Width(const std::string& text, const TkpqFont& font) {
+  double Width(const std::string& text, const livro::pqFont& font) {
     TkFontTexts& texts = TextsOf(font);
     if (const std::vector<double>* kept = texts.Measures.Find(text)) return kept->back();
-    if (const TkShapePtr* shaped = texts.Shapes.Find(text)) return (*shaped)->Width;
+    if (const ShapePtr* shaped = texts.Shapes.Find(text)) return (*shaped)->Width;
     const double width = LayOut(texts, text);
     texts.Measures.Add(text, {width});
     return width;
   }
 
-  std::vector<double> Offsets(const std::string& text, const TkpqFont& font) {
+  std::vector<double> Offsets(const std::string& text, const livro::pqFont& font) {
     TkFontTexts& texts = TextsOf(font);
     if (const std::vector<double>* kept = texts.Measures.Find(text);
         kept != nullptr && kept->size() == text.size() + 1) {
@@ -83,7 +83,7 @@ class TkTextMeasurer {
     PangoLayout* layout = texts.Layout.get();
     // Lines measured whole are the texts drawn next: their glyphs are kept for the drawing.
     Keep(texts, text);
-    TkCPtr<PangoLayoutIter> iter(pango_layout_get_iter(layout));
+    livro::CPtr<PangoLayoutIter> iter(pango_layout_get_iter(layout));
     do {
       PangoRectangle logical{};
       pango_layout_iter_get_cluster_extents(iter.get(), nullptr, &logical);
@@ -99,7 +99,7 @@ class TkTextMeasurer {
     return *texts.Measures.Add(text, std::move(offsets));
   }
 
-  TkShapePtr Shape(const std::string& text, const TkpqFont& font, int alignment) {
+  ShapePtr Shape(const std::string& text, const livro::pqFont& font, int alignment) {
     TkFontTexts& texts = TextsOf(font);
     PangoLayout* layout = texts.Layout.get();
     if (text.find('\n') != std::string::npos) {
@@ -107,11 +107,11 @@ class TkTextMeasurer {
                                          : alignment == 2 ? PANGO_ALIGN_CENTER
                                                           : PANGO_ALIGN_LEFT);
       pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-      auto shaped = std::make_shared<const TkShapedText>(ShapeLayout(layout, texts.Underline));
+      auto shaped = std::make_shared<const livro::ShapedText>(ShapeLayout(layout, texts.Underline));
       pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
       return shaped;
     }
-    if (const TkShapePtr* kept = texts.Shapes.Find(text)) return *kept;
+    if (const ShapePtr* kept = texts.Shapes.Find(text)) return *kept;
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     return Keep(texts, text);
   }
@@ -127,24 +127,24 @@ class TkTextMeasurer {
   }
 
   // Keeps the glyphs of `text` as laid out now in the font's layout.
-  static TkShapePtr Keep(TkFontTexts& texts, const std::string& text) {
-    if (const TkShapePtr* kept = texts.Shapes.Find(text)) return *kept;
+  static ShapePtr Keep(TkFontTexts& texts, const std::string& text) {
+    if (const ShapePtr* kept = texts.Shapes.Find(text)) return *kept;
     auto shaped =
-        std::make_shared<const TkShapedText>(ShapeLayout(texts.Layout.get(), texts.Underline));
+        std::make_shared<const livro::ShapedText>(ShapeLayout(texts.Layout.get(), texts.Underline));
     return *texts.Shapes.Add(text, std::move(shaped));
   }
 
-  TkFontTexts& TextsOf(const TkpqFont& font) {
+  TkFontTexts& TextsOf(const livro::pqFont& font) {
     // Texts come in runs of one font: the last one is compared first.
     if (last_ != nullptr && font.Size == lastSize_ && font.Style == lastStyle_ &&
         font.Name == lastName_) {
       return *last_;
     }
-    TkFontKey key{font.Name, font.Size, font.Style};
+    FontKey key{font.Name, font.Size, font.Style};
     auto it = fonts_.find(key);
     if (it == fonts_.end()) {
       auto texts = std::make_unique<TkFontTexts>();
-      const TkFontDescriptionPtr description = MakeFontDescription(font);
+      const livro::FontDescriptionPtr description = MakeFontDescription(font);
       texts->Layout.reset(pango_layout_new(context_.get()));
       pango_layout_set_font_description(texts->Layout.get(), description.get());
       texts->Underline = (font.Style & fsUnderline) != 0;
@@ -158,31 +158,31 @@ class TkTextMeasurer {
   }
 
   // Destroyed in reverse order: the layouts, then the context, then the font map.
-  TkCPtr<PangoFontMap> fontMap_;
-  TkCPtr<PangoContext> context_;
-  std::map<TkFontKey, std::unique_ptr<TkFontTexts>> fonts_;
+  livro::CPtr<PangoFontMap> fontMap_;
+  livro::CPtr<PangoContext> context_;
+  std::map<FontKey, std::unique_ptr<TkFontTexts>> fonts_;
   TkFontTexts* last_ = nullptr;
   std::string lastName_;
   double lastSize_ = 0;
   int lastStyle_ = 0;
 };
 
-TkTextMeasurer& Measurer() {
-  thread_local TkTextMeasurer measurer;
+TextMeasurer& Measurer() {
+  thread_local TextMeasurer measurer;
   return measurer;
 }
 
 }  // namespace
 
-double MeasureTextWidth(const std::string& text, const TkpqFont& font) {
+double MeasureTextWidth(const std::string& text, const livro::pqFont& font) {
   return Measurer().Width(text, font);
 }
 
-std::vector<double> MeasureTextOffsets(const std::string& text, const TkpqFont& font) {
+std::vector<double> MeasureTextOffsets(const std::string& text, const livro::pqFont& font) {
   return Measurer().Offsets(text, font);
 }
 
-std::shared_ptr<const TkShapedText> ShapeText(const std::string& text, const TkpqFont& font,
-                                              int alignment) {
+std::shared_ptr<const livro::ShapedText> ShapeText(const std::string& text,
+                                                   const livro::pqFont& font, int alignment) {
   return Measurer().Shape(text, font, alignment);
 }

@@ -42,14 +42,14 @@ void ForwardClusters(const PangoGlyphString* glyphs, int length,
 
 }  // namespace
 
-TkShapedText ShapeLayout(PangoLayout* layout, bool underline) {
-  TkShapedText shaped;
+livro::ShapedText ShapeLayout(PangoLayout* layout, bool underline) {
+  livro::ShapedText shaped;
   PangoRectangle extents;
   pango_layout_get_extents(layout, nullptr, &extents);
   shaped.LogicalX = Points(extents.x);
   shaped.Width = Points(extents.width);
   const char* text = pango_layout_get_text(layout);
-  TkCPtr<PangoLayoutIter> iterHolder{pango_layout_get_iter(layout)};
+  livro::CPtr<PangoLayoutIter> iterHolder{pango_layout_get_iter(layout)};
   PangoLayoutIter* iter = iterHolder.get();
   do {
     PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
@@ -58,7 +58,7 @@ TkShapedText ShapeLayout(PangoLayout* layout, bool underline) {
     pango_layout_iter_get_run_extents(iter, nullptr, &logical);
     const double baseline = Points(pango_layout_iter_get_baseline(iter));
     PangoFont* font = run->item->analysis.font;
-    TkGlyphRun out;
+    livro::GlyphRun out;
     int position = logical.x;
     for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
       const PangoGlyphInfo& glyph = run->glyphs->glyphs[i];
@@ -84,7 +84,7 @@ TkShapedText ShapeLayout(PangoLayout* layout, bool underline) {
       shaped.Runs.push_back(std::move(out));
     }
     if (underline) {
-      const TkCPtr<PangoFontMetrics> metricsHolder{pango_font_get_metrics(font, nullptr)};
+      const livro::CPtr<PangoFontMetrics> metricsHolder{pango_font_get_metrics(font, nullptr)};
       PangoFontMetrics* metrics = metricsHolder.get();
       const double offset = Points(pango_font_metrics_get_underline_position(metrics));
       const double thickness = Points(pango_font_metrics_get_underline_thickness(metrics));

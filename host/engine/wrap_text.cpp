@@ -50,7 +50,7 @@ std::size_t NextBoundary(std::string_view text, std::size_t pos) {
 
 /// End (exclusive) of the longest prefix of text[from, limit) that fits; at least one character.
 std::size_t CutPoint(std::string_view text, std::size_t from, std::size_t limit,
-                     const TkFitsTest& fits) {
+                     const livro::FitsTest& fits) {
   std::vector<std::size_t> ends;
   for (std::size_t p = NextBoundary(text, from); p <= limit; p = NextBoundary(text, p)) {
     ends.push_back(p);
@@ -85,7 +85,7 @@ std::size_t PreviousWordEnd(std::string_view text, std::size_t from, std::size_t
 
 /// Furthest word end from `pos` whose piece fits, guided by the estimate `guess`.
 std::size_t FurthestFittingWord(std::string_view text, std::size_t pos, std::size_t guess,
-                                const TkFitsTest& fits) {
+                                const livro::FitsTest& fits) {
   std::size_t end = pos;
   for (std::size_t next = WordEnd(text, end); next > end && next <= guess;
        next = WordEnd(text, end)) {
@@ -106,8 +106,8 @@ std::size_t FurthestFittingWord(std::string_view text, std::size_t pos, std::siz
 
 }  // namespace
 
-std::vector<std::string> WrapLine(const std::string& line, const TkFitsTest& fits, bool wordBreak,
-                                  const TkFitHint& hint) {
+std::vector<std::string> WrapLine(const std::string& line, const livro::FitsTest& fits,
+                                  bool wordBreak, const livro::FitHint& hint) {
   std::string_view text(line);
   if (text.empty() || fits(text)) return {line};
   std::vector<std::string> pieces;
@@ -127,10 +127,10 @@ std::vector<std::string> WrapLine(const std::string& line, const TkFitsTest& fit
 namespace {
 
 /// font name, size, style, width, word break, line
-using TkWrapKey = std::tuple<std::string, double, int, double, bool, std::string>;
+using WrapKey = std::tuple<std::string, double, int, double, bool, std::string>;
 
 struct TkWrapKeyHash {
-  std::size_t operator()(const TkWrapKey& key) const {
+  std::size_t operator()(const WrapKey& key) const {
     const auto& [name, size, style, width, wordBreak, line] = key;
     std::size_t h = std::hash<std::string>()(line);
     for (const std::size_t part :
@@ -144,15 +144,15 @@ struct TkWrapKeyHash {
 
 /// Re-flows a line by the font's metrics. One layout of the whole line estimates where each
 /// piece ends, so only the chosen pieces are measured again.
-std::vector<std::string> WrapByFont(const std::string& line, const TkpqFont& font, double width,
-                                    bool wordBreak) {
+std::vector<std::string> WrapByFont(const std::string& line, const livro::pqFont& font,
+                                    double width, bool wordBreak) {
   const double limit = width + kWidthTolerance;
   // Long lines cost most to lay out: the whole line is laid out once, for its width and offsets.
   const std::vector<double> offsets = MeasureTextOffsets(line, font);
   // A piece's own width differs from the difference of its offsets only by the shaping at its
   // two ends (kerning against the neighbouring characters): measure only when that could matter.
   const double uncertainty = kKerningAllowance * font.Size;
-  TkFitsTest fits = [&](std::string_view piece) {
+  livro::FitsTest fits = [&](std::string_view piece) {
     if (piece.size() == line.size()) return offsets.back() <= limit;
     const std::less<const char*> before;
     const bool inLine = !before(piece.data(), line.data()) &&
@@ -165,7 +165,7 @@ std::vector<std::string> WrapByFont(const std::string& line, const TkpqFont& fon
     }
     return MeasureTextWidth(std::string(piece), font) <= limit;
   };
-  TkFitHint hint = [&](std::size_t from) {
+  livro::FitHint hint = [&](std::size_t from) {
     auto last = std::upper_bound(offsets.begin() + static_cast<std::ptrdiff_t>(from), offsets.end(),
                                  offsets[from] + limit);
     return static_cast<std::size_t>(last - offsets.begin()) - 1;
@@ -173,10 +173,10 @@ std::vector<std::string> WrapByFont(const std::string& line, const TkpqFont& fon
   return WrapLine(line, fits, wordBreak, hint);
 }
 
-const std::vector<std::string>& CachedWrapByFont(const std::string& line, const TkpqFont& font,
+const std::vector<std::string>& CachedWrapByFont(const std::string& line, const livro::pqFont& font,
                                                  double width, bool wordBreak) {
-  thread_local std::unordered_map<TkWrapKey, std::vector<std::string>, TkWrapKeyHash> cache;
-  TkWrapKey key{font.Name, font.Size, font.Style, width, wordBreak, line};
+  thread_local std::unordered_map<WrapKey, std::vector<std::string>, TkWrapKeyHash> cache;
+  WrapKey key{font.Name, font.Size, font.Style, width, wordBreak, line};
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   if (cache.size() >= kWrapCacheLimit) cache.clear();
@@ -185,7 +185,7 @@ const std::vector<std::string>& CachedWrapByFont(const std::string& line, const 
 
 }  // namespace
 
-void TkLineBuffer::Add(std::string_view line) {
+void livro::LineBuffer::Add(std::string_view line) {
   if (Count < Lines.size()) {
     Lines[Count].assign(line);
   } else {
@@ -194,16 +194,18 @@ void TkLineBuffer::Add(std::string_view line) {
   ++Count;
 }
 
-void WrapLineInto(std::string_view line, const TkpqFont& font, double width, TkLayoutMode mode,
-                  bool wordBreak, TkLineBuffer& out) {
-  if (mode == TkLayoutMode::Text) {
+void WrapLineInto(std::string_view line, const livro::pqFont& font, double width,
+                  livro::LayoutMode mode, bool wordBreak, livro::LineBuffer& out) {
+  if (mode == livro::LayoutMode::Text) {
     const auto cells = static_cast<std::size_t>(std::floor(width + kWidthTolerance));
     // What WrapLine returns unchanged; a cell holds at least one byte.
     if (line.size() <= cells || CellCount(line) <= cells) {
       out.Add(line);
       return;
     }
-    const TkFitsTest fits = [cells](std::string_view piece) { return CellCount(piece) <= cells; };
+    const livro::FitsTest fits = [cells](std::string_view piece) {
+      return CellCount(piece) <= cells;
+    };
     for (const std::string& piece : WrapLine(std::string(line), fits, wordBreak)) out.Add(piece);
     return;
   }
@@ -212,9 +214,10 @@ void WrapLineInto(std::string_view line, const TkpqFont& font, double width, TkL
   }
 }
 
-std::vector<std::string> WrapToWidth(const std::vector<std::string>& lines, const TkpqFont& font,
-                                     double width, TkLayoutMode mode, bool wordBreak) {
-  TkLineBuffer wrapped;
+std::vector<std::string> WrapToWidth(const std::vector<std::string>& lines,
+                                     const livro::pqFont& font, double width,
+                                     livro::LayoutMode mode, bool wordBreak) {
+  livro::LineBuffer wrapped;
   for (const std::string& line : lines) WrapLineInto(line, font, width, mode, wordBreak, wrapped);
   wrapped.Lines.resize(wrapped.Count);
   return std::move(wrapped.Lines);

@@ -79,7 +79,8 @@ TObject* TkFisDPGerarICMSRSSimples::FindComponent(const std::string& name) {
 }
 
 void TkFisDPGerarICMSRSSimples::Executar() {
-  const TkProviderScope scope = ReadScope(*this, kClassName, "pCompetenciaIni", "pCompetenciaFim");
+  const livro::ProviderScope scope =
+      ReadScope(*this, kClassName, "pCompetenciaIni", "pCompetenciaFim");
   const bool detalhar = ReadSwitchParam(*this, kClassName, "pDetalhar");
   const std::vector<TVariant> values{scope.CodigoEmpresa, scope.CodigoEstab,
                                      SqlDate(scope.DataInicial), SqlDate(IncDay(scope.DataFinal))};
@@ -91,8 +92,8 @@ void TkFisDPGerarICMSRSSimples::Executar() {
     summary = NewSummaryDataSet(valueField);
   TkClientDataSetMem& target = summary ? *summary : *cdsDados_;
 
-  const TkDbActivity activity("ler a apuração (APURACAOICMS, ICMSRECOLHER, DEBITOVENCIDO) da " +
-                              ScopeText(scope));
+  const livro::DbActivity activity(
+      "ler a apuração (APURACAOICMS, ICMSRECOLHER, DEBITOVENCIDO) da " + ScopeText(scope));
   // The sums run in SQL, where a text would count as its numeric prefix: the rows are checked.
   CheckStoredValues("APURACAOICMS", "A", kPeriodsFilter, values, ScopeText(scope));
   auto summaryRows =

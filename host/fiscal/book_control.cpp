@@ -17,14 +17,14 @@ namespace {
 
 /// A period numbered during this module's life.
 struct NumberedPeriod {
-  TkBookPeriod Period;
+  livro::BookPeriod Period;
   bool Stored = false;       // already in CONTROLELIVROPERIODO: never written again
-  TkLivroFolha StoredFim;    // stored: its last sheet as stored
+  livro::LivroFolha StoredFim;  // stored: its last sheet as stored
   int Folhas = 0;            // sheets handed out for it
   bool PassouDoFim = false;  // stored: a sheet was asked for after its stored last one
 };
 
-NumberedPeriod Numbered(const TkBookPeriod& period, bool stored) {
+NumberedPeriod Numbered(const livro::BookPeriod& period, bool stored) {
   NumberedPeriod numbered;
   numbered.Period = period;
   numbered.Stored = stored;
@@ -35,16 +35,16 @@ std::string Numero(int n) {
   return FormatFloat("0000", n);
 }
 
-std::string Folha(const TkLivroFolha& s) {
+std::string Folha(const livro::LivroFolha& s) {
   return "livro " + Numero(s.Livro) + ", folha " + Numero(s.Folha);
 }
 
-std::string Periodo(const TkBookPeriod& p) {
+std::string Periodo(const livro::BookPeriod& p) {
   return DateToStr(p.DataInicial) + " a " + DateToStr(p.DataFinal);
 }
 
 /// How to renumber the scope's book from `from` on.
-std::string ComoRenumerar(const TkBookScopeKey& key, TDateTime from) {
+std::string ComoRenumerar(const livro::BookScopeKey& key, TDateTime from) {
   return " Nada foi impresso nem gravado. Para renumerar a partir desse período, apague a "
          "numeração gravada com \"livro-icms numbering reset --db BANCO --establishment " +
          IntToStr(key.CodigoEmpresa) + ":" + IntToStr(key.CodigoEstab) + " --from " +
@@ -53,25 +53,25 @@ std::string ComoRenumerar(const TkBookScopeKey& key, TDateTime from) {
 
 /// The numbering of one scope: what the database holds and what this module handed out.
 struct ScopeState {
-  TkBookScopeKey Key;
-  TkBookScopeData Data;
+  livro::BookScopeKey Key;
+  livro::BookScopeData Data;
   std::vector<NumberedPeriod> Numbered;   // in the order of their first page
   std::optional<std::size_t> LastPeriod;  // index in Numbered of the last page's period
-  TkLivroFolha Last;                      // book and sheet of the last page handed out
+  livro::LivroFolha Last;                 // book and sheet of the last page handed out
   TDateTime LastDate = 0;                 // the date the last page was asked for
   /// Periods printed without a numbered page, with where the book stands after them.
-  std::vector<TkBookPeriod> Unnumbered;
+  std::vector<livro::BookPeriod> Unnumbered;
 };
 
-bool Holds(const TkBookPeriod& period, TDateTime day) {
+bool Holds(const livro::BookPeriod& period, TDateTime day) {
   return period.DataInicial <= day && day <= period.DataFinal;
 }
 
 /// The calendar month of `day`.
-TkBookPeriod CalendarMonth(TDateTime day) {
+livro::BookPeriod CalendarMonth(TDateTime day) {
   int year = 0, month = 0, dayOfMonth = 0;
   DecodeDate(day, year, month, dayOfMonth);
-  TkBookPeriod period;
+  livro::BookPeriod period;
   period.DataInicial = EncodeDate(year, month, 1);
   const int nextYear = month == 12 ? year + 1 : year;
   const int nextMonth = month == 12 ? 1 : month + 1;
@@ -82,14 +82,14 @@ TkBookPeriod CalendarMonth(TDateTime day) {
 }  // namespace
 
 struct TkDMControleLivro::Impl {
-  explicit Impl(TkDatabase& db) : Store(db) {}
+  explicit Impl(livro::Database& db) : Store(db) {}
 
-  TkBookControlStore Store;
-  TkBookScopeKey Current;
+  livro::BookControlStore Store;
+  livro::BookScopeKey Current;
   TDateTime DataInicial = 0;
   TDateTime DataFinal = 0;
-  std::map<TkBookScopeKey, ScopeState> Scopes;
-  std::vector<TkBookScopeKey> Order;  // scopes in the order they were first used
+  std::map<livro::BookScopeKey, ScopeState> Scopes;
+  std::vector<livro::BookScopeKey> Order;  // scopes in the order they were first used
   ScopeState* Active = nullptr;
   std::string Falha;  // the first numbering error raised
 
@@ -110,10 +110,10 @@ struct TkDMControleLivro::Impl {
 
   /// The period a page of `day` belongs to, and whether it is a stored one.
   static NumberedPeriod PeriodOf(const ScopeState& scope, TDateTime day) {
-    for (const TkBookPeriod& stored : scope.Data.Stored) {
+    for (const livro::BookPeriod& stored : scope.Data.Stored) {
       if (Holds(stored, day)) return Numbered(stored, true);
     }
-    for (const TkBookPeriod& assessment : scope.Data.Assessment) {
+    for (const livro::BookPeriod& assessment : scope.Data.Assessment) {
       if (Holds(assessment, day)) return Numbered(assessment, false);
     }
     return Numbered(CalendarMonth(day), false);
@@ -125,11 +125,11 @@ struct TkDMControleLivro::Impl {
   /// after the last one of a book ends in a month in which a new book begins, as the report's
   /// break test reads it, also when that period itself is not printed); otherwise `period` lies
   /// in a later book-month segment.
-  static bool StartsNewBook(const ScopeState& scope, const TkBookPeriod& before,
-                            TDateTime beforeDay, const TkBookPeriod& period, TDateTime day) {
-    const TkBookMonths& months = scope.Data.Settings.Months;
+  static bool StartsNewBook(const ScopeState& scope, const livro::BookPeriod& before,
+                            TDateTime beforeDay, const livro::BookPeriod& period, TDateTime day) {
+    const livro::BookMonths& months = scope.Data.Settings.Months;
     if (months.Empty()) return false;
-    for (const TkBookPeriod& following : scope.Data.Assessment) {
+    for (const livro::BookPeriod& following : scope.Data.Assessment) {
       if (following.DataInicial <= before.DataInicial) continue;
       if (following.DataInicial > period.DataInicial) break;
       return months.Contains(MonthOf(following.DataFinal));
@@ -138,11 +138,11 @@ struct TkDMControleLivro::Impl {
   }
 
   /// The first sheet of a period that is not stored.
-  static TkLivroFolha FirstSheet(const ScopeState& scope, const TkBookPeriod& period,
-                                 TDateTime day) {
-    const TkBookSettings& settings = scope.Data.Settings;
-    std::optional<TkLivroFolha> previous;
-    TkBookPeriod previousPeriod;
+  static livro::LivroFolha FirstSheet(const ScopeState& scope, const livro::BookPeriod& period,
+                                      TDateTime day) {
+    const livro::BookSettings& settings = scope.Data.Settings;
+    std::optional<livro::LivroFolha> previous;
+    livro::BookPeriod previousPeriod;
     TDateTime previousDay = 0;
     if (scope.LastPeriod) {
       previous = scope.Last;
@@ -150,7 +150,7 @@ struct TkDMControleLivro::Impl {
       previousDay = scope.LastDate;
     }
     // The last stored period that ends before this one starts, when it ends after that page.
-    for (const TkBookPeriod& stored : scope.Data.Stored) {
+    for (const livro::BookPeriod& stored : scope.Data.Stored) {
       if (stored.DataFinal < period.DataInicial && (!previous || stored.DataFinal > previousDay)) {
         previous = stored.Fim;
         previousPeriod = stored;
@@ -160,14 +160,14 @@ struct TkDMControleLivro::Impl {
     if (!previous) return {settings.LivroInicial, settings.FolhaInicial};
     // A period printed after that page without a numbered page of its own is where the book may
     // have broken.
-    auto later = [&](const TkBookPeriod& printed) {
+    auto later = [&](const livro::BookPeriod& printed) {
       if (printed.DataFinal < period.DataInicial && printed.DataFinal > previousDay) {
         previousPeriod = printed;
         previousDay = printed.DataFinal;
       }
     };
-    for (const TkBookPeriod& printed : scope.Unnumbered) later(printed);
-    for (const TkBookPeriod& printed : scope.Data.Positions) later(printed);
+    for (const livro::BookPeriod& printed : scope.Unnumbered) later(printed);
+    for (const livro::BookPeriod& printed : scope.Data.Positions) later(printed);
     return FirstSheetOfPeriod(
         *previous, StartsNewBook(scope, previousPeriod, previousDay, period, day), settings);
   }
@@ -205,12 +205,12 @@ struct TkDMControleLivro::Impl {
   }
 
   /// `verso`: the blank back of the last page, in that page's book.
-  TkLivroFolha Next(TDateTime day, bool verso) {
+  livro::LivroFolha Next(TDateTime day, bool verso) {
     ScopeState& scope = Scope();
     if (scope.LastPeriod && Holds(scope.Numbered[*scope.LastPeriod].Period, day)) {
       NumberedPeriod& current = scope.Numbered[*scope.LastPeriod];
       if (current.Stored && scope.Last == current.StoredFim) current.PassouDoFim = true;
-      const TkLivroFolha next =
+      const livro::LivroFolha next =
           verso ? NextSheetSameBook(scope.Last) : NextSheet(scope.Last, scope.Data.Settings);
       return Hand(scope, *scope.LastPeriod, next, day);
     }
@@ -223,7 +223,7 @@ struct TkDMControleLivro::Impl {
         return Hand(scope, i, NextSheet(scope.Last, scope.Data.Settings), day);
       }
     }
-    const TkLivroFolha first =
+    const livro::LivroFolha first =
         period.Stored ? period.Period.Inicio : FirstSheet(scope, period.Period, day);
     period.Period.Inicio = first;
     if (period.Stored) period.StoredFim = period.Period.Fim;
@@ -234,9 +234,9 @@ struct TkDMControleLivro::Impl {
   /// Raises when a sheet of a period without stored numbering reaches the stored sheets of a
   /// later period: the same number would be printed twice in the book.
   static void CheckBeforeStored(const ScopeState& scope, const NumberedPeriod& p,
-                                const TkLivroFolha& sheet) {
+                                const livro::LivroFolha& sheet) {
     if (p.Stored) return;
-    for (const TkBookPeriod& stored : scope.Data.Stored) {
+    for (const livro::BookPeriod& stored : scope.Data.Stored) {
       if (stored.DataInicial <= p.Period.DataFinal) continue;
       if (sheet < stored.Inicio) return;
       throw EFiscalError("A numeração do período " + Periodo(p.Period) +
@@ -247,8 +247,8 @@ struct TkDMControleLivro::Impl {
     }
   }
 
-  static TkLivroFolha Hand(ScopeState& scope, std::size_t periodIndex, TkLivroFolha sheet,
-                           TDateTime day) {
+  static livro::LivroFolha Hand(ScopeState& scope, std::size_t periodIndex, livro::LivroFolha sheet,
+                                TDateTime day) {
     CheckBeforeStored(scope, scope.Numbered[periodIndex], sheet);
     ++scope.Numbered[periodIndex].Folhas;
     scope.Numbered[periodIndex].Period.Fim = sheet;
@@ -264,16 +264,16 @@ struct TkDMControleLivro::Impl {
     for (const auto& [key, scope] : Scopes) {
       if (scope.LastPeriod) CheckStored(scope, scope.Numbered[*scope.LastPeriod]);
     }
-    std::vector<TkBookScopeKey> implantations;
-    std::vector<TkBookPeriodRow> rows;
-    for (const TkBookScopeKey& key : Order) {
+    std::vector<livro::BookScopeKey> implantations;
+    std::vector<livro::BookPeriodRow> rows;
+    for (const livro::BookScopeKey& key : Order) {
       const ScopeState& scope = Scopes.at(key);
       if (!scope.Data.ExisteImplantacao) implantations.push_back(key);
       for (const NumberedPeriod& period : scope.Numbered) {
         if (!period.Stored) rows.push_back({key, period.Period});
       }
-      for (const TkBookPeriod& period : scope.Unnumbered) {
-        TkBookPeriodRow row{key, period};
+      for (const livro::BookPeriod& period : scope.Unnumbered) {
+        livro::BookPeriodRow row{key, period};
         row.SoPosicao = true;
         rows.push_back(row);
       }
@@ -335,13 +335,15 @@ std::string TkDMControleLivro::TextoFolha() {
 }
 
 void TkDMControleLivro::PegarLivroFolha(int& livro, int& folha, TDateTime date) {
-  const TkLivroFolha sheet = impl_->Guarded([&] { return impl_->Next(std::floor(date), false); });
+  const livro::LivroFolha sheet =
+      impl_->Guarded([&] { return impl_->Next(std::floor(date), false); });
   livro = sheet.Livro;
   folha = sheet.Folha;
 }
 
 void TkDMControleLivro::PegarLivroFolhaVerso(int& livro, int& folha, TDateTime date) {
-  const TkLivroFolha sheet = impl_->Guarded([&] { return impl_->Next(std::floor(date), true); });
+  const livro::LivroFolha sheet =
+      impl_->Guarded([&] { return impl_->Next(std::floor(date), true); });
   livro = sheet.Livro;
   folha = sheet.Folha;
 }
@@ -352,18 +354,18 @@ bool TkDMControleLivro::ContinuaNoVerso(TDateTime date) {
     const TDateTime day = std::floor(date);
     const NumberedPeriod period = Impl::PeriodOf(scope, day);
     // Where the book stood after the last period printed before this one.
-    const TkBookPeriod* position = nullptr;
-    for (const TkBookPeriod& p : scope.Data.Positions) {
+    const livro::BookPeriod* position = nullptr;
+    for (const livro::BookPeriod& p : scope.Data.Positions) {
       if (p.DataFinal < period.Period.DataInicial) position = &p;
     }
     if (position == nullptr || !position->VersoSeguinte) return false;
-    const TkBookPeriod* previous = nullptr;
-    for (const TkBookPeriod& stored : scope.Data.Stored) {
+    const livro::BookPeriod* previous = nullptr;
+    for (const livro::BookPeriod& stored : scope.Data.Stored) {
       if (stored.DataFinal < period.Period.DataInicial) previous = &stored;
     }
     if (previous == nullptr) return false;
     // The first page of a new book is a front.
-    const TkLivroFolha first =
+    const livro::LivroFolha first =
         period.Stored ? period.Period.Inicio : Impl::FirstSheet(scope, period.Period, day);
     return first.Livro == previous->Fim.Livro;
   });
@@ -378,11 +380,11 @@ void TkDMControleLivro::MarcarVersoSeguinte(TDateTime date, bool verso) {
     return;
   }
   // A period that got no numbered page: stored with where the book stands, unless it is.
-  TkBookPeriod period = Impl::PeriodOf(scope, day).Period;
-  for (const TkBookPeriod& p : scope.Data.Positions) {
+  livro::BookPeriod period = Impl::PeriodOf(scope, day).Period;
+  for (const livro::BookPeriod& p : scope.Data.Positions) {
     if (p.DataInicial == period.DataInicial) return;
   }
-  for (TkBookPeriod& p : scope.Unnumbered) {
+  for (livro::BookPeriod& p : scope.Unnumbered) {
     if (p.DataInicial == period.DataInicial) {
       p.VersoSeguinte = verso;
       return;

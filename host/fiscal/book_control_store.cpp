@@ -1,4 +1,4 @@
-// TkBookControlStore: the queries over CONTROLELIVRO, CONTROLELIVROPERIODO and PERIODOAPURADOFIS.
+// BookControlStore: the queries over CONTROLELIVRO, CONTROLELIVROPERIODO and PERIODOAPURADOFIS.
 #include "host/fiscal/book_control_store.h"
 
 #include "host/base/exception.h"
@@ -88,11 +88,11 @@ constexpr const char* kSqlSheetsTaken =
     "(coalesce(NUMLIVROINICIAL, NUMLIVRO), FOLHAINICIAL) <= (:LivroFim, :FolhaFim) and "
     "(NUMLIVRO, FOLHAFINAL) >= (:LivroIni, :FolhaIni) limit 1";
 
-std::string SheetText(const TkLivroFolha& sheet) {
+std::string SheetText(const livro::LivroFolha& sheet) {
   return "livro " + std::to_string(sheet.Livro) + ", folha " + std::to_string(sheet.Folha);
 }
 
-std::vector<TVariant> KeyValues(const TkBookScopeKey& key) {
+std::vector<TVariant> KeyValues(const livro::BookScopeKey& key) {
   return {key.CodigoEmpresa, key.CodigoEstab, key.TipoLivro};
 }
 
@@ -100,7 +100,7 @@ bool IsFlagOn(TField& field) {
   return field.AsString() == "1";
 }
 
-std::string Escopo(const TkBookScopeKey& key) {
+std::string Escopo(const livro::BookScopeKey& key) {
   return "empresa " + IntToStr(key.CodigoEmpresa) + ", estabelecimento " +
          IntToStr(key.CodigoEstab);
 }
@@ -108,20 +108,20 @@ std::string Escopo(const TkBookScopeKey& key) {
 /// A book or sheet number read from the database, checked against what the book prints.
 int Numero(TField& field, const std::string& where) {
   const int n = field.AsInteger();
-  if (n < 0 || n > TkLivroFolha::kMaiorNumero) {
+  if (n < 0 || n > livro::LivroFolha::kMaiorNumero) {
     throw EFiscalError(where + ": " + field.FieldName() + " " + NumeroLivroFolha(n) +
                        " está fora da faixa de números que o livro imprime (0 a " +
-                       NumeroLivroFolha(TkLivroFolha::kMaiorNumero) + ").");
+                       NumeroLivroFolha(livro::LivroFolha::kMaiorNumero) + ").");
   }
   return n;
 }
 
-TkBookSettings ReadSettings(TkClientDataSet& row, const TkBookScopeKey& key) {
+livro::BookSettings ReadSettings(TkClientDataSet& row, const livro::BookScopeKey& key) {
   const std::string where =
       "A implantação da numeração do livro (CONTROLELIVRO, " + Escopo(key) + ")";
-  TkBookSettings settings;
+  livro::BookSettings settings;
   if (TField& f = row.FieldByName("INCLIVROMES"); !f.IsNull()) {
-    settings.Months = TkBookMonths(f.AsString());
+    settings.Months = livro::BookMonths(f.AsString());
   }
   if (TField& f = row.FieldByName("FOLHAFINAL"); !f.IsNull()) settings.FolhaFinal = f.AsInteger();
   if (TField& f = row.FieldByName("TEXTOFOLHA"); !f.IsNull()) settings.TextoFolha = f.AsString();
@@ -138,31 +138,32 @@ TkBookSettings ReadSettings(TkClientDataSet& row, const TkBookScopeKey& key) {
 
 // The numbering sink of a run context.
 struct NumberingSink {
-  TkNumberingRecorder Recorder;
+  livro::NumberingRecorder Recorder;
 };
 
-TkNumberingRecorder& Recorder() {
+livro::NumberingRecorder& Recorder() {
   return livro::CurrentRunContext().Part<NumberingSink>().Recorder;
 }
 
 }  // namespace
 
-void SetNumberingRecorder(TkNumberingRecorder recorder) {
+void SetNumberingRecorder(livro::NumberingRecorder recorder) {
   Recorder() = std::move(recorder);
 }
 
-void LockBookScope(TkDatabase& db, const TkBookScopeKey& key) {
+void LockBookScope(livro::Database& db, const livro::BookScopeKey& key) {
   db.LockRowsForUpdate(
       "CONTROLELIVRO",
       TSqlExpr("CODIGOEMPRESA = ? and CODIGOESTAB = ? and TIPOLIVRO = ?", KeyValues(key)));
 }
 
-TkBookControlStore::TkBookControlStore(TkDatabase& db) : db_(db) {}
+livro::BookControlStore::BookControlStore(livro::Database& db) : db_(db) {}
 
-TkBookControlStore::~TkBookControlStore() = default;
+livro::BookControlStore::~BookControlStore() = default;
 
-TkClientDataSet& TkBookControlStore::Run(std::unique_ptr<TkClientDataSet>& query, const char* sql,
-                                         const std::vector<TVariant>& values) {
+TkClientDataSet& livro::BookControlStore::Run(std::unique_ptr<TkClientDataSet>& query,
+                                              const char* sql,
+                                              const std::vector<TVariant>& values) {
   if (!query) {
     query = ExecutarSQL(sql, values, true, true, -1, {}, &db_, true);
   } else {
@@ -171,18 +172,20 @@ TkClientDataSet& TkBookControlStore::Run(std::unique_ptr<TkClientDataSet>& query
   return *query;
 }
 
-std::optional<TkBookSettings> TkBookControlStore::Settings(const TkBookScopeKey& key) {
+std::optional<livro::BookSettings> livro::BookControlStore::Settings(
+    const livro::BookScopeKey& key) {
   TkClientDataSet& settings = Run(settingsQuery_, kSqlSettings, KeyValues(key));
   settings.First();
   if (settings.IsEmpty()) return std::nullopt;
   return ReadSettings(settings, key);
 }
 
-std::vector<TkBookPeriod> TkBookControlStore::StoredPeriods(const TkBookScopeKey& key) {
-  std::vector<TkBookPeriod> periods;
+std::vector<livro::BookPeriod> livro::BookControlStore::StoredPeriods(
+    const livro::BookScopeKey& key) {
+  std::vector<livro::BookPeriod> periods;
   TkClientDataSet& stored = Run(storedQuery_, kSqlStored, KeyValues(key));
   for (stored.First(); !stored.Eof(); stored.Next()) {
-    TkBookPeriod period;
+    livro::BookPeriod period;
     period.DataInicial = stored.FieldByName("DATAINICIAL").AsDateTime();
     period.DataFinal = stored.FieldByName("DATAFINAL").AsDateTime();
     const std::string where = "A numeração gravada do período " + DateToStr(period.DataInicial) +
@@ -199,19 +202,19 @@ std::vector<TkBookPeriod> TkBookControlStore::StoredPeriods(const TkBookScopeKey
   return periods;
 }
 
-bool TkBookControlStore::HasPosicao() {
+bool livro::BookControlStore::HasPosicao() {
   if (!hasPosicao_) {
     auto count = ExecutarSQL(
-        db_.Backend() == TkDbBackend::Sqlite ? kSqlHasPosicaoSqlite : kSqlHasPosicaoPostgres, {},
-        true, false, -1, {}, &db_, false);
+        db_.Backend() == livro::DbBackend::Sqlite ? kSqlHasPosicaoSqlite : kSqlHasPosicaoPostgres,
+        {}, true, false, -1, {}, &db_, false);
     count->First();
     hasPosicao_ = !count->IsEmpty() && count->FieldByName("N").AsInteger() > 0;
   }
   return *hasPosicao_;
 }
 
-std::optional<TDateTime> TkBookControlStore::NextAssessmentEnd(const TkBookScopeKey& key,
-                                                               TDateTime day) {
+std::optional<TDateTime> livro::BookControlStore::NextAssessmentEnd(const livro::BookScopeKey& key,
+                                                                    TDateTime day) {
   TkClientDataSet& next =
       Run(nextAssessmentQuery_, kSqlNextAssessment,
           {key.CodigoEmpresa, key.CodigoEstab, kTipoImpostoICMS, TVariant::Date(day)});
@@ -220,8 +223,8 @@ std::optional<TDateTime> TkBookControlStore::NextAssessmentEnd(const TkBookScope
   return next.FieldByName("DATAFINAL").AsDateTime();
 }
 
-int TkBookControlStore::DeleteFrom(const TkBookScopeKey& key, TDateTime from) {
-  TkDatabaseTransaction transaction(db_);
+int livro::BookControlStore::DeleteFrom(const livro::BookScopeKey& key, TDateTime from) {
+  livro::DatabaseTransaction transaction(db_);
   std::unique_ptr<TkClientDataSet> deleted;
   std::vector<TVariant> values = KeyValues(key);
   values.push_back(TVariant::Date(from));
@@ -236,23 +239,23 @@ int TkBookControlStore::DeleteFrom(const TkBookScopeKey& key, TDateTime from) {
   return count;
 }
 
-TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime dataInicial,
-                                         TDateTime dataFinal) {
-  TkBookScopeData data;
-  const TkDbActivity activity(
+livro::BookScopeData livro::BookControlStore::Load(const livro::BookScopeKey& key,
+                                                   TDateTime dataInicial, TDateTime dataFinal) {
+  livro::BookScopeData data;
+  const livro::DbActivity activity(
       "ler a numeração dos livros (CONTROLELIVRO, CONTROLELIVROPERIODO) "
       "da empresa " +
       std::to_string(key.CodigoEmpresa) + ", estabelecimento " + std::to_string(key.CodigoEstab));
   // A run that stores the numbering holds the write lock from before its first read.
   if (db_.InWriteTransaction()) LockBookScope(db_, key);
-  std::optional<TkBookSettings> settings = Settings(key);
+  std::optional<livro::BookSettings> settings = Settings(key);
   data.ExisteImplantacao = settings.has_value();
   if (settings) data.Settings = std::move(*settings);
   data.Stored = StoredPeriods(key);
   if (HasPosicao()) {
     TkClientDataSet& positions = Run(positionsQuery_, kSqlPositions, KeyValues(key));
     for (positions.First(); !positions.Eof(); positions.Next()) {
-      TkBookPeriod position;
+      livro::BookPeriod position;
       position.DataInicial = positions.FieldByName("DATAINICIAL").AsDateTime();
       position.DataFinal = positions.FieldByName("DATAFINAL").AsDateTime();
       position.VersoSeguinte = IsFlagOn(positions.FieldByName("VERSOSEGUINTE"));
@@ -262,14 +265,14 @@ TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime da
 
   // From the last stored period before the range on: the break test looks at the period after it.
   TDateTime from = dataInicial;
-  for (const TkBookPeriod& period : data.Stored) {
+  for (const livro::BookPeriod& period : data.Stored) {
     if (period.DataFinal < dataInicial) from = period.DataInicial;
   }
   TkClientDataSet& assessment = Run(assessmentQuery_, kSqlAssessment,
                                     {key.CodigoEmpresa, key.CodigoEstab, kTipoImpostoICMS,
                                      TVariant::Date(dataFinal), TVariant::Date(from)});
   for (assessment.First(); !assessment.Eof(); assessment.Next()) {
-    TkBookPeriod period;
+    livro::BookPeriod period;
     period.DataInicial = assessment.FieldByName("DATAINICIAL").AsDateTime();
     period.DataFinal = assessment.FieldByName("DATAFINAL").AsDateTime();
     data.Assessment.push_back(period);
@@ -277,20 +280,21 @@ TkBookScopeData TkBookControlStore::Load(const TkBookScopeKey& key, TDateTime da
   return data;
 }
 
-void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
-                               const std::vector<TkBookPeriodRow>& periods, bool comTermos) {
+void livro::BookControlStore::Write(const std::vector<livro::BookScopeKey>& implantations,
+                                    const std::vector<livro::BookPeriodRow>& periods,
+                                    bool comTermos) {
   if (implantations.empty() && periods.empty()) return;
-  if (const TkNumberingRecorder& recorder = Recorder()) {
+  if (const livro::NumberingRecorder& recorder = Recorder()) {
     recorder(implantations, periods, comTermos);
     return;
   }
-  const TkDbActivity activity(
+  const livro::DbActivity activity(
       "gravar a numeração dos livros (CONTROLELIVRO, CONTROLELIVROPERIODO)");
-  TkDatabaseTransaction transaction(db_, TkTransactionKind::Write);
+  livro::DatabaseTransaction transaction(db_, livro::TransactionKind::Write);
   std::unique_ptr<TkClientDataSet> insertImplantation;
   std::unique_ptr<TkClientDataSet> insertPeriod;
   std::unique_ptr<TkClientDataSet> sheetsTaken;
-  for (const TkBookScopeKey& key : implantations) {
+  for (const livro::BookScopeKey& key : implantations) {
     Run(insertImplantation, kSqlInsertImplantation, KeyValues(key));
   }
   const std::string termos = comTermos ? "1" : "0";
@@ -300,7 +304,7 @@ void TkBookControlStore::Write(const std::vector<TkBookScopeKey>& implantations,
     db_.ExecScript(kSqlCreatePosicao);
     hasPosicao_ = true;
   }
-  for (const TkBookPeriodRow& row : periods) {
+  for (const livro::BookPeriodRow& row : periods) {
     Run(insertPosicao, kSqlInsertPosicao,
         {row.Key.CodigoEmpresa, row.Key.CodigoEstab, row.Key.TipoLivro,
          TVariant::Date(row.Period.DataInicial), TVariant::Date(row.Period.DataFinal),

@@ -11,7 +11,7 @@ namespace {
 constexpr int kMonthsPerYear = 12;
 constexpr char kMonthSeparator = ';';
 
-TkLivroFolha NextBook(const TkLivroFolha& previous) {
+livro::LivroFolha NextBook(const livro::LivroFolha& previous) {
   return {NextBookNumber(previous.Livro), 1};
 }
 
@@ -27,7 +27,7 @@ std::string NumeroLivroFolha(int n) {
   return text;
 }
 
-std::string TkBookMonths::Text() const {
+std::string livro::BookMonths::Text() const {
   std::string text;
   for (const int month : months_) {
     if (!text.empty()) text += ';';
@@ -36,7 +36,7 @@ std::string TkBookMonths::Text() const {
   return text;
 }
 
-TkBookMonths::TkBookMonths(const std::string& incLivroMes) {
+livro::BookMonths::BookMonths(const std::string& incLivroMes) {
   std::size_t start = 0;
   while (start <= incLivroMes.size()) {
     std::size_t end = incLivroMes.find(kMonthSeparator, start);
@@ -48,7 +48,7 @@ TkBookMonths::TkBookMonths(const std::string& incLivroMes) {
   }
 }
 
-int TkBookMonths::Segment(TDateTime date) const {
+int livro::BookMonths::Segment(TDateTime date) const {
   if (months_.empty()) return 0;
   int year = 0, month = 0, day = 0;
   DecodeDate(date, year, month, day);
@@ -59,27 +59,28 @@ int TkBookMonths::Segment(TDateTime date) const {
   return year * kMonthsPerYear + (*it - 1);
 }
 
-int LastSheetOfBook(const TkBookSettings& settings) {
-  if (settings.FolhaFinal <= 0) return TkLivroFolha::kUltimaFolhaDePagina;
-  return std::min(settings.FolhaFinal, TkLivroFolha::kUltimaFolhaDePagina);
+int LastSheetOfBook(const livro::BookSettings& settings) {
+  if (settings.FolhaFinal <= 0) return livro::LivroFolha::kUltimaFolhaDePagina;
+  return std::min(settings.FolhaFinal, livro::LivroFolha::kUltimaFolhaDePagina);
 }
 
 int NextBookNumber(int livro) {
-  return livro >= TkLivroFolha::kMaiorNumero ? 1 : livro + 1;
+  return livro >= livro::LivroFolha::kMaiorNumero ? 1 : livro + 1;
 }
 
-TkLivroFolha NextSheet(const TkLivroFolha& previous, const TkBookSettings& settings) {
+livro::LivroFolha NextSheet(const livro::LivroFolha& previous,
+                            const livro::BookSettings& settings) {
   if (previous.Folha >= LastSheetOfBook(settings)) return NextBook(previous);
   return NextSheetSameBook(previous);
 }
 
-TkLivroFolha NextSheetSameBook(const TkLivroFolha& previous) {
-  if (previous.Folha >= TkLivroFolha::kMaiorNumero) return NextBook(previous);
+livro::LivroFolha NextSheetSameBook(const livro::LivroFolha& previous) {
+  if (previous.Folha >= livro::LivroFolha::kMaiorNumero) return NextBook(previous);
   return {previous.Livro, previous.Folha + 1};
 }
 
-TkLivroFolha FirstSheetOfPeriod(const TkLivroFolha& previous, bool newBook,
-                                const TkBookSettings& settings) {
+livro::LivroFolha FirstSheetOfPeriod(const livro::LivroFolha& previous, bool newBook,
+                                     const livro::BookSettings& settings) {
   if (newBook) return NextBook(previous);
   return NextSheet(previous, settings);
 }

@@ -6,8 +6,10 @@
 
 #include "host/base/date_time.h"
 
+namespace livro {
+
 /// A book and sheet number pair.
-struct TkLivroFolha {
+struct LivroFolha {
   /// The largest book or sheet number the book prints; past it the numbering restarts at 1.
   static constexpr int kMaiorNumero = 999999;
   /// The last sheet a page of a book takes: the closing term states the sheet after the book's
@@ -15,20 +17,24 @@ struct TkLivroFolha {
   static constexpr int kUltimaFolhaDePagina = kMaiorNumero - 1;
   int Livro = 0;
   int Folha = 0;
-  bool operator==(const TkLivroFolha&) const = default;
-  auto operator<=>(const TkLivroFolha&) const = default;
+  bool operator==(const LivroFolha&) const = default;
+  auto operator<=>(const LivroFolha&) const = default;
 };
+
+}  // namespace livro
 
 /// "999.999": a book or sheet number written with the thousands separator.
 std::string NumeroLivroFolha(int n);
 
+namespace livro {
+
 /// The months in which a new book begins ("INCLIVROMES": month numbers 1 to 12 separated by ";").
 /// A piece counts only when it is a month number written without leading zeros or blanks ("7",
 /// not "07" nor " 7"); other pieces are ignored.
-class TkBookMonths {
+class BookMonths {
  public:
-  TkBookMonths() = default;
-  explicit TkBookMonths(const std::string& incLivroMes);
+  BookMonths() = default;
+  explicit BookMonths(const std::string& incLivroMes);
   bool Empty() const { return months_.empty(); }
   /// `month` (1 to 12) is a listed month.
   bool Contains(int month) const { return months_.count(month) != 0; }
@@ -44,7 +50,7 @@ class TkBookMonths {
 };
 
 /// Settings of one book numbering (a CONTROLELIVRO row, or its defaults).
-struct TkBookSettings {
+struct BookSettings {
   static constexpr int kFolhaFinalPadrao = 500;
   std::string TextoFolha = "Folha";
   int FolhaFinal = kFolhaFinalPadrao;  // sheet at which a book is full; <= 0: never full
@@ -52,27 +58,29 @@ struct TkBookSettings {
   bool FrenteVerso = false;
   int LivroInicial = 1;
   int FolhaInicial = 1;
-  TkBookMonths Months;
+  BookMonths Months;
 };
 
-/// The sheet at which a book of `settings` is full: FOLHAFINAL, and never past
-/// TkLivroFolha::kUltimaFolhaDePagina (also when FOLHAFINAL sets no limit).
-int LastSheetOfBook(const TkBookSettings& settings);
+}  // namespace livro
 
-/// The number of the book after `livro`: 1 after TkLivroFolha::kMaiorNumero (the numbering
+/// The sheet at which a book of `settings` is full: FOLHAFINAL, and never past
+/// LivroFolha::kUltimaFolhaDePagina (also when FOLHAFINAL sets no limit).
+int LastSheetOfBook(const livro::BookSettings& settings);
+
+/// The number of the book after `livro`: 1 after LivroFolha::kMaiorNumero (the numbering
 /// restarts).
 int NextBookNumber(int livro);
 
 /// The sheet after `previous` in the same book; sheet 1 of the next book when `previous` is at
 /// or past the book's last sheet (LastSheetOfBook), so that sheet numbers restart at 1 after
 /// 999.999 in a new book; the book after 999.999 is book 1.
-TkLivroFolha NextSheet(const TkLivroFolha& previous, const TkBookSettings& settings);
+livro::LivroFolha NextSheet(const livro::LivroFolha& previous, const livro::BookSettings& settings);
 
 /// The sheet after `previous` in its book, also past the book's last sheet (a blank back page);
 /// past kMaiorNumero, sheet 1 of the next book.
-TkLivroFolha NextSheetSameBook(const TkLivroFolha& previous);
+livro::LivroFolha NextSheetSameBook(const livro::LivroFolha& previous);
 
 /// The first sheet of a period that follows the page `previous`: sheet 1 of the next book when
 /// `newBook`, else NextSheet.
-TkLivroFolha FirstSheetOfPeriod(const TkLivroFolha& previous, bool newBook,
-                                const TkBookSettings& settings);
+livro::LivroFolha FirstSheetOfPeriod(const livro::LivroFolha& previous, bool newBook,
+                                     const livro::BookSettings& settings);

@@ -10,7 +10,7 @@ constexpr int kValueLine = 2;
 
 }  // namespace
 
-TkFisDPGerarDIFALFCP::TkFisDPGerarDIFALFCP() : TkStateFiguresProvider(kClassName) {
+TkFisDPGerarDIFALFCP::TkFisDPGerarDIFALFCP() : livro::StateFiguresProvider(kClassName) {
   Dados().AddField("UF", TFieldType::ftString, "UF");
   Dados().AddField("Ordem", TFieldType::ftInteger, "Ordem");
   Dados().AddField("TIPOREGISTRO", TFieldType::ftInteger, "Tipo de Registro");
@@ -23,8 +23,8 @@ TkFisDPGerarDIFALFCP::TkFisDPGerarDIFALFCP() : TkStateFiguresProvider(kClassName
 TkFisDPGerarDIFALFCP::~TkFisDPGerarDIFALFCP() = default;
 
 void TkFisDPGerarDIFALFCP::Executar() {
-  const TkProviderScope scope = ReadPeriod();
-  const auto sums = QuerySumsByState(scope, TkFigures::DifalFcp);
+  const livro::ProviderScope scope = ReadPeriod();
+  const auto sums = QuerySumsByState(scope, Figures::DifalFcp);
   std::vector<std::vector<TVariant>> rows;
   for (const auto& state : sums) {
     int ordem = 0;

@@ -7,7 +7,7 @@
 /// figures, a "DIFAL" heading (TIPOREGISTRO 1) with the DIFAL of the exits, of the entries and
 /// their total (TIPOREGISTRO 2), then an "FCP" heading with the same three lines of the FCP.
 /// Heading rows carry the group's total.
-class TkFisDPGerarDIFALFCP : public TkStateFiguresProvider {
+class TkFisDPGerarDIFALFCP : public livro::StateFiguresProvider {
  public:
   static constexpr const char* kClassName = "TkFisDPGerarDIFALFCP";
   TkFisDPGerarDIFALFCP();

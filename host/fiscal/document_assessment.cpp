@@ -78,12 +78,12 @@ double Real(std::int64_t cents) {
   return static_cast<double>(cents) / 100.0;
 }
 
-std::int64_t Count(TkDatabase& db, const char* sql, const std::vector<TVariant>& values) {
+std::int64_t Count(Database& db, const char* sql, const std::vector<TVariant>& values) {
   const auto rows = StoredRows(db, sql, values);
   return rows.empty() ? 0 : rows[0][0].AsInteger();
 }
 
-void Write(TkDatabase& db, const char* sql, const std::vector<TVariant>& values) {
+void Write(Database& db, const char* sql, const std::vector<TVariant>& values) {
   ExecutarSQL(sql, values, true, false, 1, {}, &db, true);
 }
 
@@ -127,7 +127,7 @@ std::int64_t ValueOf(const AssessedPeriod& p, std::int64_t faturamento, int codi
   }
 }
 
-AssessedPeriod AssessMonth(TkDatabase& db, int empresa, int estab, TDateTime month, int dueDay,
+AssessedPeriod AssessMonth(Database& db, int empresa, int estab, TDateTime month, int dueDay,
                            const std::string& uf) {
   AssessedPeriod p;
   p.Empresa = empresa;
@@ -209,18 +209,18 @@ std::string AssessedPeriodLine(const AssessedPeriod& p, const std::string& name)
   return line;
 }
 
-int DueDay(TkDatabase& db, int empresa) {
+int DueDay(Database& db, int empresa) {
   const auto rows = StoredRows(db, kSqlDueDay, {empresa});
   return rows.empty() ? kDefaultDueDay : static_cast<int>(rows[0][0].AsInteger());
 }
 
-void SetDueDay(TkDatabase& db, int empresa, int day) {
+void SetDueDay(Database& db, int empresa, int day) {
   if (day < 1 || day > 31)
     throw Exception(fmt::format("dia de vencimento {} inválido: informe de 1 a 31", day));
   Write(db, kSqlSetDueDay, {empresa, day});
 }
 
-std::vector<AssessedPeriod> AssessFromEntries(TkDatabase& db, int empresa, int estab,
+std::vector<AssessedPeriod> AssessFromEntries(Database& db, int empresa, int estab,
                                               std::vector<TDateTime> months) {
   std::set<TDateTime> starts;
   for (const TDateTime m : months) starts.insert(FirstOfMonth(m));

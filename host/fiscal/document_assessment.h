@@ -10,7 +10,11 @@
 
 #include "host/base/date_time.h"
 
-class TkDatabase;
+namespace livro {
+
+class Database;
+
+}  // namespace livro
 
 namespace livro {
 
@@ -37,15 +41,15 @@ struct AssessedPeriod {
 std::string AssessedPeriodLine(const AssessedPeriod& p, const std::string& name);
 
 /// The company's due day (VENCIMENTOICMS), kDefaultDueDay without one.
-int DueDay(TkDatabase& db, int empresa);
+int DueDay(Database& db, int empresa);
 /// Sets it (1 to 31; raises Exception otherwise).
-void SetDueDay(TkDatabase& db, int empresa, int day);
+void SetDueDay(Database& db, int empresa, int day);
 
 /// Computes the months `months` (any day of each) of the establishment, in date order, and then
 /// every later month computed from documents before (their carried balance changes): each one
 /// not assessed otherwise gets its period, summary and ICMS to collect written anew. Runs inside
 /// the caller's transaction.
-std::vector<AssessedPeriod> AssessFromEntries(TkDatabase& db, int empresa, int estab,
+std::vector<AssessedPeriod> AssessFromEntries(Database& db, int empresa, int estab,
                                               std::vector<TDateTime> months);
 
 }  // namespace livro

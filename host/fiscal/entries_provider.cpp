@@ -122,16 +122,16 @@ std::vector<std::vector<TVariant>> TkFisDPListarLctoFisFisco::CodesUsed(
 }
 
 std::vector<std::vector<TVariant>> TkFisDPListarLctoFisFisco::QueryTotals(
-    const TkProviderScope& scope, const std::vector<TVariant>& values, bool listarICMS) {
-  const TkDbActivity activity("ler os lançamentos (LCTOFIS) da " + ScopeText(scope));
-  const TkEntryPeriod period{scope.CodigoEmpresa, scope.CodigoEstab, DateToISO(scope.DataInicial),
-                             DateToISO(IncDay(scope.DataFinal))};
+    const livro::ProviderScope& scope, const std::vector<TVariant>& values, bool listarICMS) {
+  const livro::DbActivity activity("ler os lançamentos (LCTOFIS) da " + ScopeText(scope));
+  const livro::EntryPeriod period{scope.CodigoEmpresa, scope.CodigoEstab,
+                                  DateToISO(scope.DataInicial), DateToISO(IncDay(scope.DataFinal))};
   std::vector<std::vector<TVariant>> totals;
   const TVariant& entrada = values[kEntradaValue];
   const TVariant& saida = values[kSaidaValue];
-  TkEntryGuard guard;
-  if (auto read = TakeEntrySums(kDMSQLDataSet().Database(), this, period, TkEntrySumsPart::Totals,
-                                &guard)) {
+  livro::EntryGuard guard;
+  if (auto read = TakeEntrySums(kDMSQLDataSet().Database(), this, period,
+                                livro::EntrySumsPart::Totals, &guard)) {
     // The guard's query runs only where the read saw a value it may refuse: it names the first.
     if (guard.MustRun(entrada, saida))
       CheckStoredValues("LCTOFIS", "L", kEntryPeriodFilter, values, ScopeText(scope));
@@ -154,7 +154,7 @@ std::vector<std::vector<TVariant>> TkFisDPListarLctoFisFisco::QueryTotals(
 }
 
 void TkFisDPListarLctoFisFisco::Executar() {
-  const TkProviderScope scope = ReadScope(*this, kClassName, "pDataInicial", "pDataFinal");
+  const livro::ProviderScope scope = ReadScope(*this, kClassName, "pDataInicial", "pDataFinal");
   for (const SwitchParam& sw : kSwitches) {
     const bool on = ReadSwitchParam(*this, kClassName, sw.Name);
     if (!sw.Supported && on)
@@ -178,7 +178,7 @@ void TkFisDPListarLctoFisFisco::Executar() {
                                      entrada,
                                      saida};
   // The second pass of a run reads back what the first one's query returned.
-  TkDatabase& db = kDMSQLDataSet().Database();
+  livro::Database& db = kDMSQLDataSet().Database();
   const std::string key = fmt::format("{}|{}|{}|{}|{}|{}|{}|{}", static_cast<const void*>(&db),
                                       scope.CodigoEmpresa, scope.CodigoEstab, scope.DataInicial,
                                       scope.DataFinal, listarICMS, entradas, saidas);

@@ -22,7 +22,7 @@ class TkFisDPListarLctoFisFisco : public TkDMPowerParam {
 
  private:
   /// The totals query of the period (after the check of its entries' stored values).
-  std::vector<std::vector<TVariant>> QueryTotals(const TkProviderScope& scope,
+  std::vector<std::vector<TVariant>> QueryTotals(const livro::ProviderScope& scope,
                                                  const std::vector<TVariant>& values,
                                                  bool listarICMS);
   /// The rows of the code table for the codes of `totals` and their four-digit codes, by code.
@@ -32,5 +32,5 @@ class TkFisDPListarLctoFisFisco : public TkDMPowerParam {
   TkClientDataSetMem& cdsCFOP_;
   std::optional<std::vector<std::vector<TVariant>>> codeTable_;  // CFOP, by code; read once
   std::unordered_map<std::string, std::size_t> codeIndex_;       // code -> row of codeTable_
-  TkRecordedRows recorded_;  // the totals of the periods asked for, for the second pass
+  livro::RecordedRows recorded_;  // the totals of the periods asked for, for the second pass
 };

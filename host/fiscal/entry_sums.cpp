@@ -43,8 +43,8 @@ constexpr int kFirstGuarded = kFirstAmount + static_cast<int>(kAmountCount);
 constexpr std::size_t kTotalSums = 5;  // VALORCONTABIL .. OUTRASICMS
 constexpr std::size_t kStateSums = 8;
 
-bool IsAsciiText(const TkValueView& value) {
-  if (value.Kind != TkValueKind::Text) return false;
+bool IsAsciiText(const livro::ValueView& value) {
+  if (value.Kind != livro::ValueKind::Text) return false;
   for (const char c : value.Text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
@@ -66,12 +66,12 @@ void UpperAscii(std::string& text) {
 }
 
 // A text key as the grouping compares it: null before every text, texts byte by byte.
-using TkKeyText = std::optional<std::string>;
+using KeyText = std::optional<std::string>;
 
-struct TkStateSums {
-  std::array<TkSqlSum, kStateSums> Sums;
-  TkSqlSum St;
-  TkSqlSum Difal;
+struct StateSums {
+  std::array<livro::SqlSum, kStateSums> Sums;
+  livro::SqlSum St;
+  livro::SqlSum Difal;
 };
 
 // The state column of each entry's origin: which of the eight sums takes BASEICMSST,
@@ -88,21 +88,21 @@ bool WithinBook(double value, double limit = kMaxStoredAmount) {
 // amount where the sums read it, another column after kFirstGuarded. `Tested` is false (and
 // no column is tested) where the guard's own query must look: it cannot be built from the
 // table's columns.
-struct TkEntryRead {
+struct EntryReading {
   std::string Sql;
-  std::vector<std::pair<int, TkGuardedKind>> Guarded;  // column of the row, kind
+  std::vector<std::pair<int, livro::GuardedKind>> Guarded;  // column of the row, kind
   bool Tested = false;
 };
 
-TkEntryRead EntryRead(TkDatabase& db) {
+EntryReading EntryRead(livro::Database& db) {
   static constexpr std::array<std::string_view, kAmountCount> kAmountNames{
       "VALORCONTABIL", "BASEICMS",    "VALORICMS",  "ISENTASICMS", "OUTRASICMS",
       "BASEICMSST",    "VALORICMSST", "VALORDIFAL", "VALORFCP"};
-  TkEntryRead read;
+  EntryReading read;
   read.Sql = kEntryColumnsSql;
   try {
     int next = kFirstGuarded;
-    for (const TkGuardedColumn& column : GuardedColumns(db, "LCTOFIS")) {
+    for (const livro::GuardedColumn& column : GuardedColumns(db, "LCTOFIS")) {
       const auto amount = std::find(kAmountNames.begin(), kAmountNames.end(), column.Name);
       if (amount != kAmountNames.end()) {
         read.Guarded.emplace_back(kFirstAmount + static_cast<int>(amount - kAmountNames.begin()),
@@ -114,44 +114,44 @@ TkEntryRead EntryRead(TkDatabase& db) {
     }
     read.Tested = true;
   } catch (const Exception&) {
-    read = TkEntryRead{kEntryColumnsSql, {}, false};
+    read = EntryReading{kEntryColumnsSql, {}, false};
   }
   read.Sql += kEntryRowsFromSql;
   return read;
 }
 
-class TkGrouping {
+class Grouping {
  public:
-  TkGrouping(TkSqlSumRule rule, const TkEntryRead& read) : rule_(rule), guarded_(read.Guarded) {
+  Grouping(livro::SqlSumRule rule, const EntryReading& read) : rule_(rule), guarded_(read.Guarded) {
     guard_.Tested = read.Tested;
   }
 
   // False for a row only the SQL sums right.
-  bool Add(const TkRowView& row) {
+  bool Add(const livro::RowView& row) {
     // The grouped query joins the establishment: more than one row of it would count each entry
     // more than once there.
-    const TkValueView estabRows = row.Value(kEstabRows);
-    if (estabRows.Kind != TkValueKind::Integer || estabRows.Integer > 1) return false;
-    const TkValueView estabState = row.Value(kEstabUf);
-    if (estabState.Kind != TkValueKind::Null && !IsAsciiText(estabState)) return false;
-    const TkValueView origem = row.Value(kOrigem);
-    const TkValueView cfop = row.Value(kCfop);
+    const livro::ValueView estabRows = row.Value(kEstabRows);
+    if (estabRows.Kind != livro::ValueKind::Integer || estabRows.Integer > 1) return false;
+    const livro::ValueView estabState = row.Value(kEstabUf);
+    if (estabState.Kind != livro::ValueKind::Null && !IsAsciiText(estabState)) return false;
+    const livro::ValueView origem = row.Value(kOrigem);
+    const livro::ValueView cfop = row.Value(kCfop);
     if (!IsAsciiText(origem) || !IsAsciiText(cfop)) return false;
     if (origem.Text != "A" && origem.Text != "B") return false;
     const bool entry = origem.Text == "A";
     auto& [keyOrigem, keyCfop, keyConta] = key_;
     keyOrigem.assign(origem.Text);
     keyCfop.assign(cfop.Text);
-    const TkValueView conta = row.Value(kConta);
-    if (conta.Kind == TkValueKind::Null) {
+    const livro::ValueView conta = row.Value(kConta);
+    if (conta.Kind == livro::ValueKind::Null) {
       keyConta.reset();
     } else {
       if (!IsAsciiText(conta)) return false;
       if (!keyConta) keyConta.emplace();
       keyConta->assign(conta.Text);
     }
-    const TkValueView uf = row.Value(kUf);
-    if (uf.Kind != TkValueKind::Null && !IsAsciiText(uf)) return false;
+    const livro::ValueView uf = row.Value(kUf);
+    if (uf.Kind != livro::ValueKind::Null && !IsAsciiText(uf)) return false;
     const std::string_view trimmed = TrimSpaces(uf.Text);
     if (!trimmed.empty()) {
       uf_.assign(trimmed);
@@ -161,8 +161,8 @@ class TkGrouping {
     }
     std::array<double, kAmountCount> amounts{};
     for (std::size_t i = 0; i < kAmountCount; ++i) {
-      const TkValueView amount = row.Value(kFirstAmount + static_cast<int>(i));
-      if (amount.Kind != TkValueKind::Float || !std::isfinite(amount.Float)) return false;
+      const livro::ValueView amount = row.Value(kFirstAmount + static_cast<int>(i));
+      if (amount.Kind != livro::ValueKind::Float || !std::isfinite(amount.Float)) return false;
       amounts[i] = amount.Float;
     }
     bool& suspect = entry ? guard_.EntriesSuspect : guard_.ExitsSuspect;
@@ -174,7 +174,7 @@ class TkGrouping {
 
     auto state = states_.find(uf_);
     if (state == states_.end())
-      state = states_.emplace(uf_, TkStateSums{Sums<kStateSums>(), Sum(), Sum()}).first;
+      state = states_.emplace(uf_, StateSums{Sums<kStateSums>(), Sum(), Sum()}).first;
     const auto& slots = entry ? kEntrySlots : kExitSlots;
     for (std::size_t i = 0; i < slots.size(); ++i)
       state->second.Sums[slots[i]].Add(amounts[kStateAmounts[i]]);
@@ -184,15 +184,15 @@ class TkGrouping {
   }
 
   // The rows of both groupings, rounded by SQLite; nullopt where the SQL path must answer.
-  std::optional<TkEntrySums> Finish() {
-    TkEntrySums sums;
+  std::optional<livro::EntrySums> Finish() {
+    livro::EntrySums sums;
     sums.Guard = guard_;
     std::vector<double> values;
     for (const auto& [key, group] : totals_)
-      for (const TkSqlSum& sum : group) values.push_back(sum.Value());
+      for (const livro::SqlSum& sum : group) values.push_back(sum.Value());
     for (const auto& [uf, group] : states_) {
       if (!(group.St.Value() > 0) && !(group.Difal.Value() > 0)) continue;
-      for (const TkSqlSum& sum : group.Sums) values.push_back(sum.Value());
+      for (const livro::SqlSum& sum : group.Sums) values.push_back(sum.Value());
     }
     std::vector<double*> targets;
     targets.reserve(values.size());
@@ -225,55 +225,55 @@ class TkGrouping {
   }
 
  private:
-  bool MayHoldRefused(const TkRowView& row) const {
+  bool MayHoldRefused(const livro::RowView& row) const {
     for (const auto& [column, kind] : guarded_) {
       if (MayBeRefused(kind, row.Value(column))) return true;
     }
     return false;
   }
-  TkSqlSum Sum() const { return TkSqlSum(rule_); }
+  livro::SqlSum Sum() const { return livro::SqlSum(rule_); }
   template <std::size_t N>
-  std::array<TkSqlSum, N> Sums() const {
-    std::array<TkSqlSum, N> sums;
+  std::array<livro::SqlSum, N> Sums() const {
+    std::array<livro::SqlSum, N> sums;
     sums.fill(Sum());
     return sums;
   }
 
-  using TkTotalKey = std::tuple<std::string, std::string, TkKeyText>;
-  TkSqlSumRule rule_;
-  const std::vector<std::pair<int, TkGuardedKind>>& guarded_;
-  TkEntryGuard guard_;
+  using TotalKey = std::tuple<std::string, std::string, KeyText>;
+  livro::SqlSumRule rule_;
+  const std::vector<std::pair<int, livro::GuardedKind>>& guarded_;
+  livro::EntryGuard guard_;
   // The current row's keys, in buffers kept from row to row.
-  TkTotalKey key_;
+  TotalKey key_;
   std::string uf_;
-  std::map<TkTotalKey, std::array<TkSqlSum, kTotalSums>> totals_;
-  std::map<std::string, TkStateSums, std::less<>> states_;
+  std::map<TotalKey, std::array<livro::SqlSum, kTotalSums>> totals_;
+  std::map<std::string, StateSums, std::less<>> states_;
 };
 
 // What one provider's read left for the others.
-struct TkKeptSums {
+struct KeptSums {
   const void* Owner = nullptr;
   std::uint64_t Serial = 0;
-  TkEntryPeriod Period;
-  std::optional<TkEntrySums> Sums;
+  livro::EntryPeriod Period;
+  std::optional<livro::EntrySums> Sums;
   bool TotalsTaken = false;
   bool StatesTaken = false;
 };
 
 // The run context's kept sums, used by the run's own thread.
 struct TkKeptSumsPart {
-  std::optional<TkKeptSums> Kept;
+  std::optional<KeptSums> Kept;
 };
 
-std::optional<TkKeptSums>& Kept() {
+std::optional<KeptSums>& Kept() {
   return livro::CurrentRunContext().Part<TkKeptSumsPart>().Kept;
 }
 
-std::optional<TkEntryRows> PartOf(const std::optional<TkEntrySums>& sums, TkEntrySumsPart part,
-                                  TkEntryGuard* guard) {
+std::optional<livro::EntryRows> PartOf(const std::optional<livro::EntrySums>& sums,
+                                       livro::EntrySumsPart part, livro::EntryGuard* guard) {
   if (!sums) return std::nullopt;
   if (guard != nullptr) *guard = sums->Guard;
-  return part == TkEntrySumsPart::Totals ? sums->Totals : sums->States;
+  return part == livro::EntrySumsPart::Totals ? sums->Totals : sums->States;
 }
 
 }  // namespace
@@ -283,7 +283,7 @@ const char* const kEntryPeriodFilter =
     "AND L.DATALCTOFIS >= :DataInicial AND L.DATALCTOFIS < :DataFinalMaisUm "
     "AND L.ORIGEM IN (:OrigemEntrada, :OrigemSaida)";
 
-bool TkEntryGuard::MustRun(const TVariant& entrada, const TVariant& saida) const {
+bool livro::EntryGuard::MustRun(const TVariant& entrada, const TVariant& saida) const {
   if (!Tested) return true;
   // Every row the read summed is of origin A or B.
   auto bound = [](const TVariant& origin, const char* code) {
@@ -329,48 +329,48 @@ const std::string& EntrySumsByStateSql() {
   return sql;
 }
 
-std::optional<TkEntrySums> SumEntries(TkDatabase& db, const TkEntryPeriod& period) {
-  if (db.Backend() != TkDbBackend::Sqlite) return std::nullopt;
-  const std::optional<TkSqlSumRule> rule = LinkedSqlSumRule();
+std::optional<livro::EntrySums> SumEntries(livro::Database& db, const livro::EntryPeriod& period) {
+  if (db.Backend() != livro::DbBackend::Sqlite) return std::nullopt;
+  const std::optional<livro::SqlSumRule> rule = LinkedSqlSumRule();
   if (!rule) return std::nullopt;
   const TVariant company(period.CodigoEmpresa);
   const TVariant establishment(period.CodigoEstab);
-  const TkEntryRead read = EntryRead(db);
-  TkGrouping grouping(*rule, read);
+  const EntryReading read = EntryRead(db);
+  Grouping grouping(*rule, read);
   bool summed = true;
   VisitStoredRows(db, read.Sql,
                   {company, establishment, company, establishment, company, establishment,
                    TVariant(period.First), TVariant(period.DayAfter)},
-                  [&](const TkRowView& row) { return summed = grouping.Add(row); });
+                  [&](const livro::RowView& row) { return summed = grouping.Add(row); });
   if (!summed) return std::nullopt;
   return grouping.Finish();
 }
 
-std::optional<TkEntryRows> TakeEntrySums(TkDatabase& db, const void* asker,
-                                         const TkEntryPeriod& period, TkEntrySumsPart part,
-                                         TkEntryGuard* guard) {
-  std::optional<TkKeptSums>& kept = Kept();
+std::optional<livro::EntryRows> TakeEntrySums(livro::Database& db, const void* asker,
+                                              const livro::EntryPeriod& period,
+                                              livro::EntrySumsPart part, livro::EntryGuard* guard) {
+  std::optional<KeptSums>& kept = Kept();
   if (kept && kept->Owner != asker && kept->Serial == db.Serial() && kept->Period == period) {
-    bool& taken = part == TkEntrySumsPart::Totals ? kept->TotalsTaken : kept->StatesTaken;
+    bool& taken = part == livro::EntrySumsPart::Totals ? kept->TotalsTaken : kept->StatesTaken;
     if (!taken) {
       taken = true;
-      std::optional<TkEntryRows> rows = PartOf(kept->Sums, part, guard);
+      std::optional<livro::EntryRows> rows = PartOf(kept->Sums, part, guard);
       if (kept->TotalsTaken && kept->StatesTaken) kept.reset();
       return rows;
     }
   }
-  TkKeptSums fresh;
+  KeptSums fresh;
   fresh.Owner = asker;
   fresh.Serial = db.Serial();
   fresh.Period = period;
   fresh.Sums = SumEntries(db, period);
-  (part == TkEntrySumsPart::Totals ? fresh.TotalsTaken : fresh.StatesTaken) = true;
-  std::optional<TkEntryRows> rows = PartOf(fresh.Sums, part, guard);
+  (part == livro::EntrySumsPart::Totals ? fresh.TotalsTaken : fresh.StatesTaken) = true;
+  std::optional<livro::EntryRows> rows = PartOf(fresh.Sums, part, guard);
   kept = std::move(fresh);
   return rows;
 }
 
 void ForgetEntrySums(const void* asker) noexcept {
-  std::optional<TkKeptSums>& kept = Kept();
+  std::optional<KeptSums>& kept = Kept();
   if (kept && kept->Owner == asker) kept.reset();
 }

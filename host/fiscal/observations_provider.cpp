@@ -29,10 +29,10 @@ TkGemDPListarControleLivroObs::TkGemDPListarControleLivroObs()
 TkGemDPListarControleLivroObs::~TkGemDPListarControleLivroObs() = default;
 
 void TkGemDPListarControleLivroObs::Executar() {
-  const TkProviderScope scope = ReadScope(*this, kClassName, "pDataInicial", "pDataFinal");
+  const livro::ProviderScope scope = ReadScope(*this, kClassName, "pDataInicial", "pDataFinal");
   const int tipoLivro = ReadIntegerParam(*this, kClassName, "pTipoLivro");
-  const TkDbActivity activity("ler as observações do livro (CONTROLELIVROOBS) da " +
-                              ScopeText(scope));
+  const livro::DbActivity activity("ler as observações do livro (CONTROLELIVROOBS) da " +
+                                   ScopeText(scope));
   auto rows = QueryRows(kObservationsSql,
                         {scope.CodigoEmpresa, scope.CodigoEstab, tipoLivro,
                          SqlDate(IncDay(scope.DataFinal)), SqlDate(scope.DataInicial)},

@@ -100,9 +100,10 @@ bool ReadSwitchParam(TkDMPowerParam& provider, const std::string& className,
   RaiseBadParam(className, name, text, "\"0\" ou \"1\"");
 }
 
-TkProviderScope ReadScope(TkDMPowerParam& provider, const std::string& className,
-                          const std::string& firstDateParam, const std::string& lastDateParam) {
-  TkProviderScope scope;
+livro::ProviderScope ReadScope(TkDMPowerParam& provider, const std::string& className,
+                               const std::string& firstDateParam,
+                               const std::string& lastDateParam) {
+  livro::ProviderScope scope;
   scope.CodigoEmpresa = ReadIntegerParam(provider, className, "pCodigoEmpresa");
   scope.CodigoEstab = ReadIntegerParam(provider, className, "pCodigoEstab");
   scope.DataInicial = ReadDateParam(provider, className, firstDateParam);
@@ -155,7 +156,7 @@ void RefillDataSet(TkClientDataSet& dataset, std::vector<std::vector<TVariant>> 
   dataset.First();
 }
 
-std::string ScopeText(const TkProviderScope& scope) {
+std::string ScopeText(const livro::ProviderScope& scope) {
   return "empresa " + std::to_string(scope.CodigoEmpresa) + ", estabelecimento " +
          std::to_string(scope.CodigoEstab) + ", período " + DateToStr(scope.DataInicial) + " a " +
          DateToStr(scope.DataFinal);

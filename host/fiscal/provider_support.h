@@ -10,16 +10,20 @@
 #include "host/data/client_dataset.h"
 #include "host/fiscal/provider.h"
 
+namespace livro {
+
 /// The establishment and the dates a provider run works on.
-struct TkProviderScope {
+struct ProviderScope {
   int CodigoEmpresa = 0;
   int CodigoEstab = 0;
   TDateTime DataInicial = 0;
   TDateTime DataFinal = 0;
 };
 
+}  // namespace livro
+
 /// "empresa 1, estabelecimento 2, período 01/01/2020 a 31/01/2020", for messages.
-std::string ScopeText(const TkProviderScope& scope);
+std::string ScopeText(const livro::ProviderScope& scope);
 
 /// The integer text of parameter `name`; raises Exception naming the provider and the parameter
 /// when it is not an integer.
@@ -34,8 +38,8 @@ bool ReadSwitchParam(TkDMPowerParam& provider, const std::string& className,
                      const std::string& name);
 /// "pCodigoEmpresa", "pCodigoEstab" and the two date parameters; raises Exception when the first
 /// date is after the second.
-TkProviderScope ReadScope(TkDMPowerParam& provider, const std::string& className,
-                          const std::string& firstDateParam, const std::string& lastDateParam);
+livro::ProviderScope ReadScope(TkDMPowerParam& provider, const std::string& className,
+                               const std::string& firstDateParam, const std::string& lastDateParam);
 
 /// A date as the bound value of a query (yyyy-mm-dd text, the stored form).
 TVariant SqlDate(TDateTime date);

@@ -91,20 +91,25 @@ class Reader {
 
 }  // namespace
 
-void TkRecordedRows::Closer::operator()(std::FILE* file) const noexcept {
+namespace livro {
+
+void RecordedRows::Closer::operator()(std::FILE* file) const noexcept {
   std::fclose(file);
 }
 
-TkRecordedRows::TkRecordedRows() : file_(std::tmpfile()) {}
+}  // namespace livro
 
-TkRecordedRows::~TkRecordedRows() = default;
+livro::RecordedRows::RecordedRows() : file_(std::tmpfile()) {}
 
-void TkRecordedRows::Fail() noexcept {
+livro::RecordedRows::~RecordedRows() = default;
+
+void livro::RecordedRows::Fail() noexcept {
   file_.reset();
 }
 
-std::optional<TkRecordedRows::TkRows> TkRecordedRows::ReadAt(long offset, const std::string& key,
-                                                             long& next) {
+std::optional<livro::RecordedRows::Rows> livro::RecordedRows::ReadAt(long offset,
+                                                                     const std::string& key,
+                                                                     long& next) {
   if (std::fseek(file_.get(), offset, SEEK_SET) != 0) {
     Fail();
     return std::nullopt;
@@ -121,7 +126,7 @@ std::optional<TkRecordedRows::TkRows> TkRecordedRows::ReadAt(long offset, const 
     Fail();
     return std::nullopt;
   }
-  TkRows rows(rowCount);
+  Rows rows(rowCount);
   for (auto& row : rows) {
     std::uint32_t columns = 0;
     if (!reader.U32(columns)) {
@@ -140,7 +145,7 @@ std::optional<TkRecordedRows::TkRows> TkRecordedRows::ReadAt(long offset, const 
   return rows;
 }
 
-std::optional<TkRecordedRows::TkRows> TkRecordedRows::Find(const std::string& key) {
+std::optional<livro::RecordedRows::Rows> livro::RecordedRows::Find(const std::string& key) {
   if (!file_ || !any_) return std::nullopt;
   long next = 0;
   if (next_ >= 0 && next_ < end_) {
@@ -156,7 +161,7 @@ std::optional<TkRecordedRows::TkRows> TkRecordedRows::Find(const std::string& ke
   return rows;
 }
 
-void TkRecordedRows::Add(const std::string& key, const TkRows& rows) {
+void livro::RecordedRows::Add(const std::string& key, const Rows& rows) {
   if (!file_) return;
   Writer writer;
   writer.Text(key);

@@ -33,13 +33,13 @@ std::vector<std::vector<double>> ProbeSequences() {
   return sequences;
 }
 
-double SumOf(const std::vector<double>& values, TkSqlSumRule rule) {
-  TkSqlSum sum(rule);
+double SumOf(const std::vector<double>& values, livro::SqlSumRule rule) {
+  livro::SqlSum sum(rule);
   for (double v : values) sum.Add(v);
   return sum.Value();
 }
 
-std::optional<double> SqlSumOf(TkDatabase& db, const std::vector<double>& values) {
+std::optional<double> SqlSumOf(livro::Database& db, const std::vector<double>& values) {
   std::string sql = "SELECT SUM(column1) FROM (VALUES ";
   std::vector<TVariant> bound;
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -53,23 +53,23 @@ std::optional<double> SqlSumOf(TkDatabase& db, const std::vector<double>& values
   return rows[0][0].AsFloat();
 }
 
-std::optional<TkSqlSumRule> AskRule(TkDatabase& db) {
+std::optional<livro::SqlSumRule> AskRule(livro::Database& db) {
   bool plain = true;
   bool compensated = true;
   for (const std::vector<double>& values : ProbeSequences()) {
     const std::optional<double> sql = SqlSumOf(db, values);
     if (!sql) return std::nullopt;
-    plain = plain && SumOf(values, TkSqlSumRule::Plain) == *sql;
-    compensated = compensated && SumOf(values, TkSqlSumRule::Compensated) == *sql;
+    plain = plain && SumOf(values, livro::SqlSumRule::Plain) == *sql;
+    compensated = compensated && SumOf(values, livro::SqlSumRule::Compensated) == *sql;
   }
-  if (plain) return TkSqlSumRule::Plain;
-  if (compensated) return TkSqlSumRule::Compensated;
+  if (plain) return livro::SqlSumRule::Plain;
+  if (compensated) return livro::SqlSumRule::Compensated;
   return std::nullopt;
 }
 
 // The calling thread's database in memory, for SQLite's own arithmetic.
-TkDatabase& Arithmetic() {
-  thread_local TkDatabase db = TkDatabase::OpenMemory();
+livro::Database& Arithmetic() {
+  thread_local livro::Database db = livro::Database::OpenMemory();
   return db;
 }
 
@@ -86,8 +86,8 @@ const std::string& RoundSql() {
 
 }  // namespace
 
-void TkSqlSum::Add(double value) {
-  if (rule_ == TkSqlSumRule::Plain) {
+void livro::SqlSum::Add(double value) {
+  if (rule_ == livro::SqlSumRule::Plain) {
     sum_ += value;
     return;
   }
@@ -101,18 +101,18 @@ void TkSqlSum::Add(double value) {
   sum_ = t;
 }
 
-double TkSqlSum::Value() const {
-  if (rule_ == TkSqlSumRule::Compensated && std::isfinite(error_)) return sum_ + error_;
+double livro::SqlSum::Value() const {
+  if (rule_ == livro::SqlSumRule::Compensated && std::isfinite(error_)) return sum_ + error_;
   return sum_;
 }
 
-std::optional<TkSqlSumRule> LinkedSqlSumRule() {
-  static const std::optional<TkSqlSumRule> rule = AskRule(Arithmetic());
+std::optional<livro::SqlSumRule> LinkedSqlSumRule() {
+  static const std::optional<livro::SqlSumRule> rule = AskRule(Arithmetic());
   return rule;
 }
 
 bool SqlRoundCents(std::vector<double*>& values) {
-  TkDatabase& db = Arithmetic();
+  livro::Database& db = Arithmetic();
   for (std::size_t start = 0; start < values.size(); start += kRoundBatch) {
     const std::size_t count = std::min(kRoundBatch, values.size() - start);
     std::vector<TVariant> bound(kRoundBatch);

@@ -18,16 +18,17 @@ constexpr std::size_t kSumCount = 4;
 constexpr std::size_t kStFirst = 1, kDifalFirst = 5, kStTest = 9, kDifalTest = 10;
 
 // The rows of the last query, kept for the other kind of provider asking for the same period.
-struct TkSharedSums {
+struct LastStateSums {
   const void* Filler = nullptr;  // the provider whose query it was
-  const TkDatabase* Db = nullptr;
+  const livro::Database* Db = nullptr;
   int CodigoEmpresa = 0;
   int CodigoEstab = 0;
   TDateTime DataInicial = 0;
   TDateTime DataFinal = 0;
   std::vector<std::vector<TVariant>> Rows;
 
-  bool Answers(const void* asker, const TkDatabase& db, const TkProviderScope& scope) const {
+  bool Answers(const void* asker, const livro::Database& db,
+               const livro::ProviderScope& scope) const {
     return Filler != asker && Db == &db && CodigoEmpresa == scope.CodigoEmpresa &&
            CodigoEstab == scope.CodigoEstab && DataInicial == scope.DataInicial &&
            DataFinal == scope.DataFinal;
@@ -36,10 +37,10 @@ struct TkSharedSums {
 
 // What the run context's providers leave each other, used by the run's own thread.
 struct TkSharedSumsPart {
-  std::optional<TkSharedSums> Shared;
+  std::optional<LastStateSums> Shared;
 };
 
-std::optional<TkSharedSums>& SharedSums() {
+std::optional<LastStateSums>& SharedSums() {
   return livro::CurrentRunContext().Part<TkSharedSumsPart>().Shared;
 }
 
@@ -49,28 +50,28 @@ double RoundCents(double value) {
   return std::round(value * 100.0) / 100.0;
 }
 
-TkStateFiguresProvider::TkStateFiguresProvider(std::string className)
+livro::StateFiguresProvider::StateFiguresProvider(std::string className)
     : className_(std::move(className)), cdsDados_(AddDataSet("cdsDados")) {
   for (const char* name : {"pCodigoEmpresa", "pCodigoEstab", "pDataInicial", "pDataFinal"})
     Params().Add(name);
 }
 
-TkStateFiguresProvider::~TkStateFiguresProvider() {
+livro::StateFiguresProvider::~StateFiguresProvider() {
   // What this provider's query left for the other one never outlives it.
-  std::optional<TkSharedSums>& shared = SharedSums();
+  std::optional<LastStateSums>& shared = SharedSums();
   if (shared && shared->Filler == this) shared.reset();
   ForgetEntrySums(this);
 }
 
-TObject* TkStateFiguresProvider::GetPropertyValue(const std::string& name) {
+TObject* livro::StateFiguresProvider::GetPropertyValue(const std::string& name) {
   if (SameText(name, "ListaUF")) return &listaUF_;
   return TkDMPowerParam::GetPropertyValue(name);
 }
 
-std::vector<std::vector<TVariant>> TkStateFiguresProvider::QuerySumsByState(
-    const TkProviderScope& scope, TkFigures figures) {
-  TkDatabase& db = kDMSQLDataSet().Database();
-  std::optional<TkSharedSums>& shared = SharedSums();
+std::vector<std::vector<TVariant>> livro::StateFiguresProvider::QuerySumsByState(
+    const livro::ProviderScope& scope, Figures figures) {
+  livro::Database& db = kDMSQLDataSet().Database();
+  std::optional<LastStateSums>& shared = SharedSums();
   std::vector<std::vector<TVariant>> all;
   if (shared && shared->Answers(this, db, scope)) {
     all = std::move(shared->Rows);
@@ -83,10 +84,12 @@ std::vector<std::vector<TVariant>> TkStateFiguresProvider::QuerySumsByState(
     if (auto recorded = recorded_.Find(key)) {
       all = std::move(*recorded);
     } else {
-      const TkDbActivity activity("ler os lançamentos por estado (LCTOFIS) da " + ScopeText(scope));
-      const TkEntryPeriod period{scope.CodigoEmpresa, scope.CodigoEstab,
-                                 DateToISO(scope.DataInicial), DateToISO(IncDay(scope.DataFinal))};
-      if (auto read = TakeEntrySums(db, this, period, TkEntrySumsPart::States)) {
+      const livro::DbActivity activity("ler os lançamentos por estado (LCTOFIS) da " +
+                                       ScopeText(scope));
+      const livro::EntryPeriod period{scope.CodigoEmpresa, scope.CodigoEstab,
+                                      DateToISO(scope.DataInicial),
+                                      DateToISO(IncDay(scope.DataFinal))};
+      if (auto read = TakeEntrySums(db, this, period, livro::EntrySumsPart::States)) {
         all = std::move(*read);
       } else {
         std::vector<TFieldType> types{TFieldType::ftString};
@@ -98,10 +101,10 @@ std::vector<std::vector<TVariant>> TkStateFiguresProvider::QuerySumsByState(
       }
       recorded_.Add(key, all);
     }
-    shared = TkSharedSums{
+    shared = LastStateSums{
         this, &db, scope.CodigoEmpresa, scope.CodigoEstab, scope.DataInicial, scope.DataFinal, all};
   }
-  const bool st = figures == TkFigures::Substitution;
+  const bool st = figures == Figures::Substitution;
   const std::size_t first = st ? kStFirst : kDifalFirst;
   const std::size_t test = st ? kStTest : kDifalTest;
   std::vector<std::vector<TVariant>> rows;
@@ -114,7 +117,7 @@ std::vector<std::vector<TVariant>> TkStateFiguresProvider::QuerySumsByState(
   return rows;
 }
 
-void TkStateFiguresProvider::Publish(std::vector<std::vector<TVariant>> rows) {
+void livro::StateFiguresProvider::Publish(std::vector<std::vector<TVariant>> rows) {
   listaUF_.Clear();
   for (const auto& row : rows) {
     const std::string uf = row.front().AsString();

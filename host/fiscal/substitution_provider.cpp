@@ -15,7 +15,7 @@ constexpr std::array<const char*, 4> kLines{
 
 }  // namespace
 
-TkFisDPGerarSubTribut::TkFisDPGerarSubTribut() : TkStateFiguresProvider(kClassName) {
+TkFisDPGerarSubTribut::TkFisDPGerarSubTribut() : livro::StateFiguresProvider(kClassName) {
   Dados().AddField("UF", TFieldType::ftString, "UF");
   Dados().AddField("Ordem", TFieldType::ftInteger, "Ordem");
   Dados().AddField("Descr", TFieldType::ftString, "Descrição");
@@ -27,8 +27,8 @@ TkFisDPGerarSubTribut::TkFisDPGerarSubTribut() : TkStateFiguresProvider(kClassNa
 TkFisDPGerarSubTribut::~TkFisDPGerarSubTribut() = default;
 
 void TkFisDPGerarSubTribut::Executar() {
-  const TkProviderScope scope = ReadPeriod();
-  const auto sums = QuerySumsByState(scope, TkFigures::Substitution);
+  const livro::ProviderScope scope = ReadPeriod();
+  const auto sums = QuerySumsByState(scope, Figures::Substitution);
   std::vector<std::vector<TVariant>> rows;
   for (const auto& state : sums) {
     for (std::size_t i = 0; i < kLines.size(); ++i)

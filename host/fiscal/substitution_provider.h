@@ -5,7 +5,7 @@
 
 /// "cdsDados": "UF", "Ordem", "Descr", "Valor" (the value last); per state with ST figures, the
 /// ST base and ST value of the entries and of the exits (LCTOFIS.BASEICMSST, VALORICMSST).
-class TkFisDPGerarSubTribut : public TkStateFiguresProvider {
+class TkFisDPGerarSubTribut : public livro::StateFiguresProvider {
  public:
   static constexpr const char* kClassName = "TkFisDPGerarSubTribut";
   TkFisDPGerarSubTribut();

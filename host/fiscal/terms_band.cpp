@@ -15,19 +15,19 @@ constexpr double kPontosPorPolegada = 72;
 /// Heights are sums of decimal layout values: allow for rounding.
 constexpr double kTolerance = 1e-6;
 
-double UnitsPerMillimetre(TkLayoutMode mode) {
-  return (mode == TkLayoutMode::Text ? kLinhasPorPolegadaTexto : kPontosPorPolegada) /
+double UnitsPerMillimetre(livro::LayoutMode mode) {
+  return (mode == livro::LayoutMode::Text ? kLinhasPorPolegadaTexto : kPontosPorPolegada) /
          kMilimetrosPorPolegada;
 }
 
 }  // namespace
 
-double AuthenticationBand(double millimetres, TkLayoutMode mode) {
+double AuthenticationBand(double millimetres, livro::LayoutMode mode) {
   const double units = millimetres * UnitsPerMillimetre(mode);
-  return mode == TkLayoutMode::Text ? std::ceil(units - kTolerance) : units;
+  return mode == livro::LayoutMode::Text ? std::ceil(units - kTolerance) : units;
 }
 
-void CheckTermFitsBelowBand(const TkpqLayout& layout, const std::vector<int>& sections,
+void CheckTermFitsBelowBand(const livro::pqLayout& layout, const std::vector<int>& sections,
                             double millimetres,
                             const std::function<std::optional<double>(int)>& heightNow) {
   double height = 0;
@@ -50,7 +50,7 @@ void CheckTermFitsBelowBand(const TkpqLayout& layout, const std::vector<int>& se
                      " mm para a autenticação no alto da página: " + limite + ".");
 }
 
-TkTopMarginHold::TkTopMarginHold(TkpqLayout& layout, double top)
+TkTopMarginHold::TkTopMarginHold(livro::pqLayout& layout, double top)
     : layout_(layout), before_(layout.MarginTop) {
   layout_.MarginTop = std::max(before_, top);
 }

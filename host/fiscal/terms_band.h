@@ -14,26 +14,26 @@ inline constexpr double kLinhasPorPolegadaTexto = 6;
 
 /// `millimetres` from the top of the page in the units of `mode`: points in the graphic layout,
 /// whole lines (rounded up) in the text layout.
-double AuthenticationBand(double millimetres, TkLayoutMode mode);
+double AuthenticationBand(double millimetres, livro::LayoutMode mode);
 
 /// Raises EFiscalError when the sections `sections` of `layout` (printed one below the other,
 /// a section as often as it is listed) do not fit its page below a free band of `millimetres`
 /// from the top of the page, naming the most that leaves them room. `heightNow`, when given,
 /// tells a section's height with the texts it prints (long names add lines); else the
 /// layout's.
-void CheckTermFitsBelowBand(const TkpqLayout& layout, const std::vector<int>& sections,
+void CheckTermFitsBelowBand(const livro::pqLayout& layout, const std::vector<int>& sections,
                             double millimetres,
                             const std::function<std::optional<double>(int)>& heightNow = {});
 
 /// Holds the top margin of `layout` at `top` (when larger) while it lives; restores it after.
 class TkTopMarginHold {
  public:
-  TkTopMarginHold(TkpqLayout& layout, double top);
+  TkTopMarginHold(livro::pqLayout& layout, double top);
   ~TkTopMarginHold();
   TkTopMarginHold(const TkTopMarginHold&) = delete;
   TkTopMarginHold& operator=(const TkTopMarginHold&) = delete;
 
  private:
-  TkpqLayout& layout_;
+  livro::pqLayout& layout_;
   double before_;
 };

@@ -61,7 +61,7 @@ std::unique_ptr<TkClientDataSet> OneRow(const char* sql, const std::vector<TVari
 
 }  // namespace
 
-TkFisRRTermoAbertEncer::TkFisRRTermoAbertEncer(std::unique_ptr<TkpqLayout> layout)
+TkFisRRTermoAbertEncer::TkFisRRTermoAbertEncer(std::unique_ptr<livro::pqLayout> layout)
     : TkDMReport(std::move(layout)) {
   for (const char* name : {"pTermo", "pTipoLivro", "pNumeroLivro", "pNumeroFolha", "pDataInicial",
                            "pDataFinal", "pAssinCont", "pCodigoCont", "pAssinSocio",
@@ -75,7 +75,7 @@ TkFisRRTermoAbertEncer::~TkFisRRTermoAbertEncer() = default;
 std::unique_ptr<TkFisRRTermoAbertEncer> TkFisRRTermoAbertEncer::FromLayoutFile(
     const std::string& layoutFile) {
   return std::make_unique<TkFisRRTermoAbertEncer>(
-      TkpqLayout::LoadFile(LayoutDirectory() + "/" + layoutFile));
+      livro::pqLayout::LoadFile(LayoutDirectory() + "/" + layoutFile));
 }
 
 std::vector<std::string> TkFisRRTermoAbertEncer::LinhasTexto(const std::string& text) {
@@ -89,12 +89,12 @@ std::vector<std::string> TkFisRRTermoAbertEncer::LinhasTexto(const std::string& 
 std::vector<std::string> TkFisRRTermoAbertEncer::PrepararParametros() {
   TkpqPowerParam& params = GetParams();
   const int termo = IntParam(params, "pTermo", "tipo de termo");
-  if (termo != static_cast<int>(TkTipoTermo::ttAbertura) &&
-      termo != static_cast<int>(TkTipoTermo::ttEncerramento)) {
+  if (termo != static_cast<int>(livro::TipoTermo::ttAbertura) &&
+      termo != static_cast<int>(livro::TipoTermo::ttEncerramento)) {
     throw EFiscalError("Termo de abertura/encerramento: tipo de termo inválido (pTermo = '" +
                        params.GetValues("pTermo") + "').");
   }
-  const auto kind = static_cast<TkTipoTermo>(termo);
+  const auto kind = static_cast<livro::TipoTermo>(termo);
   if (IntParam(params, "pTipoLivro", "tipo de livro") != kTipoLivroApuracaoICMS) {
     throw EFiscalError(
         "Termo de abertura/encerramento: tipo de livro não suportado (pTipoLivro = '" +
@@ -148,7 +148,7 @@ std::vector<std::string> TkFisRRTermoAbertEncer::PrepararParametros() {
       exercicio.empty() ? "" : "Data de encerramento do exercício social: " + exercicio);
   params.SetValues(
       "pLocalDataTermo",
-      LocalDataTermo(municipio, kind == TkTipoTermo::ttAbertura ? dataInicial : dataFinal));
+      LocalDataTermo(municipio, kind == livro::TipoTermo::ttAbertura ? dataInicial : dataFinal));
 
   params.SetValues("pNomeSocioTermo", FlagParam(params, "pAssinSocio")
                                           ? company->FieldByName("NOMERESPONSAVEL").AsString()
@@ -173,7 +173,7 @@ std::vector<std::string> TkFisRRTermoAbertEncer::PrepararParametros() {
   return LinhasTexto(TextoTermo(kind, livroTexto, folhas, dataInicial, dataFinal));
 }
 
-void TkFisRRTermoAbertEncer::Print(TkSubReportPrinter& printer) {
+void TkFisRRTermoAbertEncer::Print(livro::SubReportPrinter& printer) {
   const std::vector<std::string> lines = PrepararParametros();
   TkpqPowerParam& params = GetParams();
   std::vector<int> sections = {secTitulo};
@@ -186,7 +186,7 @@ void TkFisRRTermoAbertEncer::Print(TkSubReportPrinter& printer) {
 
   // The opening term keeps the top of its page free for the authentication of the book.
   const bool abertura =
-      IntParam(params, "pTermo", "tipo de termo") == static_cast<int>(TkTipoTermo::ttAbertura);
+      IntParam(params, "pTermo", "tipo de termo") == static_cast<int>(livro::TipoTermo::ttAbertura);
   const double faixa = abertura ? printer.AuthenticationSpace() : 0;
   if (faixa > 0) {
     CheckTermFitsBelowBand(Layout(), sections, faixa,

@@ -28,13 +28,13 @@
 /// Bad parameters and unknown company, establishment or accountant raise Exception.
 class TkFisRRTermoAbertEncer : public TkDMReport {
  public:
-  explicit TkFisRRTermoAbertEncer(std::unique_ptr<TkpqLayout> layout);
+  explicit TkFisRRTermoAbertEncer(std::unique_ptr<livro::pqLayout> layout);
   ~TkFisRRTermoAbertEncer() override;
 
   /// Loads the layout file `layoutFile` from LayoutDirectory().
   static std::unique_ptr<TkFisRRTermoAbertEncer> FromLayoutFile(const std::string& layoutFile);
 
-  void Print(TkSubReportPrinter& printer) override;
+  void Print(livro::SubReportPrinter& printer) override;
 
  private:
   /// Fills the derived parameters; returns the statement lines.

@@ -18,11 +18,11 @@ std::string Sheet(int number) {
 
 }  // namespace
 
-std::string TituloTermo(TkTipoTermo kind) {
-  return kind == TkTipoTermo::ttAbertura ? "TERMO DE ABERTURA" : "TERMO DE ENCERRAMENTO";
+std::string TituloTermo(livro::TipoTermo kind) {
+  return kind == livro::TipoTermo::ttAbertura ? "TERMO DE ABERTURA" : "TERMO DE ENCERRAMENTO";
 }
 
-std::string TextoTermo(TkTipoTermo kind, const std::string& livro, int folhas,
+std::string TextoTermo(livro::TipoTermo kind, const std::string& livro, int folhas,
                        const std::string& dataInicial, const std::string& dataFinal) {
   std::string text = "Este livro";
   if (folhas == 1) {
@@ -32,7 +32,7 @@ std::string TextoTermo(TkTipoTermo kind, const std::string& livro, int folhas,
             Sheet(1) + " à folha " + Sheet(folhas) + ",";
   }
   if (folhas >= 1) text += " e";
-  text += kind == TkTipoTermo::ttAbertura ? " servirá" : " serviu";
+  text += kind == livro::TipoTermo::ttAbertura ? " servirá" : " serviu";
   text += " de " + livro + " do estabelecimento abaixo identificado, no período de " + dataInicial +
           " a " + dataFinal + ".";
   return text;

@@ -26,13 +26,13 @@ constexpr std::size_t kKeptShapes = 512;  // shaped texts kept for the next page
 
 }  // namespace
 
-struct TkCairoPainter::Impl {
-  TkCPtr<PangoFontMap> fontMap{pango_cairo_font_map_new()};
-  TkCPtr<PangoContext> context{pango_font_map_create_context(fontMap.get())};
-  TkCPtr<PangoLayout> layout{pango_layout_new(context.get())};
+struct livro::CairoPainter::Impl {
+  livro::CPtr<PangoFontMap> fontMap{pango_cairo_font_map_new()};
+  livro::CPtr<PangoContext> context{pango_font_map_create_context(fontMap.get())};
+  livro::CPtr<PangoLayout> layout{pango_layout_new(context.get())};
   struct KeptFont {
-    TkpqFont Font;
-    TkFontDescriptionPtr Description;
+    livro::pqFont Font;
+    livro::FontDescriptionPtr Description;
   };
   std::vector<KeptFont> fonts;
   // Shaped texts by font, alignment and underline, then by text: the headers, titles and labels
@@ -44,12 +44,12 @@ struct TkCairoPainter::Impl {
     PangoAlignment Align;
     bool Underline;
   };
-  using ShapePtr = std::shared_ptr<const TkShapedText>;
+  using ShapePtr = std::shared_ptr<const livro::ShapedText>;
   using ShapeGroups = std::vector<std::pair<ShapeKey, std::unordered_map<std::string, ShapePtr>>>;
   // Two generations: a text drawn among the last kKeptShapes ones stays kept.
   ShapeGroups recentShapes, olderShapes;
   std::size_t recentCount = 0;
-  TkPageGlyphs glyphs;
+  livro::PageGlyphs glyphs;
   std::vector<double> lineWidths;
   // What the context was last set from: the drawing's matrix and the surface's font options.
   bool contextSet = false;
@@ -63,13 +63,13 @@ struct TkCairoPainter::Impl {
     ConfigureTextContext(context.get());
   }
 
-  const PangoFontDescription* Font(const TkpqFont& font) {
+  const PangoFontDescription* Font(const livro::pqFont& font) {
     const int style = font.Style & (fsBold | fsItalic);
     for (const KeptFont& kept : fonts) {
       if (kept.Font.Size == font.Size && kept.Font.Style == style && kept.Font.Name == font.Name)
         return kept.Description.get();
     }
-    TkpqFont key = font;
+    livro::pqFont key = font;
     key.Style = style;
     fonts.push_back({key, MakeFontDescription(key)});
     return fonts.back().Description.get();
@@ -80,7 +80,7 @@ struct TkCairoPainter::Impl {
   void UpdateContext(cairo_t* cr) {
     cairo_matrix_t matrix;
     cairo_get_matrix(cr, &matrix);
-    TkCPtr<cairo_font_options_t> options{cairo_font_options_create()};
+    livro::CPtr<cairo_font_options_t> options{cairo_font_options_create()};
     cairo_surface_get_font_options(cairo_get_target(cr), options.get());
     const unsigned long optionsHash = cairo_font_options_hash(options.get());
     const bool unscaledVector =
@@ -142,7 +142,7 @@ struct TkCairoPainter::Impl {
   }
 
   // The glyph runs of `text`, valid until the next call.
-  const TkShapedText& Shaped(const TkPageText& text, PangoAlignment align) {
+  const livro::ShapedText& Shaped(const livro::PageText& text, PangoAlignment align) {
     const PangoFontDescription* font = Font(text.Font);
     const ShapeKey key{font, align, (text.Font.Style & fsUnderline) != 0};
     if (const ShapePtr recent = Find(recentShapes, key, text.Text)) return *recent;
@@ -150,40 +150,40 @@ struct TkCairoPainter::Impl {
     if (!shape) {
       const std::string clean = SafeTextWithLineBreaks(text.Text);
       shape = measuringShapes ? ShapeText(clean, text.Font, text.Alignment)
-                              : std::make_shared<const TkShapedText>(
+                              : std::make_shared<const livro::ShapedText>(
                                     ShapeLayout(Lay(clean, font, align), key.Underline));
     }
     Keep(key, text.Text, shape);
     return *shape;
   }
 
-  void AddText(const TkPageText& text, double pageWidth) {
+  void AddText(const livro::PageText& text, double pageWidth) {
     if (text.Text.empty()) return;
     const PangoAlignment align = text.Alignment == 1   ? PANGO_ALIGN_RIGHT
                                  : text.Alignment == 2 ? PANGO_ALIGN_CENTER
                                                        : PANGO_ALIGN_LEFT;
-    const TkShapedText& shapedText = Shaped(text, align);
+    const livro::ShapedText& shapedText = Shaped(text, align);
     glyphs.Add(shapedText, TextLayoutX(text, shapedText, pageWidth), text.Y);
   }
 
-  static void AddShapePath(cairo_t* cr, const TkPageShape& shape) {
+  static void AddShapePath(cairo_t* cr, const livro::PageShape& shape) {
     switch (shape.Kind) {
-      case TkShapeKind::HorizontalLine: {
+      case livro::ShapeKind::HorizontalLine: {
         const double y = shape.Y + shape.Height / 2;
         cairo_move_to(cr, shape.X, y);
         cairo_line_to(cr, shape.X + shape.Width, y);
         break;
       }
-      case TkShapeKind::VerticalLine: {
+      case livro::ShapeKind::VerticalLine: {
         const double x = shape.X + shape.Width / 2;
         cairo_move_to(cr, x, shape.Y);
         cairo_line_to(cr, x, shape.Y + shape.Height);
         break;
       }
-      case TkShapeKind::Frame:
+      case livro::ShapeKind::Frame:
         cairo_rectangle(cr, shape.X, shape.Y, shape.Width, shape.Height);
         break;
-      case TkShapeKind::DiagonalLine:
+      case livro::ShapeKind::DiagonalLine:
         cairo_move_to(cr, shape.X, shape.Y);
         cairo_line_to(cr, shape.X + shape.Width, shape.Y + shape.Height);
         break;
@@ -193,9 +193,9 @@ struct TkCairoPainter::Impl {
   // Vector pages get one path and one stroke per line width: the shapes are all stroked in the
   // same colour, so the order does not change the page. Raster pages stroke each shape in its
   // order (one path would change the antialiasing where lines cross).
-  void DrawShapes(cairo_t* cr, const std::vector<TkPageShape>& shapes, bool batch) {
+  void DrawShapes(cairo_t* cr, const std::vector<livro::PageShape>& shapes, bool batch) {
     lineWidths.clear();
-    for (const TkPageShape& shape : shapes) {
+    for (const livro::PageShape& shape : shapes) {
       const double width = std::max(shape.LineWidth, kThinnestLine);
       if (!batch) {
         AddShapePath(cr, shape);
@@ -206,15 +206,15 @@ struct TkCairoPainter::Impl {
       }
     }
     for (const double width : lineWidths) {
-      for (const TkPageShape& shape : shapes)
+      for (const livro::PageShape& shape : shapes)
         if (std::max(shape.LineWidth, kThinnestLine) == width) AddShapePath(cr, shape);
       cairo_set_line_width(cr, width);
       cairo_stroke(cr);
     }
   }
 
-  void DrawTextPage(cairo_t* cr, const TkPage& page, bool batch) {
-    TkpqFont mono;
+  void DrawTextPage(cairo_t* cr, const livro::Page& page, bool batch) {
+    livro::pqFont mono;
     mono.Name = kTextPageFont;
     mono.Size = kTextPageFontSize;
     const PangoFontDescription* font = Font(mono);
@@ -222,7 +222,7 @@ struct TkCairoPainter::Impl {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (lines[i].empty()) continue;
       // Each page's lines are its own: laid out, drawn and not kept.
-      const TkShapedText line = ShapeLayout(Lay(lines[i], font, PANGO_ALIGN_LEFT), false);
+      const livro::ShapedText line = ShapeLayout(Lay(lines[i], font, PANGO_ALIGN_LEFT), false);
       glyphs.Add(line, kTextPageMargin - line.LogicalX,
                  kTextPageMargin + kTextPageLineHeight * static_cast<double>(i));
       if (!batch) glyphs.Flush(cr);
@@ -231,16 +231,16 @@ struct TkCairoPainter::Impl {
   }
 };
 
-TkCairoPainter::TkCairoPainter() : impl_(std::make_unique<Impl>()) {}
-TkCairoPainter::~TkCairoPainter() = default;
+livro::CairoPainter::CairoPainter() : impl_(std::make_unique<Impl>()) {}
+livro::CairoPainter::~CairoPainter() = default;
 
-TkPaperSize TkCairoPainter::PaperSize(const TkPage& page) {
-  if (page.Mode == TkLayoutMode::Graphic) return {page.Width, page.Height};
+livro::PaperDimensions livro::CairoPainter::PaperSize(const livro::Page& page) {
+  if (page.Mode == livro::LayoutMode::Graphic) return {page.Width, page.Height};
   return {2 * kTextPageMargin + page.Width * TextPageCellWidth(),
           2 * kTextPageMargin + page.Height * kTextPageLineHeight};
 }
 
-void TkCairoPainter::Paint(cairo_t* cr, const TkPage& page) {
+void livro::CairoPainter::Paint(cairo_t* cr, const livro::Page& page) {
   impl_->UpdateContext(cr);
   cairo_save(cr);
   cairo_set_source_rgb(cr, 1, 1, 1);
@@ -251,13 +251,13 @@ void TkCairoPainter::Paint(cairo_t* cr, const TkPage& page) {
   // Vector pages draw their texts together, a call per font in a row; raster pages draw each
   // text by itself, as glyphs drawn together blend their antialiased edges otherwise.
   const bool batch = cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE;
-  if (page.Mode == TkLayoutMode::Text) {
+  if (page.Mode == livro::LayoutMode::Text) {
     impl_->DrawTextPage(cr, page, batch);
     return;
   }
   // Rules and frames under the texts, as the page is laid out.
   impl_->DrawShapes(cr, page.Shapes, batch);
-  for (const TkPageText& text : page.Texts) {
+  for (const livro::PageText& text : page.Texts) {
     impl_->AddText(text, page.Width);
     if (!batch) impl_->glyphs.Flush(cr);
   }

@@ -1,8 +1,8 @@
 // A page's glyph runs drawn a call per font in a row.
 #include "host/render/glyph_runs.h"
 
-void TkPageGlyphs::Add(const TkShapedText& text, double x, double y) {
-  for (const TkGlyphRun& run : text.Runs) {
+void livro::PageGlyphs::Add(const livro::ShapedText& text, double x, double y) {
+  for (const livro::GlyphRun& run : text.Runs) {
     if (segments_.empty() || segments_.back().Font.get() != run.Font.get()) {
       segments_.push_back({});
       segments_.back().Font.reset(cairo_scaled_font_reference(run.Font.get()));
@@ -16,11 +16,11 @@ void TkPageGlyphs::Add(const TkShapedText& text, double x, double y) {
     segment.TextEnd = text_.size();
     segment.ClusterEnd = clusters_.size();
   }
-  for (const TkGlyphRect& rect : text.Underlines)
+  for (const livro::GlyphRect& rect : text.Underlines)
     rects_.push_back({x + rect.X, y + rect.Y, rect.Width, rect.Height});
 }
 
-void TkPageGlyphs::Flush(cairo_t* cr) {
+void livro::PageGlyphs::Flush(cairo_t* cr) {
   std::size_t glyph = 0, byte = 0, cluster = 0;
   for (const Segment& segment : segments_) {
     cairo_set_scaled_font(cr, segment.Font.get());
@@ -37,7 +37,7 @@ void TkPageGlyphs::Flush(cairo_t* cr) {
   text_.clear();
   clusters_.clear();
   if (rects_.empty()) return;
-  for (const TkGlyphRect& rect : rects_)
+  for (const livro::GlyphRect& rect : rects_)
     cairo_rectangle(cr, rect.X, rect.Y, rect.Width, rect.Height);
   cairo_fill(cr);
   rects_.clear();

@@ -9,20 +9,22 @@
 #include "host/base/c_handles.h"
 #include "host/engine/text_shape.h"
 
+namespace livro {
+
 /// A page's texts gathered into runs of one font, drawn with one cairo_show_text_glyphs per run
 /// and one fill for the underlines. Texts go out in the order they were added (a reader of the
 /// PDF orders its text by it), so texts in one font in a row make one call. Keeps its buffers
 /// from page to page.
-class TkPageGlyphs {
+class PageGlyphs {
  public:
   /// Adds `text` with its layout's top-left corner at (x, y).
-  void Add(const TkShapedText& text, double x, double y);
+  void Add(const ShapedText& text, double x, double y);
   /// Draws what was added, in the current source, and starts empty.
   void Flush(cairo_t* cr);
 
  private:
   struct Segment {
-    TkCPtr<cairo_scaled_font_t> Font;
+    CPtr<cairo_scaled_font_t> Font;
     std::size_t GlyphEnd = 0, TextEnd = 0, ClusterEnd = 0;  // where the segment ends in the buffers
   };
 
@@ -30,5 +32,7 @@ class TkPageGlyphs {
   std::vector<cairo_glyph_t> glyphs_;
   std::string text_;
   std::vector<cairo_text_cluster_t> clusters_;
-  std::vector<TkGlyphRect> rects_;  // placed on the page
+  std::vector<GlyphRect> rects_;  // placed on the page
 };
+
+}  // namespace livro

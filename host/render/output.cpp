@@ -7,9 +7,9 @@
 #include "host/render/output_kinds.h"
 #include "host/render/render_error.h"
 
-TkOutput::~TkOutput() = default;
+livro::FileOutput::~FileOutput() = default;
 
-void TkOutput::BeginPage(const TkPage& page) {
+void livro::FileOutput::BeginPage(const livro::Page& page) {
   if (finished_) throw ERenderError("Saída já concluída: não aceita mais páginas");
   if (!(page.Width > 0 && page.Height > 0))
     throw ERenderError(
@@ -17,7 +17,7 @@ void TkOutput::BeginPage(const TkPage& page) {
   ++pageCount_;
 }
 
-void TkOutput::MarkFinished() {
+void livro::FileOutput::MarkFinished() {
   finished_ = true;
 }
 
@@ -40,11 +40,11 @@ bool SameExtension(const std::string& ext, const char* wanted) {
 
 }  // namespace
 
-TkOutputKind OutputKindForPath(const std::string& path) {
+livro::OutputKind OutputKindForPath(const std::string& path) {
   const std::string ext = Extension(path);
-  if (SameExtension(ext, ".pdf")) return TkOutputKind::Pdf;
-  if (SameExtension(ext, ".png")) return TkOutputKind::Png;
-  if (SameExtension(ext, ".txt")) return TkOutputKind::Text;
+  if (SameExtension(ext, ".pdf")) return livro::OutputKind::Pdf;
+  if (SameExtension(ext, ".png")) return livro::OutputKind::Png;
+  if (SameExtension(ext, ".txt")) return livro::OutputKind::Text;
   throw ERenderError("Tipo de arquivo de saída desconhecido: '" + path +
                      "' (use .pdf, .png ou .txt)");
 }
@@ -61,15 +61,15 @@ std::string SplitFileName(const std::string& path, int companyCode, int establis
   return fmt::format("{}-{:04d}-{:04d}{}", stem, companyCode, establishmentCode, ext);
 }
 
-std::unique_ptr<TkOutput> CreateOutput(const std::string& path, TkLayoutMode mode,
-                                       const TkOutputOptions& options) {
+std::unique_ptr<livro::FileOutput> CreateOutput(const std::string& path, livro::LayoutMode mode,
+                                                const livro::FileOutputOptions& options) {
   switch (OutputKindForPath(path)) {
-    case TkOutputKind::Pdf:
+    case livro::OutputKind::Pdf:
       return CreatePdfOutput(path, options.Info, options.Pdf);
-    case TkOutputKind::Png:
+    case livro::OutputKind::Png:
       return CreatePngOutput(path, options.PngResolution);
-    case TkOutputKind::Text:
-      if (mode != TkLayoutMode::Text)
+    case livro::OutputKind::Text:
+      if (mode != livro::LayoutMode::Text)
         throw ERenderError("A saída em texto ('" + path + "') exige o layout texto");
       return CreateTextOutput(path, options.TextEncoding);
   }

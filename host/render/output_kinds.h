@@ -6,7 +6,9 @@
 
 #include "host/render/output.h"
 
-std::unique_ptr<TkOutput> CreatePdfOutput(const std::string& path, const TkDocumentInfo& info,
-                                          const TkPdfOptions& options);
-std::unique_ptr<TkOutput> CreatePngOutput(const std::string& path, double resolution);
-std::unique_ptr<TkOutput> CreateTextOutput(const std::string& path, TkTextEncoding encoding);
+std::unique_ptr<livro::FileOutput> CreatePdfOutput(const std::string& path,
+                                                   const livro::PdfMetadata& info,
+                                                   const livro::PdfOptions& options);
+std::unique_ptr<livro::FileOutput> CreatePngOutput(const std::string& path, double resolution);
+std::unique_ptr<livro::FileOutput> CreateTextOutput(const std::string& path,
+                                                    livro::TextCharset encoding);

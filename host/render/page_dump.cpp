@@ -27,9 +27,9 @@ double Round(double v) {
 }
 
 // Lays texts out with the engine's font set-up, one layout reused for every text.
-class TkTextPlacer {
+class TextPlacer {
  public:
-  TkTextPlacer()
+  TextPlacer()
       : fontMap_(pango_cairo_font_map_new()),
         context_(pango_font_map_create_context(fontMap_.get())),
         layout_(pango_layout_new(context_.get())) {
@@ -39,7 +39,7 @@ class TkTextPlacer {
   }
 
   // The entries of one text: one for each of its lines that holds characters.
-  void Place(const TkPageText& text, double pageWidth, json& out) {
+  void Place(const livro::PageText& text, double pageWidth, json& out) {
     if (text.Text.empty()) return;
     const std::string clean = SafeTextWithLineBreaks(text.Text);
     PangoLayout* l = layout_.get();
@@ -60,7 +60,7 @@ class TkTextPlacer {
       x += (boxWidth - width) / 2;
     const double originX = x - static_cast<double>(logical.x) / PANGO_SCALE;
 
-    TkCPtr<PangoLayoutIter> iter{pango_layout_get_iter(l)};
+    livro::CPtr<PangoLayoutIter> iter{pango_layout_get_iter(l)};
     do {
       PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter.get());
       if (line == nullptr || line->length == 0) continue;
@@ -85,7 +85,7 @@ class TkTextPlacer {
   }
 
  private:
-  const PangoFontDescription* Font(const TkpqFont& font) {
+  const PangoFontDescription* Font(const livro::pqFont& font) {
     auto key = std::make_tuple(font.Name, font.Size, font.Style & (fsBold | fsItalic));
     auto found = fonts_.find(key);
     if (found != fonts_.end()) return found->second.get();
@@ -93,14 +93,14 @@ class TkTextPlacer {
   }
 
   // Destroyed in reverse order: the fonts and the layout, then the context, then the font map.
-  TkCPtr<PangoFontMap> fontMap_;
-  TkCPtr<PangoContext> context_;
-  TkCPtr<PangoLayout> layout_;
-  std::map<std::tuple<std::string, double, int>, TkFontDescriptionPtr> fonts_;
+  livro::CPtr<PangoFontMap> fontMap_;
+  livro::CPtr<PangoContext> context_;
+  livro::CPtr<PangoLayout> layout_;
+  std::map<std::tuple<std::string, double, int>, livro::FontDescriptionPtr> fonts_;
 };
 
-TkTextPlacer& Placer() {
-  thread_local TkTextPlacer placer;
+TextPlacer& Placer() {
+  thread_local TextPlacer placer;
   return placer;
 }
 
@@ -113,23 +113,23 @@ json Rule(double x1, double y1, double x2, double y2, double lineWidth) {
           {"color", kInk}};
 }
 
-void AddShape(const TkPageShape& shape, json& rules, json& rects) {
+void AddShape(const livro::PageShape& shape, json& rules, json& rects) {
   switch (shape.Kind) {
-    case TkShapeKind::HorizontalLine: {
+    case livro::ShapeKind::HorizontalLine: {
       const double y = shape.Y + shape.Height / 2;
       rules.push_back(Rule(shape.X, y, shape.X + shape.Width, y, shape.LineWidth));
       break;
     }
-    case TkShapeKind::VerticalLine: {
+    case livro::ShapeKind::VerticalLine: {
       const double x = shape.X + shape.Width / 2;
       rules.push_back(Rule(x, shape.Y, x, shape.Y + shape.Height, shape.LineWidth));
       break;
     }
-    case TkShapeKind::DiagonalLine:
+    case livro::ShapeKind::DiagonalLine:
       rules.push_back(
           Rule(shape.X, shape.Y, shape.X + shape.Width, shape.Y + shape.Height, shape.LineWidth));
       break;
-    case TkShapeKind::Frame:
+    case livro::ShapeKind::Frame:
       rects.push_back({{"x", Round(shape.X)},
                        {"y", Round(shape.Y)},
                        {"width", Round(shape.Width)},
@@ -142,13 +142,13 @@ void AddShape(const TkPageShape& shape, json& rules, json& rects) {
 
 }  // namespace
 
-std::string PageDumpLine(const TkPage& page) {
+std::string PageDumpLine(const livro::Page& page) {
   json texts = json::array();
   json rules = json::array();
   json rects = json::array();
-  if (page.Mode == TkLayoutMode::Graphic) {
-    for (const TkPageShape& shape : page.Shapes) AddShape(shape, rules, rects);
-    for (const TkPageText& text : page.Texts) Placer().Place(text, page.Width, texts);
+  if (page.Mode == livro::LayoutMode::Graphic) {
+    for (const livro::PageShape& shape : page.Shapes) AddShape(shape, rules, rects);
+    for (const livro::PageText& text : page.Texts) Placer().Place(text, page.Width, texts);
   } else {
     const std::vector<std::string> lines = TextPageLines(page);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -157,7 +157,7 @@ std::string PageDumpLine(const TkPage& page) {
     }
   }
   json line = {{"page", page.Number},
-               {"mode", page.Mode == TkLayoutMode::Graphic ? "graphic" : "text"},
+               {"mode", page.Mode == livro::LayoutMode::Graphic ? "graphic" : "text"},
                {"width", Round(page.Width)},
                {"height", Round(page.Height)},
                {"label", page.Label},
@@ -169,11 +169,12 @@ std::string PageDumpLine(const TkPage& page) {
   return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-TkPageDump::TkPageDump(const std::string& path, TkPageSink& next) : file_(path), next_(next) {}
+livro::PageDump::PageDump(const std::string& path, livro::PageSink& next)
+    : file_(path), next_(next) {}
 
-TkPageDump::~TkPageDump() = default;
+livro::PageDump::~PageDump() = default;
 
-void TkPageDump::AddPage(const TkPage& page) {
+void livro::PageDump::AddPage(const livro::Page& page) {
   try {
     file_.Write(PageDumpLine(page) + "\n");
   } catch (const ERenderError&) {
@@ -184,7 +185,7 @@ void TkPageDump::AddPage(const TkPage& page) {
   next_.AddPage(page);
 }
 
-void TkPageDump::Finish() {
+void livro::PageDump::Finish() {
   try {
     file_.Commit();
   } catch (const Exception& e) {

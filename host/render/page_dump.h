@@ -1,4 +1,4 @@
-// TkPageDump: the texts and rules of every page as the painter draws them, one JSON line a page,
+// PageDump: the texts and rules of every page as the painter draws them, one JSON line a page,
 // for drawing the same pages with another renderer.
 #pragma once
 
@@ -22,27 +22,31 @@
 /// text of several lines gives one entry a line); rules are stroked with square caps. A text page
 /// gives its grid: "texts" holds each line that is not blank as {"text", "column": 0, "line"} in
 /// character cells, "rules" and "rects" are empty (the rules are characters of the lines).
-std::string PageDumpLine(const TkPage& page);
+std::string PageDumpLine(const livro::Page& page);
+
+namespace livro {
 
 /// A page sink that writes each page's line to a file, then passes the page on to `next`. The
-/// file is written under a temporary name (see TkTempFile) and takes its name in `Finish`;
+/// file is written under a temporary name (see TempFile) and takes its name in `Finish`;
 /// destroyed before, it leaves nothing behind.
-class TkPageDump final : public TkPageSink {
+class PageDump final : public PageSink {
  public:
-  TkPageDump(const std::string& path, TkPageSink& next);
-  ~TkPageDump() override;
-  TkPageDump(const TkPageDump&) = delete;
-  TkPageDump& operator=(const TkPageDump&) = delete;
+  PageDump(const std::string& path, PageSink& next);
+  ~PageDump() override;
+  PageDump(const PageDump&) = delete;
+  PageDump& operator=(const PageDump&) = delete;
 
   /// Writes the page's line; raises ERenderError naming the file when it cannot.
-  void AddPage(const TkPage& page) override;
+  void AddPage(const Page& page) override;
   /// Closes the file and gives it its final name; raises ERenderError on failure.
   void Finish();
   /// Hands the file over, still under its temporary name (the caller puts it in place).
-  TkTempFile TakeFile() { return std::move(file_); }
+  TempFile TakeFile() { return std::move(file_); }
   const std::string& Path() const { return file_.FinalPath(); }
 
  private:
-  TkTempFile file_;
-  TkPageSink& next_;
+  TempFile file_;
+  PageSink& next_;
 };
+
+}  // namespace livro

@@ -8,7 +8,7 @@
 
 #include "host/base/version.h"
 
-livro::pdf::DocumentInfo PdfDocumentInfo(const TkDocumentInfo& info) {
+livro::pdf::DocumentInfo PdfDocumentInfo(const livro::PdfMetadata& info) {
   livro::pdf::DocumentInfo out;
   out.Title = info.Title;
   out.Author = info.Author;

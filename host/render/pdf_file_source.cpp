@@ -1,4 +1,4 @@
-// TkPdfFileSource: reads served from a window of the file, refilled with pread.
+// PdfFileSource: reads served from a window of the file, refilled with pread.
 #include "host/render/pdf_file_source.h"
 
 #include <fcntl.h>
@@ -17,7 +17,7 @@ constexpr std::size_t kWindow = 1 << 13;
 
 }  // namespace
 
-TkPdfFileSource::TkPdfFileSource(const std::string& path) : name_(path), window_(kWindow) {
+livro::PdfFileSource::PdfFileSource(const std::string& path) : name_(path), window_(kWindow) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) Fail("não foi possível abrir");
   struct stat st {};
@@ -30,11 +30,11 @@ TkPdfFileSource::TkPdfFileSource(const std::string& path) : name_(path), window_
   size_ = st.st_size;
 }
 
-TkPdfFileSource::~TkPdfFileSource() {
+livro::PdfFileSource::~PdfFileSource() {
   ::close(fd_);
 }
 
-std::size_t TkPdfFileSource::Window() {
+std::size_t livro::PdfFileSource::Window() {
   if (at_ < windowStart_ || at_ >= windowEnd_) {
     // Some reads go back a little (a token unread, an object's start): the window starts a bit
     // before the byte asked for.
@@ -51,7 +51,7 @@ std::size_t TkPdfFileSource::Window() {
   return static_cast<std::size_t>(at_ - windowStart_);
 }
 
-qpdf_offset_t TkPdfFileSource::findAndSkipNextEOL() {
+qpdf_offset_t livro::PdfFileSource::findAndSkipNextEOL() {
   while (at_ < size_) {
     const std::size_t from = Window();
     const auto end = window_.begin() + (windowEnd_ - windowStart_);
@@ -73,7 +73,7 @@ qpdf_offset_t TkPdfFileSource::findAndSkipNextEOL() {
   return size_;
 }
 
-void TkPdfFileSource::seek(qpdf_offset_t offset, int whence) {
+void livro::PdfFileSource::seek(qpdf_offset_t offset, int whence) {
   qpdf_offset_t to = offset;
   if (whence == SEEK_END) to += size_;
   if (whence == SEEK_CUR) to += at_;
@@ -81,7 +81,7 @@ void TkPdfFileSource::seek(qpdf_offset_t offset, int whence) {
   at_ = to;
 }
 
-size_t TkPdfFileSource::read(char* into, size_t length) {
+size_t livro::PdfFileSource::read(char* into, size_t length) {
   if (at_ >= size_) {
     last_offset = size_;
     return 0;
@@ -113,10 +113,10 @@ size_t TkPdfFileSource::read(char* into, size_t length) {
   return done;
 }
 
-void TkPdfFileSource::unreadCh(char) {
+void livro::PdfFileSource::unreadCh(char) {
   if (at_ > 0) --at_;
 }
 
-void TkPdfFileSource::Fail(const std::string& what) const {
+void livro::PdfFileSource::Fail(const std::string& what) const {
   throw std::runtime_error(what + " '" + name_ + "': " + std::strerror(errno));
 }

@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
-class TkPdfFileSource : public InputSource {
+namespace livro {
+
+class PdfFileSource : public InputSource {
  public:
   /// Opens `path`; raises std::runtime_error when it cannot be read.
-  explicit TkPdfFileSource(const std::string& path);
-  ~TkPdfFileSource() override;
-  TkPdfFileSource(const TkPdfFileSource&) = delete;
-  TkPdfFileSource& operator=(const TkPdfFileSource&) = delete;
+  explicit PdfFileSource(const std::string& path);
+  ~PdfFileSource() override;
+  PdfFileSource(const PdfFileSource&) = delete;
+  PdfFileSource& operator=(const PdfFileSource&) = delete;
 
   qpdf_offset_t findAndSkipNextEOL() override;
   std::string const& getName() const override { return name_; }
@@ -37,3 +39,5 @@ class TkPdfFileSource : public InputSource {
   qpdf_offset_t windowStart_ = 0;
   qpdf_offset_t windowEnd_ = 0;  // windowStart_ == windowEnd_: empty
 };
+
+}  // namespace livro

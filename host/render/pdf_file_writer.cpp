@@ -1,4 +1,4 @@
-// TkPdfFileWriter: objects at recorded offsets, the cross-reference table and the trailer.
+// PdfFileWriter: objects at recorded offsets, the cross-reference table and the trailer.
 #include "host/render/pdf_file_writer.h"
 
 #include <cerrno>
@@ -18,7 +18,7 @@ std::pair<int, int> VersionNumbers(const std::string& version) {
 
 }  // namespace
 
-TkPdfFileWriter::TkPdfFileWriter(const std::string& path, const std::string& version)
+livro::PdfFileWriter::PdfFileWriter(const std::string& path, const std::string& version)
     : path_(path), version_(version), file_(std::fopen(path.c_str(), "wb")) {
   if (!file_) Fail();
   buffer_.reserve(kFlushAt * 2);
@@ -26,18 +26,18 @@ TkPdfFileWriter::TkPdfFileWriter(const std::string& path, const std::string& ver
   Write("%PDF-" + version_ + "\n%\xBF\xF7\xA2\xFE\n");
 }
 
-std::uint32_t TkPdfFileWriter::Reserve() {
+std::uint32_t livro::PdfFileWriter::Reserve() {
   offsets_.push_back(0);
   return static_cast<std::uint32_t>(offsets_.size() - 1);
 }
 
-void TkPdfFileWriter::BeginObject(std::uint32_t number) {
+void livro::PdfFileWriter::BeginObject(std::uint32_t number) {
   offsets_.at(number) = offset_;
   Write(std::to_string(number));
   Write(" 0 obj\n");
 }
 
-void TkPdfFileWriter::Write(std::string_view bytes) {
+void livro::PdfFileWriter::Write(std::string_view bytes) {
   if (bytes.size() >= kFlushAt) {
     Flush();
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) Fail();
@@ -48,18 +48,18 @@ void TkPdfFileWriter::Write(std::string_view bytes) {
   offset_ += bytes.size();
 }
 
-void TkPdfFileWriter::EndObject() {
+void livro::PdfFileWriter::EndObject() {
   Write("\nendobj\n");
 }
 
-void TkPdfFileWriter::WriteObject(std::uint32_t number, std::string_view body) {
+void livro::PdfFileWriter::WriteObject(std::uint32_t number, std::string_view body) {
   BeginObject(number);
   Write(body);
   EndObject();
 }
 
-void TkPdfFileWriter::Finish(std::uint32_t root, std::uint32_t info, const std::string& id,
-                             const std::string& version) {
+void livro::PdfFileWriter::Finish(std::uint32_t root, std::uint32_t info, const std::string& id,
+                                  const std::string& version) {
   const std::uint64_t xref = offset_;
   Write("xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n");
   char line[32];
@@ -86,12 +86,12 @@ void TkPdfFileWriter::Finish(std::uint32_t root, std::uint32_t info, const std::
   if (std::fclose(f) != 0) Fail();
 }
 
-void TkPdfFileWriter::Flush() {
+void livro::PdfFileWriter::Flush() {
   if (buffer_.empty()) return;
   if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_.get()) != buffer_.size()) Fail();
   buffer_.clear();
 }
 
-void TkPdfFileWriter::Fail() const {
+void livro::PdfFileWriter::Fail() const {
   throw std::runtime_error("não foi possível gravar '" + path_ + "': " + std::strerror(errno));
 }

@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
-class TkPdfFileWriter {
+namespace livro {
+
+class PdfFileWriter {
  public:
   /// Creates (or empties) `path` and writes the header of a file of PDF `version` ("1.5").
-  TkPdfFileWriter(const std::string& path, const std::string& version);
+  PdfFileWriter(const std::string& path, const std::string& version);
 
   /// A new object number, for an object written later (in any order).
   std::uint32_t Reserve();
@@ -45,3 +47,5 @@ class TkPdfFileWriter {
   std::uint64_t offset_ = 0;               // of the end of what was written, buffer included
   std::vector<std::uint64_t> offsets_{0};  // by object number; 0: not written
 };
+
+}  // namespace livro

@@ -38,11 +38,11 @@ std::string Ref(std::uint32_t number) {
 // The joined outline: the top-level bookmarks of every part, linked in order under one root.
 class JoinedOutline {
  public:
-  explicit JoinedOutline(TkPdfFileWriter& out) : out_(out) {}
+  explicit JoinedOutline(livro::PdfFileWriter& out) : out_(out) {}
 
   // Numbers the part's top-level bookmarks (written by the copier's next Drain), linked to
   // those of the parts before; the last one is held back until the next part's first is known.
-  void AddPart(QPDF& part, TkPdfPartCopier& copier) {
+  void AddPart(QPDF& part, livro::PdfPartCopier& copier) {
     Object root = part.getRoot().getKey("/Outlines");
     if (!root.isDictionary()) return;
     Object first = root.getKey("/First");
@@ -75,8 +75,8 @@ class JoinedOutline {
   }
 
   // After the part's objects were written: the last top-level bookmark, waiting for a next.
-  void TakeHeld(TkPdfPartCopier& copier) {
-    TkPdfPartCopier::Held held = copier.TakeHeld();
+  void TakeHeld(livro::PdfPartCopier& copier) {
+    livro::PdfPartCopier::Held held = copier.TakeHeld();
     if (held.Number != 0) held_ = std::move(held);
   }
 
@@ -99,9 +99,9 @@ class JoinedOutline {
     held_ = {};
   }
 
-  TkPdfFileWriter& out_;
+  livro::PdfFileWriter& out_;
   std::uint32_t root_ = 0, first_ = 0;
-  TkPdfPartCopier::Held held_;
+  livro::PdfPartCopier::Held held_;
   long long count_ = 0;
   bool negative_ = false;
 };
@@ -119,7 +119,7 @@ void NumberUnlabelledPages(std::vector<Object>& labels) {
 }
 
 // The part's page labels, from `pageCount` on in the joined file, as entries of /Nums.
-void AddLabels(QPDF& part, long long pages, long long pageCount, TkPdfPartCopier& copier,
+void AddLabels(QPDF& part, long long pages, long long pageCount, livro::PdfPartCopier& copier,
                std::string& nums, bool& anyLabel) {
   if (pages == 0) return;
   QPDFPageLabelDocumentHelper partLabels(part);
@@ -139,7 +139,7 @@ void AddLabels(QPDF& part, long long pages, long long pageCount, TkPdfPartCopier
 }
 
 // The joined file's information: `info`, with the producer and creation time of the first part.
-livro::pdf::DocumentInfo JoinedInfo(QPDF* first, const TkDocumentInfo& info) {
+livro::pdf::DocumentInfo JoinedInfo(QPDF* first, const livro::PdfMetadata& info) {
   livro::pdf::DocumentInfo joined = PdfDocumentInfo(info);
   Object source = first ? first->getTrailer().getKey("/Info") : Object::newNull();
   if (!source.isDictionary()) return joined;
@@ -156,14 +156,14 @@ livro::pdf::DocumentInfo JoinedInfo(QPDF* first, const TkDocumentInfo& info) {
 // The joined file's objects written by the PDF writer's pieces (fonts, PDF/A parts).
 class WriterSink final : public livro::pdf::ObjectSink {
  public:
-  explicit WriterSink(TkPdfFileWriter& out) : out_(out) {}
+  explicit WriterSink(livro::PdfFileWriter& out) : out_(out) {}
   std::uint32_t Reserve() override { return out_.Reserve(); }
   void Object(std::uint32_t number, std::string_view body) override {
     out_.WriteObject(number, body);
   }
 
  private:
-  TkPdfFileWriter& out_;
+  livro::PdfFileWriter& out_;
 };
 
 // Appends the CSV a part carries as its data (its first associated file) to `csv`, its header
@@ -186,7 +186,7 @@ void AppendAttachedData(QPDF& part, std::string& csv) {
 
 // Maps the fonts a part reports (a part written by this program) to the joined file's fonts, so
 // every part's pages show one subset per face instead of a copy of it per part.
-void ShareReportedFonts(QPDF& part, TkPdfPartCopier& copier, livro::pdf::FontSet& fonts,
+void ShareReportedFonts(QPDF& part, livro::PdfPartCopier& copier, livro::pdf::FontSet& fonts,
                         WriterSink& sink) {
   Object report = part.getRoot().getKey("/LivroFonts");
   if (!report.isStream()) return;
@@ -223,7 +223,7 @@ std::unique_ptr<QPDF> OpenPart(const std::string& path) {
   auto part = std::make_unique<QPDF>();
   part->setSuppressWarnings(true);
   part->setAttemptRecovery(false);
-  part->processInputSource(std::make_shared<TkPdfFileSource>(path));
+  part->processInputSource(std::make_shared<livro::PdfFileSource>(path));
   return part;
 }
 
@@ -234,11 +234,11 @@ void CheckNoWarnings(QPDF& part) {
 }
 
 void Join(const std::vector<std::string>& parts, const std::string& target,
-          const TkDocumentInfo& info, const TkPdfJoinOptions& options) {
+          const livro::PdfMetadata& info, const livro::PdfJoinOptions& options) {
   std::unique_ptr<QPDF> part = parts.empty() ? nullptr : OpenPart(parts.front());
   const std::string firstVersion = part ? part->getPDFVersion() : "1.3";
   std::string version = firstVersion;
-  TkPdfFileWriter out(target, firstVersion);
+  livro::PdfFileWriter out(target, firstVersion);
   const std::uint32_t catalog = out.Reserve(), pageTree = out.Reserve();
   JoinedOutline outline(out);
   std::vector<std::uint32_t> pageNumbers;
@@ -258,7 +258,7 @@ void Join(const std::vector<std::string>& parts, const std::string& target,
     if (VersionNumbers(part->getPDFVersion()) > VersionNumbers(version)) {
       version = part->getPDFVersion();
     }
-    TkPdfPartCopier copier(*part, out);
+    livro::PdfPartCopier copier(*part, out);
     copier.MapTo(part->getRoot(), catalog);
     ShareReportedFonts(*part, copier, fonts, sink);
     if (options.CombineAttachedData) AppendAttachedData(*part, csv);
@@ -266,9 +266,9 @@ void Join(const std::vector<std::string>& parts, const std::string& target,
     const long long declared = count.isInteger() ? count.getIntValue() : 0;
     const auto pageCount = static_cast<long long>(pageNumbers.size());
     AddLabels(*part, declared, pageCount, copier, nums, anyLabel);
-    TkPdfPageWalk walk(*part, [&](const Object& node) { copier.MapTo(node, pageTree); });
+    livro::PdfPageWalk walk(*part, [&](const Object& node) { copier.MapTo(node, pageTree); });
     Object page;
-    TkInherited inherited;
+    livro::Inherited inherited;
     for (int read = 1; walk.Next(page, inherited); ++read) {
       pageNumbers.push_back(copier.Page(page, pageTree, inherited));
       copier.Drain();
@@ -329,7 +329,7 @@ void Join(const std::vector<std::string>& parts, const std::string& target,
 }  // namespace
 
 void JoinPdfFiles(const std::vector<std::string>& parts, const std::string& target,
-                  const TkDocumentInfo& info, const TkPdfJoinOptions& options) {
+                  const livro::PdfMetadata& info, const livro::PdfJoinOptions& options) {
   try {
     Join(parts, target, info, options);
   } catch (const std::exception& e) {

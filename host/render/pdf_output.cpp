@@ -18,9 +18,10 @@
 
 namespace {
 
-class TkPdfOutput final : public TkOutput {
+class PdfOutput final : public livro::FileOutput {
  public:
-  TkPdfOutput(const std::string& path, const TkDocumentInfo& info, const TkPdfOptions& options)
+  PdfOutput(const std::string& path, const livro::PdfMetadata& info,
+            const livro::PdfOptions& options)
       : file_(path), attachedData_(options.AttachedData) {
     livro::pdf::DocumentOptions documentOptions;
     if (!options.ColourProfile.empty()) documentOptions.ColourProfile = options.ColourProfile;
@@ -32,7 +33,7 @@ class TkPdfOutput final : public TkOutput {
     });
   }
 
-  void AddPage(const TkPage& page) override {
+  void AddPage(const livro::Page& page) override {
     if (completed_) throw ERenderError("Saída já concluída: não aceita mais páginas");
     BeginPage(page);
     if (firstPage_ == 0) firstPage_ = page.Number;
@@ -62,10 +63,10 @@ class TkPdfOutput final : public TkOutput {
     MarkFinished();
   }
 
-  std::vector<TkTempFile> TakeFiles() override {
+  std::vector<livro::TempFile> TakeFiles() override {
     Complete();
     MarkFinished();
-    std::vector<TkTempFile> files;
+    std::vector<livro::TempFile> files;
     files.push_back(std::move(file_));
     return files;
   }
@@ -85,7 +86,7 @@ class TkPdfOutput final : public TkOutput {
     }
   }
 
-  TkTempFile file_;
+  livro::TempFile file_;
   std::function<std::string(int, int)> attachedData_;
   int firstPage_ = 0, lastPage_ = 0;
   std::optional<livro::pdf::Document> document_;
@@ -95,7 +96,8 @@ class TkPdfOutput final : public TkOutput {
 
 }  // namespace
 
-std::unique_ptr<TkOutput> CreatePdfOutput(const std::string& path, const TkDocumentInfo& info,
-                                          const TkPdfOptions& options) {
-  return std::make_unique<TkPdfOutput>(path, info, options);
+std::unique_ptr<livro::FileOutput> CreatePdfOutput(const std::string& path,
+                                                   const livro::PdfMetadata& info,
+                                                   const livro::PdfOptions& options) {
+  return std::make_unique<PdfOutput>(path, info, options);
 }

@@ -1,4 +1,4 @@
-// TkPdfPageWalk: a depth-first walk of /Kids, the inheritable attributes carried down.
+// PdfPageWalk: a depth-first walk of /Kids, the inheritable attributes carried down.
 #include "host/render/pdf_page_tree.h"
 
 #include <stdexcept>
@@ -9,12 +9,12 @@ constexpr const char* kInheritable[] = {"/Resources", "/MediaBox", "/CropBox", "
 
 }  // namespace
 
-TkPdfPageWalk::TkPdfPageWalk(QPDF& pdf, std::function<void(QPDFObjectHandle node)> onNode)
+livro::PdfPageWalk::PdfPageWalk(QPDF& pdf, std::function<void(QPDFObjectHandle node)> onNode)
     : onNode_(std::move(onNode)) {
   Enter(pdf.getRoot().getKey("/Pages"), {});
 }
 
-void TkPdfPageWalk::Merge(TkInherited& has, QPDFObjectHandle node) {
+void livro::PdfPageWalk::Merge(livro::Inherited& has, QPDFObjectHandle node) {
   for (const char* key : kInheritable) {
     QPDFObjectHandle value = node.getKey(key);
     if (value.isNull()) continue;
@@ -29,7 +29,7 @@ void TkPdfPageWalk::Merge(TkInherited& has, QPDFObjectHandle node) {
   }
 }
 
-void TkPdfPageWalk::Enter(QPDFObjectHandle node, TkInherited above) {
+void livro::PdfPageWalk::Enter(QPDFObjectHandle node, livro::Inherited above) {
   if (!node.isIndirect() || !seen_.insert(node.getObjGen()).second) {
     throw std::runtime_error("a árvore de páginas tem um ciclo ou um nó que não é um objeto");
   }
@@ -38,7 +38,7 @@ void TkPdfPageWalk::Enter(QPDFObjectHandle node, TkInherited above) {
   stack_.push_back({node, node.getObjGen(), 0, std::move(above)});
 }
 
-bool TkPdfPageWalk::Next(QPDFObjectHandle& page, TkInherited& inherited) {
+bool livro::PdfPageWalk::Next(QPDFObjectHandle& page, livro::Inherited& inherited) {
   while (!stack_.empty()) {
     Frame& top = stack_.back();
     QPDFObjectHandle kids = top.Node.getKey("/Kids");
@@ -62,8 +62,8 @@ bool TkPdfPageWalk::Next(QPDFObjectHandle& page, TkInherited& inherited) {
   return false;
 }
 
-void TkPdfPageWalk::Reattach(QPDF& pdf) {
-  TkInherited has;
+void livro::PdfPageWalk::Reattach(QPDF& pdf) {
+  livro::Inherited has;
   for (Frame& frame : stack_) {
     frame.Node = pdf.getObjectByObjGen(frame.Og);
     Merge(has, frame.Node);

@@ -34,7 +34,7 @@ struct PdfPainter::Impl {
 
   // A cairo font as the document knows it: its face's id, size and slant.
   struct KnownFont {
-    TkCPtr<cairo_scaled_font_t> Font;
+    CPtr<cairo_scaled_font_t> Font;
     int Id = 0;
     double Size = 0, Slant = 0;
   };
@@ -65,8 +65,8 @@ struct PdfPainter::Impl {
     return known.back();
   }
 
-  void AddShaped(const TkShapedText& shaped, double x, double y) {
-    for (const TkGlyphRun& run : shaped.Runs) {
+  void AddShaped(const ShapedText& shaped, double x, double y) {
+    for (const GlyphRun& run : shaped.Runs) {
       const KnownFont& font = Known(run.Font.get());
       glyphs.clear();
       for (const cairo_glyph_t& g : run.Glyphs)
@@ -76,56 +76,56 @@ struct PdfPainter::Impl {
         clusters.push_back({c.num_bytes, c.num_glyphs});
       content.Glyphs(document.Fonts(), font.Id, font.Size, font.Slant, glyphs, run.Text, clusters);
     }
-    for (const TkGlyphRect& rect : shaped.Underlines)
+    for (const GlyphRect& rect : shaped.Underlines)
       underlines.push_back({x + rect.X, y + rect.Y, rect.Width, rect.Height});
   }
 
   void FillUnderlines() {
     if (underlines.empty()) return;
-    for (const TkGlyphRect& r : underlines) content.Rectangle(r.X, r.Y, r.Width, r.Height);
+    for (const GlyphRect& r : underlines) content.Rectangle(r.X, r.Y, r.Width, r.Height);
     content.Fill();
     underlines.clear();
   }
 
-  void AddShapePath(const TkPageShape& shape) {
+  void AddShapePath(const PageShape& shape) {
     switch (shape.Kind) {
-      case TkShapeKind::HorizontalLine: {
+      case ShapeKind::HorizontalLine: {
         const double y = shape.Y + shape.Height / 2;
         content.Line(shape.X, y, shape.X + shape.Width, y);
         break;
       }
-      case TkShapeKind::VerticalLine: {
+      case ShapeKind::VerticalLine: {
         const double x = shape.X + shape.Width / 2;
         content.Line(x, shape.Y, x, shape.Y + shape.Height);
         break;
       }
-      case TkShapeKind::Frame:
+      case ShapeKind::Frame:
         content.Rectangle(shape.X, shape.Y, shape.Width, shape.Height);
         break;
-      case TkShapeKind::DiagonalLine:
+      case ShapeKind::DiagonalLine:
         content.Line(shape.X, shape.Y, shape.X + shape.Width, shape.Y + shape.Height);
         break;
     }
   }
 
   // One path and one stroke per line width: every shape is stroked in the same colour.
-  void DrawShapes(const std::vector<TkPageShape>& shapes) {
+  void DrawShapes(const std::vector<PageShape>& shapes) {
     lineWidths.clear();
-    for (const TkPageShape& shape : shapes) {
+    for (const PageShape& shape : shapes) {
       const double width = std::max(shape.LineWidth, kThinnestLine);
       if (std::find(lineWidths.begin(), lineWidths.end(), width) == lineWidths.end())
         lineWidths.push_back(width);
     }
     for (const double width : lineWidths) {
       content.LineWidth(width);
-      for (const TkPageShape& shape : shapes)
+      for (const PageShape& shape : shapes)
         if (std::max(shape.LineWidth, kThinnestLine) == width) AddShapePath(shape);
       content.Stroke();
     }
   }
 
-  void DrawTextPage(const TkPage& page) {
-    TkpqFont mono;
+  void DrawTextPage(const Page& page) {
+    pqFont mono;
     mono.Name = kTextPageFont;
     mono.Size = kTextPageFontSize;
     const std::vector<std::string> lines = TextPageLines(page);
@@ -137,9 +137,9 @@ struct PdfPainter::Impl {
     }
   }
 
-  void DrawGraphicPage(const TkPage& page) {
+  void DrawGraphicPage(const Page& page) {
     DrawShapes(page.Shapes);
-    for (const TkPageText& text : page.Texts) {
+    for (const PageText& text : page.Texts) {
       if (text.Text.empty()) continue;
       const auto shaped = ShapeText(SafeTextWithLineBreaks(text.Text), text.Font, text.Alignment);
       AddShaped(*shaped, TextLayoutX(text, *shaped, page.Width), text.Y);
@@ -151,21 +151,21 @@ struct PdfPainter::Impl {
   std::vector<KnownFont> known;
   std::vector<pdf::PlacedGlyph> glyphs;
   std::vector<pdf::Cluster> clusters;
-  std::vector<TkGlyphRect> underlines;
+  std::vector<GlyphRect> underlines;
   std::vector<double> lineWidths;
 };
 
 PdfPainter::PdfPainter(pdf::Document& document) : impl_(std::make_unique<Impl>(document)) {}
 PdfPainter::~PdfPainter() = default;
 
-void PdfPainter::AddPage(const TkPage& page) {
-  const TkPaperSize paper = TkCairoPainter::PaperSize(page);
-  for (const TkPageMark& mark : page.Marks) {
+void PdfPainter::AddPage(const Page& page) {
+  const PaperDimensions paper = CairoPainter::PaperSize(page);
+  for (const PageMark& mark : page.Marks) {
     const int level = static_cast<int>(mark.Level);
     impl_->document.Bookmark(level, mark.Title, level < kOpenLevels);
   }
   impl_->content.Begin(paper.Height);
-  if (page.Mode == TkLayoutMode::Text) {
+  if (page.Mode == LayoutMode::Text) {
     impl_->DrawTextPage(page);
   } else {
     impl_->DrawGraphicPage(page);

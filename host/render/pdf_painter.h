@@ -12,7 +12,7 @@ class Document;
 
 namespace livro {
 
-/// Paints pages as TkCairoPainter does on a vector surface (shapes under texts, one stroke per
+/// Paints pages as CairoPainter does on a vector surface (shapes under texts, one stroke per
 /// line width, texts in the order laid out), into pages of `document`.
 class PdfPainter {
  public:
@@ -22,7 +22,7 @@ class PdfPainter {
   PdfPainter& operator=(const PdfPainter&) = delete;
 
   /// Adds `page` to the document, with its bookmarks and label.
-  void AddPage(const TkPage& page);
+  void AddPage(const Page& page);
 
  private:
   struct Impl;

@@ -1,4 +1,4 @@
-// TkPdfPartCopier: objects reached from what the caller numbers, written one at a time.
+// PdfPartCopier: objects reached from what the caller numbers, written one at a time.
 #include "host/render/pdf_part_copier.h"
 
 #include <cstring>
@@ -20,11 +20,11 @@ void AppendName(std::string& into, const std::string& name) {
 
 }  // namespace
 
-void TkPdfPartCopier::MapTo(const QPDFObjectHandle& object, std::uint32_t number) {
+void livro::PdfPartCopier::MapTo(const QPDFObjectHandle& object, std::uint32_t number) {
   if (object.isIndirect()) numbers_[Key(object.getObjGen())] = number;
 }
 
-std::uint32_t TkPdfPartCopier::Page(
+std::uint32_t livro::PdfPartCopier::Page(
     const QPDFObjectHandle& page, std::uint32_t parent,
     const std::vector<std::pair<std::string, QPDFObjectHandle>>& inherited) {
   const std::uint64_t key = Key(page.getObjGen());
@@ -43,7 +43,7 @@ std::uint32_t TkPdfPartCopier::Page(
   return number;
 }
 
-void TkPdfPartCopier::WriteStrayPages(std::uint32_t parent) {
+void livro::PdfPartCopier::WriteStrayPages(std::uint32_t parent) {
   while (!waiting_.empty()) {
     const auto [og, number] = waiting_.begin()->second;
     Page(part_->getObjectByObjGen(og), parent, {});
@@ -51,17 +51,17 @@ void TkPdfPartCopier::WriteStrayPages(std::uint32_t parent) {
   }
 }
 
-void TkPdfPartCopier::Override(const QPDFObjectHandle& object, const std::string& key,
-                               std::string value) {
+void livro::PdfPartCopier::Override(const QPDFObjectHandle& object, const std::string& key,
+                                    std::string value) {
   overrides_[Key(object.getObjGen())][key] = std::move(value);
 }
 
-void TkPdfPartCopier::Hold(const QPDFObjectHandle& object) {
+void livro::PdfPartCopier::Hold(const QPDFObjectHandle& object) {
   hold_ = Key(object.getObjGen());
   holding_ = true;
 }
 
-std::uint32_t TkPdfPartCopier::Number(const QPDFObjectHandle& object) {
+std::uint32_t livro::PdfPartCopier::Number(const QPDFObjectHandle& object) {
   const QPDFObjGen og = object.getObjGen();
   const auto [at, added] = numbers_.try_emplace(Key(og), 0);
   if (added) {
@@ -71,7 +71,7 @@ std::uint32_t TkPdfPartCopier::Number(const QPDFObjectHandle& object) {
   return at->second;
 }
 
-void TkPdfPartCopier::Append(std::string& into, QPDFObjectHandle value) {
+void livro::PdfPartCopier::Append(std::string& into, QPDFObjectHandle value) {
   if (value.isIndirect()) {
     into += std::to_string(Number(value));
     into += " 0 R";
@@ -96,8 +96,8 @@ void TkPdfPartCopier::Append(std::string& into, QPDFObjectHandle value) {
 }
 
 // The dictionary without its closing ">>", with the overrides of the object `key` (0: none).
-void TkPdfPartCopier::AppendDictionary(std::string& into, QPDFObjectHandle dict,
-                                       std::uint64_t key) {
+void livro::PdfPartCopier::AppendDictionary(std::string& into, QPDFObjectHandle dict,
+                                            std::uint64_t key) {
   const auto found = key == 0 ? overrides_.end() : overrides_.find(key);
   const std::unordered_map<std::string, std::string>* replaced =
       found == overrides_.end() ? nullptr : &found->second;
@@ -120,7 +120,7 @@ void TkPdfPartCopier::AppendDictionary(std::string& into, QPDFObjectHandle dict,
   }
 }
 
-void TkPdfPartCopier::Drain() {
+void livro::PdfPartCopier::Drain() {
   while (!pending_.empty()) {
     const auto [og, number] = pending_.front();
     pending_.pop_front();
@@ -128,7 +128,7 @@ void TkPdfPartCopier::Drain() {
   }
 }
 
-void TkPdfPartCopier::WriteObject(const QPDFObjGen& og, std::uint32_t number) {
+void livro::PdfPartCopier::WriteObject(const QPDFObjGen& og, std::uint32_t number) {
   QPDFObjectHandle object = part_->getObjectByObjGen(og);
   const std::uint64_t key = Key(og);
   body_.clear();

@@ -1,4 +1,4 @@
-// Copying the objects of one PDF into a TkPdfFileWriter as they are reached, renumbered, with
+// Copying the objects of one PDF into a PdfFileWriter as they are reached, renumbered, with
 // the streams' data as stored (still compressed).
 #pragma once
 
@@ -16,9 +16,11 @@
 
 #include "host/render/pdf_file_writer.h"
 
-class TkPdfPartCopier {
+namespace livro {
+
+class PdfPartCopier {
  public:
-  TkPdfPartCopier(QPDF& part, TkPdfFileWriter& out) : part_(&part), out_(out) {}
+  PdfPartCopier(QPDF& part, PdfFileWriter& out) : part_(&part), out_(out) {}
 
   /// Goes on reading from `part`, the same file opened again: what was numbered and written
   /// stays so (the copier keeps no object of the earlier QPDF). Only between `Drain`s.
@@ -66,7 +68,7 @@ class TkPdfPartCopier {
   void WriteObject(const QPDFObjGen& og, std::uint32_t number);
 
   QPDF* part_;
-  TkPdfFileWriter& out_;
+  PdfFileWriter& out_;
   std::unordered_map<std::uint64_t, std::uint32_t> numbers_;
   std::deque<std::pair<QPDFObjGen, std::uint32_t>> pending_;
   std::unordered_map<std::uint64_t, std::unordered_map<std::string, std::string>> overrides_;
@@ -78,3 +80,5 @@ class TkPdfPartCopier {
   Held held_;
   std::string body_;
 };
+
+}  // namespace livro

@@ -46,7 +46,7 @@ void RemoveStalePages(const std::string& path, std::size_t pageCount) {
 }
 
 struct PngSink {
-  TkTempFile* file;
+  livro::TempFile* file;
   std::string error;
 };
 
@@ -61,23 +61,24 @@ cairo_status_t WriteChunk(void* closure, const unsigned char* data, unsigned int
   }
 }
 
-class TkPngOutput final : public TkOutput {
+class PngOutput final : public livro::FileOutput {
  public:
-  TkPngOutput(const std::string& path, double resolution)
+  PngOutput(const std::string& path, double resolution)
       : path_(path), scale_(resolution / kPointsPerInch) {
     if (!(resolution >= kMinResolution && resolution <= kMaxResolution))
       throw ERenderError("Resolução de PNG inválida: " + std::to_string(resolution));
   }
 
-  void AddPage(const TkPage& page) override {
+  void AddPage(const livro::Page& page) override {
     if (completed_) throw ERenderError("Saída já concluída: não aceita mais páginas");
     BeginPage(page);
-    TkTempFile file(PngPageFileName(path_, PageCount()));
-    const TkPaperSize paper = TkCairoPainter::PaperSize(page);
+    livro::TempFile file(PngPageFileName(path_, PageCount()));
+    const livro::PaperDimensions paper = livro::CairoPainter::PaperSize(page);
     const int width = std::max(1, static_cast<int>(std::ceil(paper.Width * scale_)));
     const int height = std::max(1, static_cast<int>(std::ceil(paper.Height * scale_)));
-    TkCPtr<cairo_surface_t> surface{cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)};
-    TkCPtr<cairo_t> cr{cairo_create(surface.get())};
+    livro::CPtr<cairo_surface_t> surface{
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)};
+    livro::CPtr<cairo_t> cr{cairo_create(surface.get())};
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
       throw ERenderError("Erro ao criar a imagem da página " + std::to_string(PageCount()) + ": " +
                          cairo_status_to_string(cairo_status(cr.get())));
@@ -116,11 +117,11 @@ class TkPngOutput final : public TkOutput {
     MarkFinished();
   }
 
-  std::vector<TkTempFile> TakeFiles() override {
+  std::vector<livro::TempFile> TakeFiles() override {
     Complete();
     MarkFinished();
-    std::vector<TkTempFile> files;
-    for (TkTempFile& page : pages_) files.push_back(std::move(page));
+    std::vector<livro::TempFile> files;
+    for (livro::TempFile& page : pages_) files.push_back(std::move(page));
     return files;
   }
 
@@ -134,22 +135,22 @@ class TkPngOutput final : public TkOutput {
 
   std::vector<std::string> Files() const override {
     std::vector<std::string> names;
-    for (const TkTempFile& file : pages_) names.push_back(file.FinalPath());
+    for (const livro::TempFile& file : pages_) names.push_back(file.FinalPath());
     return names;
   }
 
  private:
   std::string path_;
   double scale_;
-  std::unique_ptr<TkCairoPainter> painter_ = std::make_unique<TkCairoPainter>();
-  std::vector<TkTempFile> pages_;  // closed temporaries, renamed by Finish
+  std::unique_ptr<livro::CairoPainter> painter_ = std::make_unique<livro::CairoPainter>();
+  std::vector<livro::TempFile> pages_;  // closed temporaries, renamed by Finish
   bool completed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<TkOutput> CreatePngOutput(const std::string& path, double resolution) {
-  return std::make_unique<TkPngOutput>(path, resolution);
+std::unique_ptr<livro::FileOutput> CreatePngOutput(const std::string& path, double resolution) {
+  return std::make_unique<PngOutput>(path, resolution);
 }
 
 void RemoveStalePngPages(const std::string& path, std::size_t pageCount) {

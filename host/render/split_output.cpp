@@ -8,11 +8,11 @@
 #include "host/base/exception.h"
 #include "host/render/render_error.h"
 
-TkSplitOutput::TkSplitOutput(Opener open) : open_(std::move(open)) {}
+livro::SplitOutput::SplitOutput(Opener open) : open_(std::move(open)) {}
 
-TkSplitOutput::~TkSplitOutput() = default;
+livro::SplitOutput::~SplitOutput() = default;
 
-void TkSplitOutput::AddPage(const TkPage& page) {
+void livro::SplitOutput::AddPage(const livro::Page& page) {
   BeginPage(page);
   const std::pair<int, int> codes{page.CompanyCode, page.EstablishmentCode};
   if (parts_.empty() || parts_.back().Codes != codes) {
@@ -30,32 +30,32 @@ void TkSplitOutput::AddPage(const TkPage& page) {
   parts_.back().Output->AddPage(page);
 }
 
-void TkSplitOutput::Complete() {
+void livro::SplitOutput::Complete() {
   for (Part& part : parts_) part.Output->Complete();
 }
 
-void TkSplitOutput::Finish() {
+void livro::SplitOutput::Finish() {
   if (Finished()) return;
   Complete();
   for (Part& part : parts_) part.Output->Finish();
   MarkFinished();
 }
 
-std::vector<TkTempFile> TkSplitOutput::TakeFiles() {
+std::vector<livro::TempFile> livro::SplitOutput::TakeFiles() {
   Complete();
   MarkFinished();
-  std::vector<TkTempFile> files;
+  std::vector<livro::TempFile> files;
   for (Part& part : parts_) {
-    for (TkTempFile& file : part.Output->TakeFiles()) files.push_back(std::move(file));
+    for (livro::TempFile& file : part.Output->TakeFiles()) files.push_back(std::move(file));
   }
   return files;
 }
 
-void TkSplitOutput::RemoveStaleFiles() noexcept {
+void livro::SplitOutput::RemoveStaleFiles() noexcept {
   for (Part& part : parts_) part.Output->RemoveStaleFiles();
 }
 
-std::vector<std::string> TkSplitOutput::Files() const {
+std::vector<std::string> livro::SplitOutput::Files() const {
   std::vector<std::string> files;
   for (const Part& part : parts_) {
     for (std::string& file : part.Output->Files()) files.push_back(std::move(file));

@@ -9,20 +9,22 @@
 
 #include "host/render/output.h"
 
+namespace livro {
+
 /// Routes each page to the output of its establishment (the page's company and establishment
 /// codes), opened by `open` on that establishment's first page. A part is completed when the
 /// next establishment begins (its file closed, still under its temporary name), so only one is
 /// open at a time; `Finish` renames them all. Destroyed without `Finish`, nothing is left.
-class TkSplitOutput final : public TkOutput {
+class SplitOutput final : public FileOutput {
  public:
-  using Opener = std::function<std::unique_ptr<TkOutput>(int companyCode, int establishmentCode)>;
-  explicit TkSplitOutput(Opener open);
-  ~TkSplitOutput() override;
+  using Opener = std::function<std::unique_ptr<FileOutput>(int companyCode, int establishmentCode)>;
+  explicit SplitOutput(Opener open);
+  ~SplitOutput() override;
 
-  void AddPage(const TkPage& page) override;
+  void AddPage(const Page& page) override;
   void Complete() override;
   void Finish() override;
-  std::vector<TkTempFile> TakeFiles() override;
+  std::vector<TempFile> TakeFiles() override;
   void RemoveStaleFiles() noexcept override;
   /// Files of every part, part after part.
   std::vector<std::string> Files() const override;
@@ -32,8 +34,10 @@ class TkSplitOutput final : public TkOutput {
  private:
   struct Part {
     std::pair<int, int> Codes;
-    std::unique_ptr<TkOutput> Output;
+    std::unique_ptr<FileOutput> Output;
   };
   Opener open_;
   std::vector<Part> parts_;
 };
+
+}  // namespace livro

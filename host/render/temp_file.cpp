@@ -47,18 +47,22 @@ int SyncPath(const std::string& path, int flags) {
 
 }  // namespace
 
+namespace livro {
+
 // The temporaries that exist, in a list a signal handler walks. It is changed only with the
 // signals that end a run held back, so the handler never sees it half changed.
-struct TkPendingTemp {
+struct PendingTemp {
   std::string Path;
   bool Folder = false;
-  TkPendingTemp* Prev = nullptr;
-  TkPendingTemp* Next = nullptr;
+  PendingTemp* Prev = nullptr;
+  PendingTemp* Next = nullptr;
 };
+
+}  // namespace livro
 
 namespace {
 
-TkPendingTemp* gPending = nullptr;
+livro::PendingTemp* gPending = nullptr;
 // Runs on several threads list and unlist their temporaries one at a time (the signal handler
 // only reads the list).
 std::mutex gPendingMutex;
@@ -84,14 +88,14 @@ class SignalsHeld {
 namespace {
 
 // Both with the signals held back.
-void List(TkPendingTemp* entry) {
+void List(livro::PendingTemp* entry) {
   const std::lock_guard<std::mutex> lock(gPendingMutex);
   entry->Next = gPending;
   if (gPending != nullptr) gPending->Prev = entry;
   gPending = entry;
 }
 
-void Unlist(TkPendingTemp* p) {
+void Unlist(livro::PendingTemp* p) {
   SignalsHeld held;
   const std::lock_guard<std::mutex> lock(gPendingMutex);
   if (p->Prev != nullptr) p->Prev->Next = p->Next;
@@ -134,27 +138,27 @@ void RemoveFolderOnSignal(const char* path) noexcept {
 
 }  // namespace
 
-void TkTempFile::Forget() noexcept {
+void livro::TempFile::Forget() noexcept {
   if (!pending_) return;
   Unlist(pending_.get());
   pending_.reset();
 }
 
 void RemoveTempFilesOnSignal() noexcept {
-  for (const TkPendingTemp* p = gPending; p != nullptr; p = p->Next) {
+  for (const livro::PendingTemp* p = gPending; p != nullptr; p = p->Next) {
     if (!p->Folder) ::unlink(p->Path.c_str());
   }
-  for (const TkPendingTemp* p = gPending; p != nullptr; p = p->Next) {
+  for (const livro::PendingTemp* p = gPending; p != nullptr; p = p->Next) {
     if (p->Folder) RemoveFolderOnSignal(p->Path.c_str());
   }
 }
 
-TkTempFolder::TkTempFolder(const std::string& besidePath) {
+livro::TempFolder::TempFolder(const std::string& besidePath) {
   const std::string folder = SplitPath(besidePath).first;
   std::string pattern = folder + ".livro-icms-partes-" + std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  pending_ = std::make_unique<TkPendingTemp>();
+  pending_ = std::make_unique<livro::PendingTemp>();
   pending_->Folder = true;
   int createError = 0;
   {
@@ -174,19 +178,19 @@ TkTempFolder::TkTempFolder(const std::string& besidePath) {
   path_ = pending_->Path;
 }
 
-TkTempFolder::~TkTempFolder() {
+livro::TempFolder::~TempFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
   Unlist(pending_.get());
 }
 
-TkTempFile::TkTempFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
+livro::TempFile::TempFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
   const auto [folder, name] = SplitPath(finalPath_);
   if (name.empty()) throw ERenderError("Nome de arquivo de saída inválido: '" + finalPath_ + "'");
   std::string pattern = folder + "." + name + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  pending_ = std::make_unique<TkPendingTemp>();
+  pending_ = std::make_unique<livro::PendingTemp>();
   int fd = -1;
   int createError = 0;
   {
@@ -214,11 +218,11 @@ TkTempFile::TkTempFile(std::string finalPath) : finalPath_(std::move(finalPath))
   }
 }
 
-TkTempFile::~TkTempFile() {
+livro::TempFile::~TempFile() {
   Discard();
 }
 
-TkTempFile::TkTempFile(TkTempFile&& other) noexcept
+livro::TempFile::TempFile(livro::TempFile&& other) noexcept
     : finalPath_(other.finalPath_),
       tempPath_(std::move(other.tempPath_)),
       pending_(std::move(other.pending_)),
@@ -228,7 +232,7 @@ TkTempFile::TkTempFile(TkTempFile&& other) noexcept
   other.committed_ = false;
 }
 
-TkTempFile& TkTempFile::operator=(TkTempFile&& other) noexcept {
+livro::TempFile& livro::TempFile::operator=(livro::TempFile&& other) noexcept {
   if (this != &other) {
     Discard();
     finalPath_ = other.finalPath_;
@@ -242,12 +246,12 @@ TkTempFile& TkTempFile::operator=(TkTempFile&& other) noexcept {
   return *this;
 }
 
-void TkTempFile::Write(const void* data, std::size_t size) {
+void livro::TempFile::Write(const void* data, std::size_t size) {
   if (!file_) throw ERenderError("Arquivo de saída '" + finalPath_ + "' já fechado");
   if (size > 0 && std::fwrite(data, 1, size, file_.get()) != size) Fail("gravar", errno);
 }
 
-void TkTempFile::Close() {
+void livro::TempFile::Close() {
   if (!file_) return;
   std::FILE* f = file_.release();
   int error = 0;
@@ -257,7 +261,7 @@ void TkTempFile::Close() {
   if (error != 0) Fail("gravar", error);
 }
 
-void TkTempFile::Commit(bool syncFolder) {
+void livro::TempFile::Commit(bool syncFolder) {
   if (committed_) return;
   if (file_) {
     Close();
@@ -277,7 +281,7 @@ void TkTempFile::Commit(bool syncFolder) {
   }
 }
 
-std::string TkTempFile::Release() {
+std::string livro::TempFile::Release() {
   if (file_) Close();
   std::string path = tempPath_;
   Forget();
@@ -302,12 +306,12 @@ pid_t TempFileOwner(const std::string& name) {
   return 0;
 }
 
-void TkTempFile::Fail(const std::string& action, int error) const {
+void livro::TempFile::Fail(const std::string& action, int error) const {
   throw ERenderError("Não foi possível " + action + " o arquivo de saída '" + finalPath_ +
                      "': " + std::strerror(error));
 }
 
-void TkTempFile::Discard() noexcept {
+void livro::TempFile::Discard() noexcept {
   file_.reset();
   if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
   Forget();

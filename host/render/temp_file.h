@@ -1,4 +1,4 @@
-// TkTempFile: a file written under a temporary name beside its final name, renamed when complete.
+// TempFile: a file written under a temporary name beside its final name, renamed when complete.
 #pragma once
 
 #include <cstddef>
@@ -8,20 +8,22 @@
 #include <memory>
 #include <string>
 
-struct TkPendingTemp;
+namespace livro {
+
+struct PendingTemp;
 
 /// Writes to a hidden temporary file in the folder of `finalPath` (".name.tmp-PID-XXXXXX": the
 /// process that writes it is in its name, see TempFileOwner). `Commit` renames it to
 /// `finalPath`; destroyed uncommitted, it removes the temporary, so no half-written file is left.
 /// A moved-from file keeps its final name.
-class TkTempFile {
+class TempFile {
  public:
-  explicit TkTempFile(std::string finalPath);
-  ~TkTempFile();
-  TkTempFile(TkTempFile&& other) noexcept;
-  TkTempFile& operator=(TkTempFile&& other) noexcept;
-  TkTempFile(const TkTempFile&) = delete;
-  TkTempFile& operator=(const TkTempFile&) = delete;
+  explicit TempFile(std::string finalPath);
+  ~TempFile();
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&& other) noexcept;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
 
   /// Appends bytes; raises Exception naming the file when the write fails.
   void Write(const void* data, std::size_t size);
@@ -50,7 +52,7 @@ class TkTempFile {
 
   std::string finalPath_;
   std::string tempPath_;
-  std::unique_ptr<TkPendingTemp> pending_;  // its entry in the list a signal handler removes
+  std::unique_ptr<PendingTemp> pending_;  // its entry in the list a signal handler removes
   std::unique_ptr<std::FILE, FileCloser> file_;
   bool committed_ = false;
 };
@@ -58,12 +60,12 @@ class TkTempFile {
 /// A private folder (mode 0700) beside `besidePath` (".livro-icms-partes-PID-XXXXXX"), for the files of a run's parts before they
 /// are joined or renamed into place. Destroyed, it removes itself and the files in it (not
 /// folders); a signal's RemoveTempFilesOnSignal does too.
-class TkTempFolder {
+class TempFolder {
  public:
-  explicit TkTempFolder(const std::string& besidePath);
-  ~TkTempFolder();
-  TkTempFolder(const TkTempFolder&) = delete;
-  TkTempFolder& operator=(const TkTempFolder&) = delete;
+  explicit TempFolder(const std::string& besidePath);
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
 
   /// The folder, without a final slash.
   const std::string& Path() const { return path_; }
@@ -72,10 +74,12 @@ class TkTempFolder {
 
  private:
   std::string path_;
-  std::unique_ptr<TkPendingTemp> pending_;
+  std::unique_ptr<PendingTemp> pending_;
 };
 
-/// The process named in a temporary's or a temporary folder's name (see TkTempFile); 0 when
+}  // namespace livro
+
+/// The process named in a temporary's or a temporary folder's name (see TempFile); 0 when
 /// `name` (a file name, no folder) is not one.
 pid_t TempFileOwner(const std::string& name);
 

@@ -20,14 +20,14 @@ constexpr std::uint32_t kAsciiEnd = 0x80;
 constexpr std::uint32_t kLatin1End = 0x100;
 
 /// A converter of the C library, closed when it goes.
-class TkIconv {
+class Iconv {
  public:
-  TkIconv(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-  ~TkIconv() {
+  Iconv(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+  ~Iconv() {
     if (Valid()) iconv_close(handle_);
   }
-  TkIconv(const TkIconv&) = delete;
-  TkIconv& operator=(const TkIconv&) = delete;
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
   bool Valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
   iconv_t Get() const { return handle_; }
 
@@ -37,7 +37,7 @@ class TkIconv {
 
 /// Code point of every upper byte of CP850, from the C library's converter.
 std::map<std::uint32_t, char> LoadCp850() {
-  const TkIconv converter("UTF-32LE", "CP850");
+  const Iconv converter("UTF-32LE", "CP850");
   if (!converter.Valid())
     throw ERenderError("A codificação cp850 não está disponível neste sistema.");
   std::map<std::uint32_t, char> table;
@@ -58,15 +58,15 @@ std::map<std::uint32_t, char> LoadCp850() {
 
 // CP850 by code point: a table for the first 256, the map for the rest (box drawing and a few
 // letters). A code point of the first 256 without a place is kNone.
-struct TkCp850 {
+struct Cp850Table {
   static constexpr std::int16_t kNone = -1;
   std::array<std::int16_t, kLatin1End> Low{};
   std::map<std::uint32_t, char> High;
 };
 
-TkCp850 BuildCp850() {
-  TkCp850 table;
-  table.Low.fill(TkCp850::kNone);
+Cp850Table BuildCp850() {
+  Cp850Table table;
+  table.Low.fill(Cp850Table::kNone);
   for (std::uint32_t c = 0; c < kAsciiEnd; ++c) table.Low[c] = static_cast<std::int16_t>(c);
   for (const auto& [codePoint, byte] : LoadCp850()) {
     if (codePoint < kAsciiEnd) continue;  // ASCII stays itself
@@ -78,21 +78,21 @@ TkCp850 BuildCp850() {
   return table;
 }
 
-const TkCp850& Cp850() {
-  static const TkCp850 table = BuildCp850();
+const Cp850Table& Cp850() {
+  static const Cp850Table table = BuildCp850();
   return table;
 }
 
 // The byte of `codePoint` in the single-byte `encoding`; none when it has no place there.
-std::optional<char> SingleByte(std::uint32_t codePoint, TkTextEncoding encoding) {
-  if (encoding == TkTextEncoding::Latin1) {
+std::optional<char> SingleByte(std::uint32_t codePoint, livro::TextCharset encoding) {
+  if (encoding == livro::TextCharset::Latin1) {
     if (codePoint < kLatin1End) return static_cast<char>(codePoint);
     return std::nullopt;
   }
-  const TkCp850& table = Cp850();
+  const Cp850Table& table = Cp850();
   if (codePoint < kLatin1End) {
     const std::int16_t byte = table.Low[codePoint];
-    if (byte == TkCp850::kNone) return std::nullopt;
+    if (byte == Cp850Table::kNone) return std::nullopt;
     return static_cast<char>(byte);
   }
   const auto found = table.High.find(codePoint);
@@ -131,20 +131,21 @@ std::uint32_t NextCodePoint(std::string_view text, std::size_t& pos) {
 
 }  // namespace
 
-std::optional<TkTextEncoding> TextEncodingByName(std::string_view name) {
-  for (auto encoding : {TkTextEncoding::Utf8, TkTextEncoding::Cp850, TkTextEncoding::Latin1}) {
+std::optional<livro::TextCharset> TextEncodingByName(std::string_view name) {
+  for (auto encoding :
+       {livro::TextCharset::Utf8, livro::TextCharset::Cp850, livro::TextCharset::Latin1}) {
     if (SameText(std::string(name), TextEncodingName(encoding))) return encoding;
   }
   return std::nullopt;
 }
 
-const char* TextEncodingName(TkTextEncoding encoding) {
+const char* TextEncodingName(livro::TextCharset encoding) {
   switch (encoding) {
-    case TkTextEncoding::Cp850:
+    case livro::TextCharset::Cp850:
       return "cp850";
-    case TkTextEncoding::Latin1:
+    case livro::TextCharset::Latin1:
       return "iso-8859-1";
-    case TkTextEncoding::Utf8:
+    case livro::TextCharset::Utf8:
       break;
   }
   return "utf-8";
@@ -153,19 +154,19 @@ const char* TextEncodingName(TkTextEncoding encoding) {
 namespace {
 
 [[noreturn]] void NoPlaceFor(std::string_view character, std::uint32_t codePoint,
-                             TkTextEncoding encoding) {
+                             livro::TextCharset encoding) {
   throw ERenderError(fmt::format("O caractere \"{}\" (U+{:04X}) não existe na codificação {}.",
                                  character, codePoint, TextEncodingName(encoding)));
 }
 
 }  // namespace
 
-std::string EncodeText(const std::string& text, TkTextEncoding encoding) {
+std::string EncodeText(const std::string& text, livro::TextCharset encoding) {
   // Texts from the database come composed; a combining accent (U+0300..U+036F, lead bytes CC and
   // CD) from anywhere else is composed with its letter here.
   const bool combining = text.find_first_of("\xCC\xCD") != std::string::npos;
   const std::string composed = combining ? NormalizeNfc(text) : text;
-  if (encoding == TkTextEncoding::Utf8) return composed;
+  if (encoding == livro::TextCharset::Utf8) return composed;
   std::string out;
   out.reserve(composed.size());
   for (std::size_t pos = 0; pos < composed.size();) {
@@ -180,10 +181,10 @@ std::string EncodeText(const std::string& text, TkTextEncoding encoding) {
   return out;
 }
 
-char EncodeCharacter(std::string_view character, TkTextEncoding encoding) {
+char EncodeCharacter(std::string_view character, livro::TextCharset encoding) {
   std::size_t pos = 0;
   const std::uint32_t codePoint = NextCodePoint(character, pos);
-  if (encoding != TkTextEncoding::Utf8)
+  if (encoding != livro::TextCharset::Utf8)
     if (const std::optional<char> byte = SingleByte(codePoint, encoding)) return *byte;
   NoPlaceFor(character.substr(0, pos), codePoint, encoding);
 }

@@ -117,42 +117,42 @@ std::string SafeTextWithLineBreaks(const std::string& text) {
   return clean;
 }
 
-TkTextGrid::TkTextGrid(int columns, int lines) {
+livro::TextGrid::TextGrid(int columns, int lines) {
   Reset(columns, lines);
 }
 
-void TkTextGrid::Reset(int columns, int lines) {
+void livro::TextGrid::Reset(int columns, int lines) {
   columns = std::max(columns, 0);
   lines = std::max(lines, 0);
   if (columns == columns_ && lines == lines_) {
     // Only the cells written are blanked: each line up to its end.
     for (int l = 0; l < lines_; ++l) {
       int& end = lineEnds_[static_cast<std::size_t>(l)];
-      TkCell* const first = cells_.data() + Index(0, l);
-      std::fill(first, first + end, TkCell{});
+      Cell* const first = cells_.data() + Index(0, l);
+      std::fill(first, first + end, Cell{});
       end = 0;
     }
   } else {
     columns_ = columns;
     lines_ = lines;
-    cells_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(lines_), TkCell{});
+    cells_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(lines_), Cell{});
     lineEnds_.assign(static_cast<std::size_t>(lines_), 0);
   }
   longCharacters_.clear();
   combining_ = false;
 }
 
-void TkTextGrid::PutPage(const TkPage& page) {
+void livro::TextGrid::PutPage(const livro::Page& page) {
   Reset(Cells(page.Width), Cells(page.Height));
-  for (const TkPageShape& shape : page.Shapes) PutShape(shape);
-  for (const TkPageText& text : page.Texts) PutText(text);
+  for (const livro::PageShape& shape : page.Shapes) PutShape(shape);
+  for (const livro::PageText& text : page.Texts) PutText(text);
 }
 
-void TkTextGrid::Put(int column, int line, std::string_view character) {
+void livro::TextGrid::Put(int column, int line, std::string_view character) {
   if (!Inside(column, line)) return;
   int& end = lineEnds_[static_cast<std::size_t>(line)];
   end = std::max(end, column + 1);
-  TkCell& cell = At(column, line);
+  Cell& cell = At(column, line);
   if (character.size() > 1 && !combining_) combining_ = HasCombiningLead(character);
   if (character.size() <= sizeof cell.Bytes) {
     character.copy(cell.Bytes, character.size());
@@ -162,28 +162,28 @@ void TkTextGrid::Put(int column, int line, std::string_view character) {
   const auto index = static_cast<std::uint32_t>(longCharacters_.size());
   longCharacters_.emplace_back(character);
   std::memcpy(cell.Bytes, &index, sizeof index);
-  cell.Size = TkCell::kLong;
+  cell.Size = Cell::kLong;
 }
 
-std::string_view TkTextGrid::LongCharacter(const TkCell& cell) const {
+std::string_view livro::TextGrid::LongCharacter(const Cell& cell) const {
   std::uint32_t index = 0;
   std::memcpy(&index, cell.Bytes, sizeof index);
   return longCharacters_[index];
 }
 
 // A rule character meeting a crossing rule becomes a '+'.
-void TkTextGrid::PutRule(int column, int line, char rule) {
+void livro::TextGrid::PutRule(int column, int line, char rule) {
   if (!Inside(column, line)) return;
   int& end = lineEnds_[static_cast<std::size_t>(line)];
   end = std::max(end, column + 1);
-  TkCell& cell = At(column, line);
+  Cell& cell = At(column, line);
   const char across = rule == '-' ? '|' : '-';
   const bool crossing = cell.Size == 1 && (cell.Bytes[0] == across || cell.Bytes[0] == '+');
   cell.Bytes[0] = crossing ? '+' : rule;
   cell.Size = 1;
 }
 
-void TkTextGrid::PutAscii(int column, int line, std::string_view part) {
+void livro::TextGrid::PutAscii(int column, int line, std::string_view part) {
   if (line < 0 || line >= lines_) return;
   const long long last64 =
       std::min(static_cast<long long>(column) + static_cast<long long>(part.size()),
@@ -192,14 +192,14 @@ void TkTextGrid::PutAscii(int column, int line, std::string_view part) {
   if (first >= last) return;
   int& end = lineEnds_[static_cast<std::size_t>(line)];
   end = std::max(end, last);
-  TkCell* cell = &At(first, line);
+  Cell* cell = &At(first, line);
   for (int c = first; c < last; ++c, ++cell) {
     cell->Bytes[0] = part[static_cast<std::size_t>(c - column)];
     cell->Size = 1;
   }
 }
 
-void TkTextGrid::PutText(const TkPageText& text) {
+void livro::TextGrid::PutText(const livro::PageText& text) {
   // A box reaching past the page is aligned within the page.
   const int left = std::max(Cells(text.X), 0);
   const int right = std::min(Cells(text.X + text.Width), columns_);
@@ -220,7 +220,7 @@ void TkTextGrid::PutText(const TkPageText& text) {
   }
 }
 
-void TkTextGrid::PutLine(std::string_view part, int line, int left, int width, int alignment) {
+void livro::TextGrid::PutLine(std::string_view part, int line, int left, int width, int alignment) {
   // Printable ASCII, most texts, is one cell a byte.
   const bool ascii = IsPrintableAscii(part);
   int length = static_cast<int>(part.size());
@@ -240,7 +240,7 @@ void TkTextGrid::PutLine(std::string_view part, int line, int left, int width, i
   ForEachCharacter(part, [&](std::string_view c) { Put(column++, line, c); });
 }
 
-void TkTextGrid::PutShape(const TkPageShape& shape) {
+void livro::TextGrid::PutShape(const livro::PageShape& shape) {
   const int x = Cells(shape.X), y = Cells(shape.Y);
   const int width = Cells(shape.Width), height = Cells(shape.Height);
   const auto hline = [&](int line, int from, int to) {
@@ -250,13 +250,13 @@ void TkTextGrid::PutShape(const TkPageShape& shape) {
     for (int l = from; l <= to; ++l) PutRule(column, l, '|');
   };
   switch (shape.Kind) {
-    case TkShapeKind::HorizontalLine:
+    case livro::ShapeKind::HorizontalLine:
       hline(y + std::max(0, (height - 1) / 2), x, x + std::max(width, 1) - 1);
       break;
-    case TkShapeKind::VerticalLine:
+    case livro::ShapeKind::VerticalLine:
       vline(x + std::max(0, (width - 1) / 2), y, y + std::max(height, 1) - 1);
       break;
-    case TkShapeKind::Frame:
+    case livro::ShapeKind::Frame:
       if (height <= 1) {
         hline(y, x, x + std::max(width, 1) - 1);
       } else if (width <= 1) {
@@ -271,7 +271,7 @@ void TkTextGrid::PutShape(const TkPageShape& shape) {
           for (int l : {y, bottom}) Put(c, l, "+");
       }
       break;
-    case TkShapeKind::DiagonalLine: {
+    case livro::ShapeKind::DiagonalLine: {
       const int rows = std::max(std::abs(height), 1);
       const char mark = (width < 0) != (height < 0) ? '/' : '\\';
       for (int r = 0; r < rows; ++r) {
@@ -283,7 +283,7 @@ void TkTextGrid::PutShape(const TkPageShape& shape) {
   }
 }
 
-std::vector<std::string> TkTextGrid::Lines() const {
+std::vector<std::string> livro::TextGrid::Lines() const {
   std::vector<std::string> lines;
   lines.reserve(static_cast<std::size_t>(lines_));
   for (int l = 0; l < lines_; ++l) {
@@ -291,7 +291,7 @@ std::vector<std::string> TkTextGrid::Lines() const {
     int pendingBlanks = 0;
     const int end = lineEnds_[static_cast<std::size_t>(l)];
     for (int c = 0; c < end; ++c) {
-      const TkCell& cell = At(c, l);
+      const Cell& cell = At(c, l);
       if (Blank(cell)) {
         ++pendingBlanks;
         continue;
@@ -306,8 +306,8 @@ std::vector<std::string> TkTextGrid::Lines() const {
 }
 
 template <class PutCharacter>
-void TkTextGrid::AppendLinesWith(std::string& out, std::size_t cellBytes,
-                                 PutCharacter&& putCharacter) {
+void livro::TextGrid::AppendLinesWith(std::string& out, std::size_t cellBytes,
+                                      PutCharacter&& putCharacter) {
   // Written in the grid's own buffer, big enough for every cell and line break, and appended
   // whole: each cell is written (a blank as ' '), each line then cut after its last character and
   // the text after its last line with something on it.
@@ -318,8 +318,8 @@ void TkTextGrid::AppendLinesWith(std::string& out, std::size_t cellBytes,
   char* at = text_.data();
   char* textEnd = at;
   for (int l = 0; l < lines_; ++l) {
-    const TkCell* cell = cells_.data() + Index(0, l);
-    const TkCell* const end = cell + lineEnds_[static_cast<std::size_t>(l)];
+    const Cell* cell = cells_.data() + Index(0, l);
+    const Cell* const end = cell + lineEnds_[static_cast<std::size_t>(l)];
     char* const lineStart = at;
     char* lineEnd = at;
     for (; cell != end; ++cell) {
@@ -339,16 +339,16 @@ void TkTextGrid::AppendLinesWith(std::string& out, std::size_t cellBytes,
   out.append(text_.data(), static_cast<std::size_t>(textEnd - text_.data()));
 }
 
-void TkTextGrid::AppendLines(std::string& out, TkTextEncoding encoding) {
+void livro::TextGrid::AppendLines(std::string& out, livro::TextCharset encoding) {
   const auto copy = [](char* at, std::string_view c) { return std::copy(c.begin(), c.end(), at); };
   if (combining_) {  // composed over the whole text, as EncodeText does
     std::string text;
-    AppendLinesWith(text, sizeof(TkCell::Bytes), copy);
+    AppendLinesWith(text, sizeof(Cell::Bytes), copy);
     out += EncodeText(text, encoding);
     return;
   }
   // Without combining accents a cell holds one code point, of four bytes at most.
-  if (encoding == TkTextEncoding::Utf8) {
+  if (encoding == livro::TextCharset::Utf8) {
     AppendLinesWith(out, 4, copy);
     return;
   }
@@ -358,8 +358,8 @@ void TkTextGrid::AppendLines(std::string& out, TkTextEncoding encoding) {
   });
 }
 
-std::vector<std::string> TextPageLines(const TkPage& page) {
-  TkTextGrid grid;
+std::vector<std::string> TextPageLines(const livro::Page& page) {
+  livro::TextGrid grid;
   grid.PutPage(page);
   return grid.Lines();
 }

@@ -1,4 +1,4 @@
-// TkTextGrid: a text-layout page as a grid of character cells, and its lines.
+// TextGrid: a text-layout page as a grid of character cells, and its lines.
 #pragma once
 
 #include <cstdint>
@@ -16,35 +16,37 @@ std::vector<std::string> SplitCharacters(const std::string& text);
 /// The text made of SplitCharacters' characters, its line breaks kept: what pango gets to draw.
 std::string SafeTextWithLineBreaks(const std::string& text);
 
+namespace livro {
+
 /// A page of `columns` x `lines` cells. Texts are placed at their cell and aligned inside their
 /// width (never cut by it; the page edge cuts, and a box reaching past the page is aligned within
 /// the page); a text with more lines than its box's height has the extra lines joined to its
 /// last one, blank-separated, so it never runs over the next section; shapes are drawn as '-'
 /// (horizontal), '|' (vertical), '+' (corners and crossings) and '\' or '/' (diagonal). Items drawn
 /// later cover earlier ones; only a text's own characters cover, not the blanks of its alignment.
-class TkTextGrid {
+class TextGrid {
  public:
-  TkTextGrid() = default;
-  TkTextGrid(int columns, int lines);
+  TextGrid() = default;
+  TextGrid(int columns, int lines);
 
   /// Blanks the grid and gives it `columns` x `lines` cells, keeping its memory for the next page.
   void Reset(int columns, int lines);
   /// Blanks the grid to the page's size and draws it: shapes first, then texts.
-  void PutPage(const TkPage& page);
-  void PutText(const TkPageText& text);
-  void PutShape(const TkPageShape& shape);
+  void PutPage(const Page& page);
+  void PutText(const PageText& text);
+  void PutShape(const PageShape& shape);
   /// Every line of the grid, trailing blanks removed.
   std::vector<std::string> Lines() const;
   /// Appends the lines to `out` in `encoding`, each ended by a line break, trailing blanks and the
   /// blank lines at the foot left out; composed as EncodeText composes the text of the lines, and
   /// raising as it does (`out` then unchanged).
-  void AppendLines(std::string& out, TkTextEncoding encoding);
+  void AppendLines(std::string& out, TextCharset encoding);
 
  private:
   // A cell holds its character's bytes in place; a longer one (a letter with several combining
   // marks) goes to longCharacters_, the cell holding its index. Size 0: blank (the cells are
   // value-initialized, so zero).
-  struct TkCell {
+  struct Cell {
     static constexpr std::uint8_t kLong = 0xFF;
     char Bytes[7];
     std::uint8_t Size;
@@ -55,7 +57,7 @@ class TkTextGrid {
   void PutLine(std::string_view part, int line, int left, int width, int alignment);
   template <class PutCharacter>
   void AppendLinesWith(std::string& out, std::size_t cellBytes, PutCharacter&& putCharacter);
-  static bool Blank(const TkCell& cell) {
+  static bool Blank(const Cell& cell) {
     return cell.Size == 0 || (cell.Size == 1 && cell.Bytes[0] == ' ');
   }
   void PutRule(int column, int line, char rule);
@@ -63,20 +65,19 @@ class TkTextGrid {
     return static_cast<std::size_t>(line) * static_cast<std::size_t>(columns_) +
            static_cast<std::size_t>(column);
   }
-  TkCell& At(int column, int line) { return cells_[Index(column, line)]; }
-  const TkCell& At(int column, int line) const { return cells_[Index(column, line)]; }
-  std::string_view Character(const TkCell& cell) const {
-    return cell.Size != TkCell::kLong ? std::string_view(cell.Bytes, cell.Size)
-                                      : LongCharacter(cell);
+  Cell& At(int column, int line) { return cells_[Index(column, line)]; }
+  const Cell& At(int column, int line) const { return cells_[Index(column, line)]; }
+  std::string_view Character(const Cell& cell) const {
+    return cell.Size != Cell::kLong ? std::string_view(cell.Bytes, cell.Size) : LongCharacter(cell);
   }
-  std::string_view LongCharacter(const TkCell& cell) const;
+  std::string_view LongCharacter(const Cell& cell) const;
   bool Inside(int column, int line) const {
     return column >= 0 && column < columns_ && line >= 0 && line < lines_;
   }
 
   int columns_ = 0;
   int lines_ = 0;
-  std::vector<TkCell> cells_;
+  std::vector<Cell> cells_;
   std::vector<int> lineEnds_;  // per line, one past its last cell written
   std::vector<std::string> longCharacters_;
   bool combining_ = false;
@@ -84,5 +85,7 @@ class TkTextGrid {
                             // or CD) was put in a cell
 };
 
+}  // namespace livro
+
 /// The lines of a text page: shapes first, then texts, on a grid of the page's size.
-std::vector<std::string> TextPageLines(const TkPage& page);
+std::vector<std::string> TextPageLines(const livro::Page& page);

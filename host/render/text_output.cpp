@@ -16,15 +16,15 @@ namespace {
 // Bytes gathered before a write to the file.
 constexpr std::size_t kWriteSize = std::size_t{1} << 20;
 
-class TkTextOutput final : public TkOutput {
+class TextOutput final : public livro::FileOutput {
  public:
-  TkTextOutput(const std::string& path, TkTextEncoding encoding)
+  TextOutput(const std::string& path, livro::TextCharset encoding)
       : file_(path), encoding_(encoding) {
     buffer_.reserve(kWriteSize + kWriteSize / 4);
   }
 
-  void AddPage(const TkPage& page) override {
-    if (page.Mode != TkLayoutMode::Text)
+  void AddPage(const livro::Page& page) override {
+    if (page.Mode != livro::LayoutMode::Text)
       throw ERenderError("A saída em texto ('" + file_.FinalPath() +
                          "') recebeu uma página gráfica");
     BeginPage(page);
@@ -45,7 +45,7 @@ class TkTextOutput final : public TkOutput {
     // A run with a file per establishment keeps every output until the end: only the file's
     // name needs to stay.
     std::string().swap(buffer_);
-    grid_ = TkTextGrid();
+    grid_ = livro::TextGrid();
   }
 
   void Finish() override {
@@ -55,13 +55,13 @@ class TkTextOutput final : public TkOutput {
     MarkFinished();
   }
 
-  std::vector<TkTempFile> TakeFiles() override {
+  std::vector<livro::TempFile> TakeFiles() override {
     if (!Finished()) {
       Flush();
       file_.Close();
       MarkFinished();
     }
-    std::vector<TkTempFile> files;
+    std::vector<livro::TempFile> files;
     files.push_back(std::move(file_));
     return files;
   }
@@ -75,14 +75,15 @@ class TkTextOutput final : public TkOutput {
     buffer_.clear();
   }
 
-  TkTempFile file_;
-  TkTextEncoding encoding_;
-  TkTextGrid grid_;     // reused page after page
+  livro::TempFile file_;
+  livro::TextCharset encoding_;
+  livro::TextGrid grid_;  // reused page after page
   std::string buffer_;  // the encoded pages not yet written
 };
 
 }  // namespace
 
-std::unique_ptr<TkOutput> CreateTextOutput(const std::string& path, TkTextEncoding encoding) {
-  return std::make_unique<TkTextOutput>(path, encoding);
+std::unique_ptr<livro::FileOutput> CreateTextOutput(const std::string& path,
+                                                    livro::TextCharset encoding) {
+  return std::make_unique<TextOutput>(path, encoding);
 }

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-double TextLayoutX(const TkPageText& text, const TkShapedText& shaped, double pageWidth) {
+double TextLayoutX(const livro::PageText& text, const livro::ShapedText& shaped, double pageWidth) {
   const double left = std::max(text.X, 0.0);
   const double boxWidth = std::max(std::min(text.X + text.Width, pageWidth) - left, 0.0);
   double x = text.Width > 0 ? left : text.X;

@@ -19,4 +19,4 @@ inline double TextPageCellWidth() {
 
 /// The x of the layout's left edge for `shaped`, the glyph runs of `text`, aligned in its box; a
 /// box reaching past the page is aligned within the page.
-double TextLayoutX(const TkPageText& text, const TkShapedText& shaped, double pageWidth);
+double TextLayoutX(const livro::PageText& text, const livro::ShapedText& shaped, double pageWidth);

@@ -34,7 +34,7 @@ class TEstadoTextoGuard {
   std::string textoSalvo_;
   TkpqLabel& etiTexto_;
   int alinhamento_;
-  TkpqFont fonte_;
+  livro::pqFont fonte_;
 };
 
 /// Sets a flag for the scope, clearing it when the scope ends, also when an exception passes.

@@ -26,7 +26,7 @@ int IntegerOrZero(TkClientDataSet& dataset, const char* field) {
 }
 
 /// The largest book number; the next book is book 1 again.
-constexpr int kMaiorLivro = TkLivroFolha::kMaiorNumero;
+constexpr int kMaiorLivro = livro::LivroFolha::kMaiorNumero;
 
 /// The book `livro` of an establishment whose book numbers restarted `recomecos` times, as a
 /// number that keeps growing: what orders the closing rows of cdsConfigLivro, so that the

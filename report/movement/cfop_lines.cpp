@@ -34,8 +34,8 @@ constexpr std::array<TColunaValor, 5> kColunasValor = {{
     {"etiOutras", "pOutras"},
 }};
 
-bool CabeNaEtiqueta(const std::string& texto, const TkpqFont& fonte, const TkpqLabel& etiqueta,
-                    TkLayoutMode modo) {
+bool CabeNaEtiqueta(const std::string& texto, const livro::pqFont& fonte, const TkpqLabel& etiqueta,
+                    livro::LayoutMode modo) {
   return WrapToWidth({texto}, fonte, etiqueta.Width, modo, false).size() <= 1;
 }
 
@@ -44,8 +44,8 @@ bool CabeNaEtiqueta(const std::string& texto, const TkpqFont& fonte, const TkpqL
 /// raises Exception: a wrapped amount would read as two numbers.
 std::string TextoValor(TkrwReport& rel, const TColunaValor& coluna, double valor) {
   std::string texto = FormatFloat(kFormatoValor, valor);
-  TkpqLayout& layout = rel.Layout();
-  if (layout.Mode != TkLayoutMode::Text) return texto;
+  livro::pqLayout& layout = rel.Layout();
+  if (layout.Mode != livro::LayoutMode::Text) return texto;
   const TkpqLabel* etiqueta = layout.FindLabel(coluna.Etiqueta);
   if (etiqueta == nullptr || CabeNaEtiqueta(texto, etiqueta->Font, *etiqueta, layout.Mode)) {
     return texto;
@@ -64,16 +64,16 @@ std::string TextoValor(TkrwReport& rel, const TColunaValor& coluna, double valor
 class TValoresNaColuna {
  public:
   explicit TValoresNaColuna(TkrwReport& rel) {
-    TkpqLayout& layout = rel.Layout();
+    livro::pqLayout& layout = rel.Layout();
     // The text layout's columns are character cells: nothing to shrink there.
-    if (layout.Mode == TkLayoutMode::Text) return;
+    if (layout.Mode == livro::LayoutMode::Text) return;
     for (const TColunaValor& coluna : kColunasValor) {
       TkpqLabel* etiqueta = layout.FindLabel(coluna.Etiqueta);
       if (etiqueta == nullptr) continue;
       const std::string texto = rel.GetParams().GetValues(coluna.Parametro);
       if (CabeNaEtiqueta(texto, etiqueta->Font, *etiqueta, layout.Mode)) continue;
       guardadas_.push_back({etiqueta, etiqueta->Font});
-      TkpqFont fonte = etiqueta->Font;
+      livro::pqFont fonte = etiqueta->Font;
       while (fonte.Size > kPassoFonte && !CabeNaEtiqueta(texto, fonte, *etiqueta, layout.Mode)) {
         fonte.Size -= kPassoFonte;
       }
@@ -87,7 +87,7 @@ class TValoresNaColuna {
   TValoresNaColuna& operator=(const TValoresNaColuna&) = delete;
 
  private:
-  std::vector<std::pair<TkpqLabel*, TkpqFont>> guardadas_;
+  std::vector<std::pair<TkpqLabel*, livro::pqFont>> guardadas_;
 };
 
 }  // namespace

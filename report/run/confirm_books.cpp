@@ -13,7 +13,7 @@ constexpr int kBotaoSim = 0;
 }  // namespace
 
 bool ConfirmarBloquearLivros(TkrwReport& report) {
-  TkDatabase& db = kDMSQLDataSet().Database();
+  livro::Database& db = kDMSQLDataSet().Database();
   if (TkClientDataSet* list = report.EstablishmentList(); list != nullptr) {
     for (list->First(); !list->Eof(); list->Next()) {
       LockBookScope(db,

@@ -43,7 +43,7 @@ class AppEndToEnd : public ::testing::Test {
   void SetUp() override {
     dir_ = livro_test::FreshTestFolder("livro-e2e");
     db_ = (dir_ / "fixture.db").string();
-    TkDatabase db = TkDatabase::OpenFile(db_);
+    livro::Database db = livro::Database::OpenFile(db_);
     db.ExecScript(ReadFile(LIVRO_SOURCE_DIR "/host/fiscal/schema.sql"));
     db.ExecScript(kEndToEndFixtureSql);
   }
@@ -187,7 +187,7 @@ TEST_F(AppEndToEnd, OptionForADisabledParameterIsReportedAndIgnored) {
 TEST_F(AppEndToEnd, UpdateNumberingWithYesStoresTheBook) {
   const CliResult r = RunCli(Common() + "--update-numbering --yes -o " + Path("livro.pdf"));
   ASSERT_EQ(r.status, 0) << r.err;
-  TkDatabase db = TkDatabase::OpenFile(db_);
+  livro::Database db = livro::Database::OpenFile(db_);
   kDMSQLDataSet().SetDatabase(&db);
   auto rows = ExecutarSQL("select count(*) as N from CONTROLELIVROPERIODO", {});
   rows->First();
@@ -197,7 +197,7 @@ TEST_F(AppEndToEnd, UpdateNumberingWithYesStoresTheBook) {
 
 /// Rows of a query on the fixture database, fields separated by '|'.
 std::vector<std::string> Rows(const std::string& db, const std::string& sql) {
-  TkDatabase conn = TkDatabase::OpenFile(db);
+  livro::Database conn = livro::Database::OpenFile(db);
   kDMSQLDataSet().SetDatabase(&conn);
   std::vector<std::string> rows;
   auto ds = ExecutarSQL(sql, {});
@@ -290,7 +290,7 @@ TEST_F(AppEndToEnd, NumberingCommandsRefuseBadUsage) {
 TEST_F(AppEndToEnd, ADatabaseWithoutEstablishmentsPrintsNothing) {
   const std::string empty = Path("vazio.db");
   {
-    TkDatabase db = TkDatabase::OpenFile(empty);
+    livro::Database db = livro::Database::OpenFile(empty);
     db.ExecScript(ReadFile(LIVRO_SOURCE_DIR "/host/fiscal/schema.sql"));
   }
   for (const char* output : {"livro.pdf", "livro.txt"}) {

@@ -49,7 +49,7 @@ class DatabaseCheck : public ::testing::Test {
 
   // The sample database with `fault` applied.
   void MakeDatabase(const std::string& fault) {
-    TkDatabase db = TkDatabase::OpenFile(db_);
+    livro::Database db = livro::Database::OpenFile(db_);
     db.ExecScript("BEGIN;");
     db.ExecScript(ReadFile(LIVRO_SOURCE_DIR "/host/fiscal/schema.sql"));
     db.ExecScript(ReadFile(LIVRO_SOURCE_DIR "/sample/sample.sql"));
@@ -613,7 +613,7 @@ class PostgresCheck : public ::testing::Test {
   void MakeDatabase(const std::string& fault) {
     const CliResult r = RunCli("sample-db " + Server());
     ASSERT_EQ(r.status, 0) << r.err;
-    if (!fault.empty()) TkDatabase::OpenPostgres(pg_->Conninfo()).ExecScript(fault);
+    if (!fault.empty()) livro::Database::OpenPostgres(pg_->Conninfo()).ExecScript(fault);
   }
 
   std::optional<PostgresTestDatabase> pg_;
@@ -661,7 +661,7 @@ TEST_F(PostgresCheck, TheSampleChecksCleanAndAFaultStopsThePrint) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Verificação do banco de dados: nenhum erro, nenhum aviso.\n") << range;
   }
-  TkDatabase::OpenPostgres(pg_->Conninfo())
+  livro::Database::OpenPostgres(pg_->Conninfo())
       .ExecScript("UPDATE CONTROLELIVRO SET TEXTOFOLHA = ' ' WHERE CODIGOEMPRESA = 2;");
   const std::string output = (dir_ / "livro.txt").string();
   const CliResult r =

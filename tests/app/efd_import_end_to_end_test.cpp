@@ -272,7 +272,7 @@ TEST_F(EfdImportEndToEnd, ImportedMonthsCheckCleanAndAnotherStatesPrintsWithTheD
 
 TEST_F(EfdImportEndToEnd, ANewDatabaseHoldsEveryStateAndAbroad) {
   auto states = [](const std::string& path) {
-    TkDatabase db = TkDatabase::OpenFile(path);
+    livro::Database db = livro::Database::OpenFile(path);
     auto rows = ExecutarSQL(
         "select count(*), sum(case when ESTADOBRASIL = '0' then 1 else 0 "
         "end) from ESTADO",
@@ -292,7 +292,7 @@ TEST_F(EfdImportEndToEnd, ANewDatabaseHoldsEveryStateAndAbroad) {
 
 TEST_F(EfdImportEndToEnd, ARefusedImportLeavesAnotherProgramsFileByteForByte) {
   {
-    TkDatabase other = TkDatabase::OpenFile(db_);
+    livro::Database other = livro::Database::OpenFile(db_);
     other.ExecScript(
         "CREATE TABLE CLIENTES (ID INTEGER PRIMARY KEY, NOME TEXT);"
         "INSERT INTO CLIENTES VALUES (1, 'ANA');");

@@ -38,7 +38,7 @@ TEST_P(FrontPagesNote, IsGivenOnceARun) {
   const fs::path root = livro_test::FreshTestFolder("livro-frentes");
   const std::string db = (root / "livro.db").string();
   ASSERT_EQ(RunCli("sample-db '" + db + "'").status, 0);
-  TkDatabase::OpenFile(db).ExecScript(c.Setup);
+  livro::Database::OpenFile(db).ExecScript(c.Setup);
   const CliResult r = RunCli("print --db '" + db + "' --from 01/01/2020 --to 31/03/2020 -o '" +
                              (root / "l.txt").string() + "' " + c.Options);
   EXPECT_EQ(r.status, 0) << r.err;

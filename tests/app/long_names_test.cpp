@@ -76,7 +76,7 @@ class LongNames : public ::testing::Test {
     root_ = livro_test::FreshTestFolder("livro-nomes");
     db_ = (root_ / "livro.db").string();
     ASSERT_EQ(RunCli("sample-db '" + db_ + "'").status, 0);
-    TkDatabase::OpenFile(db_).ExecScript(
+    livro::Database::OpenFile(db_).ExecScript(
         "update ESTAB set NOMEESTAB = '" + LongName("ESTAB") + "', ENDERECO = '" + LongName("RUA") +
         "', MUNICIPIO = '" + LongName("CIDADE") +
         "' where CODIGOEMPRESA = 1 and CODIGOESTAB = 1;"

@@ -96,8 +96,8 @@ TEST_F(NumberingStore, TwoRunsAtOnceOnOneRangeStoreItOnce) {
 
 TEST_F(NumberingStore, ARunThatCannotTakeTheWriteLockInTimeStoresNothing) {
   const std::string before = DumpDatabase(db_);
-  TkDatabase other = TkDatabase::OpenFile(db_);
-  TkDatabaseTransaction lock(other, TkTransactionKind::Write);
+  livro::Database other = livro::Database::OpenFile(db_);
+  livro::DatabaseTransaction lock(other, livro::TransactionKind::Write);
   const CliResult r =
       RunCli(Storing("01/01/2020", "31/01/2020", "livro.pdf") + " --lock-timeout 1");
   EXPECT_EQ(r.status, 1) << r.err;

@@ -61,7 +61,7 @@ class ParallelPrint : public ::testing::TestWithParam<ParallelCase> {
     // Two books without their numbering set up: the run adds it and says so, in list order.
     {
       // Closed before the copy: in WAL mode the change is in the database file only then.
-      TkDatabase handle = TkDatabase::OpenFile(db);
+      livro::Database handle = livro::Database::OpenFile(db);
       handle.ExecScript("delete from CONTROLELIVRO where CODIGOESTAB in (2, 4)");
     }
     fs::copy_file(db, root_ / "four" / "livro.db");
@@ -115,7 +115,7 @@ const std::string kStore = " --update-numbering --yes";
 TEST_F(ParallelPrint, AFailingWorkerFailsTheRunLeavingNothing) {
   const ParallelCase c{"Failing", "l.pdf", "--no-check --terms" + kStore};
   for (const char* folder : {"one", "four"}) {
-    TkDatabase::OpenFile((root_ / folder / "livro.db").string())
+    livro::Database::OpenFile((root_ / folder / "livro.db").string())
         .ExecScript("update APURACAOICMS set VALOR = '12,5' where CODIGOESTAB = 2");
   }
   const std::string before = DumpDatabase((root_ / "four" / "livro.db").string());

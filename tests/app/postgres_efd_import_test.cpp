@@ -37,9 +37,9 @@ std::string Files(const std::string& names) {
 // Every row of the tables an import writes, through the database layer (so values read back as
 // the book reads them), rows ordered by all their columns.
 std::string Dump(const std::string& target) {
-  TkDatabase db = TkDatabase::Open(target);
+  livro::Database db = livro::Database::Open(target);
   std::string out;
-  for (const std::string& table : TkEfdStore::Tables()) {
+  for (const std::string& table : livro::EfdStore::Tables()) {
     auto columns = ExecutarSQL("select * from " + table + " limit 0", {}, true, false, -1, {}, &db);
     std::string order;
     for (int c = 1; c <= columns->FieldCount(); ++c) {
@@ -153,7 +153,7 @@ TEST_F(PostgresEfdImport, ADatabaseWithoutTheTablesIsRefusedAndLeftAsItWas) {
   EXPECT_NE(r.err.find("não tem as tabelas do livro"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("livro-icms init-db"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
-  TkDatabase db = TkDatabase::OpenPostgres(pg_->Conninfo());
+  livro::Database db = livro::Database::OpenPostgres(pg_->Conninfo());
   EXPECT_FALSE(db.HasTable("EMPRESA"));
   EXPECT_FALSE(db.HasTable("LCTOFIS"));
 }
@@ -183,7 +183,7 @@ TEST_F(PostgresEfdImport, AFailedRunLeavesTheServerDatabaseUnchanged) {
     const std::string server = NewServer();
     ASSERT_EQ(Import(server, "plain_month.txt").status, 0);
     const std::string before = Dump(server);
-    if (*c.setup != '\0') TkDatabase::OpenPostgres(server).ExecScript(c.setup);
+    if (*c.setup != '\0') livro::Database::OpenPostgres(server).ExecScript(c.setup);
     const CliResult r = Import(server, c.files);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;

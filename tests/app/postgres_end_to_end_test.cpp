@@ -27,7 +27,7 @@ std::string Quoted(const std::string& text) {
 
 // The rows of `sql` on `target`, one line each, values separated by '|'.
 std::string Dump(const std::string& target, const std::string& sql) {
-  TkDatabase db = TkDatabase::Open(target);
+  livro::Database db = livro::Database::Open(target);
   auto ds = ExecutarSQL(sql, {}, true, false, -1, {}, &db);
   std::string out;
   for (ds->First(); !ds->Eof(); ds->Next()) {
@@ -65,8 +65,8 @@ class PostgresEndToEnd : public ::testing::Test {
       const CliResult r = RunCli("init-db " + target);
       ASSERT_EQ(r.status, 0) << r.err;
     }
-    TkDatabase::OpenFile(sqlite_).ExecScript(sql);
-    TkDatabase::OpenPostgres(Server()).ExecScript(sql);
+    livro::Database::OpenFile(sqlite_).ExecScript(sql);
+    livro::Database::OpenPostgres(Server()).ExecScript(sql);
   }
 
   // The same print run on the SQLite file and on the server: both exit 0, and their traces and
@@ -165,7 +165,7 @@ TEST_F(PostgresEndToEnd, TwoRunsAtOnceNeverNumberASheetTwice) {
   EXPECT_EQ(SharedSheets(stored), "");
 
   // The same range twice at once: stored once, both runs print.
-  TkDatabase::OpenPostgres(Server()).ExecScript("DELETE FROM CONTROLELIVROPERIODO");
+  livro::Database::OpenPostgres(Server()).ExecScript("DELETE FROM CONTROLELIVROPERIODO");
   const std::vector<CliResult> same = RunCliTogether(
       {Storing(Server(), kFirstHalf, Path("a.pdf")), Storing(Server(), kFirstHalf, Path("b.pdf"))});
   for (const CliResult& r : same) EXPECT_EQ(r.status, 0) << r.err;
@@ -181,7 +181,7 @@ TEST_F(PostgresEndToEnd, WorkersGiveWhatOneProcessGives) {
   std::string books[2], traces[2], stored[2];
   for (int jobs : {1, 4}) {
     const int i = jobs == 1 ? 0 : 1;
-    TkDatabase::OpenPostgres(Server()).ExecScript(
+    livro::Database::OpenPostgres(Server()).ExecScript(
         "DELETE FROM CONTROLELIVROPERIODO; DELETE FROM CONTROLELIVRO WHERE CODIGOESTAB = 2");
     const std::string out = Path("livro" + std::to_string(jobs) + ".txt");
     const std::string trace = Path("trace" + std::to_string(jobs) + ".jsonl");
@@ -204,8 +204,8 @@ TEST_F(PostgresEndToEnd, WorkersGiveWhatOneProcessGives) {
 TEST_F(PostgresEndToEnd, ARunThatCannotLockTheBookInTimeStoresNothing) {
   const CliResult written = RunCli("sample-db " + Quoted(Server()));
   ASSERT_EQ(written.status, 0) << written.err;
-  TkDatabase other = TkDatabase::OpenPostgres(Server());
-  TkDatabaseTransaction lock(other, TkTransactionKind::Write);
+  livro::Database other = livro::Database::OpenPostgres(Server());
+  livro::DatabaseTransaction lock(other, livro::TransactionKind::Write);
   other.LockRowsForUpdate(
       "CONTROLELIVRO",
       TSqlExpr("CODIGOEMPRESA = ? and CODIGOESTAB = ? and TIPOLIVRO = ?", {1, 1, 6}));
@@ -255,7 +255,7 @@ TEST_P(PostgresFaultRuns, ExitOneWithTheirMessageAndNothingLeft) {
   } else if (fault == "StoppedServer") {
     target = "host=" + Path("no-server") + " dbname=" + pg_->Name() + " password=" + secret;
   } else if (fault == "MissingTable") {
-    TkDatabase::OpenPostgres(Server()).ExecScript("DROP TABLE LCTOFIS");
+    livro::Database::OpenPostgres(Server()).ExecScript("DROP TABLE LCTOFIS");
   }
   const CliResult r = RunCli("print --db " + Quoted(target) +
                                  " --from 01/01/2020 --to 31/01/2020 --terms --update-numbering "

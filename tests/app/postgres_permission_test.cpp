@@ -30,7 +30,7 @@ class PostgresPermission : public ::testing::Test {
     if (!role_.empty()) PostgresTestDatabase::Admin("DROP ROLE IF EXISTS " + role_);
   }
   void RunAsOwner(const std::string& sql) {
-    TkDatabase db = TkDatabase::Open(pg_->Conninfo());
+    livro::Database db = livro::Database::Open(pg_->Conninfo());
     db.ExecScript(sql);
   }
 

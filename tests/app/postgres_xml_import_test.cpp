@@ -46,7 +46,7 @@ livro_test::XmlItem Taxed(const char* cfop, std::int64_t value, int rate) {
 
 // Every row of the import's tables through the database layer, rows ordered by all columns.
 std::string Dump(const std::string& target) {
-  TkDatabase db = TkDatabase::Open(target);
+  livro::Database db = livro::Database::Open(target);
   std::string out;
   for (const std::string& table : livro::dfe::DfeStore::Tables()) {
     auto columns = ExecutarSQL("select * from " + table + " limit 0", {}, true, false, -1, {}, &db);
@@ -129,11 +129,11 @@ TEST_F(PostgresXmlImport, TheSameFilesGiveTheSameRowsAndBookAsOnSqlite) {
 
   const std::string file = (dir_ / "livro.db").string();
   ASSERT_EQ(RunCli("init-db " + file).status, 0);
-  TkDatabase::OpenFile(file).ExecScript(kFixtureSql);
+  livro::Database::OpenFile(file).ExecScript(kFixtureSql);
   pg_.emplace();
   const std::string server = pg_->Conninfo();
   ASSERT_EQ(RunCli("init-db " + Quoted(server)).status, 0);
-  TkDatabase::OpenPostgres(server).ExecScript(kFixtureSql);
+  livro::Database::OpenPostgres(server).ExecScript(kFixtureSql);
 
   for (const std::string& run : {first, second, first}) {
     const CliResult onFile = RunCli("import-xml --db " + file + run);

@@ -113,7 +113,7 @@ class PrintFidelity : public ::testing::Test {
 
   std::string MakeDatabase(const std::string& name, const std::string& sql) const {
     const std::string path = Path(name);
-    TkDatabase db = TkDatabase::OpenFile(path);
+    livro::Database db = livro::Database::OpenFile(path);
     db.ExecScript(ReadFile(LIVRO_SOURCE_DIR "/host/fiscal/schema.sql"));
     db.ExecScript(sql);
     return path;
@@ -213,10 +213,11 @@ TEST_F(PrintFidelity, TextLayoutCellsNeverReachIntoTheNextCell) {
 
 /// The x edges of the table's columns in the graphic layout, in PDF points.
 std::vector<double> GraphicColumnEdges() {
-  auto layout = TkpqLayout::LoadFile(LIVRO_SOURCE_DIR "/layouts/livro_grafico.json");
+  auto layout = livro::pqLayout::LoadFile(LIVRO_SOURCE_DIR "/layouts/livro_grafico.json");
   std::vector<double> edges;
   for (const auto& shape : layout->FindSection(10)->Shapes)
-    if (shape->Kind == TkShapeKind::VerticalLine) edges.push_back(layout->MarginLeft + shape->Left);
+    if (shape->Kind == livro::ShapeKind::VerticalLine)
+      edges.push_back(layout->MarginLeft + shape->Left);
   std::sort(edges.begin(), edges.end());
   return edges;
 }

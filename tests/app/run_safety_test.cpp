@@ -27,7 +27,7 @@ namespace {
 using TSetUp = std::function<void(const fs::path& dir, const std::string& db)>;
 
 void Sql(const std::string& db, const std::string& sql) {
-  TkDatabase handle = TkDatabase::OpenFile(db);
+  livro::Database handle = livro::Database::OpenFile(db);
   handle.ExecScript(sql);
 }
 
@@ -315,7 +315,7 @@ TEST_F(RunSafetyFolder, AnEarlierTraceIsKeptByAFailedRun) {
 
 TEST_F(RunSafetyFolder, ALockedDatabaseIsReportedAfterTheWait) {
   const std::string before = DumpDatabase(db_);
-  TkDatabase holder = TkDatabase::OpenFile(db_);
+  livro::Database holder = livro::Database::OpenFile(db_);
   // A writer keeps readers out only in rollback-journal mode (WAL lets them read).
   holder.ExecScript("PRAGMA journal_mode = DELETE");
   holder.ExecScript("begin exclusive");

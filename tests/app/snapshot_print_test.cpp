@@ -106,9 +106,9 @@ class Writer {
     pid_ = fork();
     if (pid_ != 0) return;
     try {
-      TkDatabase db = TkDatabase::Open(target);
+      livro::Database db = livro::Database::Open(target);
       for (;;) {
-        TkDatabaseTransaction commit(db, TkTransactionKind::Write);
+        livro::DatabaseTransaction commit(db, livro::TransactionKind::Write);
         db.ExecScript(kCommit);
         commit.Commit();
         usleep(2000);
@@ -162,7 +162,7 @@ class SnapshotPrint : public ::testing::TestWithParam<SnapshotCase> {
 TEST_P(SnapshotPrint, EveryBookIsOneCommittedState) {
   const SnapshotCase& c = GetParam();
   if (!c.postgres) {
-    TkDatabase db = TkDatabase::Open(target_);
+    livro::Database db = livro::Database::Open(target_);
     EXPECT_EQ(JournalMode(db), "wal") << "sample-db writes a database in WAL mode";
   }
   const std::map<std::string, BookFigures> before = [&] {

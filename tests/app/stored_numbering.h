@@ -17,7 +17,7 @@ struct StoredPeriod {
 };
 
 inline std::vector<StoredPeriod> ReadNumbering(const std::string& target) {
-  TkDatabase db = TkDatabase::Open(target);
+  livro::Database db = livro::Database::Open(target);
   std::unique_ptr<TkClientDataSet> rows = ExecutarSQL(
       "select CODIGOEMPRESA || ':' || CODIGOESTAB || ':' || TIPOLIVRO as SCOPE, DATAINICIAL, "
       "coalesce(NUMLIVROINICIAL, NUMLIVRO) as L1, FOLHAINICIAL, NUMLIVRO, FOLHAFINAL "

@@ -68,7 +68,7 @@ class Turns {
 
 // A run's UI: answers "Sim", counts its progress and, printing beside another run, takes a turn
 // at each establishment.
-class RunUI final : public TkHostUI {
+class RunUI final : public livro::HostUserInterface {
  public:
   explicit RunUI(Turns* turns) : turns_(turns) {}
   int MessageDlg(const std::string&, TMsgDlgType,
@@ -93,8 +93,8 @@ class RunUI final : public TkHostUI {
 
 // What a run handed over instead of storing its numbering.
 struct Handed {
-  std::vector<TkBookScopeKey> Implantations;
-  std::vector<TkBookPeriodRow> Periods;
+  std::vector<livro::BookScopeKey> Implantations;
+  std::vector<livro::BookPeriodRow> Periods;
 };
 
 // One print: its job, its folder, and what it wrote.
@@ -131,7 +131,7 @@ class TwoRuns : public ::testing::Test {
     if (kind == "sample") {
       WriteSampleDatabase(path);
     } else {
-      TkDatabase db = TkDatabase::OpenFile(path);
+      livro::Database db = livro::Database::OpenFile(path);
       db.ExecScript(SchemaScript());
       db.ExecScript(livro_test::kEndToEndFixtureSql);
     }
@@ -162,9 +162,9 @@ class TwoRuns : public ::testing::Test {
     PrintHooks hooks;
     hooks.say = [](const std::string&, bool) {};
     if (p.part) {
-      hooks.follow = [&p](const TkrwReport&, TkBookTally&) {
-        SetNumberingRecorder([&p](const std::vector<TkBookScopeKey>& implantations,
-                                  const std::vector<TkBookPeriodRow>& periods, bool) {
+      hooks.follow = [&p](const TkrwReport&, livro::BookTally&) {
+        SetNumberingRecorder([&p](const std::vector<livro::BookScopeKey>& implantations,
+                                  const std::vector<livro::BookPeriodRow>& periods, bool) {
           p.handed = Handed{implantations, periods};
         });
       };
@@ -211,8 +211,8 @@ void ExpectSameBook(const Written& alone, const Written& together) {
 bool SameHanded(const Handed& a, const Handed& b) {
   if (a.Implantations != b.Implantations || a.Periods.size() != b.Periods.size()) return false;
   for (std::size_t i = 0; i < a.Periods.size(); ++i) {
-    const TkBookPeriodRow& x = a.Periods[i];
-    const TkBookPeriodRow& y = b.Periods[i];
+    const livro::BookPeriodRow& x = a.Periods[i];
+    const livro::BookPeriodRow& y = b.Periods[i];
     if (x.Key != y.Key || x.Period.DataInicial != y.Period.DataInicial ||
         x.Period.Inicio.Livro != y.Period.Inicio.Livro ||
         x.Period.Inicio.Folha != y.Period.Inicio.Folha ||

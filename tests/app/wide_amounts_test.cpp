@@ -41,7 +41,7 @@ class WideAmounts : public ::testing::Test {
           ", '1.1.3.01', 999999999999.99, 999999999999.99, 999999999999.99, "
           "999999999999.99, 999999999999.99, 'RS');";
     }
-    TkDatabase::OpenFile(db_).ExecScript(sql);
+    livro::Database::OpenFile(db_).ExecScript(sql);
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -108,7 +108,7 @@ TEST_F(WideAmounts, TheTextLayoutPrintsEachTotalOnOneLineInsideItsCell) {
 // A thousand and one exits of -999.999.999.999,99, each on an account of its own, total about
 // -1.001 × 10^15: twenty characters without separators, one more than a text cell holds.
 TEST_F(WideAmounts, ATotalNoTextCellHoldsStopsTheRunAndWritesNothing) {
-  TkDatabase::OpenFile(db_).ExecScript(
+  livro::Database::OpenFile(db_).ExecScript(
       "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1001) "
       "insert into LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, "
       "CONTACTBLIVRO, VALORCONTABIL, BASEICMS, VALORICMS, ISENTASICMS, OUTRASICMS, SIGLAESTADO) "
@@ -141,7 +141,7 @@ TEST_F(WideAmounts, ACfopSummingManyLargeEntriesPrintsUpToTheLargestTotal) {
        "Total além do que o livro imprime (soma de VALORCONTABIL): 50.999.999.999.999,"},
   };
   for (const Case& c : cases) {
-    TkDatabase::OpenFile(db_).ExecScript(
+    livro::Database::OpenFile(db_).ExecScript(
         "delete from LCTOFIS where ORIGEM = 'B' and DATALCTOFIS between '2020-01-01' and "
         "'2020-01-31';"
         "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +

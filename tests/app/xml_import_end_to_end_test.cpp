@@ -139,7 +139,7 @@ const char* kRowsSql =
     "LCTOFIS where CODIGOEMPRESA = :E and CODIGOESTAB = :S order by ID";
 
 std::vector<std::string> Column(const std::string& db, const std::string& sql, int e, int s) {
-  TkDatabase d = TkDatabase::OpenFile(db);
+  livro::Database d = livro::Database::OpenFile(db);
   std::vector<std::string> out;
   for (const auto& row : StoredRows(d, sql, {e, s})) out.push_back(row[0].AsString());
   return out;
@@ -156,7 +156,7 @@ class XmlImportEndToEnd : public ::testing::Test {
   void NewDatabase() {
     fs::remove(db_);
     ASSERT_EQ(RunCli("init-db " + db_).status, 0);
-    TkDatabase::OpenFile(db_).ExecScript(kFixtureSql);
+    livro::Database::OpenFile(db_).ExecScript(kFixtureSql);
   }
 
   // Writes the files under a new folder of the run and answers their paths.
@@ -606,7 +606,7 @@ TEST_F(XmlImportEndToEnd, TheCompanysSettingsAndTheAssessmentOverMonths) {
   EXPECT_EQ(RunCli("due-day --db " + db_ + " --company 1 32").status, 2);
 
   // March is assessed already (as an EFD import or a person leaves it): kept.
-  TkDatabase::OpenFile(db_).ExecScript(
+  livro::Database::OpenFile(db_).ExecScript(
       "INSERT INTO APURACAOICMS VALUES (1, 1, '2024-03-01', '2024-03-31', 1, 1101, '1', "
       "'(+) Por saídas com débito do imposto', 999)");
   XmlNote sale = Sale(100, {Taxed("5102", 150000, 1700)}, kNorte);

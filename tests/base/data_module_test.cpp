@@ -17,7 +17,7 @@ class TTestModule : public TkDataModule {
 };
 
 TEST(DataModuleTest, CreatesRegisteredClassesCaseIgnored) {
-  TkDMClassOverride reg("TkTestDMA", [] { return std::make_unique<TTestModule>(1); });
+  livro::DMClassOverride reg("TkTestDMA", [] { return std::make_unique<TTestModule>(1); });
   auto module = CriarDMNovo("tktestdma", nullptr);
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(dynamic_cast<TTestModule&>(*module).Tag, 1);
@@ -27,7 +27,7 @@ TEST(DataModuleTest, CreatesRegisteredClassesCaseIgnored) {
 
 TEST(DataModuleTest, UnknownClassOrOwnerRaises) {
   EXPECT_THROW(CriarDMNovo("TkNaoRegistrado", nullptr), Exception);
-  TkDMClassOverride reg("TkTestDMB", [] { return std::make_unique<TTestModule>(2); });
+  livro::DMClassOverride reg("TkTestDMB", [] { return std::make_unique<TTestModule>(2); });
   TStringList owner;
   EXPECT_THROW(CriarDMNovo("TkTestDMB", &owner), Exception);
 }
@@ -35,13 +35,13 @@ TEST(DataModuleTest, UnknownClassOrOwnerRaises) {
 TEST(DataModuleTest, OverrideRestoresThePreviousRegistration) {
   RegisterDMClass("TkTestDMC", [] { return std::make_unique<TTestModule>(1); });
   {
-    TkDMClassOverride reg("TkTestDMC", [] { return std::make_unique<TTestModule>(2); });
+    livro::DMClassOverride reg("TkTestDMC", [] { return std::make_unique<TTestModule>(2); });
     EXPECT_EQ(dynamic_cast<TTestModule&>(*CriarDMNovo("TkTestDMC", nullptr)).Tag, 2);
   }
   EXPECT_EQ(dynamic_cast<TTestModule&>(*CriarDMNovo("TkTestDMC", nullptr)).Tag, 1);
   EXPECT_TRUE(static_cast<bool>(UnregisterDMClass("TkTestDMC")));
   {
-    TkDMClassOverride reg("TkTestDMC", [] { return std::make_unique<TTestModule>(3); });
+    livro::DMClassOverride reg("TkTestDMC", [] { return std::make_unique<TTestModule>(3); });
     EXPECT_NO_THROW(CriarDMNovo("TkTestDMC", nullptr));
   }
   EXPECT_THROW(CriarDMNovo("TkTestDMC", nullptr), Exception);

@@ -33,7 +33,7 @@ void ImprimirSoPaginaEmBranco(BookRig& rig, bool emBranco) {
   rig.RodarLivro();
 }
 
-const TkPageText* FindText(const std::vector<TkPage>& pages, const std::string& text) {
+const livro::PageText* FindText(const std::vector<livro::Page>& pages, const std::string& text) {
   for (const auto& page : pages) {
     for (const auto& t : page.Texts) {
       if (t.Text == text) return &t;
@@ -83,15 +83,15 @@ TEST_P(BlankPageTest, CrossesThePageWithADiagonalAroundTheCaption) {
   if (!c.Text) secoes.push_back(17);
   EXPECT_EQ(Sections(main), secoes);
 
-  const TkPageText* legenda = FindText(rig.Pages(), c.Legenda);
+  const livro::PageText* legenda = FindText(rig.Pages(), c.Legenda);
   ASSERT_NE(legenda, nullptr);
   EXPECT_EQ(legenda->Alignment, 2);
   EXPECT_EQ(legenda->Font.Style, c.Style);
   EXPECT_DOUBLE_EQ(legenda->Font.Size, c.Size);
-  const TkPageText* primeira = FindText(rig.Pages(), Diagonal(3));
+  const livro::PageText* primeira = FindText(rig.Pages(), Diagonal(3));
   ASSERT_NE(primeira, nullptr);
   EXPECT_EQ(primeira->Alignment, 0);
-  const TkPageText* ultima = FindText(rig.Pages(), Diagonal(246));
+  const livro::PageText* ultima = FindText(rig.Pages(), Diagonal(246));
   ASSERT_NE(ultima, nullptr);
   EXPECT_EQ(ultima->Alignment, 0);
   EXPECT_EQ(ultima->Font.Style, 0);

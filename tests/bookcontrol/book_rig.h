@@ -88,10 +88,10 @@ inline std::string LayoutJson(const LayoutSpec& spec) {
 using TLivroTeste = livro_test::TLivroAberto;
 
 /// Keeps every drawn page.
-class PageKeeper : public TkPageSink {
+class PageKeeper : public livro::PageSink {
  public:
-  void AddPage(const TkPage& page) override { Pages.push_back(page); }
-  std::vector<TkPage> Pages;
+  void AddPage(const livro::Page& page) override { Pages.push_back(page); }
+  std::vector<livro::Page> Pages;
 };
 
 /// One assessment period of the scripted loop.
@@ -118,7 +118,7 @@ class BookRig {
   explicit BookRig(const LayoutSpec& spec = {}, std::vector<livro_test::EstablishmentRow> estabs =
                                                     std::vector<livro_test::EstablishmentRow>(1))
       : estabs_(livro_test::MakeEstablishmentList(estabs)),
-        report_(TkpqLayout::LoadJson(LayoutJson(spec))),
+        report_(livro::pqLayout::LoadJson(LayoutJson(spec))),
         trace_(report_) {
     report_.SetEstablishmentList(estabs_.get());
     report_.SetSink(&pages_);
@@ -139,7 +139,7 @@ class BookRig {
   TkrwReport& Report() { return report_; }
   TLivroTeste& Livro() { return *livro_; }
   std::vector<livro_test::TraceLine> Trace() const { return trace_.Lines(); }
-  const std::vector<TkPage>& Pages() const { return pages_.Pages; }
+  const std::vector<livro::Page>& Pages() const { return pages_.Pages; }
 
   /// Runs `roteiro` as the print run of every pass, the way the host does.
   void Executar(std::function<void(TLivroTeste&)> roteiro) {

@@ -25,7 +25,7 @@ class ParameterFormTest : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(ParameterFormTest, EnablesTheEditorsThatDependOnTheChange) {
   const FormCase& c = GetParam();
-  TkrwReport report(TkpqLayout::LoadJson(LayoutJson({})));
+  TkrwReport report(livro::pqLayout::LoadJson(LayoutJson({})));
   TLivroTeste livro(report);
   TkpqPowerParam& params = report.GetParams();
   params.Add("pImprimirTermos");
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST(ParameterForm, ChangeOfAnotherParameterLeavesTheFormAlone) {
-  TkrwReport report(TkpqLayout::LoadJson(LayoutJson({})));
+  TkrwReport report(livro::pqLayout::LoadJson(LayoutJson({})));
   TLivroTeste livro(report);
   TkpqPowerParam& params = report.GetParams();
   params.Add("pImprimirTermos", "0");

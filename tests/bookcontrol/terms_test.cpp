@@ -390,10 +390,10 @@ TEST(Terms, NoneWhenTheSubReportCouldNotBeCreated) {
 class FailingTerms : public TkDMReport {
  public:
   FailingTerms()
-      : TkDMReport(TkpqLayout::LoadJson(
+      : TkDMReport(livro::pqLayout::LoadJson(
             R"({"mode": "graphic", "page": {"width": 100, "height": 100, "margins": [0, 0, 0, 0]},
                 "sections": [{"number": 1, "height": 10}]})")) {}
-  void Print(TkSubReportPrinter&) override { throw Exception("falha ao imprimir o termo"); }
+  void Print(livro::SubReportPrinter&) override { throw Exception("falha ao imprimir o termo"); }
 };
 
 TEST(Terms, TermFlagIsClearedWhenTheSubReportRaises) {

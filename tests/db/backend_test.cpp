@@ -37,11 +37,11 @@ INSERT INTO LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGO
 enum class Backend { Sqlite, Postgres };
 
 // The schema and kRows in a new database of `backend` (`pg` holds a server database).
-TkDatabase OpenWithRows(Backend backend, std::optional<PostgresTestDatabase>& pg) {
-  TkDatabase db = TkDatabase::OpenMemory();
+livro::Database OpenWithRows(Backend backend, std::optional<PostgresTestDatabase>& pg) {
+  livro::Database db = livro::Database::OpenMemory();
   if (backend == Backend::Postgres) {
     pg.emplace();
-    db = TkDatabase::OpenPostgres(pg->Conninfo());
+    db = livro::Database::OpenPostgres(pg->Conninfo());
   }
   db.ExecScript(ReadSource("host/fiscal/schema.sql"));
   if (backend == Backend::Postgres) db.ExecScript(ReadSource("host/fiscal/schema_postgres.sql"));
@@ -76,7 +76,7 @@ class BothBackends : public ::testing::TestWithParam<Backend> {
   }
 
   std::optional<PostgresTestDatabase> pg_;
-  std::optional<TkDatabase> db_;
+  std::optional<livro::Database> db_;
 };
 
 struct TypedQuery {
@@ -128,7 +128,7 @@ TEST_P(TypedQueries, GiveTheSameTypesAndValues) {
   const auto& [backend, query] = GetParam();
   if (backend == Backend::Postgres) LIVRO_NEED_POSTGRES();
   std::optional<PostgresTestDatabase> pg;
-  TkDatabase db = OpenWithRows(backend, pg);
+  livro::Database db = OpenWithRows(backend, pg);
   auto ds = ExecutarSQL(query.sql, {}, true, false, -1, {}, &db);
   ASSERT_EQ(ds->FieldCount(), static_cast<int>(query.types.size()));
   for (int i = 0; i < ds->FieldCount(); ++i) {
@@ -251,11 +251,11 @@ TEST_P(BothBackends, ErrorsCarryTheBackEndsOwnCode) {
       ADD_FAILURE() << c.name << ": no error";
     } catch (const EDatabaseError& e) {
       if (GetParam() == Backend::Postgres) {
-        EXPECT_EQ(e.Backend(), TkDbBackend::Postgres) << c.name;
+        EXPECT_EQ(e.Backend(), livro::DbBackend::Postgres) << c.name;
         EXPECT_EQ(e.SqlState(), c.sqlState) << c.name << ": " << e.Message();
         EXPECT_NE(e.Message().find(c.pgMessage), std::string::npos) << e.Message();
       } else {
-        EXPECT_EQ(e.Backend(), TkDbBackend::Sqlite) << c.name;
+        EXPECT_EQ(e.Backend(), livro::DbBackend::Sqlite) << c.name;
         EXPECT_EQ(e.Code(), c.sqliteCode) << c.name << ": " << e.Message();
       }
       EXPECT_NE(e.Message().find(c.sql), std::string::npos) << e.Message();
@@ -268,7 +268,7 @@ TEST_P(BothBackends, ErrorsCarryTheBackEndsOwnCode) {
 
 TEST_P(BothBackends, TransactionNotCommittedLeavesNothing) {
   {
-    TkDatabaseTransaction transaction(*db_);
+    livro::DatabaseTransaction transaction(*db_);
     ExecutarSQL("insert into EMPRESA values (3, 'NOVA', NULL) returning CODIGOEMPRESA", {}, true,
                 false);
     EXPECT_THROW(ExecutarSQL("insert into EMPRESA values (1, 'X', NULL) returning CODIGOEMPRESA",
@@ -304,7 +304,7 @@ std::string RandomSecret() {
 
 std::string ConnectError(const std::string& conninfo) {
   try {
-    TkDatabase::OpenPostgres(conninfo);
+    livro::Database::OpenPostgres(conninfo);
   } catch (const EDatabaseError& e) {
     return e.SqlState() + " " + e.Message();
   }
@@ -337,7 +337,7 @@ TEST(PostgresFaults, LoginFailuresSayWhyAndNeverShowThePassword) {
 TEST(PostgresFaults, ALostConnectionMidRunRaisesAClearError) {
   LIVRO_NEED_POSTGRES();
   PostgresTestDatabase pg;
-  TkDatabase db = TkDatabase::OpenPostgres(pg.Conninfo());
+  livro::Database db = livro::Database::OpenPostgres(pg.Conninfo());
   auto pid = ExecutarSQL("select pg_backend_pid()", {}, true, false, -1, {}, &db);
   pid->First();
   PostgresTestDatabase::Admin("select pg_terminate_backend(" + pid->Fields(0).AsString() + ")");

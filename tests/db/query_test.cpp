@@ -26,7 +26,7 @@ class QueryTest : public ::testing::Test {
   static std::vector<TVariant> Values(int empresa, int estab, TDateTime from, TDateTime to) {
     return {empresa, estab, 1, TVariant::Date(from), TVariant::Date(to)};
   }
-  TkDatabase db = TkDatabase::OpenMemory();
+  livro::Database db = livro::Database::OpenMemory();
 };
 
 const char* const kPeriodos =
@@ -249,7 +249,7 @@ TEST_F(QueryTest, QueryRunAgainTakesItsNewValuesTypesAndSchema) {
 }
 
 TEST_F(QueryTest, MaxRowsAndExplicitConnection) {
-  TkDatabase other = TkDatabase::OpenMemory();
+  livro::Database other = livro::Database::OpenMemory();
   other.ExecScript("CREATE TABLE X (A INTEGER); INSERT INTO X VALUES (1), (2), (3);");
   auto ds = ExecutarSQL("select A from X order by A", {}, true, true, 2, {}, &other);
   EXPECT_EQ(ds->RecordCount(), 2);
@@ -264,7 +264,7 @@ TEST(QueryNoDatabaseTest, NoDefaultConnectionRaises) {
 }
 
 TEST(DestruirSQLTest, FreesAndClearsAndAcceptsNull) {
-  TkDatabase db = TkDatabase::OpenMemory();
+  livro::Database db = livro::Database::OpenMemory();
   auto ds = ExecutarSQL("select 1 AS A", {}, true, true, -1, {}, &db);
   DestruirSQL(ds);
   EXPECT_EQ(ds, nullptr);

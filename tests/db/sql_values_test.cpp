@@ -61,7 +61,7 @@ class SqlModuleTest : public ::testing::Test {
            ValorParaSQL(est.FieldByName("CodigoEstab"), "=", true) + TSqlExpr(" and ") +
            TSqlExpr("TIPOLIVRO = ") + ValorParaSQL(tipoLivro, TFieldType::ftInteger);
   }
-  TkDatabase db = TkDatabase::OpenMemory();
+  livro::Database db = livro::Database::OpenMemory();
   TkClientDataSet est;
 };
 
@@ -112,22 +112,22 @@ TEST(DatabaseTest, OpenFileAndMove) {
   const std::string path = std::string(LIVRO_BINARY_DIR) + "/db_test_open.sqlite";
   std::remove(path.c_str());
   {
-    TkDatabase db = TkDatabase::OpenFile(path);
+    livro::Database db = livro::Database::OpenFile(path);
     db.ExecScript("CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (5);");
-    TkDatabase moved = std::move(db);
+    livro::Database moved = std::move(db);
     EXPECT_EQ(db.Handle(), nullptr);
     EXPECT_NE(moved.Handle(), nullptr);
     EXPECT_THROW(db.ExecScript("select 1"), Exception);
   }
-  TkDatabase again = TkDatabase::OpenFile(path);
+  livro::Database again = livro::Database::OpenFile(path);
   auto ds = ExecutarSQL("select A from T", {}, true, false, -1, {}, &again);
   EXPECT_EQ(ds->Fields(0).AsInteger(), 5);
   std::remove(path.c_str());
-  EXPECT_THROW(TkDatabase::OpenFile("/nonexistent-dir/x.sqlite"), EDatabaseError);
+  EXPECT_THROW(livro::Database::OpenFile("/nonexistent-dir/x.sqlite"), EDatabaseError);
 }
 
 TEST(DatabaseTest, SchemaScriptLoads) {
-  TkDatabase db = TkDatabase::OpenMemory();
+  livro::Database db = livro::Database::OpenMemory();
   FILE* f = std::fopen(LIVRO_SOURCE_DIR "/host/fiscal/schema.sql", "rb");
   ASSERT_NE(f, nullptr);
   std::string text;

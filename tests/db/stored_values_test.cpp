@@ -199,18 +199,19 @@ TEST(StoredValues, AReaderSeesEveryValueTheGuardRefuses) {
         "VALORCONTABIL) values (1, 1, 1, '2020-01-10', 'A', '1102', 10), "
         "(1, 1, 2, '2020-01-11', 'B', '5102', 20)");
     db.Exec(std::string("update LCTOFIS set ") + c.set + " where ID = 2");
-    const std::vector<TkGuardedColumn>& columns = GuardedColumns(db.Db(), "LCTOFIS");
+    const std::vector<livro::GuardedColumn>& columns = GuardedColumns(db.Db(), "LCTOFIS");
     ASSERT_GE(columns.size(), 10U);
     std::string sql;
-    for (const TkGuardedColumn& column : columns)
+    for (const livro::GuardedColumn& column : columns)
       sql += (sql.empty() ? "select L." : ", L.") + QuoteIdentifier(column.Name);
     bool seen = false;
-    VisitStoredRows(
-        db.Db(), sql + " from LCTOFIS L where L.CODIGOESTAB = :S", {1}, [&](const TkRowView& row) {
-          for (std::size_t i = 0; i < columns.size(); ++i)
-            seen = seen || MayBeRefused(columns[i].Kind, row.Value(static_cast<int>(i)));
-          return true;
-        });
+    VisitStoredRows(db.Db(), sql + " from LCTOFIS L where L.CODIGOESTAB = :S", {1},
+                    [&](const livro::RowView& row) {
+                      for (std::size_t i = 0; i < columns.size(); ++i)
+                        seen =
+                            seen || MayBeRefused(columns[i].Kind, row.Value(static_cast<int>(i)));
+                      return true;
+                    });
     bool refused = false;
     try {
       CheckStoredValues("LCTOFIS", "L", "L.CODIGOESTAB = :S", {1}, "P");
@@ -243,15 +244,15 @@ TEST(StoredValues, RowsTheCheckTestedPassWhileItsScopeLasts) {
   const std::string summary = "R.CODIGOEMPRESA = :E and R.CODIGOESTAB = :S";
   EXPECT_THROW(CheckStoredValues("LCTOFIS", "L", entries, {1, 1}, "P"), Exception);
   {
-    const TkStoredValuesChecked checked(kDMSQLDataSet().Database(), "LCTOFIS");
+    const livro::StoredValuesChecked checked(kDMSQLDataSet().Database(), "LCTOFIS");
     EXPECT_NO_THROW(CheckStoredValues("LCTOFIS", "L", entries, {1, 1}, "P"));
     EXPECT_THROW(CheckStoredValues("RESUMO", "R", summary, {1, 1}, "P"), Exception);
-    { const TkStoredValuesChecked again(kDMSQLDataSet().Database(), "LCTOFIS"); }
+    { const livro::StoredValuesChecked again(kDMSQLDataSet().Database(), "LCTOFIS"); }
     EXPECT_NO_THROW(CheckStoredValues("LCTOFIS", "L", entries, {1, 1}, "P"));
   }
   EXPECT_THROW(CheckStoredValues("LCTOFIS", "L", entries, {1, 1}, "P"), Exception);
   // Another database opened later is not taken for the one checked.
-  std::optional<TkStoredValuesChecked> stale;
+  std::optional<livro::StoredValuesChecked> stale;
   stale.emplace(kDMSQLDataSet().Database(), "LCTOFIS");
   livro_test::TestDatabase other;
   other.Exec(
@@ -288,7 +289,7 @@ TEST(StoredValues, TheRowsOfASumOnAServerAreCheckedForWhatItsTypesAllow) {
   for (const ServerRowsCase& c : cases) {
     SCOPED_TRACE(c.name);
     PostgresTestDatabase pg;
-    TkDatabase db = TkDatabase::OpenPostgres(pg.Conninfo());
+    livro::Database db = livro::Database::OpenPostgres(pg.Conninfo());
     db.ExecScript(schema.str());
     db.ExecScript(std::string("insert into LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, "
                               "ORIGEM, CODIGOCFOP, VALORCONTABIL) values "

@@ -1,4 +1,4 @@
-// TkDatabaseTransaction: the write lock between two connections, savepoints inside a transaction.
+// DatabaseTransaction: the write lock between two connections, savepoints inside a transaction.
 #include "host/db/transaction.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +15,12 @@ class Transactions : public ::testing::Test {
         (std::filesystem::temp_directory_path() / ("livro-txn-" + std::to_string(getpid()) + ".db"))
             .string();
     std::filesystem::remove(path_);
-    TkDatabase db = TkDatabase::OpenFile(path_);
+    livro::Database db = livro::Database::OpenFile(path_);
     db.ExecScript("create table T (A integer primary key)");
   }
   void TearDown() override { std::filesystem::remove(path_); }
 
-  long long Count(TkDatabase& db) {
+  long long Count(livro::Database& db) {
     auto rows = ExecutarSQL("select count(*) as N from T", {}, true, false, -1, {}, &db);
     rows->First();
     return rows->Fields(0).AsInteger();
@@ -30,14 +30,14 @@ class Transactions : public ::testing::Test {
 };
 
 TEST_F(Transactions, AWriteTransactionKeepsASecondWriterOutUntilItEnds) {
-  TkDatabase first = TkDatabase::OpenFile(path_);
-  TkDatabase second = TkDatabase::OpenFile(path_);
+  livro::Database first = livro::Database::OpenFile(path_);
+  livro::Database second = livro::Database::OpenFile(path_);
   second.SetBusyTimeout(0);
   {
-    TkDatabaseTransaction lock(first, TkTransactionKind::Write);
+    livro::DatabaseTransaction lock(first, livro::TransactionKind::Write);
     EXPECT_TRUE(first.InWriteTransaction());
     try {
-      TkDatabaseTransaction other(second, TkTransactionKind::Write);
+      livro::DatabaseTransaction other(second, livro::TransactionKind::Write);
       FAIL() << "the second writer was let in";
     } catch (const EDatabaseError& e) {
       EXPECT_NE(e.Message().find("está em uso por outro programa"), std::string::npos)
@@ -47,21 +47,21 @@ TEST_F(Transactions, AWriteTransactionKeepsASecondWriterOutUntilItEnds) {
     first.ExecScript("insert into T values (1)");
     lock.Commit();
   }
-  TkDatabaseTransaction now(second, TkTransactionKind::Write);
+  livro::DatabaseTransaction now(second, livro::TransactionKind::Write);
   EXPECT_EQ(Count(second), 1);
 }
 
 TEST_F(Transactions, ASavepointNotCommittedUndoesOnlyItsOwnWrites) {
-  TkDatabase db = TkDatabase::OpenFile(path_);
+  livro::Database db = livro::Database::OpenFile(path_);
   {
-    TkDatabaseTransaction outer(db, TkTransactionKind::Write);
+    livro::DatabaseTransaction outer(db, livro::TransactionKind::Write);
     db.ExecScript("insert into T values (1)");
     {
-      TkDatabaseTransaction inner(db, TkTransactionKind::Write);
+      livro::DatabaseTransaction inner(db, livro::TransactionKind::Write);
       db.ExecScript("insert into T values (2)");
     }
     {
-      TkDatabaseTransaction inner(db, TkTransactionKind::Write);
+      livro::DatabaseTransaction inner(db, livro::TransactionKind::Write);
       db.ExecScript("insert into T values (3)");
       inner.Commit();
     }
@@ -73,10 +73,10 @@ TEST_F(Transactions, ASavepointNotCommittedUndoesOnlyItsOwnWrites) {
 }
 
 TEST_F(Transactions, AnOuterTransactionNotCommittedUndoesItsCommittedSavepoints) {
-  TkDatabase db = TkDatabase::OpenFile(path_);
+  livro::Database db = livro::Database::OpenFile(path_);
   {
-    TkDatabaseTransaction outer(db, TkTransactionKind::Write);
-    TkDatabaseTransaction inner(db, TkTransactionKind::Write);
+    livro::DatabaseTransaction outer(db, livro::TransactionKind::Write);
+    livro::DatabaseTransaction inner(db, livro::TransactionKind::Write);
     db.ExecScript("insert into T values (1)");
     inner.Commit();
   }
@@ -84,9 +84,9 @@ TEST_F(Transactions, AnOuterTransactionNotCommittedUndoesItsCommittedSavepoints)
 }
 
 TEST_F(Transactions, RowsAreLockedInsideAWriteTransactionOnly) {
-  TkDatabase db = TkDatabase::OpenFile(path_);
+  livro::Database db = livro::Database::OpenFile(path_);
   EXPECT_THROW(db.LockRowsForUpdate("T", TSqlExpr("A = ?", {1})), Exception);
-  TkDatabaseTransaction lock(db, TkTransactionKind::Write);
+  livro::DatabaseTransaction lock(db, livro::TransactionKind::Write);
   EXPECT_NO_THROW(db.LockRowsForUpdate("T", TSqlExpr("A = ?", {1})));
 }
 

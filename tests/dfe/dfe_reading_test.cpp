@@ -94,7 +94,8 @@ TEST(Decimal, TextsOfTheLayoutsAreExactInTheirScale) {
 }
 
 TEST(CfopConversion, TheCompanysTableComesBeforeTheStandardRule) {
-  const TkEfdReferenceTables tables = TkEfdReferenceTables::Load(LIVRO_SOURCE_DIR "/data");
+  const livro::EfdReferenceTables tables =
+      livro::EfdReferenceTables::Load(LIVRO_SOURCE_DIR "/data");
   const CfopConversion conversion({{"5102", "1556"}}, tables);
   const std::pair<const char*, const char*> cases[] = {
       {"5102", "1556"},  // the company's table

@@ -7,13 +7,13 @@ namespace {
 
 struct ColumnCase {
   const char* cst;
-  TkEfdAmounts in;  // operation, base, ICMS, ST, IPI, base reduction
-  TkReductionColumn reduction;
-  TkEfdColumns out;  // base, ICMS, exempt, other, known CST
+  livro::EfdAmounts in;  // operation, base, ICMS, ST, IPI, base reduction
+  livro::ReductionColumn reduction;
+  livro::EfdColumns out;  // base, ICMS, exempt, other, known CST
 };
 
-constexpr auto I = TkReductionColumn::Isentas;
-constexpr auto O = TkReductionColumn::Outras;
+constexpr auto I = livro::ReductionColumn::Isentas;
+constexpr auto O = livro::ReductionColumn::Outras;
 
 TEST(EfdColumnRule, ByTheTributePartOfTheCst) {
   const ColumnCase cases[] = {
@@ -38,7 +38,7 @@ TEST(EfdColumnRule, ByTheTributePartOfTheCst) {
       {"0A0", {100, 0, 0, 0, 0, 0}, I, {0, 0, 0, 100, false}},
   };
   for (const ColumnCase& c : cases) {
-    const TkEfdColumns got = SplitColumns(c.cst, c.in, c.reduction);
+    const livro::EfdColumns got = SplitColumns(c.cst, c.in, c.reduction);
     SCOPED_TRACE(std::string("CST ") + c.cst);
     EXPECT_EQ(got.Base, c.out.Base);
     EXPECT_EQ(got.Icms, c.out.Icms);

@@ -34,7 +34,7 @@ class EfdImport : public ::testing::Test {
               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db"))
                 .string();
     fs::remove(path_);
-    db_ = std::make_unique<TkDatabase>(TkDatabase::OpenFile(path_));
+    db_ = std::make_unique<livro::Database>(livro::Database::OpenFile(path_));
     db_->ExecScript(ReadText(LIVRO_SOURCE_DIR "/host/fiscal/schema.sql"));
   }
   void TearDown() override {
@@ -43,14 +43,14 @@ class EfdImport : public ::testing::Test {
   }
 
   /// Imports the files in one transaction, committed when there is no error.
-  TkEfdMessages Import(const std::vector<std::string>& names,
-                       TkReductionColumn reduction = TkReductionColumn::Isentas) {
-    TkEfdMessages messages;
-    TkEfdImportSettings settings;
+  livro::EfdMessages Import(const std::vector<std::string>& names,
+                            livro::ReductionColumn reduction = livro::ReductionColumn::Isentas) {
+    livro::EfdMessages messages;
+    livro::EfdImportSettings settings;
     settings.Reducao = reduction;
     settings.Regime = 1;
-    TkDatabaseTransaction transaction(*db_);
-    TkEfdImporter importer(*db_, tables_, settings, messages);
+    livro::DatabaseTransaction transaction(*db_);
+    livro::EfdImporter importer(*db_, tables_, settings, messages);
     for (const std::string& name : names) importer.ImportFile(Fixture(name));
     if (messages.ErrorCount() == 0) transaction.Commit();
     return messages;
@@ -78,17 +78,17 @@ class EfdImport : public ::testing::Test {
   std::string Dump() {
     db_.reset();
     std::string dump = DumpDatabaseFile(path_);
-    db_ = std::make_unique<TkDatabase>(TkDatabase::OpenFile(path_));
+    db_ = std::make_unique<livro::Database>(livro::Database::OpenFile(path_));
     return dump;
   }
 
-  TkEfdReferenceTables tables_ = TkEfdReferenceTables::Load(LIVRO_SOURCE_DIR "/data");
+  livro::EfdReferenceTables tables_ = livro::EfdReferenceTables::Load(LIVRO_SOURCE_DIR "/data");
   std::string path_;
-  std::unique_ptr<TkDatabase> db_;
+  std::unique_ptr<livro::Database> db_;
 };
 
 TEST_F(EfdImport, PlainMonthFillsEstablishmentEntriesSummaryAndObservations) {
-  const TkEfdMessages m = Import({"plain_month.txt"});
+  const livro::EfdMessages m = Import({"plain_month.txt"});
   ASSERT_EQ(m.ErrorCount(), 0u) << ::testing::PrintToString(m.ErrorLines());
   EXPECT_EQ(Rows("select CODIGOEMPRESA, NOMEEMPRESA from EMPRESA"),
             std::vector<std::string>{"1|COMERCIAL EXEMPLO DO SUL LTDA"});
@@ -131,7 +131,7 @@ TEST_F(EfdImport, ColumnsByCstOnEntriesAndExitsInAndOutOfTheState) {
                            "07/01/2024|B|7101|700|500|60|0|200|EX|0|0|0|0",
                            "08/01/2024|B|5401|1200|1000|170|0|200|RS|1300|50|0|0",
                        }));
-  Import({"cst_columns.txt"}, TkReductionColumn::Outras);
+  Import({"cst_columns.txt"}, livro::ReductionColumn::Outras);
   EXPECT_EQ(Rows("select ISENTASICMS, OUTRASICMS from LCTOFIS where CODIGOCFOP = '2102'"),
             std::vector<std::string>{"0|400"});
 }
@@ -150,7 +150,7 @@ TEST_F(EfdImport, FiscalPrinterCouponsUtilityBillsAndFreight) {
 TEST_F(EfdImport, EveryAnalyticRecordOfTheLayoutBringsItsRow) {
   // Perfil B consumer invoices, energy and utilities consolidated, passenger transport,
   // communication and NFCom: each analytic record with its parent's date and state.
-  const TkEfdMessages m = Import({"other_records.txt"});
+  const livro::EfdMessages m = Import({"other_records.txt"});
   ASSERT_EQ(m.ErrorCount(), 0u) << ::testing::PrintToString(m.ErrorLines());
   EXPECT_EQ(Entries(), (std::vector<std::string>{
                            "05/01/2024|B|5102|300|0|0|300|0|RS|0|0|0|0",        // C320
@@ -177,7 +177,7 @@ TEST_F(EfdImport, DifalAndFcpAreSharedOverTheNotesRowsByValue) {
 }
 
 TEST_F(EfdImport, AdjustmentsInstalmentsAndSubstitution) {
-  const TkEfdMessages m = Import({"adjustments.txt"});
+  const livro::EfdMessages m = Import({"adjustments.txt"});
   ASSERT_EQ(m.ErrorCount(), 0u) << ::testing::PrintToString(m.ErrorLines());
   EXPECT_EQ(Rows("select CLASSIF, CODIGO, SEQ, DESCRICAO, VALOR from APURACAOICMS "
                  "where CODIGO in (1102, 1103, 1202, 1302, 1305) or CODIGO > 10000 "
@@ -213,11 +213,11 @@ TEST_F(EfdImport, EncodingsLineEndsSignatureAndOldLayout) {
   ASSERT_EQ(Import({"plain_month.txt"}).ErrorCount(), 0u);
   const std::string plain = Dump();
   SetUp();
-  const TkEfdMessages signedFile = Import({"signed.txt"});
+  const livro::EfdMessages signedFile = Import({"signed.txt"});
   ASSERT_EQ(signedFile.ErrorCount(), 0u) << ::testing::PrintToString(signedFile.ErrorLines());
   EXPECT_EQ(Dump(), plain);
   SetUp();
-  const TkEfdMessages old = Import({"old_layout.txt"});
+  const livro::EfdMessages old = Import({"old_layout.txt"});
   ASSERT_EQ(old.ErrorCount(), 0u) << ::testing::PrintToString(old.ErrorLines());
   EXPECT_EQ(Entries(), std::vector<std::string>{"15/01/2010|B|6102|400|400|48|0|0|SC|0|0|0|0"});
 }
@@ -282,7 +282,7 @@ TEST_F(EfdImport, RefusedFilesNameTheErrorAndLeaveTheDatabaseAsItWas) {
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.file);
     // A good file before the refused one in the same run is not written either.
-    const TkEfdMessages m = Import({"substitute.txt", c.file});
+    const livro::EfdMessages m = Import({"substitute.txt", c.file});
     ASSERT_GE(m.ErrorCount(), 1u);
     const std::vector<std::string> errors = m.ErrorLines();
     EXPECT_EQ(errors.front(), Fixture(c.message)) << ::testing::PrintToString(errors);
@@ -293,7 +293,7 @@ TEST_F(EfdImport, RefusedFilesNameTheErrorAndLeaveTheDatabaseAsItWas) {
 TEST_F(EfdImport, AWrongCountIsFoundBeforeAnyRowIsWritten) {
   // The counts are checked in a first pass: the refused file writes nothing, not even the
   // establishment, which the second pass would write first.
-  const TkEfdMessages m = Import({"wrong_9999.txt"});
+  const livro::EfdMessages m = Import({"wrong_9999.txt"});
   ASSERT_EQ(m.ErrorCount(), 1u) << ::testing::PrintToString(m.ErrorLines());
   EXPECT_EQ(Rows("select count(*) from ESTAB"), std::vector<std::string>{"0"});
 }
@@ -322,7 +322,7 @@ TEST_F(EfdImport, FilesThatImportWithAWarningNameWhatTheyLeaveOutOrReplace) {
   for (const WarningCase& c : cases) {
     SCOPED_TRACE(c.file);
     SetUp();
-    const TkEfdMessages m = Import({c.file});
+    const livro::EfdMessages m = Import({c.file});
     ASSERT_EQ(m.ErrorCount(), 0u) << ::testing::PrintToString(m.ErrorLines());
     const std::vector<std::string> warnings = m.WarningLines();
     EXPECT_EQ(warnings.size(), c.warnings.size()) << ::testing::PrintToString(warnings);
@@ -342,13 +342,13 @@ TEST_F(EfdImport, AByteOrderMarkIsSkipped) {
   ASSERT_EQ(Import({"plain_month.txt"}).ErrorCount(), 0u);
   const std::string plain = Dump();
   SetUp();
-  const TkEfdMessages m = Import({"bom.txt"});
+  const livro::EfdMessages m = Import({"bom.txt"});
   ASSERT_EQ(m.ErrorCount(), 0u) << ::testing::PrintToString(m.ErrorLines());
   EXPECT_EQ(Dump(), plain);
 }
 
 TEST_F(EfdImport, LateExitsAreMarkedAndTheirTaxIsInTheSpecialDebits) {
-  const TkEfdMessages m = Import({"mg_late_special.txt"});
+  const livro::EfdMessages m = Import({"mg_late_special.txt"});
   ASSERT_EQ(m.ErrorCount(), 0u) << ::testing::PrintToString(m.ErrorLines());
   // The late note of February is recorded on the first day of the file, marked.
   EXPECT_EQ(Rows("select DATALCTOFIS, CODIGOCFOP, VALORICMS, EXTEMPORANEO from LCTOFIS order by "
@@ -369,7 +369,7 @@ TEST_F(EfdImport, LateExitsAreMarkedAndTheirTaxIsInTheSpecialDebits) {
 }
 
 TEST_F(EfdImport, ManyErrorsAreShownUpToTwentyThenCounted) {
-  TkEfdMessages m;
+  livro::EfdMessages m;
   for (int i = 0; i < 25; ++i) m.Error({"f.txt", i + 1, "C190", "VL_OPR", 5}, "ruim");
   const auto lines = m.ErrorLines();
   ASSERT_EQ(lines.size(), 21u);

@@ -50,7 +50,7 @@ TEST(EfdValues, CentsFormattedForMessages) {
 }
 
 TEST(EfdValues, MonthLinesCountTheirEntriesInTheRightNumber) {
-  TkEfdMonthSummary month;
+  livro::EfdMonthSummary month;
   month.Estabelecimento = "LOJA";
   month.Key.Empresa = 1;
   month.Key.Estab = 2;
@@ -78,7 +78,7 @@ TEST(EfdText, Utf8IsToldFromLatin1) {
 }
 
 TEST(EfdLine, FieldsByPositionWithEmptyOnesAndShortTails) {
-  TkEfdLine line;
+  livro::EfdLine line;
   ASSERT_TRUE(line.Split("|C190|000|5102||10,00|"));
   EXPECT_EQ(line.Reg(), "C190");
   EXPECT_EQ(line.FieldCount(), 5u);

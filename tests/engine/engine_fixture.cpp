@@ -29,7 +29,7 @@ const char* const kTextLayout = R"({
   ]})";
 
 EngineTest::EngineTest()
-    : Report(std::make_unique<TkrwReport>(TkpqLayout::LoadJson(kSmallLayout))) {
+    : Report(std::make_unique<TkrwReport>(livro::pqLayout::LoadJson(kSmallLayout))) {
   Report->SetSink(&Sink);
   Report->SetTrace(&TraceOut);
 }
@@ -57,9 +57,9 @@ std::vector<nlohmann::json> EngineTest::TraceLines() const {
   return lines;
 }
 
-std::vector<std::string> EngineTest::Texts(const TkPage& page) {
+std::vector<std::string> EngineTest::Texts(const livro::Page& page) {
   std::vector<std::string> texts;
-  for (const TkPageText& text : page.Texts) texts.push_back(text.Text);
+  for (const livro::PageText& text : page.Texts) texts.push_back(text.Text);
   return texts;
 }
 

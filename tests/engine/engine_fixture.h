@@ -11,12 +11,16 @@
 
 #include "host/engine/report.h"
 
+namespace livro {
+
 /// Keeps every page it receives (tests only: real outputs stream them).
-class TkRecordingSink : public TkPageSink {
+class RecordingSink : public PageSink {
  public:
-  void AddPage(const TkPage& page) override { Pages.push_back(page); }
-  std::vector<TkPage> Pages;
+  void AddPage(const Page& page) override { Pages.push_back(page); }
+  std::vector<Page> Pages;
 };
+
+}  // namespace livro
 
 /// Graphic layout with a body of 100 points: header 20, rows of 10 (eight fit under the header).
 /// Sections: 1 header ("pNumFolha", hidden "etiDuasPassagens"), 9 block heading, 10 row
@@ -39,11 +43,11 @@ class EngineTest : public ::testing::Test {
   /// The trace written so far, one parsed object per line.
   std::vector<nlohmann::json> TraceLines() const;
   /// Texts of a page in drawing order.
-  static std::vector<std::string> Texts(const TkPage& page);
+  static std::vector<std::string> Texts(const livro::Page& page);
   int Count(const std::string& entry) const;
 
   std::unique_ptr<TkrwReport> Report;
-  TkRecordingSink Sink;
+  livro::RecordingSink Sink;
   std::ostringstream TraceOut;
   std::vector<std::string> Log;
 };

@@ -38,7 +38,7 @@ const char* const kBlockLayout = R"({
 class GrowingPushTest : public EngineTest {
  protected:
   GrowingPushTest() {
-    Report = std::make_unique<TkrwReport>(TkpqLayout::LoadJson(kBlockLayout));
+    Report = std::make_unique<TkrwReport>(livro::pqLayout::LoadJson(kBlockLayout));
     Report->SetSink(&Sink);
   }
   void PrintBlock(const char* nome, const char* empresa, const char* nota) {
@@ -50,8 +50,8 @@ class GrowingPushTest : public EngineTest {
     Report->RepPrintSection(4);
     Report->RepPrintSection(10);
   }
-  static const TkPageShape& Shape(const TkPage& page, TkShapeKind kind) {
-    for (const TkPageShape& shape : page.Shapes)
+  static const livro::PageShape& Shape(const livro::Page& page, livro::ShapeKind kind) {
+    for (const livro::PageShape& shape : page.Shapes)
       if (shape.Kind == kind) return shape;
     throw std::runtime_error("no such shape");
   }
@@ -127,16 +127,16 @@ TEST_F(GrowingPushTest, WhatLiesBelowAGrowingLabelMovesDownByTheLinesItAdds) {
   ASSERT_EQ(Sink.Pages.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    const TkPage& page = Sink.Pages[i];
+    const livro::Page& page = Sink.Pages[i];
     Placed texts;
-    for (const TkPageText& text : page.Texts) texts.emplace_back(text.Text, text.Y);
+    for (const livro::PageText& text : page.Texts) texts.emplace_back(text.Text, text.Y);
     EXPECT_EQ(texts, c.texts) << c.what;
     const double growth = c.texts.back().second - 5;
     // The rule below moves; the frame grows with its section; the rule beside the names stays.
-    EXPECT_EQ(Shape(page, TkShapeKind::HorizontalLine).Y, c.regua) << c.what;
-    EXPECT_EQ(Shape(page, TkShapeKind::Frame).Height, 4 + growth) << c.what;
-    EXPECT_EQ(Shape(page, TkShapeKind::VerticalLine).Y, 0) << c.what;
-    EXPECT_EQ(Shape(page, TkShapeKind::VerticalLine).Height, 2) << c.what;
+    EXPECT_EQ(Shape(page, livro::ShapeKind::HorizontalLine).Y, c.regua) << c.what;
+    EXPECT_EQ(Shape(page, livro::ShapeKind::Frame).Height, 4 + growth) << c.what;
+    EXPECT_EQ(Shape(page, livro::ShapeKind::VerticalLine).Y, 0) << c.what;
+    EXPECT_EQ(Shape(page, livro::ShapeKind::VerticalLine).Height, 2) << c.what;
   }
 }
 

@@ -13,7 +13,7 @@
 namespace {
 
 TEST(LayoutLoader, ReadsSectionsLabelsAndShapes) {
-  auto layout = TkpqLayout::LoadJson(R"({
+  auto layout = livro::pqLayout::LoadJson(R"({
     "pageWidth": 842, "pageHeight": 595, "marginTop": 30, "fontName": "DejaVu Serif",
     "sections": [
       {"number": 10, "height": 12.5,
@@ -23,11 +23,11 @@ TEST(LayoutLoader, ReadsSectionsLabelsAndShapes) {
                   {"name": "etiLiteral", "text": "S A Í D A S"}],
        "shapes": [{"name": "etiLinhaVerticalResumo", "kind": "frame", "width": 100, "height": 12,
                    "lineWidth": 1}]}]})");
-  EXPECT_EQ(layout->Mode, TkLayoutMode::Graphic);
+  EXPECT_EQ(layout->Mode, livro::LayoutMode::Graphic);
   EXPECT_DOUBLE_EQ(layout->MarginTop, 30);
   EXPECT_DOUBLE_EQ(layout->MarginLeft, 20);
   EXPECT_DOUBLE_EQ(layout->BodyHeight(), 595 - 30 - 20);
-  TkpqSection* section = layout->FindSection(10);
+  livro::pqSection* section = layout->FindSection(10);
   ASSERT_NE(section, nullptr);
   EXPECT_DOUBLE_EQ(section->Height, 12.5);
   TkpqLabel* value = layout->FindLabel("etiValor1");
@@ -42,21 +42,21 @@ TEST(LayoutLoader, ReadsSectionsLabelsAndShapes) {
   ASSERT_NE(literal, nullptr);
   EXPECT_EQ(literal->Text, "S A Í D A S");
   EXPECT_DOUBLE_EQ(literal->Font.Size, 8);
-  TkpqShape* frame = layout->FindShape("etiLinhaVerticalResumo");
+  livro::pqShape* frame = layout->FindShape("etiLinhaVerticalResumo");
   ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(frame->Kind, TkShapeKind::Frame);
+  EXPECT_EQ(frame->Kind, livro::ShapeKind::Frame);
   EXPECT_DOUBLE_EQ(frame->LineWidth, 1);
   EXPECT_EQ(layout->FindSection(11), nullptr);
   EXPECT_EQ(layout->FindLabel("nada"), nullptr);
 }
 
 TEST(LayoutLoader, ReadsThePageObjectAndTheShortNames) {
-  auto layout = TkpqLayout::LoadJson(R"({
+  auto layout = livro::pqLayout::LoadJson(R"({
     "mode": "text", "page": {"width": 144, "height": 60, "margins": [1, 2, 3, 4]},
     "font": "DejaVu Sans Mono",
     "sections": [{"number": 10, "height": 1, "labels": [
       {"name": "etiValor", "param": "pValor", "text": "", "width": 14, "align": 1}]}]})");
-  EXPECT_EQ(layout->Mode, TkLayoutMode::Text);
+  EXPECT_EQ(layout->Mode, livro::LayoutMode::Text);
   EXPECT_DOUBLE_EQ(layout->PageWidth, 144);
   EXPECT_DOUBLE_EQ(layout->PageHeight, 60);
   EXPECT_DOUBLE_EQ(layout->MarginLeft, 1);
@@ -71,8 +71,8 @@ TEST(LayoutLoader, ReadsThePageObjectAndTheShortNames) {
 }
 
 TEST(LayoutLoader, TextLayoutDefaults) {
-  auto layout = TkpqLayout::LoadJson(R"({"mode": "text", "sections": []})");
-  EXPECT_EQ(layout->Mode, TkLayoutMode::Text);
+  auto layout = livro::pqLayout::LoadJson(R"({"mode": "text", "sections": []})");
+  EXPECT_EQ(layout->Mode, livro::LayoutMode::Text);
   EXPECT_DOUBLE_EQ(layout->PageWidth, 136);
   EXPECT_DOUBLE_EQ(layout->PageHeight, 66);
   EXPECT_DOUBLE_EQ(layout->MarginLeft, 0);
@@ -121,7 +121,7 @@ TEST(LayoutLoader, BadLayoutsAreRejectedWithTheReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
     try {
-      TkpqLayout::LoadJson(c.json);
+      livro::pqLayout::LoadJson(c.json);
       ADD_FAILURE() << "accepted";
     } catch (const Exception& e) {
       EXPECT_NE(e.Message().find(c.reason), std::string::npos) << e.Message();
@@ -135,16 +135,16 @@ TEST(LayoutLoader, LoadFileNamesTheFile) {
   std::filesystem::create_directories(dir);
   std::filesystem::path good = dir / "good.json";
   std::ofstream(good) << kSmallLayout;
-  EXPECT_EQ(TkpqLayout::LoadFile(good.string())->Sections.size(), 7u);
+  EXPECT_EQ(livro::pqLayout::LoadFile(good.string())->Sections.size(), 7u);
   std::filesystem::path bad = dir / "bad.json";
   std::ofstream(bad) << R"({"sections": 3})";
   try {
-    TkpqLayout::LoadFile(bad.string());
+    livro::pqLayout::LoadFile(bad.string());
     ADD_FAILURE() << "accepted";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message().rfind(bad.string() + ": Layout inválido", 0), 0u) << e.Message();
   }
-  EXPECT_THROW(TkpqLayout::LoadFile((dir / "missing.json").string()), Exception);
+  EXPECT_THROW(livro::pqLayout::LoadFile((dir / "missing.json").string()), Exception);
   std::filesystem::remove_all(dir);
 }
 

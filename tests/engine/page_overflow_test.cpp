@@ -35,7 +35,7 @@ const char* const kOverflowLayout = R"({
 class PageOverflowTest : public EngineTest {
  protected:
   PageOverflowTest() {
-    Report = std::make_unique<TkrwReport>(TkpqLayout::LoadJson(kOverflowLayout));
+    Report = std::make_unique<TkrwReport>(livro::pqLayout::LoadJson(kOverflowLayout));
     Report->SetSink(&Sink);
     Report->SetTrace(&TraceOut);
     Report->OnBeforeSection = [this](TObject*, int section) {
@@ -161,8 +161,8 @@ TEST(PageFoot, ClosesAGraphicTableCutByAPageEnd) {
     double ruleAt;  // the one horizontal rule of the page: the foot, or the table's closing
   };
   for (const Case& c : {Case{false, 40}, Case{true, 40}}) {
-    TkrwReport report(TkpqLayout::LoadJson(layout));
-    TkRecordingSink sink;
+    TkrwReport report(livro::pqLayout::LoadJson(layout));
+    livro::RecordingSink sink;
     report.SetSink(&sink);
     report.Execute([&] {
       report.RepPrintSection(10);
@@ -172,8 +172,8 @@ TEST(PageFoot, ClosesAGraphicTableCutByAPageEnd) {
     });
     ASSERT_EQ(sink.Pages.size(), 1u);
     std::vector<double> rules;
-    for (const TkPageShape& shape : sink.Pages[0].Shapes) {
-      if (shape.Kind == TkShapeKind::HorizontalLine) rules.push_back(shape.Y);
+    for (const livro::PageShape& shape : sink.Pages[0].Shapes) {
+      if (shape.Kind == livro::ShapeKind::HorizontalLine) rules.push_back(shape.Y);
     }
     EXPECT_EQ(rules, std::vector<double>{c.ruleAt})
         << (c.closingFirst ? "closed by the table" : "cut by a page end");

@@ -140,7 +140,7 @@ TEST_F(Pagination, AfterSectionOfTheHeaderPrintsTheBlockHeadingOnEveryPage) {
   });
   // Header 20 + heading 10 leave room for 7 rows.
   ASSERT_EQ(Sink.Pages.size(), 2u);
-  for (const TkPage& page : Sink.Pages) {
+  for (const livro::Page& page : Sink.Pages) {
     ASSERT_GE(page.Texts.size(), 3u);
     EXPECT_EQ(page.Texts[2].Text, "BLOCO");
     EXPECT_DOUBLE_EQ(page.Texts[2].Y, 20);
@@ -229,7 +229,7 @@ TEST_F(Pagination, LabelsShowParameterTextsAndHonourVisibility) {
     Report->RepPrintSection(10);
   });
   ASSERT_EQ(Sink.Pages.size(), 1u);
-  const TkPage& page = Sink.Pages[0];
+  const livro::Page& page = Sink.Pages[0];
   EXPECT_EQ(Texts(page), (std::vector<std::string>{"Folha: 0007", "", "linha"}));
   EXPECT_EQ(page.Shapes.size(), 1u);
   EXPECT_DOUBLE_EQ(page.Texts[2].Y, 20);

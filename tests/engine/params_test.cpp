@@ -59,7 +59,7 @@ TEST(ParamSet, Errors) {
   EXPECT_NO_THROW(params.Add(std::string(128, 'p')));
 }
 
-class TkTestModule : public TkrwBaseDll {
+class TestModule : public TkrwBaseDll {
  public:
   using TkrwBaseDll::TkrwBaseDll;
   static std::string Versao() { return "[versao: teste]"; }
@@ -67,8 +67,8 @@ class TkTestModule : public TkrwBaseDll {
 };
 
 TEST(BaseDll, ReadsAndSetsTheReportParameters) {
-  TkrwReport report(TkpqLayout::LoadJson(kSmallLayout));
-  TkrwBaseDllClassOf<TkTestModule> cls("TkTestModule");
+  TkrwReport report(livro::pqLayout::LoadJson(kSmallLayout));
+  TkrwBaseDllClassOf<TestModule> cls("TkTestModule");
   EXPECT_EQ(cls.ClassName(), "TkTestModule");
   EXPECT_EQ(cls.Versao(), "[versao: teste]");
   std::unique_ptr<TkrwBaseDll> module = cls.Create(report);
@@ -88,7 +88,7 @@ TEST(BaseDll, ReadsAndSetsTheReportParameters) {
   });
 }
 
-class TkScriptedUI : public TkHostUI {
+class ScriptedUI : public livro::HostUserInterface {
  public:
   int MessageDlg(const std::string& text, TMsgDlgType type,
                  const std::vector<std::string>& captions) override {
@@ -109,9 +109,9 @@ TEST(HostUI, DefaultIsSilentAndAnswersTheLastButton) {
 }
 
 TEST(HostUI, CallsGoToTheInstalledUI) {
-  TkScriptedUI ui;
+  ScriptedUI ui;
   SetHostUI(&ui);
-  TkrwReport report(TkpqLayout::LoadJson(kSmallLayout));
+  TkrwReport report(livro::pqLayout::LoadJson(kSmallLayout));
   EXPECT_EQ(kMessageDlg("Atualizar?", mtConfirmation, {"Sim", "Não"}, 0, 1, 1), 0);
   ShowMessage("Falhou");
   report.CSLShowProgress(3, 10);
@@ -121,7 +121,7 @@ TEST(HostUI, CallsGoToTheInstalledUI) {
 }
 
 TEST(MessageList, CollectsTheRunsMessages) {
-  TkrwReport report(TkpqLayout::LoadJson(kSmallLayout));
+  TkrwReport report(livro::pqLayout::LoadJson(kSmallLayout));
   report.Execute([&] {
     report.MsgConfigurar({"Mensagem"});
     report.MsgMensagem(tmAviso, "Estab 1 : Regime de apuração diferente de SIMPLES.");
@@ -134,8 +134,8 @@ TEST(MessageList, CollectsTheRunsMessages) {
 }
 
 TEST(ReportHandles, EveryLiveReportHasAUniqueHandle) {
-  auto first = std::make_unique<TkrwReport>(TkpqLayout::LoadJson(kSmallLayout));
-  auto second = std::make_unique<TkrwReport>(TkpqLayout::LoadJson(kSmallLayout));
+  auto first = std::make_unique<TkrwReport>(livro::pqLayout::LoadJson(kSmallLayout));
+  auto second = std::make_unique<TkrwReport>(livro::pqLayout::LoadJson(kSmallLayout));
   EXPECT_NE(first->Handle(), 0);
   EXPECT_NE(first->Handle(), second->Handle());
   EXPECT_EQ(FindReportByHandle(first->Handle()), first.get());

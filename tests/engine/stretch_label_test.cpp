@@ -25,7 +25,7 @@ const char* const kStretchLayout = R"({
 class StretchLabelTest : public EngineTest {
  protected:
   StretchLabelTest() {
-    Report = std::make_unique<TkrwReport>(TkpqLayout::LoadJson(kStretchLayout));
+    Report = std::make_unique<TkrwReport>(livro::pqLayout::LoadJson(kStretchLayout));
     Report->SetSink(&Sink);
   }
   void Print(int section, const std::string& text) {
@@ -40,7 +40,7 @@ TEST_F(StretchLabelTest, SectionGrowsToTheWrappedTextAndTheNextSectionFollowsIt)
     Print(10, "depois");
   });
   ASSERT_EQ(Sink.Pages.size(), 1u);
-  const TkPage& page = Sink.Pages[0];
+  const livro::Page& page = Sink.Pages[0];
   struct Line {
     const char* text;
     double y;

@@ -17,13 +17,13 @@ const char* const kTermsLayout = R"({
   ]})";
 
 /// Prints its title and two statements (they need two pages of 90 points), or a page per part.
-class TkTestTerms : public TkDMReport {
+class TestTerms : public TkDMReport {
  public:
-  TkTestTerms() : TkDMReport(TkpqLayout::LoadJson(kTermsLayout)) {
+  TestTerms() : TkDMReport(livro::pqLayout::LoadJson(kTermsLayout)) {
     GetParams().Add("pTermo", "1");
     GetParams().Add("pNumeroLivro", "3");
   }
-  void Print(TkSubReportPrinter& printer) override {
+  void Print(livro::SubReportPrinter& printer) override {
     EXPECT_TRUE(printer.CanPrintSection(2));
     printer.PrintSection(1);
     printer.PrintSection(2);
@@ -35,10 +35,10 @@ class TkTestTerms : public TkDMReport {
 };
 
 /// Fails after its first section.
-class TkFailingTerms : public TkDMReport {
+class FailingTerms : public TkDMReport {
  public:
-  TkFailingTerms() : TkDMReport(TkpqLayout::LoadJson(kTermsLayout)) {}
-  void Print(TkSubReportPrinter& printer) override {
+  FailingTerms() : TkDMReport(livro::pqLayout::LoadJson(kTermsLayout)) {}
+  void Print(livro::SubReportPrinter& printer) override {
     printer.PrintSection(1);
     throw Exception("termo falhou");
   }
@@ -48,7 +48,7 @@ using SubReport = EngineTest;
 
 TEST_F(SubReport, AnExceptionDropsTheSubReportsPage) {
   BindEvents();
-  TkFailingTerms terms;
+  FailingTerms terms;
   Run([&] {
     Report->RepPrintSection(10);
     EXPECT_THROW(Report->RepInterno(terms), Exception);
@@ -62,7 +62,7 @@ TEST_F(SubReport, AnExceptionDropsTheSubReportsPage) {
 
 TEST_F(SubReport, PrintsOnItsOwnPagesWithoutTheMainHeader) {
   BindEvents();
-  TkTestTerms terms;
+  TestTerms terms;
   Run([&] {
     Report->RepPrintSection(10);
     Log.push_back("terms");
@@ -94,7 +94,7 @@ TEST_F(SubReport, PrintsOnItsOwnPagesWithoutTheMainHeader) {
 
 TEST_F(SubReport, StartsOnANewPageAndEndPageBreaksIt) {
   BindEvents();
-  TkTestTerms terms;
+  TestTerms terms;
   terms.EndEachPart = true;
   Run([&] {
     Report->RepPrintSection(10);
@@ -108,7 +108,7 @@ TEST_F(SubReport, StartsOnANewPageAndEndPageBreaksIt) {
 
 TEST_F(SubReport, AfterPageOfATermsPageMayPrintTheNextTerm) {
   // The closing term of a book printed from after-page, followed by the opening of the next one.
-  TkTestTerms closing, opening;
+  TestTerms closing, opening;
   bool inTerm = false;
   int mainPagesClosed = 0;
   Report->OnAfterPage = [&](TObject*) {

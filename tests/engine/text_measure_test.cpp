@@ -19,20 +19,20 @@ struct TMeasured {
 };
 
 /// Each thread measures with a measurer of its own: one made for the call keeps nothing yet.
-TMeasured MeasuredFresh(const std::string& text, const TkpqFont& font) {
+TMeasured MeasuredFresh(const std::string& text, const livro::pqFont& font) {
   TMeasured fresh;
   std::thread([&] {
     fresh.Offsets = MeasureTextOffsets(text, font);
     fresh.Width = MeasureTextWidth(text, font);
     const auto shaped = ShapeText(text, font, 0);
     fresh.ShapedWidth = shaped->Width;
-    for (const TkGlyphRun& run : shaped->Runs) fresh.Glyphs += run.Glyphs.size();
+    for (const livro::GlyphRun& run : shaped->Runs) fresh.Glyphs += run.Glyphs.size();
   }).join();
   return fresh;
 }
 
-TkpqFont Font(double size, int style) {
-  TkpqFont font;
+livro::pqFont Font(double size, int style) {
+  livro::pqFont font;
   font.Size = size;
   font.Style = style;
   return font;
@@ -53,7 +53,8 @@ const std::vector<std::string> kTexts = {
 // Every order of asking (width alone first, offsets first, glyphs first), with many other texts
 // measured in between, so kept entries are found, promoted and dropped.
 TEST(TextMeasure, KeptFiguresEqualFreshOnes) {
-  for (const TkpqFont& font : {Font(8, 0), Font(8, fsBold), Font(11, fsItalic), Font(7.9, 0)}) {
+  for (const livro::pqFont& font :
+       {Font(8, 0), Font(8, fsBold), Font(11, fsItalic), Font(7.9, 0)}) {
     for (const std::string& text : kTexts) {
       SCOPED_TRACE(text + " at " + std::to_string(font.Size));
       const TMeasured fresh = MeasuredFresh(text, font);
@@ -70,7 +71,7 @@ TEST(TextMeasure, KeptFiguresEqualFreshOnes) {
         EXPECT_EQ(MeasureTextWidth(text, font), fresh.Width);
         const auto shaped = ShapeText(text, font, 0);
         std::size_t glyphs = 0;
-        for (const TkGlyphRun& run : shaped->Runs) glyphs += run.Glyphs.size();
+        for (const livro::GlyphRun& run : shaped->Runs) glyphs += run.Glyphs.size();
         EXPECT_EQ(glyphs, fresh.Glyphs);
         // Enough other texts to turn over what is kept.
         for (int i = 0; i < 700 * round; ++i) MeasureTextWidth(std::to_string(i) + ",00", font);

@@ -39,7 +39,7 @@ const std::vector<std::string> kDescriptions = {
 };
 
 TEST(WrapText, GraphicLinesFitTheLabelByFontMetrics) {
-  TkrwReport report(TkpqLayout::LoadJson(kSmallLayout));
+  TkrwReport report(livro::pqLayout::LoadJson(kSmallLayout));
   for (int style : {0, int{fsBold}, fsBold | fsItalic}) {
     TkpqLabel& label = report.LabelByName("etiTexto");
     label.Font.Style = style;
@@ -79,7 +79,7 @@ TEST(WrapText, ManyLinesAndWidthsAllFitByExactMeasure) {
                                           "WWWWWWWWWWWWWWWWWWWWWWWWWW",
                                           "a"};
   std::mt19937 random(7);
-  TkrwReport report(TkpqLayout::LoadJson(kSmallLayout));
+  TkrwReport report(livro::pqLayout::LoadJson(kSmallLayout));
   TkpqLabel& label = report.LabelByName("etiTexto");
   for (int round = 0; round < 300; ++round) {
     std::string text;
@@ -100,9 +100,9 @@ TEST(WrapText, ManyLinesAndWidthsAllFitByExactMeasure) {
     }
     ASSERT_EQ(Squeeze(got), Squeeze({text}));
     // The same lines as measuring every candidate piece.
-    const TkpqFont font = label.Font;
+    const livro::pqFont font = label.Font;
     const double width = label.Width;
-    const TkFitsTest exact = [&](std::string_view piece) {
+    const livro::FitsTest exact = [&](std::string_view piece) {
       return MeasureTextWidth(std::string(piece), font) <= width + 1e-6;
     };
     ASSERT_EQ(got, WrapLine(text, exact, true)) << text;
@@ -110,7 +110,7 @@ TEST(WrapText, ManyLinesAndWidthsAllFitByExactMeasure) {
 }
 
 TEST(WrapText, FollowsChangesOfTheLabelsWidthAndFont) {
-  TkrwReport report(TkpqLayout::LoadJson(kSmallLayout));
+  TkrwReport report(livro::pqLayout::LoadJson(kSmallLayout));
   TkpqLabel& label = report.LabelByName("etiTexto");
   auto wrappedLines = [&] {
     TStringList lines;
@@ -131,18 +131,18 @@ TEST(WrapText, FollowsChangesOfTheLabelsWidthAndFont) {
 }
 
 TEST(WrapText, BoldTextIsWiderThanRegular) {
-  TkpqFont regular;
-  TkpqFont bold;
+  livro::pqFont regular;
+  livro::pqFont bold;
   bold.Style = fsBold;
   const std::string text = "E M     B R A N C O";
   EXPECT_GT(MeasureTextWidth(text, bold), MeasureTextWidth(text, regular));
-  TkpqFont larger;
+  livro::pqFont larger;
   larger.Size = 12;
   EXPECT_NEAR(MeasureTextWidth(text, larger) / MeasureTextWidth(text, regular), 1.5, 0.05);
 }
 
 TEST(WrapText, TextLayoutCountsCharacterCells) {
-  TkrwReport report(TkpqLayout::LoadJson(kTextLayout));
+  TkrwReport report(livro::pqLayout::LoadJson(kTextLayout));
   TkpqLabel& label = report.LabelByName("etiTexto");  // 12 cells
   TStringList lines;
   lines.SetText("Operação não especificada anteriormente\nÁÉÍÓÚçãõ abcdefghijklmnopq");
@@ -154,7 +154,7 @@ TEST(WrapText, TextLayoutCountsCharacterCells) {
 }
 
 TEST(WrapText, LineBreakModes) {
-  const TkFitsTest fits = [](std::string_view piece) { return piece.size() <= 6; };
+  const livro::FitsTest fits = [](std::string_view piece) { return piece.size() <= 6; };
   struct Case {
     std::string line;
     bool wordBreak;
@@ -174,12 +174,12 @@ TEST(WrapText, LineBreakModes) {
     EXPECT_EQ(WrapLine(c.line, fits, c.wordBreak), c.expected);
   }
   // A width narrower than one character still ends, one character a line.
-  const TkFitsTest none = [](std::string_view) { return false; };
+  const livro::FitsTest none = [](std::string_view) { return false; };
   EXPECT_EQ(WrapLine("ação", none, true), (std::vector<std::string>{"a", "ç", "ã", "o"}));
 }
 
 TEST(WrapText, JoinsTheLinesWithoutKeepBreaks) {
-  TkrwReport report(TkpqLayout::LoadJson(kTextLayout));
+  TkrwReport report(livro::pqLayout::LoadJson(kTextLayout));
   TStringList lines;
   lines.SetText("um dois\ntres quatro cinco");
   report.WrapText(lines, report.LabelByName("etiTexto"), true, false);
@@ -188,7 +188,7 @@ TEST(WrapText, JoinsTheLinesWithoutKeepBreaks) {
 }
 
 TEST(WrapText, LabelWithoutWidthIsAnError) {
-  TkrwReport report(TkpqLayout::LoadJson(kTextLayout));
+  TkrwReport report(livro::pqLayout::LoadJson(kTextLayout));
   TkpqLabel label;
   label.Name = "etiSemLargura";
   TStringList lines;

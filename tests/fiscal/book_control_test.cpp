@@ -50,9 +50,9 @@ void SetScope(TkDMControleLivro& control, int empresa, int estab, TDateTime from
   control.SetTipoLivro(kTipoLivro);
 }
 
-std::vector<TkLivroFolha> Number(TkDMControleLivro& control,
-                                 const std::vector<PeriodPages>& periods) {
-  std::vector<TkLivroFolha> sheets;
+std::vector<livro::LivroFolha> Number(TkDMControleLivro& control,
+                                      const std::vector<PeriodPages>& periods) {
+  std::vector<livro::LivroFolha> sheets;
   int livro = 0, folha = 0;
   for (const PeriodPages& period : periods) {
     for (int page = 0; page < period.Pages; ++page) {
@@ -63,9 +63,9 @@ std::vector<TkLivroFolha> Number(TkDMControleLivro& control,
   return sheets;
 }
 
-std::string Text(const std::vector<TkLivroFolha>& sheets) {
+std::string Text(const std::vector<livro::LivroFolha>& sheets) {
   std::string text;
-  for (const TkLivroFolha& s : sheets) {
+  for (const livro::LivroFolha& s : sheets) {
     text += (text.empty() ? "" : " ") + std::to_string(s.Livro) + "/" + std::to_string(s.Folha);
   }
   return text;
@@ -360,7 +360,7 @@ TEST_P(StoredSheets, AReprintKeepsThemOrStopsTheRun) {
   const std::vector<std::string> stored = db.Rows("select * from CONTROLELIVROPERIODO");
   auto control = CriarControleLivro();
   SetScope(*control, 1, 1, D(2020, 1, 1), D(2021, 12, 31));
-  std::vector<TkLivroFolha> sheets;
+  std::vector<livro::LivroFolha> sheets;
   std::string error;
   try {
     int livro = 0, folha = 0;
@@ -499,11 +499,11 @@ TEST_F(BookControlTest, EachScopeKeepsItsOwnNumbering) {
   control->PegarLivroFolha(livro, folha, EndOfMonth(2020, 1));
   SetScope(*control, 1, 2, D(2020, 1, 1), D(2020, 12, 31));
   control->PegarLivroFolha(livro, folha, EndOfMonth(2020, 1));
-  EXPECT_EQ(TkLivroFolha(livro, folha), TkLivroFolha(1, 1));
+  EXPECT_EQ(livro::LivroFolha(livro, folha), livro::LivroFolha(1, 1));
   SetScope(*control, 1, 1, D(2020, 1, 1), D(2020, 12, 31));
   livro = 0;  // the caller's numbers are not read
   control->PegarLivroFolha(livro, folha, EndOfMonth(2020, 2));
-  EXPECT_EQ(TkLivroFolha(livro, folha), TkLivroFolha(1, 3));
+  EXPECT_EQ(livro::LivroFolha(livro, folha), livro::LivroFolha(1, 3));
 }
 
 TEST_F(BookControlTest, StoresEveryScopeOfTheRunAndTheMissingImplantations) {
@@ -584,7 +584,7 @@ TEST_F(BookControlTest, WhereTheBookStandsIsStoredAndADatabaseWithoutItIsUpgrade
   EXPECT_FALSE(control->ContinuaNoVerso(EndOfMonth(2020, 4))) << "after March: a front";
 
   // A reset deletes the positions with the periods.
-  TkBookControlStore store(db.Db());
+  livro::BookControlStore store(db.Db());
   store.DeleteFrom({1, 1, 6}, D(2020, 2, 1));
   EXPECT_TRUE(db.Rows("select * from CONTROLELIVROPOSICAO").empty());
 }

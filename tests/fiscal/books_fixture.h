@@ -21,7 +21,7 @@ inline std::string ReadSchema() {
 /// The schema in a fresh in-memory database, set as the default connection while it lives.
 class BookDatabase {
  public:
-  BookDatabase() : db_(TkDatabase::OpenMemory()) {
+  BookDatabase() : db_(livro::Database::OpenMemory()) {
     db_.ExecScript(ReadSchema());
     kDMSQLDataSet().SetDatabase(&db_);
   }
@@ -30,7 +30,7 @@ class BookDatabase {
   BookDatabase& operator=(const BookDatabase&) = delete;
 
   void Exec(const std::string& sql) { db_.ExecScript(sql); }
-  TkDatabase& Db() { return db_; }
+  livro::Database& Db() { return db_; }
 
   /// Rows of a query as text, fields separated by '|'.
   std::vector<std::string> Rows(const std::string& sql) {
@@ -48,7 +48,7 @@ class BookDatabase {
   }
 
  private:
-  TkDatabase db_;
+  livro::Database db_;
 };
 
 inline TDateTime D(int year, int month, int day) {

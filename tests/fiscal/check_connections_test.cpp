@@ -23,14 +23,14 @@ constexpr int kFewConnections = 3;
 constexpr int kManyConnections = 32;
 
 // Every field of the report, one finding a line.
-std::string Text(const TkCheckReport& report) {
+std::string Text(const livro::CheckReport& report) {
   std::string text;
-  for (const TkCheckGroup& group : report.Groups) {
+  for (const livro::CheckGroup& group : report.Groups) {
     text += "kind " + std::to_string(static_cast<int>(group.Kind)) + ", " +
             std::to_string(group.Total) + " in all\n";
-    for (const TkCheckFinding& f : group.Listed) {
+    for (const livro::CheckFinding& f : group.Listed) {
       text += "  " + f.Table;
-      for (const TkCheckKeyPart& part : f.Key) text += " " + part.Column + "=" + part.Value;
+      for (const livro::CheckKeyPart& part : f.Key) text += " " + part.Column + "=" + part.Value;
       text += " " + f.Column + "=" + f.Value.value_or("(null)") + " [" + f.StorageType + "]";
       for (const auto& detail : f.Details) text += " " + detail.value_or("(null)");
       text += "\n";
@@ -39,8 +39,8 @@ std::string Text(const TkCheckReport& report) {
   return text;
 }
 
-TkCheckScope Year2020() {
-  TkCheckScope scope;
+livro::CheckScope Year2020() {
+  livro::CheckScope scope;
   scope.From = EncodeDate(2020, 1, 1);
   scope.To = EncodeDate(2020, 12, 31);
   return scope;
@@ -56,8 +56,8 @@ class CheckConnections : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // A database file of the sample with `fault` applied.
-  TkDatabase File(const std::string& fault) {
-    TkDatabase db = TkDatabase::OpenFile((dir_ / "livro.db").string());
+  livro::Database File(const std::string& fault) {
+    livro::Database db = livro::Database::OpenFile((dir_ / "livro.db").string());
     db.ExecScript("BEGIN;" + SampleWith(fault) + "COMMIT;");
     return db;
   }
@@ -100,14 +100,14 @@ class CheckConnectionsOfFindings : public CheckConnections,
                                    public ::testing::WithParamInterface<ManyFindings> {};
 
 TEST_P(CheckConnectionsOfFindings, SameReportOnOneConnectionOrMany) {
-  TkDatabase db = File(GetParam().Fault);
+  livro::Database db = File(GetParam().Fault);
   const std::string alone = Text(RunDatabaseCheck(db, Year2020(), 1));
   EXPECT_NE(alone, "") << "the fault finds nothing";
   EXPECT_EQ(Text(RunDatabaseCheck(db, Year2020(), kFewConnections)), alone);
   EXPECT_EQ(Text(RunDatabaseCheck(db, Year2020(), kManyConnections)), alone);
   EXPECT_EQ(Text(RunDatabaseCheck(db, Year2020())), alone);
-  EXPECT_EQ(Text(RunDatabaseCheck(db, TkCheckScope{}, kFewConnections)),
-            Text(RunDatabaseCheck(db, TkCheckScope{}, 1)));
+  EXPECT_EQ(Text(RunDatabaseCheck(db, livro::CheckScope{}, kFewConnections)),
+            Text(RunDatabaseCheck(db, livro::CheckScope{}, 1)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, CheckConnectionsOfFindings, ::testing::ValuesIn(kManyFindings),
@@ -116,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Each, CheckConnectionsOfFindings, ::testing::ValuesIn(k
 // Another connection to ":memory:" would open an empty database of its own.
 TEST_F(CheckConnections, AMemoryDatabaseIsCheckedOnItsOwnConnection) {
   const char* fault = kManyFindings[0].Fault;
-  TkDatabase file = File(fault);
-  TkDatabase memory = TkDatabase::OpenMemory();
+  livro::Database file = File(fault);
+  livro::Database memory = livro::Database::OpenMemory();
   memory.ExecScript(SampleWith(fault));
   EXPECT_FALSE(memory.AnotherConnection());
   EXPECT_EQ(Text(RunDatabaseCheck(memory, Year2020(), kFewConnections)),
@@ -126,15 +126,15 @@ TEST_F(CheckConnections, AMemoryDatabaseIsCheckedOnItsOwnConnection) {
 
 // Other connections would not see what the open transaction wrote.
 TEST_F(CheckConnections, InsideATransactionTheCheckSeesWhatItWrote) {
-  TkDatabase db = File("");
+  livro::Database db = File("");
   ASSERT_EQ(Text(RunDatabaseCheck(db, Year2020(), kFewConnections)), "");
-  TkDatabaseTransaction transaction(db, TkTransactionKind::Write);
+  livro::DatabaseTransaction transaction(db, livro::TransactionKind::Write);
   db.ExecScript(
       "UPDATE LCTOFIS SET VALORCONTABIL = '-' WHERE CODIGOEMPRESA = 1 AND CODIGOESTAB = 2 "
       "AND ID = 115;");
-  const TkCheckReport report = RunDatabaseCheck(db, Year2020(), kFewConnections);
+  const livro::CheckReport report = RunDatabaseCheck(db, Year2020(), kFewConnections);
   ASSERT_EQ(report.Groups.size(), 1u) << Text(report);
-  EXPECT_EQ(report.Groups[0].Kind, TkCheckKind::AmountNotNumber);
+  EXPECT_EQ(report.Groups[0].Kind, livro::CheckKind::AmountNotNumber);
 }
 
 // A table replaced by a view that fails when `column` is read.
@@ -151,13 +151,13 @@ std::string FailingView(const std::string& table, const std::vector<std::string>
 // The overdue debits' query comes before the states' query, which starts first (it reads the
 // entries): its error is the one raised, as on one connection, naming what the caller does.
 TEST_F(CheckConnections, TheFirstQueryToFailInOrderRaisesItsError) {
-  TkDatabase db = File(FailingView("DEBITOVENCIDO",
-                                   {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "DATAFINAL",
-                                    "DIAVENCIMENTO", "VALORPROPRIO"},
-                                   "VALORPROPRIO", "abs(-9223372036854775808)") +
-                       FailingView("ESTADO", {"SIGLAESTADO", "NOMEESTADO", "ESTADOBRASIL"},
-                                   "NOMEESTADO", "json('x')"));
-  const TkDbActivity activity("verificar o banco de dados");
+  livro::Database db = File(FailingView("DEBITOVENCIDO",
+                                        {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "DATAFINAL",
+                                         "DIAVENCIMENTO", "VALORPROPRIO"},
+                                        "VALORPROPRIO", "abs(-9223372036854775808)") +
+                            FailingView("ESTADO", {"SIGLAESTADO", "NOMEESTADO", "ESTADOBRASIL"},
+                                        "NOMEESTADO", "json('x')"));
+  const livro::DbActivity activity("verificar o banco de dados");
   std::vector<std::string> errors;
   for (const int connections : {1, kFewConnections, kManyConnections}) {
     try {

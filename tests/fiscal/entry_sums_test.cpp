@@ -14,7 +14,7 @@
 
 namespace {
 
-const TkEntryPeriod kMarch{1, 1, "2020-03-01", "2020-04-01"};
+const livro::EntryPeriod kMarch{1, 1, "2020-03-01", "2020-04-01"};
 
 constexpr const char* kInsert =
     "INSERT INTO LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, "
@@ -56,17 +56,17 @@ std::string Entries(unsigned seed, int count) {
 }
 
 // What the grouped queries give for March of establishment 1:1, both origins.
-TkEntryRows SqlTotals(TkDatabase& db) {
+livro::EntryRows SqlTotals(livro::Database& db) {
   return StoredRows(
       db, EntryTotalsSql(),
       {1, 1, TVariant(kMarch.First), TVariant(kMarch.DayAfter), TVariant("A"), TVariant("B")});
 }
-TkEntryRows SqlStates(TkDatabase& db) {
+livro::EntryRows SqlStates(livro::Database& db) {
   return StoredRows(db, EntrySumsByStateSql(),
                     {1, 1, TVariant(kMarch.First), TVariant(kMarch.DayAfter)});
 }
 
-void ExpectSameRows(const TkEntryRows& sums, const TkEntryRows& sql) {
+void ExpectSameRows(const livro::EntryRows& sums, const livro::EntryRows& sql) {
   ASSERT_EQ(sums.size(), sql.size());
   for (std::size_t r = 0; r < sql.size(); ++r) {
     ASSERT_EQ(sums[r].size(), sql[r].size()) << "row " << r;
@@ -99,7 +99,7 @@ TEST_P(EntrySumsSameAsSql, ToTheLastBit) {
   db.AddEstab(1, 2);
   db.Exec(std::string("UPDATE ESTAB SET SIGLAESTADO = ") + c.estabState);
   if (c.entries > 0) db.Exec(Entries(c.seed, c.entries));
-  const std::optional<TkEntrySums> sums = SumEntries(db.Db(), kMarch);
+  const std::optional<livro::EntrySums> sums = SumEntries(db.Db(), kMarch);
   ASSERT_TRUE(sums.has_value());
   ExpectSameRows(sums->Totals, SqlTotals(db.Db()));
   ExpectSameRows(sums->States, SqlStates(db.Db()));
@@ -123,7 +123,7 @@ TEST(EntrySums, ACfopSumBeyondOneAmountIsSummedAsTheSqlSumsIt) {
           "(1, 1, 1, '2020-03-02', 'A', '1102', '1.1', 999999999999.99, 600000000000, 1, 0, 0, "
           "'RS', 0, 0, 0, 0), (1, 1, 2, '2020-03-03', 'A', '1102', '1.1', 999999999999.99, "
           "600000000000, 1, 0, 0, 'RS', 0, 0, 0, 0)");
-  const std::optional<TkEntrySums> sums = SumEntries(db.Db(), kMarch);
+  const std::optional<livro::EntrySums> sums = SumEntries(db.Db(), kMarch);
   ASSERT_TRUE(sums.has_value());
   ASSERT_EQ(sums->Totals.size(), 1u);
   EXPECT_EQ(sums->Totals[0][2].AsFloat(), 1999999999999.98);
@@ -135,8 +135,8 @@ TEST(EntrySums, ACfopSumBeyondOneAmountIsSummedAsTheSqlSumsIt) {
 TEST(SqlSum, TheRuleOfTheLinkedLibraryIsFoundAndItsRulesDiffer) {
   ASSERT_TRUE(LinkedSqlSumRule().has_value());
   for (const auto& [rule, expected] :
-       {std::pair{TkSqlSumRule::Plain, 0.0}, std::pair{TkSqlSumRule::Compensated, 1.0}}) {
-    TkSqlSum sum(rule);
+       {std::pair{livro::SqlSumRule::Plain, 0.0}, std::pair{livro::SqlSumRule::Compensated, 1.0}}) {
+    livro::SqlSum sum(rule);
     for (double v : {1e16, 1.0, -1e16}) sum.Add(v);
     EXPECT_EQ(sum.Value(), expected);
   }
@@ -222,7 +222,7 @@ TEST(EntrySums, TheReadSaysWhichOriginsTheGuardMustLookAt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.update);
     if (*c.update != 0) db.Exec(c.update);
-    const std::optional<TkEntrySums> sums = SumEntries(db.Db(), kMarch);
+    const std::optional<livro::EntrySums> sums = SumEntries(db.Db(), kMarch);
     ASSERT_TRUE(sums.has_value());
     EXPECT_TRUE(sums->Guard.Tested);
     EXPECT_EQ(sums->Guard.EntriesSuspect, c.entries);
@@ -232,7 +232,7 @@ TEST(EntrySums, TheReadSaysWhichOriginsTheGuardMustLookAt) {
     EXPECT_EQ(sums->Guard.MustRun(none, b), c.exits);
     EXPECT_FALSE(sums->Guard.MustRun(none, none));
   }
-  EXPECT_TRUE(TkEntryGuard{}.MustRun(none, none));  // not tested: the guard looks
+  EXPECT_TRUE(livro::EntryGuard{}.MustRun(none, none));  // not tested: the guard looks
 }
 
 // A read serves the other providers of the same period once each; a provider asking again, or
@@ -244,14 +244,14 @@ TEST(EntrySums, AReadIsHandedOverOnceToTheOtherProviders) {
   db.Exec(std::string(kInsert) +
           "(1, 1, 1, '2020-03-02', 'A', '1102', '1.1', 10, 10, 1, 0, 0, 'SC', 5, 1, 0, 0)");
   const int entries = 0, substitution = 0, difal = 0;
-  auto first = [&](const void* asker, TkEntrySumsPart part) {
+  auto first = [&](const void* asker, livro::EntrySumsPart part) {
     const auto rows = TakeEntrySums(db.Db(), asker, kMarch, part);
     EXPECT_TRUE(rows.has_value());
     if (!rows || rows->empty()) return -1.0;
-    return (*rows)[0][part == TkEntrySumsPart::Totals ? 2 : 1].AsFloat();
+    return (*rows)[0][part == livro::EntrySumsPart::Totals ? 2 : 1].AsFloat();
   };
-  const auto totals = TkEntrySumsPart::Totals;
-  const auto states = TkEntrySumsPart::States;
+  const auto totals = livro::EntrySumsPart::Totals;
+  const auto states = livro::EntrySumsPart::States;
   EXPECT_EQ(first(&entries, totals), 10.0);
   db.Exec("UPDATE LCTOFIS SET VALORCONTABIL = 20, BASEICMSST = 7");
   EXPECT_EQ(first(&substitution, states), 5.0);  // what the first read left
@@ -266,8 +266,8 @@ TEST(EntrySums, AReadIsHandedOverOnceToTheOtherProviders) {
   ForgetEntrySums(&entries);
   EXPECT_EQ(first(&substitution, states), 11.0);
   // Another period, or another database, is never answered from a read.
-  const TkEntryPeriod april{1, 1, "2020-04-01", "2020-05-01"};
-  EXPECT_TRUE(TakeEntrySums(db.Db(), &difal, april, TkEntrySumsPart::Totals)->empty());
+  const livro::EntryPeriod april{1, 1, "2020-04-01", "2020-05-01"};
+  EXPECT_TRUE(TakeEntrySums(db.Db(), &difal, april, livro::EntrySumsPart::Totals)->empty());
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ inline std::string ReadSourceFile(const std::string& relativePath) {
 /// statements the providers run.
 class ProviderDatabaseTest : public ::testing::Test {
  protected:
-  ProviderDatabaseTest() : db_(TkDatabase::OpenMemory()) {
+  ProviderDatabaseTest() : db_(livro::Database::OpenMemory()) {
     db_.ExecScript(ReadSourceFile("host/fiscal/schema.sql"));
     kDMSQLDataSet().SetDatabase(&db_);
     sqlite3_trace_v2(db_.Handle(), SQLITE_TRACE_STMT, &ProviderDatabaseTest::Trace, this);
@@ -65,7 +65,7 @@ class ProviderDatabaseTest : public ::testing::Test {
     return queries_;
   }
 
-  TkDatabase db_;
+  livro::Database db_;
 
  private:
   static int Trace(unsigned type, void* context, void* statement, void*) {

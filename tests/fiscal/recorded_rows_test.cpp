@@ -10,7 +10,7 @@
 
 namespace {
 
-using Rows = TkRecordedRows::TkRows;
+using Rows = livro::RecordedRows::Rows;
 
 // Rows told apart by their key's text.
 Rows RowsOf(const std::string& key) {
@@ -26,7 +26,7 @@ struct Sequence {
 class RecordedRowsSequence : public ::testing::TestWithParam<Sequence> {};
 
 TEST_P(RecordedRowsSequence, AnswersTheNextRecordOrTheFirst) {
-  TkRecordedRows recorded;
+  livro::RecordedRows recorded;
   for (const char* key : {"a", "b", "c"}) recorded.Add(key, RowsOf(key));
   const Sequence& sequence = GetParam();
   ASSERT_EQ(sequence.Asked.size(), sequence.Answered.size());
@@ -56,13 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Sequence>& p) { return std::string(p.param.Name); });
 
 TEST(RecordedRows, NothingRecordedAnswersNothing) {
-  TkRecordedRows recorded;
+  livro::RecordedRows recorded;
   EXPECT_FALSE(recorded.Find("a").has_value());
   EXPECT_FALSE(recorded.Find("").has_value());
 }
 
 TEST(RecordedRows, RecordsAddedAfterReadingBackAreAnsweredInTurn) {
-  TkRecordedRows recorded;
+  livro::RecordedRows recorded;
   recorded.Add("a", RowsOf("a"));
   ASSERT_TRUE(recorded.Find("a").has_value());
   recorded.Add("b", RowsOf("b"));
@@ -78,7 +78,7 @@ TEST(RecordedRows, ValuesComeBackExactly) {
                    TVariant(std::string()), TVariant(std::string("Operação\0com NUL", 17))},
                   {},
                   {TVariant("ç")}};
-  TkRecordedRows recorded;
+  livro::RecordedRows recorded;
   recorded.Add("k", rows);
   recorded.Add("empty", {});
   const auto back = recorded.Find("k");

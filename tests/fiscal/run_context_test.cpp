@@ -17,7 +17,7 @@
 
 namespace {
 
-class QuietUI final : public TkHostUI {
+class QuietUI final : public livro::HostUserInterface {
  public:
   int MessageDlg(const std::string&, TMsgDlgType, const std::vector<std::string>&) override {
     return 0;
@@ -33,7 +33,7 @@ struct Setting {
 };
 
 TEST(RunContext, WhatARunSetsStaysInItsContext) {
-  TkDatabase db = TkDatabase::OpenMemory();
+  livro::Database db = livro::Database::OpenMemory();
   db.ExecScript(books_test::ReadSchema());
   QuietUI ui;
   int recorded = 0;
@@ -52,13 +52,13 @@ TEST(RunContext, WhatARunSetsStaysInItsContext) {
       {"host UI", [&] { SetHostUI(&ui); }, [&] { return &HostUI() == &ui; }},
       {"numbering recorder",
        [&] {
-         SetNumberingRecorder([&](const std::vector<TkBookScopeKey>&,
-                                  const std::vector<TkBookPeriodRow>&, bool) { ++recorded; });
+         SetNumberingRecorder([&](const std::vector<livro::BookScopeKey>&,
+                                  const std::vector<livro::BookPeriodRow>&, bool) { ++recorded; });
        },
        [&] {
          // Without a recorder the implantation goes to the database instead.
          recorded = 0;
-         TkBookControlStore(db).Write({{1, 1, 6}}, {}, false);
+         livro::BookControlStore(db).Write({{1, 1, 6}}, {}, false);
          return recorded == 1;
        }},
   };

@@ -18,8 +18,8 @@ using livro_test::EstablishmentRow;
 using livro_test::TraceLine;
 
 template <class T>
-std::unique_ptr<TkDMClassOverride> RealProvider() {
-  return std::make_unique<TkDMClassOverride>(
+std::unique_ptr<livro::DMClassOverride> RealProvider() {
+  return std::make_unique<livro::DMClassOverride>(
       T::kClassName, [] { return std::unique_ptr<TkDataModule>(std::make_unique<T>()); });
 }
 
@@ -45,7 +45,7 @@ struct SampleBookRun {
     trace = harness.Trace();
   }
   livro_test::ReportHarness harness;
-  std::vector<std::unique_ptr<TkDMClassOverride>> real;
+  std::vector<std::unique_ptr<livro::DMClassOverride>> real;
   std::vector<TraceLine> trace;
 };
 

@@ -17,10 +17,10 @@ using books_test::BookDatabase;
 
 namespace {
 
-class PageCollector : public TkPageSink {
+class PageCollector : public livro::PageSink {
  public:
-  void AddPage(const TkPage& page) override { pages.push_back(page); }
-  std::vector<TkPage> pages;
+  void AddPage(const livro::Page& page) override { pages.push_back(page); }
+  std::vector<livro::Page> pages;
 };
 
 struct EngineCase {
@@ -67,11 +67,11 @@ TEST_P(TermsThroughTheEngine, PrintsOneWholePageWithEveryParameterInTheTrace) {
   report->Execute([&] { report->RepInterno(term); });
 
   ASSERT_EQ(pages.pages.size(), 1u);
-  const TkPage& page = pages.pages.front();
+  const livro::Page& page = pages.pages.front();
   EXPECT_EQ(page.Width, term.Layout().PageWidth);
   EXPECT_EQ(page.Height, term.Layout().PageHeight);
   bool hasTitle = false;
-  for (const TkPageText& text : page.Texts) {
+  for (const livro::PageText& text : page.Texts) {
     hasTitle = hasTitle || text.Text == "TERMO DE ABERTURA";
     EXPECT_LE(text.Y + text.Height, page.Height - term.Layout().MarginBottom) << text.Text;
     EXPECT_LE(text.X + text.Width, page.Width - term.Layout().MarginRight) << text.Text;

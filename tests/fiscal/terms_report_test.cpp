@@ -20,7 +20,7 @@ using books_test::BookDatabase;
 namespace {
 
 /// Records the sections printed and the derived texts at the moment of printing.
-class RecordingPrinter : public TkSubReportPrinter {
+class RecordingPrinter : public livro::SubReportPrinter {
  public:
   explicit RecordingPrinter(TkDMReport& report) : report_(report) {}
   void PrintSection(int section) override {
@@ -87,11 +87,11 @@ class TermsReportTest : public ::testing::Test {
 TEST_F(TermsReportTest, IsRegisteredUnderBothNamesWithItsLayoutAndTwelveParameters) {
   struct Case {
     const char* Name;
-    TkLayoutMode Mode;
+    livro::LayoutMode Mode;
     double Width, Height;
   };
-  for (const Case& c : {Case{"kFisRRTermoAbertEncerGrafico", TkLayoutMode::Graphic, 842, 595},
-                        Case{"kFisRRTermoAbertEncer", TkLayoutMode::Text, 144, 66}}) {
+  for (const Case& c : {Case{"kFisRRTermoAbertEncerGrafico", livro::LayoutMode::Graphic, 842, 595},
+                        Case{"kFisRRTermoAbertEncer", livro::LayoutMode::Text, 144, 66}}) {
     auto term = Create(c.Name);
     EXPECT_EQ(term->Layout().Mode, c.Mode) << c.Name;
     EXPECT_EQ(term->Layout().PageWidth, c.Width) << c.Name;
@@ -223,13 +223,15 @@ TEST_F(TermsReportTest, BadParametersAndUnknownRecordsRaiseAClearMessage) {
 }
 
 TEST(TextoTermo, CountsTheSheets) {
-  EXPECT_EQ(TextoTermo(TkTipoTermo::ttAbertura, "Livro X número 1", 1, "01/01/2020", "31/01/2020"),
-            "Este livro contém 1 folha numerada eletronicamente, de número 0001, e servirá de "
-            "Livro X número 1 do estabelecimento abaixo identificado, no período de 01/01/2020 a "
-            "31/01/2020.");
-  EXPECT_EQ(TextoTermo(TkTipoTermo::ttAbertura, "Livro X número 0", 0, "01/01/2020", "31/01/2020"),
-            "Este livro servirá de Livro X número 0 do estabelecimento abaixo identificado, no "
-            "período de 01/01/2020 a 31/01/2020.");
+  EXPECT_EQ(
+      TextoTermo(livro::TipoTermo::ttAbertura, "Livro X número 1", 1, "01/01/2020", "31/01/2020"),
+      "Este livro contém 1 folha numerada eletronicamente, de número 0001, e servirá de "
+      "Livro X número 1 do estabelecimento abaixo identificado, no período de 01/01/2020 a "
+      "31/01/2020.");
+  EXPECT_EQ(
+      TextoTermo(livro::TipoTermo::ttAbertura, "Livro X número 0", 0, "01/01/2020", "31/01/2020"),
+      "Este livro servirá de Livro X número 0 do estabelecimento abaixo identificado, no "
+      "período de 01/01/2020 a 31/01/2020.");
 }
 
 TEST(LocalDataTermo, WritesTheDateInWords) {

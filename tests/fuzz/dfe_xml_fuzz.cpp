@@ -22,13 +22,14 @@ INSERT INTO ESTAB (CODIGOEMPRESA, CODIGOESTAB, NOMEESTAB, TIPOINSCR, INSCRFEDERA
 
 struct Fixture {
   Fixture()
-      : db(TkDatabase::OpenMemory()), tables(TkEfdReferenceTables::Load(LIVRO_SOURCE_DIR "/data")) {
+      : db(livro::Database::OpenMemory()),
+        tables(livro::EfdReferenceTables::Load(LIVRO_SOURCE_DIR "/data")) {
     std::ifstream in(LIVRO_SOURCE_DIR "/host/fiscal/schema.sql");
     db.ExecScript(std::string(std::istreambuf_iterator<char>(in), {}));
     db.ExecScript(kEstablishments);
   }
-  TkDatabase db;
-  TkEfdReferenceTables tables;
+  livro::Database db;
+  livro::EfdReferenceTables tables;
 };
 
 }  // namespace
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Fixture fixture;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   try {
-    TkDatabaseTransaction transaction(fixture.db);
+    livro::DatabaseTransaction transaction(fixture.db);
     livro::dfe::ImportMessages messages;
     livro::dfe::XmlImporter importer(fixture.db, fixture.tables, {}, messages);
     importer.ImportXml("fuzz.xml", bytes);

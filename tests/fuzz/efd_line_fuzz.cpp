@@ -21,8 +21,8 @@ namespace {
 
 struct Fixture {
   Fixture()
-      : db(TkDatabase::OpenMemory()),
-        tables(TkEfdReferenceTables::Load(LIVRO_SOURCE_DIR "/data")),
+      : db(livro::Database::OpenMemory()),
+        tables(livro::EfdReferenceTables::Load(LIVRO_SOURCE_DIR "/data")),
         path("/tmp/efd-fuzz-" + std::to_string(getpid()) + ".txt") {
     std::ifstream in(LIVRO_SOURCE_DIR "/host/fiscal/schema.sql");
     db.ExecScript(std::string(std::istreambuf_iterator<char>(in), {}));
@@ -30,8 +30,8 @@ struct Fixture {
   Fixture(const Fixture&) = delete;
   Fixture& operator=(const Fixture&) = delete;
   ~Fixture() { std::remove(path.c_str()); }
-  TkDatabase db;
-  TkEfdReferenceTables tables;
+  livro::Database db;
+  livro::EfdReferenceTables tables;
   std::string path;
 };
 
@@ -54,7 +54,7 @@ void ParseFields(const std::string& bytes) {
     text.clear();
     AppendLatin1AsUtf8(bytes, text);
   }
-  TkEfdLine line;
+  livro::EfdLine line;
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t nl = text.find('\n', start);
@@ -83,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   try {
-    TkDatabaseTransaction transaction(fixture.db);
-    TkEfdMessages messages;
-    TkEfdImporter importer(fixture.db, fixture.tables, {}, messages);
+    livro::DatabaseTransaction transaction(fixture.db);
+    livro::EfdMessages messages;
+    livro::EfdImporter importer(fixture.db, fixture.tables, {}, messages);
     importer.ImportFile(fixture.path);
   } catch (const Exception&) {
     // A refused file is reported with a message; anything else escaping is a finding.

@@ -8,7 +8,7 @@
 #include "host/data/dataset_filter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::vector<TkDatasetFilter::FieldInfo> kFields = {
+  static const std::vector<livro::DatasetFilter::FieldInfo> kFields = {
       {"CODIGO", TFieldType::ftInteger},
       {"NOME", TFieldType::ftString},
       {"DATA", TFieldType::ftDate},
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
        TVariant(-0.0), TVariant(std::string("x"))}};
   const std::string text(reinterpret_cast<const char*>(data), size);
   try {
-    const TkDatasetFilter filter = TkDatasetFilter::Compile(text, kFields);
+    const livro::DatasetFilter filter = livro::DatasetFilter::Compile(text, kFields);
     for (const auto& row : kRows) filter.Accepts(row);
   } catch (const Exception&) {
     // A bad filter is refused with a message; anything else escaping is a finding.

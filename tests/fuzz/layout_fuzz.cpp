@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   try {
-    const auto layout = TkpqLayout::LoadJson(text);
+    const auto layout = livro::pqLayout::LoadJson(text);
     layout->FindLabel("pDescrCFOP");
     layout->FindSection(1);
   } catch (const Exception&) {

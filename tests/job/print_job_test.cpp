@@ -53,7 +53,7 @@ const std::map<std::string, std::function<void(PrintJob&)>>& Variations() {
        }},
       {"from", [](PrintJob& j) { j.From = EncodeDate(2020, 3, 4); }},
       {"to", [](PrintJob& j) { j.To = EncodeDate(2021, 2, 28); }},
-      {"layout", [](PrintJob& j) { j.Layout = TkLayoutMode::Text; }},
+      {"layout", [](PrintJob& j) { j.Layout = livro::LayoutMode::Text; }},
       {"state", [](PrintJob& j) { j.State = "SC"; }},
       {"terms", [](PrintJob& j) { j.Terms = true; }},
       {"updateNumbering", [](PrintJob& j) { j.UpdateNumbering = true; }},
@@ -69,15 +69,15 @@ const std::map<std::string, std::function<void(PrintJob&)>>& Variations() {
        }},
       {"output",
        [](PrintJob& j) {
-         j.Output = {"saída/livro.png", TkOutputKind::Png};
+         j.Output = {"saída/livro.png", livro::OutputKind::Png};
        }},
       {"split", [](PrintJob& j) { j.Split = true; }},
       {"attachData", [](PrintJob& j) { j.AttachData = true; }},
       {"encoding",
        [](PrintJob& j) {
-         j.Output = {"livro.txt", TkOutputKind::Text};
-         j.Layout = TkLayoutMode::Text;
-         j.Encoding = TkTextEncoding::Cp850;
+         j.Output = {"livro.txt", livro::OutputKind::Text};
+         j.Layout = livro::LayoutMode::Text;
+         j.Encoding = livro::TextCharset::Cp850;
        }},
       {"trace", [](PrintJob& j) { j.Trace = "rastro.jsonl"; }},
       {"dumpPages", [](PrintJob& j) { j.DumpPages = "paginas.jsonl"; }},
@@ -164,8 +164,9 @@ TEST(PrintJobFields, EveryFieldSurvivesEveryWay) {
 
 // The job the web page's choices give: the page names the book by its layout.
 PrintJob AsThePageGivesIt(PrintJob job) {
-  job.Output = job.Layout == TkLayoutMode::Text ? livro::OutputPath{"livro.txt", TkOutputKind::Text}
-                                                : livro::OutputPath{"livro.pdf", TkOutputKind::Pdf};
+  job.Output = job.Layout == livro::LayoutMode::Text
+                   ? livro::OutputPath{"livro.txt", livro::OutputKind::Text}
+                   : livro::OutputPath{"livro.pdf", livro::OutputKind::Pdf};
   return job;
 }
 

@@ -17,9 +17,9 @@
 
 namespace {
 
-TkPageText Text(double x, double y, const std::string& text, const std::string& family = "",
-                int style = 0, double size = 10) {
-  TkPageText t;
+livro::PageText Text(double x, double y, const std::string& text, const std::string& family = "",
+                     int style = 0, double size = 10) {
+  livro::PageText t;
   t.X = x;
   t.Y = y;
   t.Width = 400;
@@ -31,20 +31,20 @@ TkPageText Text(double x, double y, const std::string& text, const std::string& 
   return t;
 }
 
-TkPage GraphicPage() {
-  TkPage page;
-  page.Mode = TkLayoutMode::Graphic;
+livro::Page GraphicPage() {
+  livro::Page page;
+  page.Mode = livro::LayoutMode::Graphic;
   page.Width = 595;
   page.Height = 842;
   return page;
 }
 
 // Writes `pages` to `path` as the program writes a PDF.
-void WritePdf(const std::string& path, const std::vector<TkPage>& pages,
-              const TkOutputOptions& options = {}) {
-  std::unique_ptr<TkOutput> out = CreateOutput(path, TkLayoutMode::Graphic, options);
+void WritePdf(const std::string& path, const std::vector<livro::Page>& pages,
+              const livro::FileOutputOptions& options = {}) {
+  std::unique_ptr<livro::FileOutput> out = CreateOutput(path, livro::LayoutMode::Graphic, options);
   int number = 0;
-  for (TkPage page : pages) {
+  for (livro::Page page : pages) {
     page.Number = ++number;
     out->AddPage(page);
   }
@@ -79,13 +79,13 @@ bool QpdfClean(const std::string& pdf) {
 
 struct PageCase {
   const char* Name;
-  TkPage (*Make)();
+  livro::Page (*Make)();
   const char* RawText;  // pdftotext -raw of the page
   std::vector<std::string> FontsListed;
 };
 
-TkPage FontsAndWeights() {
-  TkPage p = GraphicPage();
+livro::Page FontsAndWeights() {
+  livro::Page p = GraphicPage();
   p.Texts = {Text(40, 40, "Sans normal"),
              Text(40, 60, "Sans negrito", "DejaVu Sans", fsBold),
              Text(40, 80, "Sans itálico", "DejaVu Sans", fsItalic),
@@ -97,29 +97,29 @@ TkPage FontsAndWeights() {
   return p;
 }
 
-TkPage Accents() {
-  TkPage p = GraphicPage();
+livro::Page Accents() {
+  livro::Page p = GraphicPage();
   p.Texts = {Text(40, 40, "APURAÇÃO DO ICMS – Crédito, Débito, São Paulo, Goiânia"),
              Text(40, 60, "ção ÇÃÕÉÍÓÚ àèìòù ñ ü º ª € “aspas”")};
   return p;
 }
 
-TkPage Blanks() {
-  TkPage p = GraphicPage();
+livro::Page Blanks() {
+  livro::Page p = GraphicPage();
   p.Texts = {Text(40, 40, "S A Í D A S"), Text(40, 60, "dois  espaços"), Text(40, 80, "   "),
              Text(40, 100, ""), Text(40, 120, "fim")};
   return p;
 }
 
-TkPage RulesAndFrames() {
-  TkPage p = GraphicPage();
+livro::Page RulesAndFrames() {
+  livro::Page p = GraphicPage();
   for (const auto& [kind, x, y, w, h] :
-       std::vector<std::tuple<TkShapeKind, double, double, double, double>>{
-           {TkShapeKind::HorizontalLine, 50, 100, 400, 0},
-           {TkShapeKind::VerticalLine, 300, 200, 0, 300},
-           {TkShapeKind::Frame, 60, 600, 200, 100},
-           {TkShapeKind::DiagonalLine, 400, 600, 100, 100}}) {
-    TkPageShape s;
+       std::vector<std::tuple<livro::ShapeKind, double, double, double, double>>{
+           {livro::ShapeKind::HorizontalLine, 50, 100, 400, 0},
+           {livro::ShapeKind::VerticalLine, 300, 200, 0, 300},
+           {livro::ShapeKind::Frame, 60, 600, 200, 100},
+           {livro::ShapeKind::DiagonalLine, 400, 600, 100, 100}}) {
+    livro::PageShape s;
     s.Kind = kind;
     s.X = x;
     s.Y = y;
@@ -131,12 +131,12 @@ TkPage RulesAndFrames() {
   return p;
 }
 
-TkPage Empty() {
+livro::Page Empty() {
   return GraphicPage();
 }
 
-TkPage ThousandTexts() {
-  TkPage p = GraphicPage();
+livro::Page ThousandTexts() {
+  livro::Page p = GraphicPage();
   for (int i = 0; i < 1000; ++i) {
     char text[8];
     std::snprintf(text, sizeof text, "t%04d", i + 1);
@@ -228,7 +228,7 @@ TEST(PdfWriterShapes, RulesAndFramesAreDrawnWhereLaidOut) {
 // the sRGB output intent, the ID, every font embedded.
 TEST(PdfWriterArchive, APdfIsPdfA2bAndWithItsDataPdfA3b) {
   ScratchFolder dir;
-  TkOutputOptions options;
+  livro::FileOutputOptions options;
   options.Info = {"Livro — Apuração", "Empresa Ltda", "Período 2020", "livro-icms teste"};
   WritePdf(dir.File("a.pdf"), {Accents(), Empty()}, options);
   options.Pdf.AttachedData = [](int first, int last) {
@@ -266,7 +266,7 @@ TEST(PdfWriterArchive, APdfIsPdfA2bAndWithItsDataPdfA3b) {
 
 TEST(PdfWriterArchive, AMissingColourProfileFailsNamingThePackageAndLeavesNoFile) {
   ScratchFolder dir;
-  TkOutputOptions options;
+  livro::FileOutputOptions options;
   options.Pdf.ColourProfile = dir.File("nao-existe.icc");
   try {
     WritePdf(dir.File("x.pdf"), {Accents()}, options);
@@ -281,13 +281,13 @@ TEST(PdfWriterArchive, AMissingColourProfileFailsNamingThePackageAndLeavesNoFile
 // part), and each part's text still reads through it.
 TEST(PdfWriterJoin, PartsShareOneSubsetPerFace) {
   ScratchFolder dir;
-  TkOutputOptions options;
+  livro::FileOutputOptions options;
   options.Pdf.JoinablePart = true;
   std::vector<std::string> parts;
   const std::vector<std::string> words = {"alfa ÁÉ", "beta çõ", "gama €", "delta ñ"};
   std::string expected;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    TkPage page = GraphicPage();
+    livro::Page page = GraphicPage();
     page.Texts = {Text(40, 40, words[i]), Text(40, 60, "negrito " + std::to_string(i), "", fsBold)};
     parts.push_back(dir.File("part" + std::to_string(i) + ".pdf"));
     WritePdf(parts.back(), {page}, options);

@@ -11,21 +11,21 @@ namespace {
 
 struct LayoutCase {
   const char* file;
-  TkLayoutMode mode;
+  livro::LayoutMode mode;
   double width, height;
 };
 
 const LayoutCase kLayouts[] = {
-    {"livro_grafico.json", TkLayoutMode::Graphic, 842, 595},
-    {"livro_texto.json", TkLayoutMode::Text, 144, 66},
+    {"livro_grafico.json", livro::LayoutMode::Graphic, 842, 595},
+    {"livro_texto.json", livro::LayoutMode::Text, 144, 66},
 };
 
-std::unique_ptr<TkpqLayout> Load(const LayoutCase& c) {
-  return TkpqLayout::LoadFile(std::string(LIVRO_SOURCE_DIR) + "/layouts/" + c.file);
+std::unique_ptr<livro::pqLayout> Load(const LayoutCase& c) {
+  return livro::pqLayout::LoadFile(std::string(LIVRO_SOURCE_DIR) + "/layouts/" + c.file);
 }
 
 // The label of `section` showing report parameter `param`; nullptr when none.
-const TkpqLabel* LabelShowing(const TkpqSection& section, const std::string& param) {
+const TkpqLabel* LabelShowing(const livro::pqSection& section, const std::string& param) {
   for (const auto& label : section.Labels)
     if (label->Param == param) return label.get();
   return nullptr;
@@ -37,16 +37,16 @@ class BookLayout : public testing::TestWithParam<LayoutCase> {
     ASSERT_NO_THROW(layout_ = Load(GetParam()));
     ASSERT_TRUE(layout_);
   }
-  TkpqSection& Section(int number) {
-    TkpqSection* section = layout_->FindSection(number);
+  livro::pqSection& Section(int number) {
+    livro::pqSection* section = layout_->FindSection(number);
     EXPECT_NE(section, nullptr) << "section " << number;
-    static TkpqSection empty;
+    static livro::pqSection empty;
     return section ? *section : empty;
   }
   double BodyWidth() const {
     return layout_->PageWidth - layout_->MarginLeft - layout_->MarginRight;
   }
-  std::unique_ptr<TkpqLayout> layout_;
+  std::unique_ptr<livro::pqLayout> layout_;
 };
 
 TEST_P(BookLayout, HasItsPageAndEverySectionOfTheBook) {
@@ -61,7 +61,7 @@ TEST_P(BookLayout, HasItsPageAndEverySectionOfTheBook) {
 }
 
 TEST_P(BookLayout, ShowsTheParametersOfEachSection) {
-  const bool text = GetParam().mode == TkLayoutMode::Text;
+  const bool text = GetParam().mode == livro::LayoutMode::Text;
   const std::vector<std::pair<int, std::vector<std::string>>> shown = {
       {1,
        {"pNomeEstab", "pInscrFed", "pInscrEstad", "pDataPeriodoIni", "pDataPeriodoFim",
@@ -136,7 +136,7 @@ TEST_P(BookLayout, KeepsEveryItemInsideItsSectionAndThePage) {
   }
   // The module widens etiTexto to 750 units for one column.
   const TkpqLabel* texto = layout_->FindLabel("etiTexto");
-  if (GetParam().mode == TkLayoutMode::Graphic) {
+  if (GetParam().mode == livro::LayoutMode::Graphic) {
     EXPECT_LE(texto->Left + 750, body);
     EXPECT_GE(layout_->FindLabel("etiValor1")->Left, texto->Left + 144)
         << "two columns: the values stand right of the 144 units of text";
@@ -156,7 +156,8 @@ TEST_P(BookLayout, KeepsRoomAtThePageFootForWhatFollowsARoomTest) {
 
 INSTANTIATE_TEST_SUITE_P(Books, BookLayout, testing::ValuesIn(kLayouts),
                          [](const testing::TestParamInfo<LayoutCase>& param) {
-                           return param.param.mode == TkLayoutMode::Graphic ? "Grafico" : "Texto";
+                           return param.param.mode == livro::LayoutMode::Graphic ? "Grafico"
+                                                                                 : "Texto";
                          });
 
 TEST(BookLayoutDescription, IsAboutThirtyFiveCharactersWide) {

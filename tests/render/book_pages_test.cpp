@@ -49,14 +49,14 @@ void PrintSamplePage(TkrwReport& report) {
 
 std::unique_ptr<TkrwReport> BookReport(const char* file) {
   return std::make_unique<TkrwReport>(
-      TkpqLayout::LoadFile(std::string(LIVRO_SOURCE_DIR) + "/layouts/" + file));
+      livro::pqLayout::LoadFile(std::string(LIVRO_SOURCE_DIR) + "/layouts/" + file));
 }
 
 TEST(BookPages, GraphicLayoutToPdfKeepsTheBooksTexts) {
   ScratchFolder dir;
   const std::string path = dir.File("livro.pdf");
   auto report = BookReport("livro_grafico.json");
-  auto out = CreateOutput(path, TkLayoutMode::Graphic);
+  auto out = CreateOutput(path, livro::LayoutMode::Graphic);
   report->SetSink(out.get());
   report->Execute([&] { PrintSamplePage(*report); });
   out->Finish();
@@ -82,7 +82,7 @@ TEST(BookPages, TextLayoutToTextAlignsTheTableColumns) {
   ScratchFolder dir;
   const std::string path = dir.File("livro.txt");
   auto report = BookReport("livro_texto.json");
-  auto out = CreateOutput(path, TkLayoutMode::Text);
+  auto out = CreateOutput(path, livro::LayoutMode::Text);
   report->SetSink(out.get());
   report->Execute([&] { PrintSamplePage(*report); });
   out->Finish();

@@ -9,23 +9,23 @@
 
 namespace {
 
-TkPage SamplePage(TkLayoutMode mode) {
-  if (mode == TkLayoutMode::Text) {
-    TkPage page = TextPage(40, 10);
+livro::Page SamplePage(livro::LayoutMode mode) {
+  if (mode == livro::LayoutMode::Text) {
+    livro::Page page = TextPage(40, 10);
     page.Texts.push_back(Text(0, 0, 40, "LIVRO", 2));
     return page;
   }
-  TkPage page = GraphicPage();
+  livro::Page page = GraphicPage();
   page.Texts.push_back(Text(20, 20, 300, "LIVRO", 2));
-  page.Shapes.push_back(Shape(TkShapeKind::Frame, 20, 40, 802, 100));
+  page.Shapes.push_back(Shape(livro::ShapeKind::Frame, 20, 40, 802, 100));
   return page;
 }
 
 TEST(OutputKind, FollowsTheExtension) {
-  EXPECT_EQ(OutputKindForPath("a/livro.pdf"), TkOutputKind::Pdf);
-  EXPECT_EQ(OutputKindForPath("LIVRO.PDF"), TkOutputKind::Pdf);
-  EXPECT_EQ(OutputKindForPath("p.png"), TkOutputKind::Png);
-  EXPECT_EQ(OutputKindForPath("t.Txt"), TkOutputKind::Text);
+  EXPECT_EQ(OutputKindForPath("a/livro.pdf"), livro::OutputKind::Pdf);
+  EXPECT_EQ(OutputKindForPath("LIVRO.PDF"), livro::OutputKind::Pdf);
+  EXPECT_EQ(OutputKindForPath("p.png"), livro::OutputKind::Png);
+  EXPECT_EQ(OutputKindForPath("t.Txt"), livro::OutputKind::Text);
   for (const char* bad : {"livro", "livro.doc", "dir.pdf/livro", ""}) {
     EXPECT_THROW_MSG(OutputKindForPath(bad), Exception,
                      std::string("Tipo de arquivo de saída desconhecido: '") + bad +
@@ -41,7 +41,7 @@ TEST(OutputKind, NumbersPngPages) {
 
 TEST(CreateOutput, RejectsAGraphicLayoutToText) {
   ScratchFolder dir;
-  EXPECT_THROW_MSG(CreateOutput(dir.File("a.txt"), TkLayoutMode::Graphic), Exception,
+  EXPECT_THROW_MSG(CreateOutput(dir.File("a.txt"), livro::LayoutMode::Graphic), Exception,
                    "A saída em texto ('" + dir.File("a.txt") + "') exige o layout texto");
   EXPECT_TRUE(dir.Entries().empty());
 }
@@ -50,13 +50,13 @@ TEST(CreateOutput, ReportsAFolderThatDoesNotExist) {
   ScratchFolder dir;
   const std::string path = dir.File("nada/livro.pdf");
   EXPECT_THROW_MSG(
-      CreateOutput(path, TkLayoutMode::Graphic), Exception,
+      CreateOutput(path, livro::LayoutMode::Graphic), Exception,
       "Não foi possível criar o arquivo de saída '" + path + "': No such file or directory");
 }
 
 struct KindCase {
   const char* name;
-  TkLayoutMode mode;
+  livro::LayoutMode mode;
   std::vector<std::string> files;  // after Finish of two pages
 };
 
@@ -97,7 +97,7 @@ TEST_P(EveryOutput, RefusesAPageWithoutSizeAndLeavesNothing) {
   {
     auto out = CreateOutput(dir.File(GetParam().name), GetParam().mode);
     out->AddPage(SamplePage(GetParam().mode));
-    TkPage empty = SamplePage(GetParam().mode);
+    livro::Page empty = SamplePage(GetParam().mode);
     empty.Width = 0;
     EXPECT_THROW_MSG(
         out->AddPage(empty), Exception,
@@ -123,10 +123,10 @@ TEST_P(EveryOutput, ReplacesAnEarlierFileOnlyWhenComplete) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EveryOutput,
-    testing::Values(KindCase{"livro.pdf", TkLayoutMode::Graphic, {"livro.pdf"}},
-                    KindCase{"texto.pdf", TkLayoutMode::Text, {"texto.pdf"}},
-                    KindCase{"p.png", TkLayoutMode::Graphic, {"p-001.png", "p-002.png"}},
-                    KindCase{"livro.txt", TkLayoutMode::Text, {"livro.txt"}}),
+    testing::Values(KindCase{"livro.pdf", livro::LayoutMode::Graphic, {"livro.pdf"}},
+                    KindCase{"texto.pdf", livro::LayoutMode::Text, {"texto.pdf"}},
+                    KindCase{"p.png", livro::LayoutMode::Graphic, {"p-001.png", "p-002.png"}},
+                    KindCase{"livro.txt", livro::LayoutMode::Text, {"livro.txt"}}),
     [](const testing::TestParamInfo<KindCase>& param) {
       std::string n = param.param.name;
       for (char& c : n)

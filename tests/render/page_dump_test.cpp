@@ -18,9 +18,9 @@ namespace {
 using json = nlohmann::json;
 
 // Pages received, counted.
-class CountingSink : public TkPageSink {
+class CountingSink : public livro::PageSink {
  public:
-  void AddPage(const TkPage&) override { ++pages; }
+  void AddPage(const livro::Page&) override { ++pages; }
   int pages = 0;
 };
 
@@ -50,10 +50,10 @@ TEST(PageDump, TextsStandWhereThePdfDrawsThem) {
       {"CentradoLargo", 400, 500, 2, 0}, {"Acentuação", 50, 80, 1, fsBold},
   };
   ScratchFolder dir;
-  TkPage page = GraphicPage();
+  livro::Page page = GraphicPage();
   double y = 30;
   for (const Case& c : cases) {
-    TkPageText text = Text(c.x, y, c.width, c.text, c.alignment);
+    livro::PageText text = Text(c.x, y, c.width, c.text, c.alignment);
     text.Height = 12;
     text.Font.Size = 9;
     text.Font.Style = c.style;
@@ -64,7 +64,7 @@ TEST(PageDump, TextsStandWhereThePdfDrawsThem) {
   ASSERT_EQ(dumped["texts"].size(), std::size(cases));
 
   const std::string pdf = dir.File("p.pdf");
-  auto out = CreateOutput(pdf, TkLayoutMode::Graphic);
+  auto out = CreateOutput(pdf, livro::LayoutMode::Graphic);
   out->AddPage(page);
   out->Finish();
   const auto words = WordsOf(pdf);
@@ -91,21 +91,21 @@ TEST(PageDump, TextsStandWhereThePdfDrawsThem) {
 
 TEST(PageDump, ShapesAreTheStrokesOfThePainter) {
   struct Case {
-    TkShapeKind kind;
+    livro::ShapeKind kind;
     double x, y, width, height, lineWidth;
     const char* list;
     std::vector<double> expected;  // x1 y1 x2 y2 width, or x y width height width
   };
   const Case cases[] = {
-      {TkShapeKind::HorizontalLine, 20, 100, 802, 2, 0.5, "rules", {20, 101, 822, 101, 0.5}},
-      {TkShapeKind::VerticalLine, 300, 50, 4, 200, 1, "rules", {302, 50, 302, 250, 1}},
-      {TkShapeKind::DiagonalLine, 10, 10, 30, 40, 0.25, "rules", {10, 10, 40, 50, 0.25}},
-      {TkShapeKind::HorizontalLine, 0, 5, 10, 0, 0, "rules", {0, 5, 10, 5, 0.1}},  // thinnest
-      {TkShapeKind::Frame, 20, 20, 802, 555, 1.5, "rects", {20, 20, 802, 555, 1.5}},
+      {livro::ShapeKind::HorizontalLine, 20, 100, 802, 2, 0.5, "rules", {20, 101, 822, 101, 0.5}},
+      {livro::ShapeKind::VerticalLine, 300, 50, 4, 200, 1, "rules", {302, 50, 302, 250, 1}},
+      {livro::ShapeKind::DiagonalLine, 10, 10, 30, 40, 0.25, "rules", {10, 10, 40, 50, 0.25}},
+      {livro::ShapeKind::HorizontalLine, 0, 5, 10, 0, 0, "rules", {0, 5, 10, 5, 0.1}},  // thinnest
+      {livro::ShapeKind::Frame, 20, 20, 802, 555, 1.5, "rects", {20, 20, 802, 555, 1.5}},
   };
   for (const Case& c : cases) {
-    TkPage page = GraphicPage();
-    TkPageShape shape = Shape(c.kind, c.x, c.y, c.width, c.height);
+    livro::Page page = GraphicPage();
+    livro::PageShape shape = Shape(c.kind, c.x, c.y, c.width, c.height);
     shape.LineWidth = c.lineWidth;
     page.Shapes.push_back(shape);
     const json dumped = json::parse(PageDumpLine(page));
@@ -122,7 +122,7 @@ TEST(PageDump, ShapesAreTheStrokesOfThePainter) {
 }
 
 TEST(PageDump, ALineAPageWithItsLinesAndCleanedCharacters) {
-  TkPage page = GraphicPage();
+  livro::Page page = GraphicPage();
   page.Number = 7;
   page.Label = "Livro 2 – Folha 9";
   page.CompanyCode = 1;
@@ -146,9 +146,9 @@ TEST(PageDump, ALineAPageWithItsLinesAndCleanedCharacters) {
 }
 
 TEST(PageDump, TextPagesGiveTheirGrid) {
-  TkPage page = TextPage(40, 5);
+  livro::Page page = TextPage(40, 5);
   page.Texts.push_back(Text(0, 0, 40, "TÍTULO", 2));
-  page.Shapes.push_back(Shape(TkShapeKind::HorizontalLine, 0, 2, 40, 1));
+  page.Shapes.push_back(Shape(livro::ShapeKind::HorizontalLine, 0, 2, 40, 1));
   const json dumped = json::parse(PageDumpLine(page));
   EXPECT_EQ(dumped["mode"], "text");
   ASSERT_EQ(dumped["texts"].size(), 2u);
@@ -162,7 +162,7 @@ TEST(PageDump, TheFileIsWholeOrAbsent) {
   const std::string path = dir.File("pages.jsonl");
   CountingSink next;
   {
-    TkPageDump dump(path, next);
+    livro::PageDump dump(path, next);
     dump.AddPage(GraphicPage());
     dump.AddPage(GraphicPage());
     EXPECT_EQ(next.pages, 2);
@@ -170,7 +170,7 @@ TEST(PageDump, TheFileIsWholeOrAbsent) {
   }
   EXPECT_TRUE(dir.Entries().empty());  // abandoned: nothing left
   {
-    TkPageDump dump(path, next);
+    livro::PageDump dump(path, next);
     dump.AddPage(GraphicPage());
     dump.AddPage(TextPage(10, 2));
     dump.Finish();
@@ -178,7 +178,7 @@ TEST(PageDump, TheFileIsWholeOrAbsent) {
   const std::string written = ReadFile(path);
   EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"pages.jsonl"});
-  EXPECT_THROW(TkPageDump(dir.File("none/pages.jsonl"), next), Exception);
+  EXPECT_THROW(livro::PageDump(dir.File("none/pages.jsonl"), next), Exception);
 }
 
 }  // namespace

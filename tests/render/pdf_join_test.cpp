@@ -165,7 +165,7 @@ class PdfJoin : public ::testing::TestWithParam<JoinCase> {
 TEST_P(PdfJoin, ShowsThePartsAsOneFile) {
   const JoinCase& c = GetParam();
   const std::string target = folder_.File("livro.pdf");
-  const TkDocumentInfo info{"Livro — Apuração", "Empresa Ltda", "Período 2020", "livro-icms"};
+  const livro::PdfMetadata info{"Livro — Apuração", "Empresa Ltda", "Período 2020", "livro-icms"};
   JoinPdfFiles(WriteParts(c.Parts), target, info);
 
   EXPECT_NE(RunCommand("qpdf --check '" + target + "' 2>&1").find("No syntax or stream encoding"),

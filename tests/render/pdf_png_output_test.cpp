@@ -10,30 +10,30 @@
 
 namespace {
 
-TkPage BookPage(const std::string& title) {
-  TkPage page = GraphicPage();
-  TkPageText heading = Text(20, 20, 802, title, 2);
+livro::Page BookPage(const std::string& title) {
+  livro::Page page = GraphicPage();
+  livro::PageText heading = Text(20, 20, 802, title, 2);
   heading.Font.Size = 12;
   heading.Font.Style = fsBold;
   page.Texts.push_back(heading);
   page.Texts.push_back(Text(20, 60, 100, "1º:"));
-  TkPageText amount = Text(600, 60, 100, "1.234.567,89", 1);
+  livro::PageText amount = Text(600, 60, 100, "1.234.567,89", 1);
   amount.Font.Style = fsItalic | fsUnderline;
   page.Texts.push_back(amount);
-  TkPageText serif = Text(20, 80, 400, "Operações isentas ou não tributadas");
+  livro::PageText serif = Text(20, 80, 400, "Operações isentas ou não tributadas");
   serif.Font.Name = "DejaVu Serif";
   page.Texts.push_back(serif);
-  page.Shapes.push_back(Shape(TkShapeKind::Frame, 20, 50, 802, 40));
-  page.Shapes.push_back(Shape(TkShapeKind::HorizontalLine, 20, 100, 802, 0));
-  page.Shapes.push_back(Shape(TkShapeKind::VerticalLine, 300, 50, 0, 40));
-  page.Shapes.push_back(Shape(TkShapeKind::DiagonalLine, 20, 110, 802, 400));
+  page.Shapes.push_back(Shape(livro::ShapeKind::Frame, 20, 50, 802, 40));
+  page.Shapes.push_back(Shape(livro::ShapeKind::HorizontalLine, 20, 100, 802, 0));
+  page.Shapes.push_back(Shape(livro::ShapeKind::VerticalLine, 300, 50, 0, 40));
+  page.Shapes.push_back(Shape(livro::ShapeKind::DiagonalLine, 20, 110, 802, 400));
   return page;
 }
 
 TEST(PdfOutput, KeepsAccentsAndOrdinalsAndEmbedsTheFonts) {
   ScratchFolder dir;
   const std::string path = dir.File("livro.pdf");
-  auto out = CreateOutput(path, TkLayoutMode::Graphic);
+  auto out = CreateOutput(path, livro::LayoutMode::Graphic);
   out->AddPage(BookPage("S A Í D A S"));
   out->AddPage(BookPage("E N T R A D A S"));
   out->Finish();
@@ -80,12 +80,12 @@ TEST(PdfOutput, DrawsTextsAsWideAsTheEngineMeasuresThem) {
                         {"Observação/itálica", 11, fsItalic}};
   ScratchFolder dir;
   const std::string path = dir.File("larguras.pdf");
-  auto out = CreateOutput(path, TkLayoutMode::Graphic);
-  TkPage page = GraphicPage();
+  auto out = CreateOutput(path, livro::LayoutMode::Graphic);
+  livro::Page page = GraphicPage();
   std::vector<double> widths;
   double y = 40;
   for (const Case& c : cases) {
-    TkPageText text = Text(100, y, 0, c.text, 1);
+    livro::PageText text = Text(100, y, 0, c.text, 1);
     text.Font.Size = c.size;
     text.Font.Style = c.style;
     text.Width = MeasureTextWidth(c.text, text.Font);
@@ -117,11 +117,11 @@ TEST(PdfOutput, DrawsTextsAsWideAsTheEngineMeasuresThem) {
 TEST(PdfOutput, DrawsTextPagesAsTheirGrid) {
   ScratchFolder dir;
   const std::string path = dir.File("texto.pdf");
-  auto out = CreateOutput(path, TkLayoutMode::Text);
-  TkPage page = TextPage(144, 66);
+  auto out = CreateOutput(path, livro::LayoutMode::Text);
+  livro::Page page = TextPage(144, 66);
   page.Texts.push_back(Text(0, 0, 144, "S A Í D A S", 2));
   page.Texts.push_back(Text(0, 2, 10, "1º:"));
-  page.Shapes.push_back(Shape(TkShapeKind::HorizontalLine, 0, 3, 144, 1));
+  page.Shapes.push_back(Shape(livro::ShapeKind::HorizontalLine, 0, 3, 144, 1));
   out->AddPage(page);
   out->Finish();
   const std::string text = RunCommand("pdftotext " + path + " -");
@@ -134,7 +134,7 @@ TEST(PdfOutput, DrawsTextPagesAsTheirGrid) {
 TEST(PdfOutput, WritesAValidDocumentWithoutPages) {
   ScratchFolder dir;
   const std::string path = dir.File("vazio.pdf");
-  auto out = CreateOutput(path, TkLayoutMode::Graphic);
+  auto out = CreateOutput(path, livro::LayoutMode::Graphic);
   out->Finish();
   EXPECT_EQ(ReadFile(path).rfind("%PDF-", 0), 0u);
 }
@@ -152,9 +152,9 @@ std::pair<int, int> PngSize(const std::string& data) {
 
 TEST(PngOutput, WritesOneNumberedImagePerPage) {
   ScratchFolder dir;
-  TkOutputOptions options;
+  livro::FileOutputOptions options;
   options.PngResolution = 72;
-  auto out = CreateOutput(dir.File("previa.png"), TkLayoutMode::Graphic, options);
+  auto out = CreateOutput(dir.File("previa.png"), livro::LayoutMode::Graphic, options);
   for (int i = 0; i < 3; ++i) out->AddPage(BookPage("S A Í D A S"));
   out->Finish();
   EXPECT_EQ(dir.Entries(),
@@ -167,9 +167,9 @@ TEST(PngOutput, WritesOneNumberedImagePerPage) {
 
 TEST(PngOutput, RejectsAnAbsurdResolution) {
   ScratchFolder dir;
-  TkOutputOptions options;
+  livro::FileOutputOptions options;
   options.PngResolution = 0;
-  EXPECT_THROW(CreateOutput(dir.File("x.png"), TkLayoutMode::Graphic, options), Exception);
+  EXPECT_THROW(CreateOutput(dir.File("x.png"), livro::LayoutMode::Graphic, options), Exception);
 }
 
 }  // namespace

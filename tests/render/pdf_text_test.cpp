@@ -13,17 +13,17 @@
 namespace {
 
 // Keeps a copy of each page it forwards.
-class RecordingSink : public TkPageSink {
+class RecordingSink : public livro::PageSink {
  public:
-  explicit RecordingSink(TkPageSink& out) : out_(out) {}
-  void AddPage(const TkPage& page) override {
+  explicit RecordingSink(livro::PageSink& out) : out_(out) {}
+  void AddPage(const livro::Page& page) override {
     pages.push_back(page);
     out_.AddPage(page);
   }
-  std::vector<TkPage> pages;
+  std::vector<livro::Page> pages;
 
  private:
-  TkPageSink& out_;
+  livro::PageSink& out_;
 };
 
 // The characters of a UTF-8 text other than blanks and line breaks, counted.
@@ -56,7 +56,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 std::unique_ptr<TkrwReport> Report(const char* file) {
   return std::make_unique<TkrwReport>(
-      TkpqLayout::LoadFile(std::string(LIVRO_SOURCE_DIR) + "/layouts/" + file));
+      livro::pqLayout::LoadFile(std::string(LIVRO_SOURCE_DIR) + "/layouts/" + file));
 }
 
 // Two pages of the book's table: headers, rows whose amounts change, totals, a due date.
@@ -105,7 +105,7 @@ void PrintBookPages(TkrwReport& report) {
 TEST(PdfText, EachPageGivesBackItsTextsWithTheirAccents) {
   ScratchFolder dir;
   const std::string path = dir.File("livro.pdf");
-  auto out = CreateOutput(path, TkLayoutMode::Graphic);
+  auto out = CreateOutput(path, livro::LayoutMode::Graphic);
   RecordingSink sink(*out);
   auto book = Report("livro_grafico.json");
   book->SetSink(&sink);
@@ -122,8 +122,8 @@ TEST(PdfText, EachPageGivesBackItsTextsWithTheirAccents) {
     terms->RepPrintSection(3);
   });
   // A label drawn underlined, over two lines.
-  TkPage extra = GraphicPage();
-  TkPageText underlined = Text(40, 40, 300, "Saídas e prestações\nApuração  do  ICMS");
+  livro::Page extra = GraphicPage();
+  livro::PageText underlined = Text(40, 40, 300, "Saídas e prestações\nApuração  do  ICMS");
   underlined.Font.Style = fsUnderline | fsBold;
   extra.Texts.push_back(underlined);
   sink.AddPage(extra);
@@ -134,7 +134,7 @@ TEST(PdfText, EachPageGivesBackItsTextsWithTheirAccents) {
   ASSERT_EQ(pdfPages.size(), sink.pages.size() + 1);  // the text ends with a form feed
   for (std::size_t i = 0; i < sink.pages.size(); ++i) {
     std::string pageText;
-    for (const TkPageText& text : sink.pages[i].Texts) {
+    for (const livro::PageText& text : sink.pages[i].Texts) {
       pageText += text.Text + "\n";
       for (const std::string& line : Split(text.Text, '\n')) {
         EXPECT_NE(pdfPages[i].find(Trimmed(line)), std::string::npos)

@@ -60,29 +60,30 @@ inline std::string RunCommand(const std::string& command) {
   return out;
 }
 
-inline TkPageText Text(double x, double y, double width, const std::string& text,
-                       int alignment = 0) {
-  TkPageText t;
+inline livro::PageText Text(double x, double y, double width, const std::string& text,
+                            int alignment = 0) {
+  livro::PageText t;
   t.X = x, t.Y = y, t.Width = width, t.Height = 1, t.Text = text, t.Alignment = alignment;
   return t;
 }
 
-inline TkPageShape Shape(TkShapeKind kind, double x, double y, double width, double height) {
-  TkPageShape s;
+inline livro::PageShape Shape(livro::ShapeKind kind, double x, double y, double width,
+                              double height) {
+  livro::PageShape s;
   s.Kind = kind, s.X = x, s.Y = y, s.Width = width, s.Height = height;
   return s;
 }
 
-inline TkPage TextPage(int columns, int lines) {
-  TkPage page;
-  page.Mode = TkLayoutMode::Text;
+inline livro::Page TextPage(int columns, int lines) {
+  livro::Page page;
+  page.Mode = livro::LayoutMode::Text;
   page.Width = columns, page.Height = lines;
   return page;
 }
 
-inline TkPage GraphicPage() {
-  TkPage page;
-  page.Mode = TkLayoutMode::Graphic;
+inline livro::Page GraphicPage() {
+  livro::Page page;
+  page.Mode = livro::LayoutMode::Graphic;
   page.Width = 842, page.Height = 595;
   return page;
 }

@@ -9,17 +9,17 @@
 
 namespace {
 
-TkPage PageOf(int company, int establishment, const std::string& text) {
-  TkPage page = TextPage(40, 10);
+livro::Page PageOf(int company, int establishment, const std::string& text) {
+  livro::Page page = TextPage(40, 10);
   page.Texts.push_back(Text(0, 0, 40, text, 0));
   page.CompanyCode = company;
   page.EstablishmentCode = establishment;
   return page;
 }
 
-std::unique_ptr<TkSplitOutput> SplitTo(const std::string& path) {
-  return std::make_unique<TkSplitOutput>([path](int company, int establishment) {
-    return CreateOutput(SplitFileName(path, company, establishment), TkLayoutMode::Text);
+std::unique_ptr<livro::SplitOutput> SplitTo(const std::string& path) {
+  return std::make_unique<livro::SplitOutput>([path](int company, int establishment) {
+    return CreateOutput(SplitFileName(path, company, establishment), livro::LayoutMode::Text);
   });
 }
 

@@ -20,14 +20,14 @@ Expected Fails(const std::string& message) {
 }
 
 // The output of `pages` in `encoding`: the file's bytes, or the message of the error raised.
-Expected Written(const std::vector<TkPage>& pages, TkTextEncoding encoding) {
+Expected Written(const std::vector<livro::Page>& pages, livro::TextCharset encoding) {
   ScratchFolder dir;
-  TkOutputOptions options;
+  livro::FileOutputOptions options;
   options.TextEncoding = encoding;
   const std::string path = dir.File("livro.txt");
-  auto out = CreateOutput(path, TkLayoutMode::Text, options);
+  auto out = CreateOutput(path, livro::LayoutMode::Text, options);
   try {
-    for (const TkPage& page : pages) out->AddPage(page);
+    for (const livro::Page& page : pages) out->AddPage(page);
   } catch (const Exception& e) {
     return {"", e.Message()};
   }
@@ -35,15 +35,15 @@ Expected Written(const std::vector<TkPage>& pages, TkTextEncoding encoding) {
   return {ReadFile(path), ""};
 }
 
-TkPage PageOf(int columns, int lines, std::vector<TkPageText> texts,
-              std::vector<TkPageShape> shapes = {}) {
-  TkPage page = TextPage(columns, lines);
+livro::Page PageOf(int columns, int lines, std::vector<livro::PageText> texts,
+                   std::vector<livro::PageShape> shapes = {}) {
+  livro::Page page = TextPage(columns, lines);
   page.Texts = std::move(texts);
   page.Shapes = std::move(shapes);
   return page;
 }
 
-TkPageText Boxed(TkPageText text, double height) {
+livro::PageText Boxed(livro::PageText text, double height) {
   text.Height = height;
   return text;
 }
@@ -51,7 +51,7 @@ TkPageText Boxed(TkPageText text, double height) {
 TEST(TextOutputBytes, TrickyPagesInEachCodePage) {
   struct Case {
     const char* name;
-    TkPage page;
+    livro::Page page;
     Expected utf8, cp850, latin1;
   };
   const std::string ascii1 = "abcdeXYhij\n01a  b6789\n\f";
@@ -86,9 +86,10 @@ TEST(TextOutputBytes, TrickyPagesInEachCodePage) {
        {blanks, ""}},
       {"rules, their crossings, a diagonal and texts over them",
        PageOf(9, 6, {Text(1, 1, 2, "ab"), Text(5, 2, 3, "CD", 1)},
-              {Shape(TkShapeKind::Frame, 0, 0, 9, 4), Shape(TkShapeKind::VerticalLine, 3, 0, 1, 4),
-               Shape(TkShapeKind::HorizontalLine, 3, 1, 6, 1),
-               Shape(TkShapeKind::DiagonalLine, 4, 2, 1, 2)}),
+              {Shape(livro::ShapeKind::Frame, 0, 0, 9, 4),
+               Shape(livro::ShapeKind::VerticalLine, 3, 0, 1, 4),
+               Shape(livro::ShapeKind::HorizontalLine, 3, 1, 6, 1),
+               Shape(livro::ShapeKind::DiagonalLine, 4, 2, 1, 2)}),
        {rules, ""},
        {rules, ""},
        {rules, ""}},
@@ -129,9 +130,9 @@ TEST(TextOutputBytes, TrickyPagesInEachCodePage) {
        Fails("O caractere \"\xEF\xBF\xBD\" (U+FFFD) não existe na codificação iso-8859-1.")},
   };
   for (const Case& c : cases) {
-    for (const auto& [encoding, expected] :
-         {std::pair{TkTextEncoding::Utf8, c.utf8}, std::pair{TkTextEncoding::Cp850, c.cp850},
-          std::pair{TkTextEncoding::Latin1, c.latin1}}) {
+    for (const auto& [encoding, expected] : {std::pair{livro::TextCharset::Utf8, c.utf8},
+                                             std::pair{livro::TextCharset::Cp850, c.cp850},
+                                             std::pair{livro::TextCharset::Latin1, c.latin1}}) {
       const Expected written = Written({c.page}, encoding);
       EXPECT_EQ(written.Bytes, expected.Bytes) << c.name << " in " << TextEncodingName(encoding);
       EXPECT_EQ(written.Error, expected.Error) << c.name << " in " << TextEncodingName(encoding);
@@ -140,12 +141,12 @@ TEST(TextOutputBytes, TrickyPagesInEachCodePage) {
 }
 
 TEST(TextOutputBytes, EachPageDrawnOnAFreshGridWhateverCameBefore) {
-  const TkPage full = PageOf(8, 3, {Text(0, 0, 8, "12345678"), Text(0, 2, 8, "abcdefgh")},
-                             {Shape(TkShapeKind::VerticalLine, 4, 0, 1, 3)});
-  const TkPage narrow = PageOf(3, 2, {Text(0, 1, 8, "xyz", 1)});
-  const TkPage accented = PageOf(8, 3, {Text(0, 0, 8, "e\xCC\x81")});
-  const TkPage blank = PageOf(8, 3, {});
-  EXPECT_EQ(Written({full, blank, narrow, full, accented, full}, TkTextEncoding::Utf8).Bytes,
+  const livro::Page full = PageOf(8, 3, {Text(0, 0, 8, "12345678"), Text(0, 2, 8, "abcdefgh")},
+                                  {Shape(livro::ShapeKind::VerticalLine, 4, 0, 1, 3)});
+  const livro::Page narrow = PageOf(3, 2, {Text(0, 1, 8, "xyz", 1)});
+  const livro::Page accented = PageOf(8, 3, {Text(0, 0, 8, "e\xCC\x81")});
+  const livro::Page blank = PageOf(8, 3, {});
+  EXPECT_EQ(Written({full, blank, narrow, full, accented, full}, livro::TextCharset::Utf8).Bytes,
             "12345678\n    |\nabcdefgh\n\f"
             "\f"
             "\nxyz\n\f"
@@ -156,10 +157,10 @@ TEST(TextOutputBytes, EachPageDrawnOnAFreshGridWhateverCameBefore) {
 
 TEST(TextOutputBytes, APageThatCannotBeEncodedLeavesNothingOfItInTheFile) {
   ScratchFolder dir;
-  TkOutputOptions options;
-  options.TextEncoding = TkTextEncoding::Latin1;
+  livro::FileOutputOptions options;
+  options.TextEncoding = livro::TextCharset::Latin1;
   const std::string path = dir.File("livro.txt");
-  auto out = CreateOutput(path, TkLayoutMode::Text, options);
+  auto out = CreateOutput(path, livro::LayoutMode::Text, options);
   out->AddPage(PageOf(10, 2, {Text(0, 0, 10, "um")}));
   EXPECT_THROW(out->AddPage(PageOf(10, 2, {Text(0, 0, 10, "dois"), Text(0, 1, 10, "10 €")})),
                Exception);
@@ -170,7 +171,7 @@ TEST(TextOutputBytes, APageThatCannotBeEncodedLeavesNothingOfItInTheFile) {
 
 TEST(TextOutputBytes, ABookOfManyPagesIsWrittenWhole) {
   // Full book pages, some megabytes: written in several blocks.
-  TkPage page = TextPage(136, 66);
+  livro::Page page = TextPage(136, 66);
   std::string expectedPage;
   for (int l = 0; l < 66; ++l) {
     std::string line;
@@ -183,7 +184,8 @@ TEST(TextOutputBytes, ABookOfManyPagesIsWrittenWhole) {
   std::string expected;
   const int pages = 300;
   for (int p = 0; p < pages; ++p) expected += expectedPage;
-  EXPECT_EQ(Written(std::vector<TkPage>(pages, page), TkTextEncoding::Utf8).Bytes, expected);
+  EXPECT_EQ(Written(std::vector<livro::Page>(pages, page), livro::TextCharset::Utf8).Bytes,
+            expected);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 TEST(TextGrid, PlacesTextsAtTheirCellsAlignedInTheirWidth) {
   struct Case {
-    TkPageText text;
+    livro::PageText text;
     std::string line;
   };
   const Case cases[] = {
@@ -31,17 +31,17 @@ TEST(TextGrid, PlacesTextsAtTheirCellsAlignedInTheirWidth) {
       {Text(17, 0, 5, "abcdef", 0), "                 abc"},  // the page edge cuts
   };
   for (const Case& c : cases) {
-    TkPage page = TextPage(20, 1);
+    livro::Page page = TextPage(20, 1);
     page.Texts.push_back(c.text);
     EXPECT_EQ(TextPageLines(page), std::vector<std::string>{c.line}) << c.text.Text;
   }
 }
 
 TEST(TextGrid, DrawsShapesAsRuleCharacters) {
-  TkPage page = TextPage(12, 6);
-  page.Shapes.push_back(Shape(TkShapeKind::Frame, 0, 0, 12, 4));
-  page.Shapes.push_back(Shape(TkShapeKind::VerticalLine, 5, 0, 1, 4));
-  page.Shapes.push_back(Shape(TkShapeKind::HorizontalLine, 0, 5, 6, 1));
+  livro::Page page = TextPage(12, 6);
+  page.Shapes.push_back(Shape(livro::ShapeKind::Frame, 0, 0, 12, 4));
+  page.Shapes.push_back(Shape(livro::ShapeKind::VerticalLine, 5, 0, 1, 4));
+  page.Shapes.push_back(Shape(livro::ShapeKind::HorizontalLine, 0, 5, 6, 1));
   page.Texts.push_back(Text(1, 1, 4, "CFOP"));
   page.Texts.push_back(Text(6, 2, 5, "9,99", 1));
   EXPECT_EQ(Joined(TextPageLines(page)),
@@ -54,8 +54,8 @@ TEST(TextGrid, DrawsShapesAsRuleCharacters) {
 }
 
 TEST(TextGrid, KeepsMultiLineTextsInsideTheirBox) {
-  TkPage page = TextPage(16, 4);
-  TkPageText twoLines = Text(4, 0, 6, "um\ndois\ntrês", 1);
+  livro::Page page = TextPage(16, 4);
+  livro::PageText twoLines = Text(4, 0, 6, "um\ndois\ntrês", 1);
   twoLines.Height = 2;  // the third line joins the second
   page.Texts.push_back(twoLines);
   page.Texts.push_back(Text(0, 2, 16, "a\nb"));  // one line high: "a b"
@@ -64,7 +64,7 @@ TEST(TextGrid, KeepsMultiLineTextsInsideTheirBox) {
 }
 
 TEST(TextGrid, AlignsABoxReachingPastThePageWithinThePage) {
-  TkPage page = TextPage(20, 2);
+  livro::Page page = TextPage(20, 2);
   page.Texts.push_back(Text(1, 0, 750, "abc", 2));
   page.Texts.push_back(Text(1, 1, 750, "xyz", 1));
   EXPECT_EQ(Joined(TextPageLines(page)), "         abc\n                 xyz\n");
@@ -89,10 +89,10 @@ TEST(TextGrid, NeutralisesControlCharactersAndBadBytes) {
 
 TEST(TextGrid, KeepsCharactersOfAnyLengthInTheirCell) {
   const std::string manyMarks = "e\xCC\x81\xCC\x82\xCC\x83\xCC\x84";  // 9 bytes, one cell
-  TkPage page = TextPage(10, 2);
+  livro::Page page = TextPage(10, 2);
   page.Texts.push_back(Text(0, 0, 10, "x" + manyMarks + manyMarks + "y", 1));
   page.Texts.push_back(Text(0, 1, 10, "a" + manyMarks + "b"));
-  page.Shapes.push_back(Shape(TkShapeKind::HorizontalLine, 1, 1, 1, 1));
+  page.Shapes.push_back(Shape(livro::ShapeKind::HorizontalLine, 1, 1, 1, 1));
   EXPECT_EQ(Joined(TextPageLines(page)),
             "      x" + manyMarks + manyMarks + "y\na" + manyMarks + "b\n");
   page.Texts.pop_back();
@@ -102,14 +102,14 @@ TEST(TextGrid, KeepsCharactersOfAnyLengthInTheirCell) {
 TEST(TextOutput, EndsEveryPageWithAFormFeedTheLastOneToo) {
   ScratchFolder dir;
   const std::string path = dir.File("livro.txt");
-  auto out = CreateOutput(path, TkLayoutMode::Text);
-  TkPage first = TextPage(20, 5);
+  auto out = CreateOutput(path, livro::LayoutMode::Text);
+  livro::Page first = TextPage(20, 5);
   first.Texts.push_back(Text(0, 0, 20, "S A Í D A S", 2));
   first.Texts.push_back(Text(0, 2, 3, "1º:"));
   first.Texts.push_back(Text(10, 2, 10, "1.000,00", 1));
-  TkPage second = TextPage(20, 5);
+  livro::Page second = TextPage(20, 5);
   second.Texts.push_back(Text(0, 1, 5, "fim"));
-  TkPage blank = TextPage(20, 5);
+  livro::Page blank = TextPage(20, 5);
   out->AddPage(first);
   out->AddPage(second);
   out->AddPage(blank);
@@ -128,8 +128,8 @@ TEST(TextOutput, EndsEveryPageWithAFormFeedTheLastOneToo) {
 }
 
 // A page with every kind of character the book prints: accents of Portuguese, ordinals, signs.
-TkPage AccentedPage() {
-  TkPage page = TextPage(60, 3);
+livro::Page AccentedPage() {
+  livro::Page page = TextPage(60, 3);
   page.Texts.push_back(Text(0, 0, 60, "OBSERVAÇÕES: Apuração do mês; 1º e 2ª parcelas, nº 5"));
   page.Texts.push_back(Text(0, 1, 60, "ÁÉÍÓÚ áéíóú ÂÊÔ âêô ÃÕ ãõ Çç Üü À à -1.234,56 § °"));
   page.Texts.push_back(
@@ -141,22 +141,22 @@ TEST(TextOutput, SingleByteCodePagesDecodeBackToTheText) {
   ScratchFolder dir;
   const std::string utf8Path = dir.File("utf8.txt");
   {
-    auto out = CreateOutput(utf8Path, TkLayoutMode::Text);
+    auto out = CreateOutput(utf8Path, livro::LayoutMode::Text);
     out->AddPage(AccentedPage());
     out->Finish();
   }
   const std::string utf8 = ReadFile(utf8Path);
   ASSERT_NE(utf8.find("Descrição decomposta"), std::string::npos) << "written composed";
   struct Case {
-    TkTextEncoding encoding;
+    livro::TextCharset encoding;
     const char* iconvName;
   };
   for (const Case& c :
-       {Case{TkTextEncoding::Cp850, "CP850"}, Case{TkTextEncoding::Latin1, "ISO-8859-1"}}) {
+       {Case{livro::TextCharset::Cp850, "CP850"}, Case{livro::TextCharset::Latin1, "ISO-8859-1"}}) {
     const std::string path = dir.File(std::string("x-") + c.iconvName + ".txt");
-    TkOutputOptions options;
+    livro::FileOutputOptions options;
     options.TextEncoding = c.encoding;
-    auto out = CreateOutput(path, TkLayoutMode::Text, options);
+    auto out = CreateOutput(path, livro::LayoutMode::Text, options);
     out->AddPage(AccentedPage());
     out->Finish();
     const std::string bytes = ReadFile(path);
@@ -168,26 +168,26 @@ TEST(TextOutput, SingleByteCodePagesDecodeBackToTheText) {
 
 TEST(TextOutput, ACharacterWithoutAPlaceInTheCodePageIsAnErrorNamingIt) {
   struct Case {
-    TkTextEncoding encoding;
+    livro::TextCharset encoding;
     const char* text;
     const char* message;
   };
   const Case cases[] = {
-      {TkTextEncoding::Latin1, "Total 10 €",
+      {livro::TextCharset::Latin1, "Total 10 €",
        "Saída em texto, página 1: O caractere \"€\" (U+20AC) não existe na codificação "
        "iso-8859-1."},
-      {TkTextEncoding::Cp850, "seta →",
+      {livro::TextCharset::Cp850, "seta →",
        "Saída em texto, página 1: O caractere \"→\" (U+2192) não existe na codificação cp850."},
-      {TkTextEncoding::Cp850, "byte \xFF inválido",
+      {livro::TextCharset::Cp850, "byte \xFF inválido",
        "Saída em texto, página 1: O caractere \"\xEF\xBF\xBD\" (U+FFFD) não existe na "
        "codificação cp850."},
   };
   for (const Case& c : cases) {
     ScratchFolder dir;
-    TkOutputOptions options;
+    livro::FileOutputOptions options;
     options.TextEncoding = c.encoding;
-    auto out = CreateOutput(dir.File("x.txt"), TkLayoutMode::Text, options);
-    TkPage page = TextPage(40, 2);
+    auto out = CreateOutput(dir.File("x.txt"), livro::LayoutMode::Text, options);
+    livro::Page page = TextPage(40, 2);
     page.Texts.push_back(Text(0, 0, 40, c.text));
     try {
       out->AddPage(page);
@@ -201,15 +201,15 @@ TEST(TextOutput, ACharacterWithoutAPlaceInTheCodePageIsAnErrorNamingIt) {
 }
 
 TEST(TextEncodingNames, AreTheOptionsValues) {
-  EXPECT_EQ(TextEncodingByName("utf-8"), TkTextEncoding::Utf8);
-  EXPECT_EQ(TextEncodingByName("CP850"), TkTextEncoding::Cp850);
-  EXPECT_EQ(TextEncodingByName("iso-8859-1"), TkTextEncoding::Latin1);
+  EXPECT_EQ(TextEncodingByName("utf-8"), livro::TextCharset::Utf8);
+  EXPECT_EQ(TextEncodingByName("CP850"), livro::TextCharset::Cp850);
+  EXPECT_EQ(TextEncodingByName("iso-8859-1"), livro::TextCharset::Latin1);
   EXPECT_EQ(TextEncodingByName("latin9"), std::nullopt);
 }
 
 TEST(TextOutput, RefusesGraphicPages) {
   ScratchFolder dir;
-  auto out = CreateOutput(dir.File("x.txt"), TkLayoutMode::Text);
+  auto out = CreateOutput(dir.File("x.txt"), livro::LayoutMode::Text);
   EXPECT_THROW(out->AddPage(GraphicPage()), Exception);
 }
 

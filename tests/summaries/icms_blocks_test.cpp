@@ -227,7 +227,7 @@ TEST_P(LayoutTexto, TheVerticalRuleOfTheFrameIsNeverTouched) {
   BancadaBlocos b(LayoutKind::Text);
   b.SetParcelas({{1, Dt(2020, 2, 20), 10, 1}});
   b.SetDebitos({{5, 10}});
-  TkpqShape& regua = b.Relatorio().ShapeByName("etiLinhaVerticalResumo");
+  livro::pqShape& regua = b.Relatorio().ShapeByName("etiLinhaVerticalResumo");
   regua.Visible = false;
   const auto lines = b.Imprimir(
       [&](LivroBlocos& l) { ImprimirBloco(l, GetParam().icms ? Bloco::Icms : Bloco::Debitos); });
@@ -294,7 +294,7 @@ TEST_P(ReguaGrafica, HiddenWhileTheBlockPrintsAndShownAfter) {
   b.Providers().OnRun(livro_test::kProvObs, [](livro_test::FixtureProvider& p) {
     p.DataSet("kClientDataSet").AppendRecord({"Observação"});
   });
-  TkpqShape& regua = b.Relatorio().ShapeByName("etiLinhaVerticalResumo");
+  livro::pqShape& regua = b.Relatorio().ShapeByName("etiLinhaVerticalResumo");
   b.Relatorio().LabelByName("etiTexto").Alignment = 2;
   std::vector<bool> visivel;
   b.Relatorio().OnAfterSection = [&](TObject* sender, int section) {

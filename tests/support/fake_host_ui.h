@@ -11,7 +11,7 @@
 namespace livro_test {
 
 /// Installs itself as the host UI for its lifetime.
-class FakeHostUI : public TkHostUI {
+class FakeHostUI : public livro::HostUserInterface {
  public:
   struct Dialog {
     std::string Text;

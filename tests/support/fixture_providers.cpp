@@ -188,7 +188,7 @@ FixtureProviders::FixtureProviders() : state_(std::make_shared<FixtureState>()) 
        {kProvFisco, kProvObs, kProvSubstTrib, kProvDifalFCP, kProvICMSRSSimples}) {
     std::shared_ptr<FixtureState> state = state_;
     std::string className = name;
-    overrides_.push_back(std::make_unique<TkDMClassOverride>(
+    overrides_.push_back(std::make_unique<livro::DMClassOverride>(
         className, [state, className]() -> std::unique_ptr<TkDataModule> {
           auto failure = state->createFailures.find(className);
           if (failure != state->createFailures.end()) throw Exception(failure->second);
@@ -238,7 +238,7 @@ namespace {
 class FixtureTerms : public TkDMReport {
  public:
   FixtureTerms(std::string className, std::shared_ptr<FixtureState> state)
-      : TkDMReport(TkpqLayout::LoadJson(kTermsLayout)),
+      : TkDMReport(livro::pqLayout::LoadJson(kTermsLayout)),
         className_(std::move(className)),
         state_(std::move(state)) {
     for (const std::string& p : TermsParamNames()) GetParams().Add(p);
@@ -246,7 +246,7 @@ class FixtureTerms : public TkDMReport {
   }
   ~FixtureTerms() override { --state_->alive; }
 
-  void Print(TkSubReportPrinter& printer) override {
+  void Print(livro::SubReportPrinter& printer) override {
     state_->runs.push_back({className_, Snapshot(GetParams())});
     printer.PrintSection(1);
   }
@@ -263,7 +263,7 @@ FixtureTermsReport::FixtureTermsReport(std::string failMessage)
   for (const char* name : {kTermsGraphic, kTermsText}) {
     std::shared_ptr<FixtureState> state = state_;
     std::string className = name;
-    overrides_.push_back(std::make_unique<TkDMClassOverride>(
+    overrides_.push_back(std::make_unique<livro::DMClassOverride>(
         className, [state, className, failMessage]() -> std::unique_ptr<TkDataModule> {
           state->requested.push_back(className);
           if (!failMessage.empty()) throw Exception(failMessage);

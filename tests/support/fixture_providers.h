@@ -85,7 +85,7 @@ class FixtureProviders {
 
  private:
   std::shared_ptr<FixtureState> state_;
-  std::vector<std::unique_ptr<TkDMClassOverride>> overrides_;
+  std::vector<std::unique_ptr<livro::DMClassOverride>> overrides_;
 };
 
 /// A terms sub-report that prints section 1 of a small layout showing its twelve parameters, or
@@ -107,7 +107,7 @@ class FixtureTermsReport {
 
  private:
   std::shared_ptr<FixtureState> state_;
-  std::vector<std::unique_ptr<TkDMClassOverride>> overrides_;
+  std::vector<std::unique_ptr<livro::DMClassOverride>> overrides_;
 };
 
 /// The twelve parameters of the terms sub-report, in the order the module sets them.

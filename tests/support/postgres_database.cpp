@@ -19,7 +19,7 @@ bool TestClusterRequired() {
 }
 
 void PostgresTestDatabase::Admin(const std::string& sql) {
-  TkDatabase admin = TkDatabase::OpenPostgres(TestClusterConninfo());
+  livro::Database admin = livro::Database::OpenPostgres(TestClusterConninfo());
   admin.ExecScript(sql);
 }
 

@@ -59,7 +59,7 @@ void ReportHarness::Run() {
 
 std::vector<std::string> ReportHarness::Messages(int kind) const {
   std::vector<std::string> out;
-  for (const TkMensagem& m : report_->Mensagens()) {
+  for (const livro::Mensagem& m : report_->Mensagens()) {
     if (static_cast<int>(m.Kind) == kind) out.push_back(m.Text);
   }
   return out;
@@ -67,7 +67,7 @@ std::vector<std::string> ReportHarness::Messages(int kind) const {
 
 std::vector<std::string> ReportHarness::AllMessages() const {
   std::vector<std::string> out;
-  for (const TkMensagem& m : report_->Mensagens()) {
+  for (const livro::Mensagem& m : report_->Mensagens()) {
     out.push_back(std::to_string(static_cast<int>(m.Kind)) + "|" + m.Text);
   }
   return out;
@@ -79,7 +79,7 @@ namespace livro_test {
 
 std::vector<std::string> ReportHarness::MessagesWith(const std::string& part) const {
   std::vector<std::string> out;
-  for (const TkMensagem& m : report_->Mensagens()) {
+  for (const livro::Mensagem& m : report_->Mensagens()) {
     if (m.Text.find(part) != std::string::npos) out.push_back(m.Text);
   }
   return out;

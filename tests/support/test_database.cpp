@@ -40,7 +40,7 @@ std::string SqlDate(TDateTime d) {
   return "'" + DateToISO(d) + "'";
 }
 
-TestDatabase::TestDatabase() : db_(TkDatabase::OpenMemory()) {
+TestDatabase::TestDatabase() : db_(livro::Database::OpenMemory()) {
   db_.ExecScript(ReadSchema());
   kDMSQLDataSet().SetDatabase(&db_);
 }

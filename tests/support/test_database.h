@@ -17,7 +17,7 @@ class TestDatabase {
   TestDatabase(const TestDatabase&) = delete;
   TestDatabase& operator=(const TestDatabase&) = delete;
 
-  TkDatabase& Db() { return db_; }
+  livro::Database& Db() { return db_; }
   /// Runs statements without parameters.
   void Exec(const std::string& sql);
   /// Number of rows of a query's first column as an integer ("select count(*) ...").
@@ -38,7 +38,7 @@ class TestDatabase {
   void CreateOpcaoTable(const std::string& estado);
 
  private:
-  TkDatabase db_;
+  livro::Database db_;
 };
 
 /// Text literal for fixture SQL (single quotes doubled).

@@ -100,7 +100,7 @@ void FillUntilNoRoomFor18(TkrwReport& report) {
 }
 
 std::unique_ptr<TkrwReport> MakeTestReport(LayoutKind kind) {
-  return std::make_unique<TkrwReport>(TkpqLayout::LoadJson(TestLayoutJson(kind)));
+  return std::make_unique<TkrwReport>(livro::pqLayout::LoadJson(TestLayoutJson(kind)));
 }
 
 }  // namespace livro_test

@@ -121,14 +121,14 @@ std::size_t StagingEntries(const fs::path& output) {
 }
 
 long long NumberingRows(const std::string& database) {
-  TkDatabase db = TkDatabase::Open(database);
+  livro::Database db = livro::Database::Open(database);
   const auto rows = StoredRows(db, "select count(*) from CONTROLELIVROPERIODO", {});
   return std::stoll(rows.at(0).at(0).AsString());
 }
 
 /// The establishments ("EMP-EST") with numbering stored from 2020 on.
 std::set<std::string> NumberedIn2020(const std::string& database) {
-  TkDatabase db = TkDatabase::Open(database);
+  livro::Database db = livro::Database::Open(database);
   std::set<std::string> numbered;
   for (const auto& row : StoredRows(db,
                                     "select distinct CODIGOEMPRESA, CODIGOESTAB from "

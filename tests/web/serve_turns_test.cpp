@@ -123,7 +123,7 @@ std::map<std::string, std::string> BooksByEstablishment(const fs::path& folder,
 
 /// The numbering stored, one line a row.
 std::string Numbering(const std::string& database) {
-  TkDatabase db = TkDatabase::Open(database);
+  livro::Database db = livro::Database::Open(database);
   std::string text;
   for (const auto& row : StoredRows(db,
                                     "select CODIGOEMPRESA, CODIGOESTAB, DATAINICIAL, DATAFINAL, "

@@ -1,23 +1,23 @@
 // Severity of each kind of finding and the counts of a report.
 #include "host/fiscal/check/check_finding.h"
 
-TkCheckSeverity SeverityOf(TkCheckKind kind) {
-  return kind < TkCheckKind::CfopWithoutDescription ? TkCheckSeverity::Error
-                                                    : TkCheckSeverity::Warning;
+livro::CheckSeverity SeverityOf(livro::CheckKind kind) {
+  return kind < livro::CheckKind::CfopWithoutDescription ? livro::CheckSeverity::Error
+                                                         : livro::CheckSeverity::Warning;
 }
 
-long long TkCheckReport::Count(TkCheckSeverity severity) const {
+long long livro::CheckReport::Count(livro::CheckSeverity severity) const {
   long long count = 0;
-  for (const TkCheckGroup& group : Groups) {
+  for (const livro::CheckGroup& group : Groups) {
     if (SeverityOf(group.Kind) == severity) count += group.Total;
   }
   return count;
 }
 
-bool TkCheckReport::IsTableMissing(const std::string& table) const {
-  for (const TkCheckGroup& group : Groups) {
-    if (group.Kind != TkCheckKind::MissingTable) continue;
-    for (const TkCheckFinding& finding : group.Listed) {
+bool livro::CheckReport::IsTableMissing(const std::string& table) const {
+  for (const livro::CheckGroup& group : Groups) {
+    if (group.Kind != livro::CheckKind::MissingTable) continue;
+    for (const livro::CheckFinding& finding : group.Listed) {
       if (finding.Table == table) return true;
     }
   }

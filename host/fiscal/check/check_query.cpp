@@ -43,7 +43,7 @@ TSqlExpr ScopeRowsOf(const std::string& table, const TSqlExpr& condition) {
   return rows + TSqlExpr(" WHERE ") + condition;
 }
 
-TSqlExpr CheckQuerySql(const TkCheckContext& c, const TkCheckQuery& query) {
+TSqlExpr CheckQuerySql(const livro::CheckContext& c, const livro::CheckQuery& query) {
   const std::size_t keys = query.Key.size();
   const std::size_t details = static_cast<std::size_t>(query.Details);
   const std::string relation = fmt::format("KIND{}, COLUNA, VALOR, TIPO{}",
@@ -57,24 +57,24 @@ TSqlExpr CheckQuerySql(const TkCheckContext& c, const TkCheckQuery& query) {
              kCheckListedPerKind));
 }
 
-std::vector<TkCheckGroup> RunCheckQuery(TkDatabase& db, const TkCheckContext& c,
-                                        const TkCheckQuery& query) {
+std::vector<livro::CheckGroup> RunCheckQuery(livro::Database& db, const livro::CheckContext& c,
+                                             const livro::CheckQuery& query) {
   const std::size_t keys = query.Key.size();
   const std::size_t details = static_cast<std::size_t>(query.Details);
   std::unique_ptr<TkClientDataSet> rows =
       ExecutarSQL(CheckQuerySql(c, query), {}, true, false, -1, {}, &db, false);
-  std::vector<TkCheckGroup> groups;
+  std::vector<livro::CheckGroup> groups;
   const int columnOfColumn = 1 + static_cast<int>(keys);
   const int columnOfTotal = columnOfColumn + 3 + static_cast<int>(details);
   for (rows->First(); !rows->Eof(); rows->Next()) {
-    const auto kind = static_cast<TkCheckKind>(rows->CurrentValue(0).AsInteger());
+    const auto kind = static_cast<livro::CheckKind>(rows->CurrentValue(0).AsInteger());
     if (groups.empty() || groups.back().Kind != kind) {
-      TkCheckGroup group;
+      livro::CheckGroup group;
       group.Kind = kind;
       group.Total = rows->CurrentValue(columnOfTotal).AsInteger();
       groups.push_back(std::move(group));
     }
-    TkCheckFinding finding;
+    livro::CheckFinding finding;
     finding.Kind = kind;
     finding.Severity = SeverityOf(kind);
     finding.Table = query.Table;

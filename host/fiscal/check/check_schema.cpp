@@ -10,8 +10,8 @@ namespace {
 
 constexpr const char* kSchemaState = "RS";
 
-const std::vector<TkCheckTable>& FixedTables() {
-  static const std::vector<TkCheckTable> tables = {
+const std::vector<livro::CheckTable>& FixedTables() {
+  static const std::vector<livro::CheckTable> tables = {
       {"EMPRESA", {"CODIGOEMPRESA", "NOMEEMPRESA", "NOMERESPONSAVEL"}},
       {"CONTADOR", {"CODIGOCONT", "NOMECONT", "CRC"}},
       {"ESTAB",
@@ -45,9 +45,9 @@ const std::vector<TkCheckTable>& FixedTables() {
   return tables;
 }
 
-TkCheckFinding MissingFinding(TkCheckKind kind, const std::string& table,
-                              const std::string& column) {
-  TkCheckFinding finding;
+livro::CheckFinding MissingFinding(livro::CheckKind kind, const std::string& table,
+                                   const std::string& column) {
+  livro::CheckFinding finding;
   finding.Kind = kind;
   finding.Severity = SeverityOf(kind);
   finding.Table = table;
@@ -61,8 +61,8 @@ std::string RegimeTableName(const std::string& state) {
   return "OPCAOICMS" + state;
 }
 
-std::vector<TkCheckTable> TablesReadByPrint(const std::string& state) {
-  std::vector<TkCheckTable> tables = FixedTables();
+std::vector<livro::CheckTable> TablesReadByPrint(const std::string& state) {
+  std::vector<livro::CheckTable> tables = FixedTables();
   if (!state.empty()) {
     tables.push_back({RegimeTableName(state),
                       {"CODIGOEMPRESA", "CODIGOESTAB", "DATAICMS" + state, "APURAICMS" + state,
@@ -71,7 +71,7 @@ std::vector<TkCheckTable> TablesReadByPrint(const std::string& state) {
   return tables;
 }
 
-bool HasOptionalColumn(TkDatabase& db, const std::string& table, const std::string& column) {
+bool HasOptionalColumn(livro::Database& db, const std::string& table, const std::string& column) {
   const std::string sql = "SELECT COLUMN_NAME FROM (" + CheckSqlColumnsOfTables(db.Backend()) +
                           ") T WHERE T.TABLE_NAME = ? AND T.COLUMN_NAME = ?";
   return !ExecutarSQL(TSqlExpr(sql, {TVariant(table), TVariant(column)}), {}, true, false, -1, {},
@@ -79,8 +79,8 @@ bool HasOptionalColumn(TkDatabase& db, const std::string& table, const std::stri
               ->IsEmpty();
 }
 
-std::vector<TkCheckFinding> FindMissingSchema(TkDatabase& db, const std::string& state,
-                                              std::set<std::string>& incomplete) {
+std::vector<livro::CheckFinding> FindMissingSchema(livro::Database& db, const std::string& state,
+                                                   std::set<std::string>& incomplete) {
   std::unique_ptr<TkClientDataSet> rows =
       ExecutarSQL(CheckSqlColumnsOfTables(db.Backend()), {}, true, false, -1, {}, &db, false);
   std::map<std::string, std::set<std::string>> present;
@@ -91,27 +91,27 @@ std::vector<TkCheckFinding> FindMissingSchema(TkDatabase& db, const std::string&
     if (rows->CurrentValue(2).AsInteger() == 0) unreadable.insert(name);
   }
 
-  std::vector<TkCheckFinding> findings;
-  for (const TkCheckTable& table : TablesReadByPrint(state)) {
+  std::vector<livro::CheckFinding> findings;
+  for (const livro::CheckTable& table : TablesReadByPrint(state)) {
     const auto found = present.find(table.Name);
     if (found == present.end()) {
       const bool otherRegime =
           !state.empty() && state != kSchemaState && table.Name == RegimeTableName(state);
       findings.push_back(MissingFinding(
-          otherRegime ? TkCheckKind::StateWithoutRegimeTable : TkCheckKind::MissingTable,
+          otherRegime ? livro::CheckKind::StateWithoutRegimeTable : livro::CheckKind::MissingTable,
           table.Name, {}));
       if (otherRegime) findings.back().Value = state;
       incomplete.insert(table.Name);
       continue;
     }
     if (unreadable.count(table.Name) != 0) {
-      findings.push_back(MissingFinding(TkCheckKind::TableNotReadable, table.Name, {}));
+      findings.push_back(MissingFinding(livro::CheckKind::TableNotReadable, table.Name, {}));
       incomplete.insert(table.Name);
       continue;
     }
     for (const std::string& column : table.Columns) {
       if (found->second.count(column) != 0) continue;
-      findings.push_back(MissingFinding(TkCheckKind::MissingColumn, table.Name, column));
+      findings.push_back(MissingFinding(livro::CheckKind::MissingColumn, table.Name, column));
       incomplete.insert(table.Name);
     }
   }

@@ -11,7 +11,7 @@ constexpr const char* kFirstDate = "0001-01-01";
 constexpr const char* kLastDate = "9999-12-31";
 constexpr int kTipoImpostoICMS = 1;
 
-TSqlExpr EstablishmentsCte(const TkCheckScope& scope) {
+TSqlExpr EstablishmentsCte(const livro::CheckScope& scope) {
   if (scope.Establishments.empty()) {
     return "SCOPE_ESTAB (CODIGOEMPRESA, CODIGOESTAB) AS "
            "(SELECT CODIGOEMPRESA, CODIGOESTAB FROM ESTAB)";
@@ -27,7 +27,7 @@ TSqlExpr EstablishmentsCte(const TkCheckScope& scope) {
 }
 
 // The ICMS periods of the range (alias P) with valid dates, ending on or after their start.
-TSqlExpr PeriodCondition(const TkCheckContext& c) {
+TSqlExpr PeriodCondition(const livro::CheckContext& c) {
   return TSqlExpr(fmt::format("P.TIPOIMPOSTO = {} AND P.DATAINICIAL >= ? AND P.DATAINICIAL <= ? "
                               "AND {} AND {} AND P.DATAFINAL >= P.DATAINICIAL",
                               kTipoImpostoICMS, CheckSqlIsDate(c.Backend, "P.DATAINICIAL"),
@@ -37,15 +37,15 @@ TSqlExpr PeriodCondition(const TkCheckContext& c) {
 
 }  // namespace
 
-std::string ScopeFromText(const TkCheckScope& scope) {
+std::string ScopeFromText(const livro::CheckScope& scope) {
   return scope.From ? DateToISO(*scope.From) : kFirstDate;
 }
 
-std::string ScopeToText(const TkCheckScope& scope) {
+std::string ScopeToText(const livro::CheckScope& scope) {
   return scope.To ? DateToISO(*scope.To) : kLastDate;
 }
 
-TSqlExpr ScopeCtes(const TkCheckContext& c) {
+TSqlExpr ScopeCtes(const livro::CheckContext& c) {
   // RECURSIVE: some queries step through an index (PostgreSQL needs the word, SQLite allows it).
   return TSqlExpr("WITH RECURSIVE ") + EstablishmentsCte(c.Scope) +
          TSqlExpr(
@@ -55,7 +55,7 @@ TSqlExpr ScopeCtes(const TkCheckContext& c) {
          PeriodCondition(c) + TSqlExpr(")");
 }
 
-TSqlExpr ScopeEntries(const TkCheckContext& c, const std::string& condition) {
+TSqlExpr ScopeEntries(const livro::CheckContext& c, const std::string& condition) {
   // For every establishment, LCTOFIS is read in its own order, and an entry's establishment is
   // looked up only for the entries that meet the condition; for a few, through their index. The
   // period is looked up in PERIODOAPURADOFIS by its key (SCOPE_PERIODO has no index).

@@ -11,8 +11,8 @@
 
 namespace {
 
-bool IsSqlite(TkDbBackend backend) {
-  return backend == TkDbBackend::Sqlite;
+bool IsSqlite(livro::DbBackend backend) {
+  return backend == livro::DbBackend::Sqlite;
 }
 
 std::string Joined(const std::vector<std::string>& columns) {
@@ -30,7 +30,7 @@ constexpr const char* kPgIntegerTypes =
 
 }  // namespace
 
-std::string CheckSqlColumnsOfTables(TkDbBackend backend) {
+std::string CheckSqlColumnsOfTables(livro::DbBackend backend) {
   if (IsSqlite(backend)) {
     return "SELECT UPPER(M.NAME) AS TABLE_NAME, UPPER(C.NAME) AS COLUMN_NAME, 1 AS READABLE "
            "FROM sqlite_master M JOIN pragma_table_info(M.NAME) C "
@@ -48,7 +48,7 @@ std::string CheckSqlColumnsOfTables(TkDbBackend backend) {
          "AND N.NSPNAME = ANY (current_schemas(false))";
 }
 
-std::string CheckSqlIsDate(TkDbBackend backend, const std::string& column) {
+std::string CheckSqlIsDate(livro::DbBackend backend, const std::string& column) {
   if (IsSqlite(backend)) {
     // date() with a modifier normalizes an impossible day ('2021-02-30' becomes '2021-03-02')
     // and gives null for what is not a date; the whole expression is never null.
@@ -71,17 +71,17 @@ std::string CheckSqlIsDate(TkDbBackend backend, const std::string& column) {
       column);
 }
 
-std::string CheckSqlIsNumber(TkDbBackend backend, const std::string& column) {
+std::string CheckSqlIsNumber(livro::DbBackend backend, const std::string& column) {
   if (IsSqlite(backend)) return fmt::format("(typeof({}) IN ('integer', 'real'))", column);
   return fmt::format("({0} IS NOT NULL AND pg_typeof({0}) IN ({1}))", column, kPgNumberTypes);
 }
 
-std::string CheckSqlIsInteger(TkDbBackend backend, const std::string& column) {
+std::string CheckSqlIsInteger(livro::DbBackend backend, const std::string& column) {
   if (IsSqlite(backend)) return fmt::format("(typeof({}) = 'integer')", column);
   return fmt::format("({0} IS NOT NULL AND pg_typeof({0}) IN ({1}))", column, kPgIntegerTypes);
 }
 
-std::string CheckSqlIsCfopCode(TkDbBackend backend, const std::string& column) {
+std::string CheckSqlIsCfopCode(livro::DbBackend backend, const std::string& column) {
   if (IsSqlite(backend)) {
     return fmt::format(
         "(typeof({0}) = 'text' AND CASE length({0}) "
@@ -92,7 +92,7 @@ std::string CheckSqlIsCfopCode(TkDbBackend backend, const std::string& column) {
   return fmt::format("COALESCE(CAST({0} AS TEXT) ~ '^([0-9]{{4}}|[0-9]{{7}})$', FALSE)", column);
 }
 
-std::string CheckSqlStorageType(TkDbBackend backend, const std::string& column) {
+std::string CheckSqlStorageType(livro::DbBackend backend, const std::string& column) {
   if (IsSqlite(backend)) return fmt::format("typeof({})", column);
   return fmt::format(
       "CASE WHEN {0} IS NULL THEN 'null' WHEN pg_typeof({0}) IN ({1}) THEN 'integer' "
@@ -101,12 +101,13 @@ std::string CheckSqlStorageType(TkDbBackend backend, const std::string& column) 
       column, kPgIntegerTypes, kPgNumberTypes);
 }
 
-std::string CheckSqlText(TkDbBackend backend, const std::string& column) {
+std::string CheckSqlText(livro::DbBackend backend, const std::string& column) {
   (void)backend;  // both write a date as yyyy-mm-dd (the connection's DateStyle is ISO)
   return fmt::format("CAST({} AS TEXT)", column);
 }
 
-std::string CheckSqlAmountsSuspect(TkDbBackend backend, const std::vector<std::string>& columns,
+std::string CheckSqlAmountsSuspect(livro::DbBackend backend,
+                                   const std::vector<std::string>& columns,
                                    const std::string& limit) {
   if (IsSqlite(backend)) {
     // The unary + takes away the column's affinity, so that a number is compared as a number
@@ -125,7 +126,7 @@ std::string CheckSqlAmountsSuspect(TkDbBackend backend, const std::vector<std::s
   return fmt::format("(GREATEST({0}) > {1} OR LEAST({0}) < -{1})", list, limit);
 }
 
-std::string CheckSqlRealText(TkDbBackend backend, const std::string& text) {
+std::string CheckSqlRealText(livro::DbBackend backend, const std::string& text) {
   if (IsSqlite(backend) || text.empty()) return text;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
@@ -136,7 +137,7 @@ std::string CheckSqlRealText(TkDbBackend backend, const std::string& text) {
   return written ? std::string(written.get()) : text;
 }
 
-std::string CheckSqlHasInvisible(TkDbBackend backend, const std::string& column) {
+std::string CheckSqlHasInvisible(livro::DbBackend backend, const std::string& column) {
   if (IsSqlite(backend)) {
     // A GLOB class of code point ranges (45 is '-'), built with char() to keep the SQL printable.
     return fmt::format(

@@ -22,9 +22,9 @@ bool IsStateCode(const std::string& state) {
   return std::regex_match(state, code);
 }
 
-TkCheckFinding StateNotRegistered(const std::string& state) {
-  TkCheckFinding finding;
-  finding.Kind = TkCheckKind::StateNotRegistered;
+livro::CheckFinding StateNotRegistered(const std::string& state) {
+  livro::CheckFinding finding;
+  finding.Kind = livro::CheckKind::StateNotRegistered;
   finding.Severity = SeverityOf(finding.Kind);
   finding.Table = "ESTADO";
   finding.Column = "SIGLAESTADO";
@@ -32,7 +32,7 @@ TkCheckFinding StateNotRegistered(const std::string& state) {
   return finding;
 }
 
-bool IsRegistered(TkDatabase& db, const std::string& state) {
+bool IsRegistered(livro::Database& db, const std::string& state) {
   std::unique_ptr<TkClientDataSet> rows =
       ExecutarSQL(TSqlExpr("SELECT COUNT(*) FROM ESTADO WHERE SIGLAESTADO = ?", {state}), {}, true,
                   false, -1, {}, &db, false);
@@ -40,14 +40,14 @@ bool IsRegistered(TkDatabase& db, const std::string& state) {
   return rows->CurrentValue(0).AsInteger() > 0;
 }
 
-bool HasEstablishments(TkDatabase& db) {
+bool HasEstablishments(livro::Database& db) {
   std::unique_ptr<TkClientDataSet> rows = ExecutarSQL(
       "SELECT COUNT(*) FROM (SELECT 1 FROM ESTAB LIMIT 1) E", {}, true, false, -1, {}, &db, false);
   rows->First();
   return rows->CurrentValue(0).AsInteger() > 0;
 }
 
-bool ReadsOnly(const TkCheckQuery& query, const std::set<std::string>& incomplete) {
+bool ReadsOnly(const livro::CheckQuery& query, const std::set<std::string>& incomplete) {
   for (const std::string& table : query.Reads) {
     if (incomplete.count(table) != 0) return false;
   }
@@ -57,46 +57,47 @@ bool ReadsOnly(const TkCheckQuery& query, const std::set<std::string>& incomplet
 // Groups of one kind from several queries: the first listed in query order, totals summed.
 class GroupMerger {
  public:
-  void Add(TkCheckGroup group) {
-    TkCheckGroup& into = groups_[group.Kind];
+  void Add(livro::CheckGroup group) {
+    livro::CheckGroup& into = groups_[group.Kind];
     into.Kind = group.Kind;
     into.Total += group.Total;
-    for (TkCheckFinding& finding : group.Listed) {
+    for (livro::CheckFinding& finding : group.Listed) {
       if (into.Listed.size() < static_cast<std::size_t>(kCheckListedPerKind))
         into.Listed.push_back(std::move(finding));
     }
   }
-  void Add(TkCheckFinding finding) {
-    TkCheckGroup group;
+  void Add(livro::CheckFinding finding) {
+    livro::CheckGroup group;
     group.Kind = finding.Kind;
     group.Total = 1;
     group.Listed.push_back(std::move(finding));
     Add(std::move(group));
   }
-  TkCheckReport Report() && {
-    TkCheckReport report;
+  livro::CheckReport Report() && {
+    livro::CheckReport report;
     for (auto& [kind, group] : groups_) report.Groups.push_back(std::move(group));
     return report;
   }
 
  private:
-  std::map<TkCheckKind, TkCheckGroup> groups_;
+  std::map<livro::CheckKind, livro::CheckGroup> groups_;
 };
 
 }  // namespace
 
-TkCheckReport RunDatabaseCheck(TkDatabase& db, const TkCheckScope& scope, int connections) {
+livro::CheckReport RunDatabaseCheck(livro::Database& db, const livro::CheckScope& scope,
+                                    int connections) {
   GroupMerger merger;
   std::set<std::string> incomplete;
   const bool stateCode = IsStateCode(scope.State);
-  std::vector<TkCheckFinding> schema =
+  std::vector<livro::CheckFinding> schema =
       FindMissingSchema(db, stateCode ? scope.State : std::string(), incomplete);
   // A run without an establishment reads neither the state nor its regime table.
   const bool readsState =
       !scope.Establishments.empty() || incomplete.count("ESTAB") != 0 || HasEstablishments(db);
   if (!stateCode && readsState) merger.Add(StateNotRegistered(scope.State));
-  for (TkCheckFinding& finding : schema) {
-    if (finding.Kind == TkCheckKind::StateWithoutRegimeTable && !readsState) continue;
+  for (livro::CheckFinding& finding : schema) {
+    if (finding.Kind == livro::CheckKind::StateWithoutRegimeTable && !readsState) continue;
     merger.Add(std::move(finding));
   }
   if (stateCode && readsState && incomplete.count("ESTADO") == 0 &&
@@ -107,7 +108,7 @@ TkCheckReport RunDatabaseCheck(TkDatabase& db, const TkCheckScope& scope, int co
     if (incomplete.count(table) != 0) return std::move(merger).Report();
   }
 
-  TkCheckContext context;
+  livro::CheckContext context;
   context.Scope = scope;
   context.Backend = db.Backend();
   context.Incomplete = incomplete;
@@ -115,13 +116,14 @@ TkCheckReport RunDatabaseCheck(TkDatabase& db, const TkCheckScope& scope, int co
   context.LateColumn =
       incomplete.count("LCTOFIS") == 0 && HasOptionalColumn(db, "LCTOFIS", "EXTEMPORANEO");
   const bool withRegime = stateCode && context.Has(RegimeTableName(scope.State));
-  std::vector<TkCheckQuery> queries = ValueQueries(context, withRegime);
-  for (TkCheckQuery& query : RelationQueries(context, withRegime))
+  std::vector<livro::CheckQuery> queries = ValueQueries(context, withRegime);
+  for (livro::CheckQuery& query : RelationQueries(context, withRegime))
     queries.push_back(std::move(query));
   std::erase_if(queries,
-                [&incomplete](const TkCheckQuery& q) { return !ReadsOnly(q, incomplete); });
-  for (std::vector<TkCheckGroup>& groups : RunCheckQueries(db, context, queries, connections)) {
-    for (TkCheckGroup& group : groups) merger.Add(std::move(group));
+                [&incomplete](const livro::CheckQuery& q) { return !ReadsOnly(q, incomplete); });
+  for (std::vector<livro::CheckGroup>& groups :
+       RunCheckQueries(db, context, queries, connections)) {
+    for (livro::CheckGroup& group : groups) merger.Add(std::move(group));
   }
   return std::move(merger).Report();
 }

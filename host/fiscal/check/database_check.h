@@ -10,4 +10,5 @@
 /// them over a table that is missing or lacks a column, run at once on up to `connections`
 /// connections (0: as the machine allows; 1: all on `db`, one after another; see
 /// RunCheckQueries). The report is the same however they run.
-TkCheckReport RunDatabaseCheck(TkDatabase& db, const TkCheckScope& scope, int connections = 0);
+livro::CheckReport RunDatabaseCheck(livro::Database& db, const livro::CheckScope& scope,
+                                    int connections = 0);

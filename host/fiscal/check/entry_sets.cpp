@@ -17,7 +17,7 @@ std::string CheckBlank(const std::string& column) {
   return fmt::format("(TRIM(COALESCE(CAST({} AS TEXT), '')) = '')", column);
 }
 
-std::string CfopOkCte(const TkCheckContext& c) {
+std::string CfopOkCte(const livro::CheckContext& c) {
   return fmt::format(
       ", CFOP_OK AS (SELECT C.CODIGOCFOP FROM CFOP C WHERE {} AND NOT {} AND EXISTS "
       "(SELECT 1 FROM CFOP D WHERE D.CODIGOCFOP = SUBSTR(C.CODIGOCFOP, 1, 4) AND NOT {}))",
@@ -32,7 +32,7 @@ std::string StatesOkCte() {
       CheckBlank("E.NOMEESTADO"));
 }
 
-std::string InvalidEntryDatesCtes(const TkCheckContext& c) {
+std::string InvalidEntryDatesCtes(const livro::CheckContext& c) {
   if (!c.EntryDateIndex) return {};
   // Each establishment's distinct dates, one index step each, in the order the index keeps.
   return fmt::format(
@@ -43,7 +43,7 @@ std::string InvalidEntryDatesCtes(const TkCheckContext& c) {
       "FROM DATAS D WHERE D.DT IS NOT NULL)");
 }
 
-std::string InvalidEntryDates(const TkCheckContext& c) {
+std::string InvalidEntryDates(const livro::CheckContext& c) {
   const std::string isDate = CheckSqlIsDate(c.Backend, "L.DATALCTOFIS");
   if (!c.EntryDateIndex)
     return fmt::format("SELECT L.* FROM {} WHERE NOT {}", kEntriesOfScope, isDate);
@@ -54,8 +54,8 @@ std::string InvalidEntryDates(const TkCheckContext& c) {
       CheckSqlIsDate(c.Backend, "D.DT"), kEntriesOfScope);
 }
 
-bool HasEntryDateIndex(TkDatabase& db) {
-  const bool sqlite = db.Backend() == TkDbBackend::Sqlite;
+bool HasEntryDateIndex(livro::Database& db) {
+  const bool sqlite = db.Backend() == livro::DbBackend::Sqlite;
   // SQLite: the first three columns of each index of LCTOFIS; PostgreSQL: the same from the
   // catalog (attribute numbers of the index's key columns).
   const char* sql =

@@ -12,17 +12,17 @@ std::string CheckBlank(const std::string& column);
 
 /// ", CFOP_OK AS (...)": the codes of CFOP (CODIGOCFOP) an entry may use without a finding: of 4
 /// or 7 digits, with a description, whose four-digit code has a description too.
-std::string CfopOkCte(const TkCheckContext& c);
+std::string CfopOkCte(const livro::CheckContext& c);
 
 /// ", ESTADO_OK AS (...)": the states of ESTADO (SIGLAESTADO) written in capitals without
 /// spaces, with a name.
 std::string StatesOkCte();
 
 /// The expressions InvalidEntryDates reads (each starting with ", "; none may be empty).
-std::string InvalidEntryDatesCtes(const TkCheckContext& c);
+std::string InvalidEntryDatesCtes(const livro::CheckContext& c);
 /// The LCTOFIS rows of the scope's establishments whose date is not a valid date. With an index
 /// on the date, only its distinct dates are tested.
-std::string InvalidEntryDates(const TkCheckContext& c);
+std::string InvalidEntryDates(const livro::CheckContext& c);
 
 /// Whether LCTOFIS has an index that starts with its establishment and date (c.EntryDateIndex).
-bool HasEntryDateIndex(TkDatabase& db);
+bool HasEntryDateIndex(livro::Database& db);

@@ -17,7 +17,7 @@
 namespace {
 
 // The entries are by far the largest table: the queries that read them take longest.
-std::vector<std::size_t> StartOrder(const std::vector<TkCheckQuery>& queries) {
+std::vector<std::size_t> StartOrder(const std::vector<livro::CheckQuery>& queries) {
   std::vector<std::size_t> order(queries.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_partition(order.begin(), order.end(), [&queries](std::size_t i) {
@@ -38,7 +38,7 @@ int ConnectionsFor(int asked, std::size_t queries) {
 
 // What a query gave: its groups or its error; neither when it was not run.
 struct Outcome {
-  std::optional<std::vector<TkCheckGroup>> Groups;
+  std::optional<std::vector<livro::CheckGroup>> Groups;
   std::exception_ptr Error;
 };
 
@@ -46,7 +46,7 @@ struct Outcome {
 // query, and read only after every thread has ended.
 class QueryPool {
  public:
-  QueryPool(const TkCheckContext& c, const std::vector<TkCheckQuery>& queries)
+  QueryPool(const livro::CheckContext& c, const std::vector<livro::CheckQuery>& queries)
       : c_(c),
         queries_(queries),
         order_(StartOrder(queries)),
@@ -54,7 +54,7 @@ class QueryPool {
         firstFailed_(queries.size()) {}
 
   // Runs queries on `db` until none is left. Never raises.
-  void Run(TkDatabase& db) noexcept {
+  void Run(livro::Database& db) noexcept {
     for (;;) {
       const std::size_t taken = next_.fetch_add(1);
       if (taken >= order_.size()) return;
@@ -74,11 +74,12 @@ class QueryPool {
 
   // A thread's work: its own connection, under the caller's activity (which names the errors).
   // A connection that cannot be opened leaves its share to the other threads.
-  void RunOnAnother(const std::function<TkDatabase()>& open, const std::string& activity) noexcept {
+  void RunOnAnother(const std::function<livro::Database()>& open,
+                    const std::string& activity) noexcept {
     try {
-      std::optional<TkDbActivity> doing;
+      std::optional<livro::DbActivity> doing;
       if (!activity.empty()) doing.emplace(activity);
-      TkDatabase db = open();
+      livro::Database db = open();
       UseCheckCache(db);
       Run(db);
     } catch (...) {
@@ -87,8 +88,8 @@ class QueryPool {
 
   // The groups in query order, running on `db` any query no thread ran (none could connect);
   // the first error in query order is raised.
-  std::vector<std::vector<TkCheckGroup>> Results(TkDatabase& db) {
-    std::vector<std::vector<TkCheckGroup>> results;
+  std::vector<std::vector<livro::CheckGroup>> Results(livro::Database& db) {
+    std::vector<std::vector<livro::CheckGroup>> results;
     for (std::size_t i = 0; i < queries_.size(); ++i) {
       Outcome& outcome = outcomes_[i];
       if (outcome.Error) std::rethrow_exception(outcome.Error);
@@ -99,37 +100,38 @@ class QueryPool {
   }
 
  private:
-  const TkCheckContext& c_;
-  const std::vector<TkCheckQuery>& queries_;
+  const livro::CheckContext& c_;
+  const std::vector<livro::CheckQuery>& queries_;
   const std::vector<std::size_t> order_;
   std::vector<Outcome> outcomes_;
   std::atomic<std::size_t> next_{0};
   std::atomic<std::size_t> firstFailed_;
 };
 
-std::vector<std::vector<TkCheckGroup>> RunInOrder(TkDatabase& db, const TkCheckContext& c,
-                                                  const std::vector<TkCheckQuery>& queries) {
-  std::vector<std::vector<TkCheckGroup>> results;
-  for (const TkCheckQuery& query : queries) results.push_back(RunCheckQuery(db, c, query));
+std::vector<std::vector<livro::CheckGroup>> RunInOrder(
+    livro::Database& db, const livro::CheckContext& c,
+    const std::vector<livro::CheckQuery>& queries) {
+  std::vector<std::vector<livro::CheckGroup>> results;
+  for (const livro::CheckQuery& query : queries) results.push_back(RunCheckQuery(db, c, query));
   return results;
 }
 
 }  // namespace
 
-void UseCheckCache(TkDatabase& db) {
-  if (db.Backend() == TkDbBackend::Sqlite) db.ExecScript("PRAGMA cache_size = -1024");
+void UseCheckCache(livro::Database& db) {
+  if (db.Backend() == livro::DbBackend::Sqlite) db.ExecScript("PRAGMA cache_size = -1024");
 }
 
-std::vector<std::vector<TkCheckGroup>> RunCheckQueries(TkDatabase& db, const TkCheckContext& c,
-                                                       const std::vector<TkCheckQuery>& queries,
-                                                       int connections) {
+std::vector<std::vector<livro::CheckGroup>> RunCheckQueries(
+    livro::Database& db, const livro::CheckContext& c,
+    const std::vector<livro::CheckQuery>& queries, int connections) {
   const int count = ConnectionsFor(connections, queries.size());
   if (count <= 1 || db.InTransaction()) return RunInOrder(db, c, queries);
-  const std::function<TkDatabase()> open = db.AnotherConnection();
+  const std::function<livro::Database()> open = db.AnotherConnection();
   if (!open) return RunInOrder(db, c, queries);
 
   QueryPool pool(c, queries);
-  const std::string activity = TkDbActivity::Current();
+  const std::string activity = livro::DbActivity::Current();
   {
     // Declared after the pool: joined before it goes.
     std::vector<std::jthread> threads;

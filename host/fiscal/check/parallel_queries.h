@@ -13,7 +13,7 @@ constexpr int kMaxCheckConnections = 8;
 
 /// Sets the page cache of a connection opened for the check alone: its queries read most pages
 /// once, so a small cache serves them as well and keeps the memory of many connections low.
-void UseCheckCache(TkDatabase& db);
+void UseCheckCache(livro::Database& db);
 
 /// The groups of each query (RunCheckQuery), in the order of `queries`, whatever order they ran
 /// in. With `connections` above 1 (0: as many as the machine has cores, at most
@@ -23,6 +23,6 @@ void UseCheckCache(TkDatabase& db);
 /// memory or temporary) or `db` is inside a transaction (others would not see what it wrote).
 /// Raises the error of the first query, in the order of `queries`, that failed, once every
 /// thread has ended.
-std::vector<std::vector<TkCheckGroup>> RunCheckQueries(TkDatabase& db, const TkCheckContext& c,
-                                                       const std::vector<TkCheckQuery>& queries,
-                                                       int connections);
+std::vector<std::vector<livro::CheckGroup>> RunCheckQueries(
+    livro::Database& db, const livro::CheckContext& c,
+    const std::vector<livro::CheckQuery>& queries, int connections);

@@ -27,7 +27,7 @@ constexpr int kLinhaSaldoCredor = 1304;
 // Two figures differ when they differ in cents.
 constexpr const char* kCentDifference = "0.005";
 
-int K(TkCheckKind kind) {
+int K(livro::CheckKind kind) {
   return static_cast<int>(kind);
 }
 
@@ -41,9 +41,9 @@ std::string Blank(const std::string& column) {
 
 // Entries of establishments missing from ESTAB, of the scope's companies (any company when the
 // scope is every establishment), dated in the range or not dated at all.
-TkCheckQuery EntriesWithoutEstablishment(const TkCheckContext& c) {
-  const TkCheckScope& scope = c.Scope;
-  TkCheckQuery q;
+livro::CheckQuery EntriesWithoutEstablishment(const livro::CheckContext& c) {
+  const livro::CheckScope& scope = c.Scope;
+  livro::CheckQuery q;
   q.Table = "LCTOFIS";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "ID"};
   q.Reads = {"LCTOFIS"};
@@ -59,7 +59,7 @@ TkCheckQuery EntriesWithoutEstablishment(const TkCheckContext& c) {
                                 "WHERE (CAST(? AS INTEGER) = 1 OR L.CODIGOEMPRESA IN "
                                 "(SELECT CODIGOEMPRESA FROM SCOPE_ESTAB)) "
                                 "AND (NOT {} OR (L.DATALCTOFIS >= ? AND L.DATALCTOFIS <= ?))",
-                                K(TkCheckKind::EntryWithoutEstablishment),
+                                K(livro::CheckKind::EntryWithoutEstablishment),
                                 CheckSqlText(c.Backend, "L.CODIGOESTAB"),
                                 CheckSqlStorageType(c.Backend, "L.CODIGOESTAB"),
                                 CheckSqlIsDate(c.Backend, "L.DATALCTOFIS")),
@@ -70,9 +70,9 @@ TkCheckQuery EntriesWithoutEstablishment(const TkCheckContext& c) {
 
 // A period that starts inside an earlier period of the same tax type, when either of the two
 // starts in the range (the book of the earlier one prints the later one's days too).
-TkCheckQuery OverlappingPeriods(const TkCheckContext& c) {
-  const TkCheckScope& scope = c.Scope;
-  TkCheckQuery q;
+livro::CheckQuery OverlappingPeriods(const livro::CheckContext& c) {
+  const livro::CheckScope& scope = c.Scope;
+  livro::CheckQuery q;
   q.Table = "PERIODOAPURADOFIS";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOIMPOSTO", "DATAINICIAL"};
   q.Reads = {"PERIODOAPURADOFIS"};
@@ -87,7 +87,7 @@ TkCheckQuery OverlappingPeriods(const TkCheckContext& c) {
                   "AND A.DATAINICIAL < B.DATAINICIAL AND B.DATAINICIAL <= A.DATAFINAL "
                   "WHERE {} AND {} AND {} AND ((B.DATAINICIAL >= ? AND B.DATAINICIAL <= ?) "
                   "OR (A.DATAINICIAL >= ? AND A.DATAINICIAL <= ?))",
-                  K(TkCheckKind::PeriodsOverlap), CheckSqlText(c.Backend, "B.DATAINICIAL"),
+                  K(livro::CheckKind::PeriodsOverlap), CheckSqlText(c.Backend, "B.DATAINICIAL"),
                   CheckSqlStorageType(c.Backend, "B.DATAINICIAL"),
                   CheckSqlIsDate(c.Backend, "A.DATAINICIAL"),
                   CheckSqlIsDate(c.Backend, "A.DATAFINAL"),
@@ -104,8 +104,8 @@ std::string SheetNotAfter(const std::string& bookA, const std::string& sheetA,
 }
 
 // Stored numbering of a later period on sheets an earlier period of the same book holds.
-TkCheckQuery OverlappingNumbering(const TkCheckContext& c) {
-  TkCheckQuery q;
+livro::CheckQuery OverlappingNumbering(const livro::CheckContext& c) {
+  livro::CheckQuery q;
   q.Table = "CONTROLELIVROPERIODO";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOLIVRO", "DATAINICIAL"};
   q.Reads = {"CONTROLELIVROPERIODO"};
@@ -126,7 +126,7 @@ TkCheckQuery OverlappingNumbering(const TkCheckContext& c) {
       "FROM NUMERACAO B JOIN NUMERACAO A ON A.CODIGOEMPRESA = B.CODIGOEMPRESA "
       "AND A.CODIGOESTAB = B.CODIGOESTAB AND A.TIPOLIVRO = B.TIPOLIVRO "
       "AND A.DATAINICIAL < B.DATAINICIAL WHERE {} AND {}",
-      K(TkCheckKind::NumberingOverlap), SheetNotAfter("B.L1", "B.F1", "A.L2", "A.F2"),
+      K(livro::CheckKind::NumberingOverlap), SheetNotAfter("B.L1", "B.F1", "A.L2", "A.F2"),
       SheetNotAfter("A.L1", "A.F1", "B.L2", "B.F2")));
   return q;
 }
@@ -136,8 +136,8 @@ TkCheckQuery OverlappingNumbering(const TkCheckContext& c) {
 // (the book shows the description of such a code then); detail: how many entries use them.
 // Only the entries whose code is not in CFOP_OK can have such a code: all the entries of a
 // code found are among them.
-TkCheckQuery CfopWithoutDescription(const TkCheckContext& c) {
-  TkCheckQuery q;
+livro::CheckQuery CfopWithoutDescription(const livro::CheckContext& c) {
+  livro::CheckQuery q;
   q.Table = "CFOP";
   q.Key = {"CODIGOCFOP"};
   q.Reads = {"LCTOFIS", "CFOP"};
@@ -157,15 +157,15 @@ TkCheckQuery CfopWithoutDescription(const TkCheckContext& c) {
       "LEFT JOIN CFOP D ON D.CODIGOCFOP = P.CODIGO "
       "WHERE CASE WHEN D.CODIGOCFOP IS NOT NULL THEN {} ELSE NOT EXISTS (SELECT 1 FROM USADOS U "
       "JOIN CFOP C ON C.CODIGOCFOP = U.COMPLETO WHERE U.CODIGO = P.CODIGO AND NOT {}) END",
-      K(TkCheckKind::CfopWithoutDescription), CheckSqlText(c.Backend, "D.DESCRCFOP"),
+      K(livro::CheckKind::CfopWithoutDescription), CheckSqlText(c.Backend, "D.DESCRCFOP"),
       CheckSqlStorageType(c.Backend, "D.DESCRCFOP"), Blank("D.DESCRCFOP"), Blank("C.DESCRCFOP")));
   return q;
 }
 
 // States of the scope's entries without a named row in ESTADO; detail: how many entries. Only
 // the entries whose state is not in ESTADO_OK can have such a state.
-TkCheckQuery StateWithoutName(const TkCheckContext& c) {
-  TkCheckQuery q;
+livro::CheckQuery StateWithoutName(const livro::CheckContext& c) {
+  livro::CheckQuery q;
   q.Table = "ESTADO";
   q.Key = {"SIGLAESTADO"};
   q.Reads = {"LCTOFIS", "ESTADO"};
@@ -180,20 +180,20 @@ TkCheckQuery StateWithoutName(const TkCheckContext& c) {
       TSqlExpr(fmt::format("SELECT {}, U.UF, 'NOMEESTADO', {}, NULL, U.N FROM UFS U "
                            "LEFT JOIN ESTADO E ON E.SIGLAESTADO = U.UF "
                            "WHERE {}",
-                           K(TkCheckKind::StateWithoutName),
+                           K(livro::CheckKind::StateWithoutName),
                            CheckSqlText(c.Backend, "E.NOMEESTADO"), Blank("E.NOMEESTADO")));
   return q;
 }
 
 // Establishments of the scope without a counting row in the regime table; detail: its name.
-TkCheckQuery EstablishmentWithoutRegime(const TkCheckContext& c) {
-  const TkCheckScope& scope = c.Scope;
+livro::CheckQuery EstablishmentWithoutRegime(const livro::CheckContext& c) {
+  const livro::CheckScope& scope = c.Scope;
   const std::string table = RegimeTableName(scope.State);
   const std::string counts = "APURAICMS" + scope.State;
   // Raise for a name that is not an identifier; unquoted, as the schema creates them.
   QuoteIdentifier(table);
   QuoteIdentifier(counts);
-  TkCheckQuery q;
+  livro::CheckQuery q;
   q.Table = "ESTAB";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB"};
   q.Reads = {table};
@@ -203,14 +203,14 @@ TkCheckQuery EstablishmentWithoutRegime(const TkCheckContext& c) {
                            "'{}' FROM SCOPE_ESTAB S WHERE NOT EXISTS (SELECT 1 FROM {} O "
                            "WHERE O.CODIGOEMPRESA = S.CODIGOEMPRESA "
                            "AND O.CODIGOESTAB = S.CODIGOESTAB AND O.{} = '1')",
-                           K(TkCheckKind::EstablishmentWithoutRegime), table, table, counts));
+                           K(livro::CheckKind::EstablishmentWithoutRegime), table, table, counts));
   return q;
 }
 
 // Establishments of the scope without an ICMS period in the range; details: the range.
-TkCheckQuery EstablishmentWithoutPeriod(const TkCheckContext& c) {
-  const TkCheckScope& scope = c.Scope;
-  TkCheckQuery q;
+livro::CheckQuery EstablishmentWithoutPeriod(const livro::CheckContext& c) {
+  const livro::CheckScope& scope = c.Scope;
+  livro::CheckQuery q;
   q.Table = "ESTAB";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB"};
   q.Details = 2;
@@ -221,7 +221,7 @@ TkCheckQuery EstablishmentWithoutPeriod(const TkCheckContext& c) {
                                 "WHERE NOT EXISTS (SELECT 1 FROM SCOPE_PERIODO P "
                                 "WHERE P.CODIGOEMPRESA = S.CODIGOEMPRESA "
                                 "AND P.CODIGOESTAB = S.CODIGOESTAB)",
-                                K(TkCheckKind::EstablishmentWithoutPeriod)),
+                                K(livro::CheckKind::EstablishmentWithoutPeriod)),
                     {from, to});
   return q;
 }
@@ -232,8 +232,8 @@ constexpr const char* kSummaryOfPeriod =
     "AND A.DATAINICIAL >= P.DATAINICIAL AND A.DATAINICIAL <= P.DATAFINAL";
 
 // Periods of the scope without summary lines; detail: the period's end.
-TkCheckQuery PeriodWithoutSummary() {
-  TkCheckQuery q;
+livro::CheckQuery PeriodWithoutSummary() {
+  livro::CheckQuery q;
   q.Table = "PERIODOAPURADOFIS";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL"};
   q.Reads = {"APURACAOICMS"};
@@ -242,7 +242,7 @@ TkCheckQuery PeriodWithoutSummary() {
       TSqlExpr(fmt::format("SELECT {}, P.CODIGOEMPRESA, P.CODIGOESTAB, P.DATAINICIAL, NULL, "
                            "NULL, NULL, P.DATAFINAL FROM SCOPE_PERIODO P WHERE NOT EXISTS "
                            "(SELECT 1 FROM APURACAOICMS A WHERE {})",
-                           K(TkCheckKind::PeriodWithoutSummary), kSummaryOfPeriod));
+                           K(livro::CheckKind::PeriodWithoutSummary), kSummaryOfPeriod));
   return q;
 }
 
@@ -250,8 +250,8 @@ TkCheckQuery PeriodWithoutSummary() {
 // (from the index LCTOFIS_PERIODO alone, which holds the origin and the ICMS). Late exits
 // (EXTEMPORANEO '1', where the column exists) are in the special debits, not in line 1101: their
 // ICMS, found through the partial index of late rows, is taken off.
-TkCheckQuery SummaryAgainstEntries(const TkCheckContext& c) {
-  TkCheckQuery q;
+livro::CheckQuery SummaryAgainstEntries(const livro::CheckContext& c) {
+  livro::CheckQuery q;
   q.Table = "APURACAOICMS";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "CODIGO"};
   q.Reads = {"APURACAOICMS", "LCTOFIS"};
@@ -280,15 +280,15 @@ TkCheckQuery SummaryAgainstEntries(const TkCheckContext& c) {
       "SELECT CASE S.CODIGO WHEN {} THEN {} ELSE {} END, S.CODIGOEMPRESA, S.CODIGOESTAB, "
       "S.DATAINICIAL, S.CODIGO, 'VALOR', CAST(S.VALOR AS TEXT), NULL, S.SOMA FROM SOMAS S "
       "WHERE ABS(S.VALOR - S.SOMA) >= {}",
-      kLinhaSaidas, K(TkCheckKind::ExitsDebitDiffers), K(TkCheckKind::EntriesCreditDiffers),
-      kCentDifference));
+      kLinhaSaidas, K(livro::CheckKind::ExitsDebitDiffers),
+      K(livro::CheckKind::EntriesCreditDiffers), kCentDifference));
   return q;
 }
 
 // The own ICMS to collect of a period against its line 1303 and its special debits (1305);
 // details: the sum of those lines, and the special debits (null when the period has none).
-TkCheckQuery ToCollectAgainstSummary() {
-  TkCheckQuery q;
+livro::CheckQuery ToCollectAgainstSummary() {
+  livro::CheckQuery q;
   q.Table = "ICMSRECOLHER";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL"};
   q.Reads = {"APURACAOICMS", "ICMSRECOLHER"};
@@ -310,15 +310,15 @@ TkCheckQuery ToCollectAgainstSummary() {
       fmt::format("SELECT {}, S.CODIGOEMPRESA, S.CODIGOESTAB, S.DATAINICIAL, 'VALORPROPRIO', "
                   "CAST(S.SOMA AS TEXT), NULL, S.VALOR, S.ESPECIAIS FROM SOMAS S "
                   "WHERE ABS(S.VALOR - S.SOMA) >= {}",
-                  K(TkCheckKind::OwnIcmsToCollectDiffers), kCentDifference));
+                  K(livro::CheckKind::OwnIcmsToCollectDiffers), kCentDifference));
   return q;
 }
 
 // The balance lines of a period against the lines they are made of (the arithmetic of E110):
 // 1301 = max(1104 - 1206, 0), 1303 = max(1301 - 1302, 0), 1304 = max(1302 - (1104 - 1206), 0).
 // Details: the figure the other lines give, and the line's number in the book.
-TkCheckQuery SummaryArithmetic() {
-  TkCheckQuery q;
+livro::CheckQuery SummaryArithmetic() {
+  livro::CheckQuery q;
   q.Table = "APURACAOICMS";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "CODIGO"};
   q.Reads = {"APURACAOICMS"};
@@ -348,14 +348,14 @@ TkCheckQuery SummaryArithmetic() {
       "SELECT {}, E.CODIGOEMPRESA, E.CODIGOESTAB, E.DATAINICIAL, E.CODIGO, 'VALOR', "
       "CAST(E.VALOR AS TEXT), NULL, ROUND(E.ESPERADO, 2) FROM ESPERADAS E "
       "WHERE E.VALOR IS NOT NULL AND E.ESPERADO IS NOT NULL AND ABS(E.VALOR - E.ESPERADO) >= {}",
-      K(TkCheckKind::SummaryArithmeticDiffers), kCentDifference));
+      K(livro::CheckKind::SummaryArithmeticDiffers), kCentDifference));
   return q;
 }
 
 // Establishments whose activity ended before a period of the scope; details: the first such
 // period's start and how many there are.
-TkCheckQuery ActivityEndedBeforePeriod(const TkCheckContext& c) {
-  TkCheckQuery q;
+livro::CheckQuery ActivityEndedBeforePeriod(const livro::CheckContext& c) {
+  livro::CheckQuery q;
   q.Table = "ESTAB";
   q.Key = {"CODIGOEMPRESA", "CODIGOESTAB"};
   q.Details = 2;
@@ -365,24 +365,25 @@ TkCheckQuery ActivityEndedBeforePeriod(const TkCheckContext& c) {
       "ON P.CODIGOEMPRESA = E.CODIGOEMPRESA AND P.CODIGOESTAB = E.CODIGOESTAB "
       "WHERE {} AND P.DATAINICIAL > E.DATAENCERATIV "
       "GROUP BY E.CODIGOEMPRESA, E.CODIGOESTAB, E.DATAENCERATIV",
-      K(TkCheckKind::ActivityEndedBeforePeriod), CheckSqlIsDate(c.Backend, "E.DATAENCERATIV")));
+      K(livro::CheckKind::ActivityEndedBeforePeriod),
+      CheckSqlIsDate(c.Backend, "E.DATAENCERATIV")));
   return q;
 }
 
 }  // namespace
 
-std::vector<TkCheckQuery> RelationQueries(const TkCheckContext& c, bool withRegime) {
-  std::vector<TkCheckQuery> queries = {EntriesWithoutEstablishment(c),
-                                       OverlappingPeriods(c),
-                                       OverlappingNumbering(c),
-                                       CfopWithoutDescription(c),
-                                       StateWithoutName(c),
-                                       EstablishmentWithoutPeriod(c),
-                                       PeriodWithoutSummary(),
-                                       SummaryAgainstEntries(c),
-                                       ToCollectAgainstSummary(),
-                                       SummaryArithmetic(),
-                                       ActivityEndedBeforePeriod(c)};
+std::vector<livro::CheckQuery> RelationQueries(const livro::CheckContext& c, bool withRegime) {
+  std::vector<livro::CheckQuery> queries = {EntriesWithoutEstablishment(c),
+                                            OverlappingPeriods(c),
+                                            OverlappingNumbering(c),
+                                            CfopWithoutDescription(c),
+                                            StateWithoutName(c),
+                                            EstablishmentWithoutPeriod(c),
+                                            PeriodWithoutSummary(),
+                                            SummaryAgainstEntries(c),
+                                            ToCollectAgainstSummary(),
+                                            SummaryArithmetic(),
+                                            ActivityEndedBeforePeriod(c)};
   if (withRegime) queries.push_back(EstablishmentWithoutRegime(c));
   return queries;
 }

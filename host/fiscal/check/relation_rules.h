@@ -7,4 +7,4 @@
 #include "host/fiscal/check/check_query.h"
 
 /// The queries; `withRegime` adds those that read the regime table of the scope's state.
-std::vector<TkCheckQuery> RelationQueries(const TkCheckContext& c, bool withRegime);
+std::vector<livro::CheckQuery> RelationQueries(const livro::CheckContext& c, bool withRegime);

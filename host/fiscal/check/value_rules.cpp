@@ -19,40 +19,40 @@ constexpr int kTipoLivro = livro::kTipoLivroApuracaoIcms;
 
 // A faulty column: `Faulty` holds for the row (bare column names), `Details` are selected with
 // the finding.
-struct TkValueRule {
-  TkCheckKind Kind;
+struct ValueRule {
+  livro::CheckKind Kind;
   std::string Column;
   std::string Faulty;
   std::vector<std::string> Details;
 };
 
-TkValueRule DateRule(const TkCheckContext& c, const std::string& column, bool nullable) {
+ValueRule DateRule(const livro::CheckContext& c, const std::string& column, bool nullable) {
   const std::string faulty = "NOT " + CheckSqlIsDate(c.Backend, column);
-  return {TkCheckKind::InvalidDate,
+  return {livro::CheckKind::InvalidDate,
           column,
           nullable ? fmt::format("({} IS NOT NULL AND {})", column, faulty) : faulty,
           {}};
 }
 
-TkValueRule IntegerRule(const TkCheckContext& c, const std::string& column, bool nullable) {
+ValueRule IntegerRule(const livro::CheckContext& c, const std::string& column, bool nullable) {
   const std::string faulty = "NOT " + CheckSqlIsInteger(c.Backend, column);
-  return {TkCheckKind::CodeNotInteger,
+  return {livro::CheckKind::CodeNotInteger,
           column,
           nullable ? fmt::format("({} IS NOT NULL AND {})", column, faulty) : faulty,
           {}};
 }
 
 // Text in an amount column, and numbers beyond what the book prints (infinities among them).
-std::vector<TkValueRule> AmountRules(const TkCheckContext& c,
-                                     const std::vector<std::string>& columns) {
-  std::vector<TkValueRule> rules;
+std::vector<ValueRule> AmountRules(const livro::CheckContext& c,
+                                   const std::vector<std::string>& columns) {
+  std::vector<ValueRule> rules;
   for (const std::string& column : columns) {
     rules.push_back(
-        {TkCheckKind::AmountNotNumber,
+        {livro::CheckKind::AmountNotNumber,
          column,
          fmt::format("({} IS NOT NULL AND NOT {})", column, CheckSqlIsNumber(c.Backend, column)),
          {}});
-    rules.push_back({TkCheckKind::AmountOutOfRange,
+    rules.push_back({livro::CheckKind::AmountOutOfRange,
                      column,
                      // Not ABS: the smallest integer has no absolute value (an SQL error).
                      fmt::format("({0} AND ({1} > {2} OR {1} < -{2}))",
@@ -64,23 +64,23 @@ std::vector<TkValueRule> AmountRules(const TkCheckContext& c,
 
 // Rows: the rows to check (alias R); with Prefiltered, only rows that may be faulty, so that
 // the rules need not be tested on the others first.
-struct TkTableRules {
+struct TableRules {
   std::string Table;
   std::vector<std::string> Key;
   TSqlExpr Rows;
   bool Prefiltered = false;
-  std::vector<TkValueRule> Rules;
+  std::vector<ValueRule> Rules;
   std::vector<std::string> Reads = {};  // other tables it reads
   TSqlExpr Ctes = {};                   // expressions Rows uses
 };
 
-void Append(std::vector<TkValueRule>& to, const std::vector<TkValueRule>& rules) {
+void Append(std::vector<ValueRule>& to, const std::vector<ValueRule>& rules) {
   to.insert(to.end(), rules.begin(), rules.end());
 }
 
 // Rows of a table keyed by period start: those of the scope's periods, and those whose start is
 // not a date (they could belong to any period).
-TSqlExpr PeriodRows(const TkCheckContext& c, const std::string& table) {
+TSqlExpr PeriodRows(const livro::CheckContext& c, const std::string& table) {
   return ScopeRowsOf(table, TSqlExpr(fmt::format("NOT {} OR EXISTS (SELECT 1 FROM SCOPE_PERIODO P "
                                                  "WHERE P.CODIGOEMPRESA = X.CODIGOEMPRESA "
                                                  "AND P.CODIGOESTAB = X.CODIGOESTAB "
@@ -100,15 +100,15 @@ const std::vector<std::string>& EntryAmounts() {
 // own): the amounts, the origin and code, the date. Each kind of finding comes from one of them
 // alone, so that its findings are listed in the same order as by one query; and each query's
 // rows are all the rows its rules could find: the entries of the scope that may break them.
-TkTableRules EntryRules(TSqlExpr rows) {
+TableRules EntryRules(TSqlExpr rows) {
   return {"LCTOFIS", {"CODIGOEMPRESA", "CODIGOESTAB", "ID"}, std::move(rows), true, {}};
 }
 
 // Amounts that may not be numbers within range.
-TkTableRules EntryAmountRules(const TkCheckContext& c) {
+TableRules EntryAmountRules(const livro::CheckContext& c) {
   std::vector<std::string> amounts;
   for (const std::string& column : EntryAmounts()) amounts.push_back("L." + column);
-  TkTableRules t =
+  TableRules t =
       EntryRules(ScopeEntries(c, CheckSqlAmountsSuspect(c.Backend, amounts, kLargestAmount)));
   t.Rules = AmountRules(c, EntryAmounts());
   return t;
@@ -125,39 +125,42 @@ std::string CfopAgainstOrigin(const std::string& origin, const std::string& code
 }
 
 // A name the book and the terms print, empty or null.
-TkValueRule NameRule(const std::string& column) {
-  return {TkCheckKind::NameMissing,
+ValueRule NameRule(const std::string& column) {
+  return {livro::CheckKind::NameMissing,
           column,
           fmt::format("({0} IS NULL OR TRIM(CAST({0} AS TEXT)) = '')", column),
           {}};
 }
 
 // A stored text the book prints, with invisible or control characters.
-TkValueRule InvisibleRule(const TkCheckContext& c, const std::string& column) {
-  return {TkCheckKind::InvisibleCharacter, column, CheckSqlHasInvisible(c.Backend, column), {}};
+ValueRule InvisibleRule(const livro::CheckContext& c, const std::string& column) {
+  return {
+      livro::CheckKind::InvisibleCharacter, column, CheckSqlHasInvisible(c.Backend, column), {}};
 }
 
 // An origin other than 'A' and 'B', a code that is not one of CFOP's well-formed codes (or,
 // without CFOP, not of 4 or 7 digits).
-TkTableRules EntryCodeRules(const TkCheckContext& c) {
+TableRules EntryCodeRules(const livro::CheckContext& c) {
   const std::string code =
       c.Has("CFOP")
           ? "(L.CODIGOCFOP IS NULL OR L.CODIGOCFOP NOT IN (SELECT CODIGOCFOP FROM CFOP_OK))"
           : "NOT " + CheckSqlIsCfopCode(c.Backend, "L.CODIGOCFOP");
-  TkTableRules t = EntryRules(
+  TableRules t = EntryRules(
       ScopeEntries(c, fmt::format("L.ORIGEM IS NULL OR L.ORIGEM NOT IN ('A', 'B') OR {} OR {}",
                                   code, CfopAgainstOrigin("L.ORIGEM", "L.CODIGOCFOP"))));
   if (c.Has("CFOP")) {
     t.Reads.push_back("CFOP");
     t.Ctes = TSqlExpr(CfopOkCte(c));
   }
-  t.Rules.push_back(
-      {TkCheckKind::InvalidOrigin, "ORIGEM", "(ORIGEM IS NULL OR ORIGEM NOT IN ('A', 'B'))", {}});
-  t.Rules.push_back({TkCheckKind::InvalidCfop,
+  t.Rules.push_back({livro::CheckKind::InvalidOrigin,
+                     "ORIGEM",
+                     "(ORIGEM IS NULL OR ORIGEM NOT IN ('A', 'B'))",
+                     {}});
+  t.Rules.push_back({livro::CheckKind::InvalidCfop,
                      "CODIGOCFOP",
                      "NOT " + CheckSqlIsCfopCode(c.Backend, "CODIGOCFOP"),
                      {}});
-  t.Rules.push_back({TkCheckKind::CfopAgainstOrigin,
+  t.Rules.push_back({livro::CheckKind::CfopAgainstOrigin,
                      "CODIGOCFOP",
                      fmt::format("({} AND {})", CheckSqlIsCfopCode(c.Backend, "CODIGOCFOP"),
                                  CfopAgainstOrigin("ORIGEM", "CODIGOCFOP")),
@@ -167,15 +170,15 @@ TkTableRules EntryCodeRules(const TkCheckContext& c) {
 
 // The entries of the scope's establishments whose date is not a date (they could belong to any
 // period).
-TkTableRules EntryDateRules(const TkCheckContext& c) {
-  TkTableRules t = EntryRules(TSqlExpr(InvalidEntryDates(c)));
+TableRules EntryDateRules(const livro::CheckContext& c) {
+  TableRules t = EntryRules(TSqlExpr(InvalidEntryDates(c)));
   t.Ctes = TSqlExpr(InvalidEntryDatesCtes(c));
   t.Rules.push_back(DateRule(c, "DATALCTOFIS", false));
   return t;
 }
 
-TkTableRules PeriodsRules(const TkCheckContext& c) {
-  TkTableRules t{
+TableRules PeriodsRules(const livro::CheckContext& c) {
+  TableRules t{
       "PERIODOAPURADOFIS",
       {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOIMPOSTO", "DATAINICIAL"},
       ScopeRowsOf("PERIODOAPURADOFIS",
@@ -187,7 +190,7 @@ TkTableRules PeriodsRules(const TkCheckContext& c) {
       {}};
   t.Rules = {DateRule(c, "DATAINICIAL", false), DateRule(c, "DATAFINAL", false),
              IntegerRule(c, "TIPOIMPOSTO", false)};
-  t.Rules.push_back({TkCheckKind::PeriodEndsBeforeStart,
+  t.Rules.push_back({livro::CheckKind::PeriodEndsBeforeStart,
                      "DATAFINAL",
                      fmt::format("({} AND {} AND DATAFINAL < DATAINICIAL)",
                                  CheckSqlIsDate(c.Backend, "DATAINICIAL"),
@@ -196,39 +199,39 @@ TkTableRules PeriodsRules(const TkCheckContext& c) {
   return t;
 }
 
-TkTableRules SummaryRules(const TkCheckContext& c) {
-  TkTableRules t{"APURACAOICMS",
-                 {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "CLASSIF", "CODIGO"},
-                 PeriodRows(c, "APURACAOICMS"),
-                 false,
-                 {DateRule(c, "DATAINICIAL", false), IntegerRule(c, "CLASSIF", false),
-                  IntegerRule(c, "CODIGO", false), InvisibleRule(c, "DESCRICAO")}};
+TableRules SummaryRules(const livro::CheckContext& c) {
+  TableRules t{"APURACAOICMS",
+               {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "CLASSIF", "CODIGO"},
+               PeriodRows(c, "APURACAOICMS"),
+               false,
+               {DateRule(c, "DATAINICIAL", false), IntegerRule(c, "CLASSIF", false),
+                IntegerRule(c, "CODIGO", false), InvisibleRule(c, "DESCRICAO")}};
   Append(t.Rules, AmountRules(c, {"VALOR"}));
   return t;
 }
 
-TkTableRules ToCollectRules(const TkCheckContext& c) {
-  TkTableRules t{"ICMSRECOLHER",
-                 {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "ORDEM"},
-                 PeriodRows(c, "ICMSRECOLHER"),
-                 false,
-                 {DateRule(c, "DATAINICIAL", false), DateRule(c, "DATAVENCIMENTO", false),
-                  IntegerRule(c, "ORDEM", false)}};
+TableRules ToCollectRules(const livro::CheckContext& c) {
+  TableRules t{"ICMSRECOLHER",
+               {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "ORDEM"},
+               PeriodRows(c, "ICMSRECOLHER"),
+               false,
+               {DateRule(c, "DATAINICIAL", false), DateRule(c, "DATAVENCIMENTO", false),
+                IntegerRule(c, "ORDEM", false)}};
   Append(t.Rules, AmountRules(c, {"VALORPROPRIO", "VALORST"}));
   return t;
 }
 
-TkTableRules OverdueRules(const TkCheckContext& c) {
-  TkTableRules t{"DEBITOVENCIDO",
-                 {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "DIAVENCIMENTO"},
-                 PeriodRows(c, "DEBITOVENCIDO"),
-                 false,
-                 {DateRule(c, "DATAINICIAL", false), IntegerRule(c, "DIAVENCIMENTO", false)}};
+TableRules OverdueRules(const livro::CheckContext& c) {
+  TableRules t{"DEBITOVENCIDO",
+               {"CODIGOEMPRESA", "CODIGOESTAB", "DATAINICIAL", "DIAVENCIMENTO"},
+               PeriodRows(c, "DEBITOVENCIDO"),
+               false,
+               {DateRule(c, "DATAINICIAL", false), IntegerRule(c, "DIAVENCIMENTO", false)}};
   Append(t.Rules, AmountRules(c, {"VALORPROPRIO"}));
   return t;
 }
 
-TkTableRules EstablishmentRules(const TkCheckContext& c) {
+TableRules EstablishmentRules(const livro::CheckContext& c) {
   return {"ESTAB",
           {"CODIGOEMPRESA", "CODIGOESTAB"},
           ScopeRowsOf("ESTAB", {}),
@@ -238,7 +241,7 @@ TkTableRules EstablishmentRules(const TkCheckContext& c) {
            InvisibleRule(c, "ENDERECO"), InvisibleRule(c, "MUNICIPIO")}};
 }
 
-TkTableRules CompanyRules(const TkCheckContext& c) {
+TableRules CompanyRules(const livro::CheckContext& c) {
   return {"EMPRESA",
           {"CODIGOEMPRESA"},
           TSqlExpr("SELECT X.* FROM EMPRESA X WHERE X.CODIGOEMPRESA IN "
@@ -248,7 +251,7 @@ TkTableRules CompanyRules(const TkCheckContext& c) {
            InvisibleRule(c, "NOMERESPONSAVEL")}};
 }
 
-TkTableRules RegimeRules(const TkCheckContext& c) {
+TableRules RegimeRules(const livro::CheckContext& c) {
   const std::string& state = c.Scope.State;
   const std::string date = "DATAICMS" + state;
   const std::string table = RegimeTableName(state);
@@ -268,32 +271,32 @@ TSqlExpr BookRows(const std::string& table) {
   return ScopeRowsOf(table, TSqlExpr(fmt::format("X.TIPOLIVRO = {}", kTipoLivro)));
 }
 
-TkTableRules BookSetupRules(const TkCheckContext& c) {
-  TkTableRules t{"CONTROLELIVRO",
-                 {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOLIVRO"},
-                 BookRows("CONTROLELIVRO"),
-                 false,
-                 {IntegerRule(c, "FOLHAFINAL", false), IntegerRule(c, "LIVROINICIAL", false),
-                  IntegerRule(c, "FOLHAINICIAL", false)}};
+TableRules BookSetupRules(const livro::CheckContext& c) {
+  TableRules t{"CONTROLELIVRO",
+               {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOLIVRO"},
+               BookRows("CONTROLELIVRO"),
+               false,
+               {IntegerRule(c, "FOLHAFINAL", false), IntegerRule(c, "LIVROINICIAL", false),
+                IntegerRule(c, "FOLHAINICIAL", false)}};
   const std::string integers = CheckSqlIsInteger(c.Backend, "FOLHAINICIAL") + " AND " +
                                CheckSqlIsInteger(c.Backend, "FOLHAFINAL");
-  t.Rules.push_back({TkCheckKind::FirstSheetAfterLast,
+  t.Rules.push_back({livro::CheckKind::FirstSheetAfterLast,
                      "FOLHAINICIAL",
                      fmt::format("({} AND FOLHAINICIAL > FOLHAFINAL)", integers),
                      {"FOLHAFINAL"}});
   t.Rules.push_back(
-      {TkCheckKind::LastSheetBelowOne,
+      {livro::CheckKind::LastSheetBelowOne,
        "FOLHAFINAL",
        fmt::format("({} AND FOLHAFINAL < 1)", CheckSqlIsInteger(c.Backend, "FOLHAFINAL")),
        {}});
-  t.Rules.push_back({TkCheckKind::EmptySheetCaption,
+  t.Rules.push_back({livro::CheckKind::EmptySheetCaption,
                      "TEXTOFOLHA",
                      "(TEXTOFOLHA IS NULL OR TRIM(CAST(TEXTOFOLHA AS TEXT)) = '')",
                      {}});
   return t;
 }
 
-TkTableRules StoredNumberingRules(const TkCheckContext& c) {
+TableRules StoredNumberingRules(const livro::CheckContext& c) {
   return {"CONTROLELIVROPERIODO",
           {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOLIVRO", "DATAINICIAL"},
           BookRows("CONTROLELIVROPERIODO"),
@@ -303,7 +306,7 @@ TkTableRules StoredNumberingRules(const TkCheckContext& c) {
            IntegerRule(c, "FOLHAINICIAL", false), IntegerRule(c, "FOLHAFINAL", false)}};
 }
 
-TkTableRules ObservationRules(const TkCheckContext& c) {
+TableRules ObservationRules(const livro::CheckContext& c) {
   return {"CONTROLELIVROOBS",
           {"CODIGOEMPRESA", "CODIGOESTAB", "TIPOLIVRO", "DATAINICIAL", "SEQ"},
           BookRows("CONTROLELIVROOBS"),
@@ -319,16 +322,16 @@ std::string SelectKey(const std::vector<std::string>& key) {
 }
 
 // BAD holds the faulty rows once; each rule selects its findings from it.
-TkCheckQuery QueryOf(const TkCheckContext& c, const TkTableRules& t) {
+livro::CheckQuery QueryOf(const livro::CheckContext& c, const TableRules& t) {
   std::size_t details = 0;
-  for (const TkValueRule& rule : t.Rules) details = std::max(details, rule.Details.size());
+  for (const ValueRule& rule : t.Rules) details = std::max(details, rule.Details.size());
 
   std::string anyFaulty;
-  for (const TkValueRule& rule : t.Rules) {
+  for (const ValueRule& rule : t.Rules) {
     anyFaulty += (anyFaulty.empty() ? "" : " OR ") + rule.Faulty;
   }
   std::string body;
-  for (const TkValueRule& rule : t.Rules) {
+  for (const ValueRule& rule : t.Rules) {
     std::string detailColumns;
     for (std::size_t d = 0; d < details; ++d) {
       // As text in every branch, so that the branches' types agree on PostgreSQL too.
@@ -341,7 +344,7 @@ TkCheckQuery QueryOf(const TkCheckContext& c, const TkTableRules& t) {
                         CheckSqlStorageType(c.Backend, rule.Column), detailColumns, rule.Faulty);
   }
 
-  TkCheckQuery query;
+  livro::CheckQuery query;
   query.Table = t.Table;
   query.Key = t.Key;
   query.Reads = {t.Table};
@@ -355,13 +358,13 @@ TkCheckQuery QueryOf(const TkCheckContext& c, const TkTableRules& t) {
 
 }  // namespace
 
-std::vector<TkCheckQuery> ValueQueries(const TkCheckContext& c, bool withRegime) {
-  std::vector<TkTableRules> tables = {
+std::vector<livro::CheckQuery> ValueQueries(const livro::CheckContext& c, bool withRegime) {
+  std::vector<TableRules> tables = {
       EntryAmountRules(c), EntryCodeRules(c),       EntryDateRules(c),   PeriodsRules(c),
       SummaryRules(c),     ToCollectRules(c),       OverdueRules(c),     EstablishmentRules(c),
       BookSetupRules(c),   StoredNumberingRules(c), ObservationRules(c), CompanyRules(c)};
   if (withRegime) tables.push_back(RegimeRules(c));
-  std::vector<TkCheckQuery> queries;
-  for (const TkTableRules& t : tables) queries.push_back(QueryOf(c, t));
+  std::vector<livro::CheckQuery> queries;
+  for (const TableRules& t : tables) queries.push_back(QueryOf(c, t));
   return queries;
 }

@@ -9,4 +9,4 @@
 
 /// One query per table; `withRegime` adds the regime table of the scope's state (a state of two
 /// capitals).
-std::vector<TkCheckQuery> ValueQueries(const TkCheckContext& c, bool withRegime);
+std::vector<livro::CheckQuery> ValueQueries(const livro::CheckContext& c, bool withRegime);
