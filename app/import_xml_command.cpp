@@ -17,6 +17,7 @@
 #include "host/db/transaction.h"
 #include "host/dfe/dfe_importer.h"
 #include "host/dfe/dfe_sources.h"
+#include "host/dfe/dfe_store.h"
 #include "host/efd/efd_store.h"
 
 namespace {
@@ -133,7 +134,7 @@ int RunImportXml(const ImportXmlOptions& options, const livro::UiFlags& flags) {
   const livro::EfdReferenceTables tables =
       livro::EfdReferenceTables::Load(DataTablesDirectory().string());
   livro::Database db = OpenDfeDatabase(options.database);
-  livro::EfdStore::PrepareConnection(db);
+  livro::dfe::DfeStore::PrepareConnection(db);
 
   livro::dfe::XmlImportSettings settings;
   settings.Only = Chosen(db, options.establishments);

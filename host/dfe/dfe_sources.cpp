@@ -11,6 +11,7 @@
 
 #include "host/base/exception.h"
 #include "host/dfe/xml_source.h"
+#include "host/dfe/zip_slices.h"
 
 namespace livro::dfe {
 
@@ -51,21 +52,6 @@ bool IsZipFile(const std::string& path) {
   char head[4] = {};
   in.read(head, sizeof head);
   return LooksLikeZip(std::string_view(head, static_cast<std::size_t>(in.gcount())));
-}
-
-std::string ZipMessage(int code) {
-  zip_error_t error;
-  zip_error_init_with_code(&error, code);
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  return text;
-}
-
-ZipHandle OpenFile(const std::string& path) {
-  int code = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
-  if (z == nullptr) throw XmlError(path, 0, {}, "arquivo .zip ilegível (" + ZipMessage(code) + ")");
-  return ZipHandle(z);
 }
 
 ZipHandle OpenBuffer(const std::string& name, const std::string& bytes) {
@@ -158,8 +144,8 @@ std::size_t XmlInputs::Count() const {
   std::string buffer;
   for (const std::string& file : files_) {
     if (IsZipFile(file)) {
-      const ZipHandle z = OpenFile(file);
-      count += WalkZip(z.get(), file, nullptr, 0, buffer);
+      ForEachZipSlice(file, kZipSliceMembers,
+                      [&](zip_t* z) { count += WalkZip(z, file, nullptr, 0, buffer); });
     } else {
       ++count;
     }
@@ -171,8 +157,8 @@ void XmlInputs::Visit(const XmlVisitor& visit) const {
   std::string buffer;
   for (const std::string& file : files_) {
     if (IsZipFile(file)) {
-      const ZipHandle z = OpenFile(file);
-      WalkZip(z.get(), file, &visit, 0, buffer);
+      ForEachZipSlice(file, kZipSliceMembers,
+                      [&](zip_t* z) { WalkZip(z, file, &visit, 0, buffer); });
       continue;
     }
     std::ifstream in(file, std::ios::binary);

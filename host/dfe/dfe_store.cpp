@@ -52,6 +52,11 @@ TVariant IdOrNull(int id) {
 
 DfeStore::DfeStore(Database& db) : db_(db), rows_(db) {}
 
+void DfeStore::PrepareConnection(Database& db) {
+  // A server keeps its own cache settings.
+  if (db.Backend() == DbBackend::Sqlite) db.ExecScript("PRAGMA cache_size = -2048");
+}
+
 const std::vector<std::string>& DfeStore::Tables() {
   static const std::vector<std::string> tables{
       "EMPRESA",           "ESTAB",          "ESTADO",       "CFOP",      "LCTOFIS",

@@ -57,6 +57,11 @@ class DfeStore {
 
   /// The tables an XML import reads and writes.
   static const std::vector<std::string>& Tables();
+  /// Sets up the connection of an import: on SQLite a page cache of 2 MiB. The run writes in
+  /// one transaction, so a larger cache only fills up with the pages of the documents already
+  /// written (the peak memory would grow with the count); the file's pages stay in the
+  /// system's cache and the import runs as fast.
+  static void PrepareConnection(Database& db);
 
   /// Every establishment of the database by its CNPJ/CPF (the first one when two share it).
   std::unordered_map<std::string, Establishment> Establishments();
