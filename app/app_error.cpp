@@ -14,4 +14,10 @@ UsageError::UsageError(std::string option, std::string detail)
       option_(std::move(option)),
       detail_(std::move(detail)) {}
 
+UsageError::UsageError(std::string option, std::string value, std::string detail)
+    : AppError(kExitUsage, option + " " + value + ": " + detail),
+      option_(std::move(option)),
+      value_(std::move(value)),
+      detail_(std::move(detail)) {}
+
 UsageError::~UsageError() = default;

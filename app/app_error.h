@@ -32,14 +32,19 @@ class UsageError : public AppError {
   explicit UsageError(const std::string& message);
   /// An error of `option` ("--from", "--param pEstado"): "option: detail".
   UsageError(std::string option, std::string detail);
+  /// An error of the `value` given to `option` ("--establishment", "1:7"): "option value: detail".
+  UsageError(std::string option, std::string value, std::string detail);
   ~UsageError() override;
 
   /// The option, as the command line names it; "" for an error of no single option.
   const std::string& Option() const { return option_; }
-  /// The message without the option.
+  /// The value of the option the error is about ("" when the message names none).
+  const std::string& Value() const { return value_; }
+  /// The message without the option and its value.
   const std::string& Detail() const { return detail_; }
 
  private:
   std::string option_;
+  std::string value_;
   std::string detail_;
 };

@@ -56,8 +56,7 @@ std::vector<Target> Targets(livro::Database& db, const std::vector<std::string>&
                                  "select NOMEESTAB from ESTAB where CODIGOEMPRESA = :Empresa and "
                                  "CODIGOESTAB = :Estab",
                                  {key.first, key.second});
-    if (rows.empty())
-      throw UsageError("--establishment " + text + ": estabelecimento não cadastrado");
+    if (rows.empty()) throw UsageError("--establishment", text, "estabelecimento não cadastrado");
     out.push_back({key.first, key.second, rows[0][0].AsString()});
   }
   return out;
@@ -66,7 +65,7 @@ std::vector<Target> Targets(livro::Database& db, const std::vector<std::string>&
 int RunAssess(const AssessOptions& o) {
   const TDateTime from = StrToDateDef(NormalizeDateOption("--from", o.from), 0);
   const TDateTime to = StrToDateDef(NormalizeDateOption("--to", o.to), 0);
-  if (to < from) throw UsageError("--to: a data final é anterior à inicial");
+  if (to < from) throw UsageError("--to", "a data final é anterior à inicial");
   livro::Database db = OpenDfeDatabase(o.database);
   const std::vector<Target> targets = Targets(db, o.establishments);
   std::vector<TDateTime> months;

@@ -30,7 +30,7 @@ livro::sign::SignaturePolicy PolicyOf(const SignOptions& options) {
   try {
     return livro::sign::AdRbPolicy(options.policyHash);
   } catch (const std::invalid_argument& e) {
-    throw UsageError(std::string("--policy-hash: ") + e.what());
+    throw UsageError("--policy-hash", e.what());
   }
 }
 
@@ -57,8 +57,8 @@ void AddSignOptions(CLI::App& command, SignOptions& options) {
 
 void CheckSignOptions(const SignOptions& options) {
   if (!livro::sign::ProfileNamed(options.profile))
-    throw UsageError("--profile: perfil desconhecido '" + options.profile +
-                     "' (use icp-brasil ou pades)");
+    throw UsageError("--profile",
+                     "perfil desconhecido '" + options.profile + "' (use icp-brasil ou pades)");
   PolicyOf(options);
 }
 

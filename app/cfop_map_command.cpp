@@ -74,9 +74,8 @@ int Show(const CfopMapOptions& o) {
 }
 
 int Set(const CfopMapOptions& o) {
-  if (o.remove != o.to.empty())
-    throw UsageError(o.remove ? "--remove: não informe o CFOP de destino"
-                              : "informe o CFOP de destino (ou --remove)");
+  if (o.remove && !o.to.empty()) throw UsageError("--remove", "não informe o CFOP de destino");
+  if (!o.remove && o.to.empty()) throw UsageError("informe o CFOP de destino (ou --remove)");
   if (!o.remove) {
     if (const std::string p = PairProblem(o.from, o.to); !p.empty()) throw UsageError(p);
   }

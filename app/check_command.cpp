@@ -121,7 +121,8 @@ void AddOptions(CLI::App& check, CheckOptions& o) {
 int RunCheck(const CheckOptions& options) {
   const livro::CheckScope scope =
       ScopeOf(options.establishments, options.from, options.to, options.state);
-  if (IsInverted(scope)) throw UsageError("--from: a data inicial é posterior à data final (--to)");
+  if (IsInverted(scope))
+    throw UsageError("--from", "a data inicial é posterior à data final (--to)");
   livro::Database db = OpenCheckedDatabase(options);
   const livro::CheckReport report = RunDatabaseCheck(db, scope);
   if (!options.establishments.empty() && !report.IsTableMissing("ESTAB")) {

@@ -34,5 +34,5 @@ void RequireCompany(livro::Database& db, int empresa) {
   const auto rows =
       StoredRows(db, "select CODIGOEMPRESA from EMPRESA where CODIGOEMPRESA = :Empresa", {empresa});
   if (rows.empty())
-    throw UsageError("--company " + std::to_string(empresa) + ": empresa não cadastrada");
+    throw UsageError("--company", std::to_string(empresa), "empresa não cadastrada");
 }

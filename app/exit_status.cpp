@@ -5,17 +5,17 @@
 
 #include "app/app_error.h"
 #include "app/cli_text.h"
+#include "host/db/db_error.h"
 
 namespace {
 
-constexpr const char* kSqlDetail = "\nSQL: ";
-
-// The message as the user sees it: technical detail only with --verbose.
+// The message as the user sees it: technical detail (the statement of a database error) only with
+// --verbose.
 std::string VisibleMessage(const std::exception& error, bool verbose) {
   std::string message = error.what();
-  if (!verbose) {
-    const auto sql = message.find(kSqlDetail);
-    if (sql != std::string::npos) message.erase(sql);
+  if (verbose) {
+    const auto* db = dynamic_cast<const EDbError*>(&error);
+    if (db != nullptr && !db->Sql().empty()) message += "\nSQL: " + db->Sql();
   }
   return message;
 }

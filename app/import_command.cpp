@@ -60,7 +60,7 @@ livro::EfdImportSettings Settings(const ImportOptions& o) {
                                             : livro::ReductionColumn::Isentas;
   s.Regime = o.regime;
   if (!o.regimeFrom.empty()) {
-    if (o.regime == 0) throw UsageError("--regime-from: informe também --regime");
+    if (o.regime == 0) throw UsageError("--regime-from", "informe também --regime");
     const std::string date = NormalizeDateOption("--regime-from", o.regimeFrom);
     s.RegimeDesde = StrToDateDef(date, 0);
   }

@@ -40,7 +40,7 @@ std::vector<std::pair<int, int>> Chosen(livro::Database& db,
                    "CODIGOESTAB = :Estab",
                    {key.first, key.second})
             .empty())
-      throw UsageError("--establishment " + text + ": estabelecimento não cadastrado");
+      throw UsageError("--establishment", text, "estabelecimento não cadastrado");
     chosen.push_back(key);
   }
   return chosen;

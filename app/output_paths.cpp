@@ -146,10 +146,12 @@ void CheckRunPaths(const std::vector<livro::RunPath>& paths) {
     const livro::RunPath& db = a.Database ? a : b;
     const livro::RunPath& out = a.Database ? b : a;
     if (a.Database || b.Database) {
-      throw UsageError(out.Option + " " + out.Path + ": é o próprio banco de dados (" + db.Option +
-                       " " + db.Path + "); escolha outro arquivo de saída");
+      throw UsageError(out.Option, out.Path,
+                       "é o próprio banco de dados (" + db.Option + " " + db.Path +
+                           "); escolha outro arquivo de saída");
     }
-    throw UsageError(b.Option + " " + b.Path + ": é o mesmo arquivo que " + a.Option + " " +
-                     a.Path + "; cada saída precisa de um arquivo próprio");
+    throw UsageError(b.Option, b.Path,
+                     "é o mesmo arquivo que " + a.Option + " " + a.Path +
+                         "; cada saída precisa de um arquivo próprio");
   }
 }

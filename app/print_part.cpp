@@ -148,6 +148,11 @@ void WritePartResult(const livro::PartResult& r, const std::string& path) {
   WriteJson({{"status", r.Status},
              {"error", r.Error},
              {"errorOption", r.ErrorOption},
+             {"errorValue", r.ErrorValue},
+             {"errorKind", r.ErrorKind},
+             {"errorSql", r.ErrorSql},
+             {"errorCode", r.ErrorCode},
+             {"errorSqlState", r.ErrorSqlState},
              {"pages", o.pageCount},
              {"firstPassPages", o.firstPassPages},
              {"books", o.books},
@@ -169,6 +174,11 @@ livro::PartResult ReadPartResult(const std::string& path) {
     r.Status = j.at("status").get<int>();
     r.Error = j.at("error").get<std::string>();
     r.ErrorOption = j.at("errorOption").get<std::string>();
+    r.ErrorValue = j.at("errorValue").get<std::string>();
+    r.ErrorKind = j.at("errorKind").get<std::string>();
+    r.ErrorSql = j.at("errorSql").get<std::string>();
+    r.ErrorCode = j.at("errorCode").get<int>();
+    r.ErrorSqlState = j.at("errorSqlState").get<std::string>();
     r.Outcome.status = r.Status;
     r.Outcome.pageCount = j.at("pages").get<int>();
     r.Outcome.firstPassPages = j.at("firstPassPages").get<int>();

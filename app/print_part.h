@@ -29,6 +29,11 @@ struct PartResult {
   int Status = kExitRunFailed;  // exit status of the part (kExitPrinted, kExitNothingPrinted...)
   std::string Error;            // the error that ended the part, when it failed
   std::string ErrorOption;      // the option a usage error of the part names ("" for none)
+  std::string ErrorValue;       // the value of that option it names ("" for none)
+  std::string ErrorKind;        // the error's kind (see RecordPartError)
+  std::string ErrorSql;         // the statement a database error is about
+  int ErrorCode = 0;            // SQLite's result code of a back end's error
+  std::string ErrorSqlState;    // PostgreSQL's SQLSTATE of a back end's error
   PrintOutcome Outcome;
   std::vector<std::pair<std::string, bool>> Messages;  // text, essential
   std::size_t MessagesBeforeStore = 0;  // messages said before the numbering was handed over

@@ -28,18 +28,18 @@ int ScaleCount(const std::string& text) {
       std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   const int count = digits ? std::stoi(text) : 0;
   if (count < 1 || count > kMaxScale) {
-    throw UsageError("--scale: '" + text +
-                     "' não é um número de estabelecimentos (de 1 a 100.000)");
+    throw UsageError("--scale",
+                     "'" + text + "' não é um número de estabelecimentos (de 1 a 100.000)");
   }
   return count;
 }
 
 int RunSampleDb(const SampleDbOptions& options) {
   if (IsServerTarget(options.file) && !options.scale.empty()) {
-    throw UsageError(
-        "--scale: o banco gerado é gravado só num arquivo SQLite, não num servidor "
-        "PostgreSQL (" +
-        RedactedTarget(options.file) + ")");
+    throw UsageError("--scale",
+                     "o banco gerado é gravado só num arquivo SQLite, não num servidor "
+                     "PostgreSQL (" +
+                         RedactedTarget(options.file) + ")");
   }
   if (IsServerTarget(options.file)) {
     WriteSampleToServer(options.file);  // a server database: only an empty one takes the sample

@@ -98,7 +98,7 @@ std::string DefaultOutputFolder() {
   } else if (home != nullptr && *home == '/') {
     base = std::filesystem::path(home) / ".local" / "share";
   } else {
-    throw UsageError("--output: informe a pasta onde os livros são gravados");
+    throw UsageError("--output", "informe a pasta onde os livros são gravados");
   }
   return (base / "livro-icms" / "livros").string();
 }
@@ -112,7 +112,7 @@ std::pair<std::string, int> ParseListen(const std::string& text) {
   static const std::regex kListen(R"(^(?:\[([0-9A-Fa-f:.]+)\]|([^:\[\]]+)):(\d{1,5})$)");
   std::smatch m;
   if (!std::regex_match(text, m, kListen) || std::stoi(m[3]) > 65535) {
-    throw UsageError("--listen: '" + text + "' não é ENDEREÇO:PORTA (por exemplo 0.0.0.0:8443)");
+    throw UsageError("--listen", "'" + text + "' não é ENDEREÇO:PORTA (por exemplo 0.0.0.0:8443)");
   }
   return {m[1].matched ? m[1].str() : m[2].str(), std::stoi(m[3])};
 }
@@ -120,15 +120,15 @@ std::pair<std::string, int> ParseListen(const std::string& text) {
 std::optional<OfficeSettings> OfficeOf(const ServeOptions& o, int& port) {
   if (!o.listen) {
     if (o.tlsCert || o.tlsKey || o.users || !o.names.empty()) {
-      throw UsageError("--listen: --tls-cert, --tls-key, --users e --name valem só com --listen");
+      throw UsageError("--listen", "--tls-cert, --tls-key, --users e --name valem só com --listen");
     }
     return std::nullopt;
   }
   // Never on the network without TLS and accounts.
   if (!o.tlsCert || !o.tlsKey || !o.users) {
-    throw UsageError("--listen: o servidor na rede exige --tls-cert, --tls-key e --users");
+    throw UsageError("--listen", "o servidor na rede exige --tls-cert, --tls-key e --users");
   }
-  if (!o.output) throw UsageError("--output: o servidor na rede exige a pasta dos livros");
+  if (!o.output) throw UsageError("--output", "o servidor na rede exige a pasta dos livros");
   OfficeSettings office;
   std::tie(office.address, port) = ParseListen(*o.listen);
   office.certificateFile = *o.tlsCert;
@@ -137,9 +137,9 @@ std::optional<OfficeSettings> OfficeOf(const ServeOptions& o, int& port) {
   office.names = o.names;
   if (office.names.empty()) {
     if (IsWildcard(office.address)) {
-      throw UsageError(
-          "--name: informe o nome pelo qual as estações chamam o servidor (o do "
-          "certificado)");
+      throw UsageError("--name",
+                       "informe o nome pelo qual as estações chamam o servidor (o do "
+                       "certificado)");
     }
     office.names.push_back(office.address.find(':') != std::string::npos
                                ? "[" + office.address + "]"

@@ -34,7 +34,7 @@ bool HoldsRows(livro::Database& db, const std::string& table) {
 
 livro::Database OpenDbOption(const std::string& text) {
   if (!IsServerTarget(text) && !std::filesystem::is_regular_file(text)) {
-    throw UsageError("--db: o arquivo de banco de dados " + text + " não existe");
+    throw UsageError("--db", "o arquivo de banco de dados " + text + " não existe");
   }
   return livro::Database::Open(text);
 }

@@ -32,7 +32,7 @@ class DatabaseScope {
 
 // The steps once the database is open and checked, or being checked beside the run.
 PrintOutcome DrawAndFinish(const PrintJob& job, const PartFlags& part, HostUserInterface& ui,
-                           const PrintHooks& hooks, Database& db, RunCheck& check) {
+                           const PrintHooks& hooks, Database& db, PrintRunCheck& check) {
   // The entries' stored values were tested by the check, or will be before anything is finished.
   std::optional<StoredValuesChecked> checkedEntries;
   if (part.EntriesChecked) checkedEntries.emplace(db, "LCTOFIS");
@@ -63,7 +63,7 @@ PrintOutcome RunPrintJob(const PrintJob& job, const PartFlags& part, HostUserInt
                          const PrintHooks& hooks) {
   CheckRunPaths(RunPaths(job, nullptr));
   RunDatabase database(job, part, hooks.say);
-  RunCheck check(job, database.Db(), database.Snapshot());
+  PrintRunCheck check(job, database.Db(), database.Snapshot());
   if (const std::optional<int> refused = check.Refused()) return EndedRun(*refused);
 
   PrintHooks runHooks = hooks;

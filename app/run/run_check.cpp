@@ -8,7 +8,7 @@
 
 namespace livro {
 
-RunCheck::RunCheck(const PrintJob& job, Database& db, const RunSnapshot* snapshot) {
+PrintRunCheck::PrintRunCheck(const PrintJob& job, Database& db, const RunSnapshot* snapshot) {
   if (job.NoCheck) return;
   const PrintOptions options = DraftOf(job);
   std::function<Database()> another;
@@ -37,13 +37,13 @@ RunCheck::RunCheck(const PrintJob& job, Database& db, const RunSnapshot* snapsho
   }
 }
 
-RunCheck::~RunCheck() = default;
+PrintRunCheck::~PrintRunCheck() = default;
 
-void RunCheck::WaitJoined() {
+void PrintRunCheck::WaitJoined() {
   if (hasJoined_.valid()) hasJoined_.wait();
 }
 
-std::optional<int> RunCheck::Settle(const PrintMessageSink& say) {
+std::optional<int> PrintRunCheck::Settle(const PrintMessageSink& say) {
   if (!beside_ || settled_) return std::nullopt;
   settled_ = true;
   const CheckReport& report = beside_->Wait();

@@ -15,15 +15,15 @@
 
 namespace livro {
 
-class RunCheck {
+class PrintRunCheck {
  public:
   /// Checks the scope of `job` on `db` (nothing with --no-check). Beside the print, the check's
   /// connections read `snapshot` when given. A check made now that finds errors writes them on
   /// standard error and Refused() gives the status.
-  RunCheck(const PrintJob& job, Database& db, const RunSnapshot* snapshot);
-  RunCheck(const RunCheck&) = delete;
-  RunCheck& operator=(const RunCheck&) = delete;
-  ~RunCheck();
+  PrintRunCheck(const PrintJob& job, Database& db, const RunSnapshot* snapshot);
+  PrintRunCheck(const PrintRunCheck&) = delete;
+  PrintRunCheck& operator=(const PrintRunCheck&) = delete;
+  ~PrintRunCheck();
 
   /// The exit status of a check made before the print that found errors.
   std::optional<int> Refused() const { return refused_; }

@@ -12,6 +12,7 @@
 #include "app/run/file_exchange.h"
 #include "app/run/test_faults.h"
 #include "host/base/exception.h"
+#include "host/db/db_error.h"
 
 namespace livro {
 
@@ -24,6 +25,10 @@ enum class Placed {
   Exchanged,  // the earlier file is at the temporary name
   Aside,      // the earlier file is at the aside name
 };
+
+constexpr const char* kNothingStored =
+    "\nA numeração não foi gravada e o livro impresso foi desfeito: os arquivos anteriores "
+    "ficaram como estavam.";
 
 std::string AsideName(const std::string& temp) {
   return temp + ".anterior";
@@ -43,10 +48,12 @@ struct RunFinish::Output {
 void CommitNumbering(DatabaseTransaction& numbering) {
   try {
     numbering.Commit();
+  } catch (const EDatabaseError& e) {
+    throw EDatabaseError(e, std::string(e.what()) + kNothingStored);
+  } catch (const EDbError& e) {
+    throw EDbError(std::string(e.what()) + kNothingStored, e.Sql());
   } catch (const std::exception& e) {
-    throw Exception(std::string(e.what()) +
-                    "\nA numeração não foi gravada e o livro impresso foi desfeito: os arquivos "
-                    "anteriores ficaram como estavam.");
+    throw Exception(std::string(e.what()) + kNothingStored);
   }
 }
 

@@ -8,7 +8,8 @@
 
 namespace livro {
 
-/// Records `error` (the one being handled) in `result`: its kind, status, message and fields.
+/// Records `error` in `result`: its kind (a usage error, an error with its own exit status, a
+/// database error of either back end or of the layer, any other), status, message and fields.
 void RecordPartError(const std::exception& error, PartResult& result);
 /// Raises the error `result` records as the kind it was in the worker.
 [[noreturn]] void RethrowPartError(const PartResult& result);

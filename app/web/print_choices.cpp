@@ -82,18 +82,11 @@ std::string PageWords(std::string text) {
   return text;
 }
 
-std::pair<std::string, std::string> FieldOfUsageError(const std::string& message) {
-  for (const auto& [option, field] : kOptionFields) {
-    const std::string prefix = std::string(option) + ": ";
-    if (message.rfind(prefix, 0) == 0) return {field, PageWords(message.substr(prefix.size()))};
-    // "--param NAME: ..." and the like never reach the page.
-  }
-  return {"", PageWords(message)};
-}
-
 std::pair<std::string, std::string> FieldOfUsageError(const UsageError& error) {
   for (const auto& [option, field] : kOptionFields) {
-    if (error.Option() == option) return {field, PageWords(error.Detail())};
+    if (error.Option() != option) continue;
+    if (error.Value().empty()) return {field, PageWords(error.Detail())};
+    return {field, PageWords(error.Value() + ": " + error.Detail())};
   }
   return {"", PageWords(error.what())};  // "--param NAME" and the like never reach the page
 }

@@ -22,9 +22,7 @@ PrintOptions OptionsFromChoices(const nlohmann::json& choices, const std::string
 /// of its field.
 std::string PageWords(std::string text);
 
-/// The page's field a usage error names by its option ("--from: ..." is "from"), and the
-/// message without the option, in the page's words; the field is "" for an error of no single
-/// field.
-std::pair<std::string, std::string> FieldOfUsageError(const std::string& message);
-/// The same, by the option the error names (its member, not its text).
+/// The page's field a usage error marks, by the option it names (its member, never its text:
+/// "--from" is "from"), and the message without the option, in the page's words; the field is ""
+/// for an error of no field of the page (the whole message then).
 std::pair<std::string, std::string> FieldOfUsageError(const UsageError& error);

@@ -69,18 +69,18 @@ std::vector<ServedDatabase> ServedDatabases(const std::vector<std::string>& opti
         if (e.is_regular_file() && IsDatabaseFile(e.path())) files.push_back(e.path());
       }
       if (files.empty()) {
-        throw UsageError("--db: a pasta " + text + " não tem bancos de dados (.db, .sqlite)");
+        throw UsageError("--db", "a pasta " + text + " não tem bancos de dados (.db, .sqlite)");
       }
       std::sort(files.begin(), files.end());
       for (const fs::path& f : files) add(f.filename().string(), fs::absolute(f).string(), false);
       continue;
     }
     if (!fs::is_regular_file(text, ec)) {
-      throw UsageError("--db: o arquivo de banco de dados " + text + " não existe");
+      throw UsageError("--db", "o arquivo de banco de dados " + text + " não existe");
     }
     add(fs::path(text).filename().string(), fs::absolute(text).string(), false);
   }
-  if (databases.empty()) throw UsageError("--db: informe o banco de dados");
+  if (databases.empty()) throw UsageError("--db", "informe o banco de dados");
   return databases;
 }
 

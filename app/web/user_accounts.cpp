@@ -54,13 +54,13 @@ unsigned ParseRoles(const std::string& text) {
     const auto* role = std::find_if(std::begin(kRoles), std::end(kRoles),
                                     [&part](const RoleName& r) { return part == r.name; });
     if (role == std::end(kRoles)) {
-      throw UsageError("--role: '" + part +
+      throw UsageError("--role", "'" + part +
                        "' não é um papel (previa, imprimir, numerar, importar)");
     }
     permissions |= role->permissions;
     any = true;
   }
-  if (!any) throw UsageError("--role: informe o papel (previa, imprimir, numerar, importar)");
+  if (!any) throw UsageError("--role", "informe o papel (previa, imprimir, numerar, importar)");
   return permissions;
 }
 

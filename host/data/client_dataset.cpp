@@ -6,6 +6,7 @@
 #include "host/base/exception.h"
 #include "host/base/strings.h"
 #include "host/data/client_dataset_impl.h"
+#include "host/data/data_error.h"
 #include "host/data/value_order.h"
 
 namespace {
@@ -29,9 +30,9 @@ TkClientDataSetMem& CDSM(TObject* component) {
 
 TField& TkClientDataSet::AddField(const std::string& name, TFieldType type,
                                   const std::string& displayLabel) {
-  if (impl_->active) throw Exception("Cannot add field '" + name + "' to an open dataset");
-  if (name.empty()) throw Exception("A field needs a name");
-  if (FindField(name) != nullptr) throw Exception("Duplicate field name '" + name + "'");
+  if (impl_->active) throw EDataError("Cannot add field '" + name + "' to an open dataset");
+  if (name.empty()) throw EDataError("A field needs a name");
+  if (FindField(name) != nullptr) throw EDataError("Duplicate field name '" + name + "'");
   auto field = std::make_unique<TField>(*this, FieldCount(), name, type);
   field->SetDisplayLabel(displayLabel);
   impl_->fields.push_back(std::move(field));
@@ -39,7 +40,7 @@ TField& TkClientDataSet::AddField(const std::string& name, TFieldType type,
 }
 
 void TkClientDataSet::CreateDataSet() {
-  if (impl_->fields.empty()) throw Exception("Cannot create a dataset without fields");
+  if (impl_->fields.empty()) throw EDataError("Cannot create a dataset without fields");
   impl_->active = true;
   impl_->rows.clear();
   impl_->orderValid = false;
@@ -52,7 +53,7 @@ int TkClientDataSet::FieldCount() const {
 
 TField& TkClientDataSet::Fields(int index) {
   if (index < 0 || index >= FieldCount()) {
-    throw Exception("Field index out of range (" + std::to_string(index) + ")");
+    throw EDataError::FieldIndexOutOfRange(index);
   }
   return *impl_->fields[static_cast<std::size_t>(index)];
 }
@@ -66,14 +67,14 @@ TField* TkClientDataSet::FindField(const std::string& name) {
 
 TField& TkClientDataSet::FieldByName(const std::string& name) {
   TField* field = FindField(name);
-  if (field == nullptr) throw Exception("Field '" + name + "' not found");
+  if (field == nullptr) throw EDataError::FieldNotFound(name);
   return *field;
 }
 
 livro::Row TkClientDataSet::Impl::CoerceRow(std::vector<TVariant> values) const {
   if (values.size() > fields.size()) {
-    throw Exception("Too many values for a record: " + std::to_string(values.size()) + " for " +
-                    std::to_string(fields.size()) + " fields");
+    throw EDataError("Too many values for a record: " + std::to_string(values.size()) + " for " +
+                     std::to_string(fields.size()) + " fields");
   }
   values.resize(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -83,7 +84,7 @@ livro::Row TkClientDataSet::Impl::CoerceRow(std::vector<TVariant> values) const 
 }
 
 void TkClientDataSet::AppendRecord(const std::vector<TVariant>& values) {
-  if (!impl_->active) throw Exception("Cannot perform this operation on a closed dataset");
+  if (!impl_->active) throw EDataError::ClosedDataset();
   livro::Row row = impl_->CoerceRow(values);
   const int id = static_cast<int>(impl_->rows.size());
   impl_->rows.push_back(std::move(row));
@@ -103,7 +104,7 @@ void TkClientDataSet::InsertRecord(const std::vector<TVariant>& values) {
 }
 
 void TkClientDataSet::LoadRows(std::vector<std::vector<TVariant>> rows) {
-  if (impl_->fields.empty()) throw Exception("Cannot load rows into a dataset without fields");
+  if (impl_->fields.empty()) throw EDataError("Cannot load rows into a dataset without fields");
   std::vector<livro::Row> coerced;
   coerced.reserve(rows.size());
   for (auto& row : rows) coerced.push_back(impl_->CoerceRow(std::move(row)));
@@ -114,7 +115,7 @@ void TkClientDataSet::LoadRows(std::vector<std::vector<TVariant>> rows) {
 }
 
 void TkClientDataSet::EmptyDataSet() {
-  if (!impl_->active) throw Exception("Cannot perform this operation on a closed dataset");
+  if (!impl_->active) throw EDataError::ClosedDataset();
   impl_->rows.clear();
   impl_->orderValid = false;
   impl_->Invalidate(false);
@@ -151,7 +152,7 @@ int TkClientDataSet::RecordCount() const {
 
 const TVariant& TkClientDataSet::CurrentValue(int fieldIndex) const {
   if (fieldIndex < 0 || fieldIndex >= FieldCount()) {
-    throw Exception("Field index out of range (" + std::to_string(fieldIndex) + ")");
+    throw EDataError::FieldIndexOutOfRange(fieldIndex);
   }
   impl_->EnsureView();
   if (impl_->pos < 0) return NullValue();
@@ -201,10 +202,10 @@ TObject* TkClientDataSet::FindMap(std::type_index mapClass) const {
 }
 
 TObject& TkClientDataSet::AddMap(std::type_index mapClass, std::unique_ptr<TObject> map) {
-  if (!map) throw Exception("A null map cannot be cached");
+  if (!map) throw EDataError("A null map cannot be cached");
   if (!maps_)
     maps_ = std::make_unique<std::unordered_map<std::type_index, std::unique_ptr<TObject>>>();
   auto [it, inserted] = maps_->emplace(mapClass, std::move(map));
-  if (!inserted) throw Exception("The dataset already holds a map of this class");
+  if (!inserted) throw EDataError("The dataset already holds a map of this class");
   return *it->second;
 }

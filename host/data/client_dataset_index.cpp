@@ -5,6 +5,7 @@
 #include "host/base/strings.h"
 #include "host/data/client_dataset.h"
 #include "host/data/client_dataset_impl.h"
+#include "host/data/data_error.h"
 #include "host/data/value_order.h"
 
 std::vector<std::string> SplitFieldNames(const std::string& names) {
@@ -28,7 +29,7 @@ std::vector<livro::IndexKeyField> TkClientDataSet::Impl::ResolveFields(
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (SameText(fields[i]->FieldName(), name)) found = static_cast<int>(i);
     }
-    if (found < 0) throw Exception("Field '" + name + "' not found");
+    if (found < 0) throw EDataError::FieldNotFound(name);
     keys.push_back({found, false, false});
   }
   return keys;
@@ -58,10 +59,10 @@ int TkClientDataSet::Impl::CompareRows(int a, int b) const {
 }
 
 std::vector<TVariant> TkClientDataSet::Impl::CoerceKey(const std::vector<TVariant>& key) const {
-  if (activeKeys.empty()) throw Exception("No index is active on the dataset");
+  if (activeKeys.empty()) throw EDataError("No index is active on the dataset");
   if (key.size() > activeKeys.size()) {
-    throw Exception("Too many key values: " + std::to_string(key.size()) + " for an index of " +
-                    std::to_string(activeKeys.size()) + " fields");
+    throw EDataError("Too many key values: " + std::to_string(key.size()) + " for an index of " +
+                     std::to_string(activeKeys.size()) + " fields");
   }
   std::vector<TVariant> result;
   for (std::size_t i = 0; i < key.size(); ++i) {
@@ -137,10 +138,10 @@ void TkClientDataSet::SetIndexFieldNames(const std::string& names) {
 void TkClientDataSet::AddIndex(const std::string& name, const std::string& fields, int options,
                                const std::string& descFields, const std::string& caseInsFields,
                                int groupingLevel) {
-  if (Trim(name).empty()) throw Exception("An index needs a name");
-  if (groupingLevel < 0) throw Exception("Invalid grouping level for index '" + name + "'");
+  if (Trim(name).empty()) throw EDataError("An index needs a name");
+  if (groupingLevel < 0) throw EDataError("Invalid grouping level for index '" + name + "'");
   livro::IndexDef def{name, fields, impl_->ResolveFields(fields)};
-  if (def.Keys.empty()) throw Exception("Index '" + name + "' has no fields");
+  if (def.Keys.empty()) throw EDataError("Index '" + name + "' has no fields");
   const auto desc = SplitFieldNames(descFields);
   const auto caseIns = SplitFieldNames(caseInsFields);
   for (const std::string& n : desc) impl_->ResolveFields(n);
@@ -171,7 +172,7 @@ void TkClientDataSet::SetIndexName(const std::string& name) {
   } else {
     auto it = std::find_if(impl_->indexes.begin(), impl_->indexes.end(),
                            [&](const livro::IndexDef& d) { return SameText(d.Name, name); });
-    if (it == impl_->indexes.end()) throw Exception("Index '" + name + "' not found");
+    if (it == impl_->indexes.end()) throw EDataError("Index '" + name + "' not found");
     impl_->activeKeys = it->Keys;
     indexName_ = it->Name;
   }

@@ -5,6 +5,7 @@
 
 #include "host/base/exception.h"
 #include "host/base/strings.h"
+#include "host/data/data_error.h"
 #include "host/data/value_order.h"
 
 namespace {
@@ -14,7 +15,7 @@ class TFilterParser {
   explicit TFilterParser(const std::string& text) : text_(text) {}
 
   [[noreturn]] void Fail(const std::string& what) const {
-    throw Exception("Invalid filter \"" + text_ + "\": " + what);
+    throw EDataError("Invalid filter \"" + text_ + "\": " + what);
   }
 
   void SkipBlanks() {
@@ -136,7 +137,7 @@ livro::DatasetFilter livro::DatasetFilter::Compile(const std::string& text,
         break;
       }
     }
-    if (field < 0) throw Exception("Field '" + name + "' not found");
+    if (field < 0) throw EDataError::FieldNotFound(name);
     const std::string op = parser.Operator();
     bool quoted = false;
     bool isNull = false;

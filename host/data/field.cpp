@@ -6,6 +6,7 @@
 #include "host/base/exception.h"
 #include "host/base/format_float.h"
 #include "host/data/client_dataset.h"
+#include "host/data/data_error.h"
 
 TField::TField(TkClientDataSet& owner, int index, std::string name, TFieldType type)
     : owner_(owner), index_(index), name_(std::move(name)), type_(type) {}
@@ -29,8 +30,8 @@ int TField::AsInteger() const {
   if (v.IsNull()) return 0;
   const std::int64_t value = v.AsInteger();
   if (value < INT_MIN || value > INT_MAX) {
-    throw Exception("Value " + std::to_string(value) + " of field '" + name_ +
-                    "' is out of the integer range");
+    throw EDataError("Value " + std::to_string(value) + " of field '" + name_ +
+                     "' is out of the integer range");
   }
   return static_cast<int>(value);
 }

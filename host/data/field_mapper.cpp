@@ -2,6 +2,7 @@
 #include "host/data/field_mapper.h"
 
 #include "host/base/exception.h"
+#include "host/data/data_error.h"
 
 livro::MappedObject::~MappedObject() = default;
 
@@ -12,7 +13,7 @@ void livro::FieldBinder::MapearFields(TkClientDataSet& dataset, livro::MappedObj
   found.reserve(members.size());
   for (const auto& [name, member] : members) {
     TField* field = dataset.FindField(name);
-    if (field == nullptr) throw Exception("Field '" + name + "' not found");
+    if (field == nullptr) throw EDataError::FieldNotFound(name);
     found.push_back(field);
   }
   for (std::size_t i = 0; i < members.size(); ++i) *members[i].second = found[i];

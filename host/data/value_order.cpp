@@ -3,6 +3,7 @@
 
 #include "host/base/exception.h"
 #include "host/base/strings.h"
+#include "host/data/data_error.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TVariant CoerceToFieldType(const TVariant& value, TFieldType type, const std::st
         return value;
     }
   } catch (const Exception& e) {
-    throw Exception(e.Message() + " for field '" + fieldName + "'");
+    throw EDataError(e.Message() + " for field '" + fieldName + "'");
   }
   return value;
 }

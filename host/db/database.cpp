@@ -1,4 +1,4 @@
-// Database (one connection of either back end), its error type and the global SQL module.
+// Database (one connection of either back end) and the global SQL module.
 #include "host/db/database.h"
 
 #include <sqlite3.h>
@@ -9,6 +9,7 @@
 #include "host/base/run_context.h"
 #include "host/base/strings.h"
 #include "host/data/value_order.h"
+#include "host/db/db_error.h"
 #include "host/db/pg_connection.h"
 #include "host/db/prepared_query.h"
 #include "host/db/sqlite_connection.h"
@@ -18,22 +19,7 @@ namespace {
 // Distinct query texts a connection keeps prepared; a new text beyond them drops the others.
 constexpr std::size_t kKeptQueries = 64;
 
-std::string ErrorText(const std::string& message, const std::string& sql) {
-  return sql.empty() ? message : message + "\nSQL: " + sql;
-}
-
 }  // namespace
-
-EDatabaseError::EDatabaseError(int code, const std::string& message, const std::string& sql)
-    : Exception(ErrorText(message, sql)), backend_(livro::DbBackend::Sqlite), code_(code) {}
-
-EDatabaseError::EDatabaseError(std::string sqlState, const std::string& message,
-                               const std::string& sql)
-    : Exception(ErrorText(message, sql)),
-      backend_(livro::DbBackend::Postgres),
-      sqlState_(std::move(sqlState)) {}
-
-EDatabaseError::~EDatabaseError() = default;
 
 livro::DbConnection::~DbConnection() = default;
 
@@ -111,12 +97,12 @@ std::function<livro::Database()> livro::Database::AnotherConnection() const {
 }
 
 livro::DbConnection& livro::Database::Connection() const {
-  if (!connection_) throw Exception("The database is not open");
+  if (!connection_) throw EDbError("The database is not open");
   return *connection_;
 }
 
 livro::PartSet& livro::Database::KeptParts() const {
-  if (!kept_) throw Exception("The database is not open");
+  if (!kept_) throw EDbError("The database is not open");
   return *kept_;
 }
 
@@ -163,8 +149,8 @@ std::string livro::Database::NewSavepointName() {
 
 void livro::Database::LockRowsForUpdate(const std::string& table, const TSqlExpr& condition) {
   if (!InWriteTransaction()) {
-    throw Exception("Rows of " + table + " are locked inside a write transaction only (" +
-                    condition.Text + ")");
+    throw EDbError("Rows of " + table + " are locked inside a write transaction only (" +
+                   condition.Text + ")");
   }
   Connection().LockRows(table, condition, name_, busyTimeoutMs_);
 }
@@ -202,7 +188,7 @@ void livro::Database::KeepQuery(std::unique_ptr<livro::PreparedQuery> query) {
 }
 
 livro::Database& TkDMSQLDataSet::Database() const {
-  if (db_ == nullptr) throw Exception("No database connection is set");
+  if (db_ == nullptr) throw EDbError("No database connection is set");
   return *db_;
 }
 

@@ -10,6 +10,7 @@
 
 #include "host/base/part_set.h"
 #include "host/data/client_dataset.h"
+#include "host/db/db_error.h"
 #include "host/db/row_view.h"
 
 struct sqlite3;
@@ -23,8 +24,6 @@ struct TSqlExpr;
 
 namespace livro {
 
-enum class DbBackend { Sqlite, Postgres };
-
 /// What a transaction may do. A Write transaction takes the database's write lock when it begins
 /// (SQLite: BEGIN IMMEDIATE), so two runs that store never read and write the same numbering at
 /// once: the second waits up to the busy timeout for the first to end. On PostgreSQL the lock is
@@ -35,27 +34,6 @@ enum class TransactionKind { Read, Write };
 
 /// How long a statement waits for a lock another connection holds, by default (milliseconds).
 constexpr int kDefaultBusyTimeoutMs = 60000;
-
-/// A database error: the back end's own code and message, and the statement that failed.
-class EDatabaseError : public Exception {
- public:
-  /// An SQLite error with its (extended) result code.
-  EDatabaseError(int code, const std::string& message, const std::string& sql);
-  /// A PostgreSQL error with its SQLSTATE (empty when the server gave none, as for a connection
-  /// that could not be made).
-  EDatabaseError(std::string sqlState, const std::string& message, const std::string& sql);
-  ~EDatabaseError() override;
-  livro::DbBackend Backend() const { return backend_; }
-  /// SQLite's result code; 0 for PostgreSQL.
-  int Code() const { return code_; }
-  /// PostgreSQL's SQLSTATE ("42P01"); empty for SQLite.
-  const std::string& SqlState() const { return sqlState_; }
-
- private:
-  livro::DbBackend backend_;
-  int code_ = 0;
-  std::string sqlState_;
-};
 
 namespace livro {
 

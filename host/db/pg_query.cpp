@@ -9,6 +9,7 @@
 #include "host/base/date_time.h"
 #include "host/base/exception.h"
 #include "host/base/strings.h"
+#include "host/db/db_error.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ double ParseFloat(const char* text, std::size_t size) {
   double value = 0;
   const auto [end, ec] = std::from_chars(text, text + size, value);
   if (ec != std::errc() || end != text + size) {
-    throw Exception("Número inválido vindo do servidor de banco de dados: " + std::string(s));
+    throw EDbError("Número inválido vindo do servidor de banco de dados: " + std::string(s));
   }
   return value;
 }
@@ -69,8 +70,8 @@ TVariant ReadValue(const PGresult* result, int row, int column, Kind kind) {
       std::int64_t value = 0;
       const auto [end, ec] = std::from_chars(text, text + size, value);
       if (ec != std::errc() || end != text + size) {
-        throw Exception("Inteiro inválido vindo do servidor de banco de dados: " +
-                        std::string(text, size));
+        throw EDbError("Inteiro inválido vindo do servidor de banco de dados: " +
+                       std::string(text, size));
       }
       return TVariant(value);
     }
@@ -100,7 +101,7 @@ std::string ValueText(const TVariant& value) {
     default: {
       std::string text = value.AsString();
       if (text.find('\0') != std::string::npos) {
-        throw Exception("Um texto com caractere nulo não pode ser gravado no banco de dados");
+        throw EDbError("Um texto com caractere nulo não pode ser gravado no banco de dados");
       }
       return text;
     }
@@ -116,7 +117,7 @@ livro::PgQuery::PgQuery(std::shared_ptr<livro::PgSession> session, const TSqlExp
 livro::PgQuery::PgQuery(std::shared_ptr<livro::PgSession> session, const TSqlExpr& sql,
                         livro::ParsedSql parsed)
     : livro::PreparedQuery(sql, parsed), session_(std::move(session)) {
-  if (!session_ || !session_->Conn) throw Exception("No database connection is open");
+  if (!session_ || !session_->Conn) throw EDbError::NoConnection();
   PGconn* conn = session_->Conn.get();
   name_ = "livro_" + std::to_string(++session_->NextStatement);
   session_->check(
@@ -124,7 +125,7 @@ livro::PgQuery::PgQuery(std::shared_ptr<livro::PgSession> session, const TSqlExp
       Sql());
   description_ = session_->check(PQdescribePrepared(conn, name_.c_str()), Sql());
   if (static_cast<std::size_t>(PQnparams(description_.get())) != MarkerCount()) {
-    throw Exception("The statement uses a parameter form other than :Name and ?\nSQL: " + Sql());
+    throw EDbError::ParameterForm(Sql());
   }
 }
 

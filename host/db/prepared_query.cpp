@@ -2,13 +2,13 @@
 #include "host/db/prepared_query.h"
 
 #include "host/base/exception.h"
+#include "host/db/db_error.h"
 
 namespace {
 
 void CheckPositionalCount(std::size_t markers, std::size_t values, const std::string& sql) {
   if (markers != values) {
-    throw Exception("The statement has " + std::to_string(markers) + " \"?\" markers but " +
-                    std::to_string(values) + " values were given\nSQL: " + sql);
+    throw EDbError::ValueCount(markers, "\"?\" markers", values, sql);
   }
 }
 
@@ -32,8 +32,7 @@ void livro::PreparedQuery::SetPositional(std::vector<TVariant> values) {
 std::vector<const TVariant*> livro::PreparedQuery::MarkerValues(
     const std::vector<TVariant>& named) const {
   if (named.size() != namedCount_) {
-    throw Exception("The statement has " + std::to_string(namedCount_) + " named parameters but " +
-                    std::to_string(named.size()) + " values were given\nSQL: " + sql_);
+    throw EDbError::ValueCount(namedCount_, "named parameters", named.size(), sql_);
   }
   std::vector<const TVariant*> values;
   values.reserve(markerIsNamed_.size());

@@ -4,6 +4,7 @@
 #include "host/base/exception.h"
 #include "host/base/strings.h"
 #include "host/db/database.h"
+#include "host/db/db_error.h"
 #include "host/db/prepared_query.h"
 #include "host/db/stored_values.h"
 
@@ -53,13 +54,13 @@ std::unique_ptr<TkClientDataSet> ExecutarSQL(const TSqlExpr& sql,
                                              bool keepForRefresh, int maxRows,
                                              const std::string& connectionName,
                                              livro::Database* connection, bool typed) {
-  if (!open) throw Exception("ExecutarSQL: a query is always opened");
+  if (!open) throw EDbError("ExecutarSQL: a query is always opened");
   if (!connectionName.empty())
-    throw Exception("Unknown database connection '" + connectionName + "'");
+    throw EDbError("Unknown database connection '" + connectionName + "'");
   livro::Database& db = connection != nullptr ? *connection : kDMSQLDataSet().Database();
   std::unique_ptr<livro::PreparedQuery> query = db.TakeQuery(sql);
   if (query->ColumnCount() == 0) {
-    throw Exception("The statement returns no columns\nSQL: " + sql.Text);
+    throw EDbError("The statement returns no columns", sql.Text);
   }
   auto rows = query->Run(values, maxRows);
 
@@ -102,10 +103,9 @@ void VisitStoredRows(livro::Database& db, const TSqlExpr& sql, const std::vector
 }
 
 void RefreshSQL(TkClientDataSet& dataset, const std::vector<TVariant>& values, bool reopen) {
-  if (!reopen) throw Exception("RefreshSQL: a query is always reopened");
+  if (!reopen) throw EDbError("RefreshSQL: a query is always reopened");
   livro::QuerySource* source = dataset.QuerySource();
-  if (source == nullptr)
-    throw Exception("The dataset was not opened by a query that can be re-run");
+  if (source == nullptr) throw EDbError("The dataset was not opened by a query that can be re-run");
   source->Reload(dataset, values);
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <regex>
 
+#include "host/db/db_error.h"
 #include "host/db/prepared_query.h"
 
 namespace {
@@ -87,14 +88,14 @@ std::string SqliteToken(livro::Database& db) {
     const std::string header = WalIndexHeader(db);
     if (!header.empty()) return kWalPrefix + header;
   }
-  throw Exception("Não foi possível ler o estado do banco de dados '" + db.Name() +
-                  "' (arquivo -shm ilegível); a impressão não pode garantir uma só leitura dele.");
+  throw EDbError("Não foi possível ler o estado do banco de dados '" + db.Name() +
+                 "' (arquivo -shm ilegível); a impressão não pode garantir uma só leitura dele.");
 }
 
 [[noreturn]] void StateChanged(livro::Database& db) {
-  throw Exception("O banco de dados '" + db.Name() +
-                  "' recebeu uma gravação antes que todos os processos da impressão o lessem; "
-                  "nada foi impresso. Imprima de novo.");
+  throw EDbError("O banco de dados '" + db.Name() +
+                 "' recebeu uma gravação antes que todos os processos da impressão o lessem; "
+                 "nada foi impresso. Imprima de novo.");
 }
 
 void BeginPgSnapshot(livro::Database& db) {
@@ -165,22 +166,22 @@ void JoinRunSnapshot(livro::Database& db, const std::string& token) {
     const std::string id = token.substr(std::strlen(kPgPrefix));
     static const std::regex kSnapshotId(R"(^[0-9A-Fa-f]+-[0-9A-Fa-f]+(-[0-9]+)?$)");
     if (db.Backend() != livro::DbBackend::Postgres || !std::regex_match(id, kSnapshotId)) {
-      throw Exception("Estado do banco de dados inválido para esta parte da impressão: " + token);
+      throw EDbError::InvalidRunState(token);
     }
     BeginPgSnapshot(db);
     try {
       db.ExecScript("SET TRANSACTION SNAPSHOT '" + id + "'");
     } catch (const EDatabaseError&) {
       db.RollbackTransaction();
-      throw Exception("O estado do banco de dados " + db.Name() +
-                      " lido pela impressão não está mais disponível no servidor; nada foi "
-                      "impresso. Imprima de novo.");
+      throw EDbError("O estado do banco de dados " + db.Name() +
+                     " lido pela impressão não está mais disponível no servidor; nada foi "
+                     "impresso. Imprima de novo.");
     }
     return;
   }
   if (db.Backend() != livro::DbBackend::Sqlite ||
       (token != kJournalToken && token.rfind(kWalPrefix, 0) != 0)) {
-    throw Exception("Estado do banco de dados inválido para esta parte da impressão: " + token);
+    throw EDbError::InvalidRunState(token);
   }
   db.BeginTransaction(livro::TransactionKind::Read);
   if (token == kJournalToken) return;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "host/base/exception.h"
+#include "host/db/db_error.h"
 
 namespace {
 
@@ -63,13 +64,13 @@ class Rewriter {
       CopyUpTo(end == std::string::npos ? n : end + 2);
     } else if (c == '?') {
       if (i_ + 1 < n && IsDigit(sql_[i_ + 1])) {
-        throw Exception("Parâmetros numerados (?NNN) não são aceitos: " + sql_);
+        throw EDbError::NumberedParameters("?NNN", sql_);
       }
       AddMarker(false);
       ++i_;
     } else if (c == '$' && i_ + 1 < n && IsDigit(sql_[i_ + 1]) &&
                (i_ == 0 || !IsNameChar(sql_[i_ - 1]))) {
-      throw Exception("Parâmetros numerados ($N) não são aceitos: " + sql_);
+      throw EDbError::NumberedParameters("$N", sql_);
     } else if (c == ':' && i_ + 1 < n && IsNameStart(sql_[i_ + 1]) &&
                (i_ == 0 || sql_[i_ - 1] != ':')) {
       ++i_;

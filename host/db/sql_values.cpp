@@ -7,6 +7,7 @@
 #include "host/base/strings.h"
 #include "host/data/value_order.h"
 #include "host/db/database.h"
+#include "host/db/db_error.h"
 
 TSqlExpr operator+(TSqlExpr a, const TSqlExpr& b) {
   a.Text += b.Text;
@@ -22,11 +23,11 @@ TSqlExpr ValorParaSQL(const TField& field, const std::string& op, bool withColum
   static const char* const kOps[] = {"=", "<>", "<", "<=", ">", ">="};
   bool known = false;
   for (const char* k : kOps) known = known || op == k;
-  if (!known) throw Exception("Invalid SQL comparison operator '" + op + "'");
+  if (!known) throw EDbError("Invalid SQL comparison operator '" + op + "'");
   const std::string column = withColumn ? QuoteIdentifier(UpperCase(field.FieldName())) + " " : "";
   const TVariant value = field.Value();
   if (value.IsNull() && (op == "=" || op == "<>")) {
-    if (!withColumn) throw Exception("A null value needs its column in the condition");
+    if (!withColumn) throw EDbError("A null value needs its column in the condition");
     return TSqlExpr(column + (op == "=" ? "is null" : "is not null"));
   }
   return TSqlExpr(column + op + " ?",
@@ -64,7 +65,7 @@ std::string ValorParaFiltro(const TVariant& value, TFieldType type) {
       return IntToStr(value.AsInteger());
     case TFieldType::ftFloat: {
       const double d = value.AsFloat();
-      if (!std::isfinite(d)) throw Exception("A filter cannot compare with a non-finite number");
+      if (!std::isfinite(d)) throw EDbError("A filter cannot compare with a non-finite number");
       char buf[64];
       auto res = std::to_chars(buf, buf + sizeof buf, d);
       return std::string(buf, res.ptr);
@@ -81,6 +82,6 @@ std::string QuoteIdentifier(const std::string& name) {
   for (char c : name) {
     ok = ok && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
   }
-  if (!ok) throw Exception("Invalid SQL identifier '" + name + "'");
+  if (!ok) throw EDbError("Invalid SQL identifier '" + name + "'");
   return "\"" + name + "\"";
 }

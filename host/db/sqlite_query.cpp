@@ -7,6 +7,7 @@
 #include "host/base/strings.h"
 #include "host/base/unicode_text.h"
 #include "host/db/db_activity.h"
+#include "host/db/db_error.h"
 
 namespace livro {
 
@@ -21,19 +22,19 @@ livro::SqliteQuery::SqliteQuery(sqlite3* db, const TSqlExpr& sql)
 
 livro::SqliteQuery::SqliteQuery(sqlite3* db, const TSqlExpr& sql, livro::ParsedSql parsed)
     : livro::PreparedQuery(sql, parsed), db_(db) {
-  if (db_ == nullptr) throw Exception("No database connection is open");
+  if (db_ == nullptr) throw EDbError::NoConnection();
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(db_, parsed.Text.c_str(), static_cast<int>(parsed.Text.size()),
                                     &raw, &tail);
   stmt_.reset(raw);
   check(rc);
-  if (!stmt_) throw Exception("The statement is empty");
+  if (!stmt_) throw EDbError("The statement is empty");
   if (tail != nullptr && !OnlyBlanksAndComments(tail)) {
-    throw Exception("A query holds one statement only\nSQL: " + Sql());
+    throw EDbError("A query holds one statement only", Sql());
   }
   if (static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt_.get())) != MarkerCount()) {
-    throw Exception("The statement uses a parameter form other than :Name and ?\nSQL: " + Sql());
+    throw EDbError::ParameterForm(Sql());
   }
 }
 

@@ -16,6 +16,7 @@
 #include "host/base/format_float.h"
 #include "host/base/strings.h"
 #include "host/db/database.h"
+#include "host/db/db_error.h"
 
 namespace {
 
@@ -45,8 +46,8 @@ std::string TotalOf(const std::string& column) {
                          const std::string& value, const char* reason) {
   const std::string where =
       table.empty() ? "coluna " + column : "tabela " + table + ", coluna " + column;
-  throw Exception("Valor inválido no banco de dados (" + where + "): " + value + " " + reason +
-                  ". Corrija o valor gravado e imprima de novo.");
+  throw EDbError("Valor inválido no banco de dados (" + where + "): " + value + " " + reason +
+                 ". Corrija o valor gravado e imprima de novo.");
 }
 
 std::string Quoted(const std::string& text) {
@@ -341,7 +342,7 @@ void CheckStoredValues(const std::string& table, const std::string& alias, const
       ExecutarSQL(TSqlExpr(sql), values, true, false, 1, {}, &db, false);
   bad->First();
   if (bad->IsEmpty()) return;
-  throw Exception("Valor inválido no banco de dados (tabela " + table + ", coluna " +
-                  bad->Fields(0).AsString() + ", " + context + "): " + bad->Fields(1).AsString() +
-                  " " + bad->Fields(2).AsString() + ". Corrija o valor gravado e imprima de novo.");
+  throw EDbError("Valor inválido no banco de dados (tabela " + table + ", coluna " +
+                 bad->Fields(0).AsString() + ", " + context + "): " + bad->Fields(1).AsString() +
+                 " " + bad->Fields(2).AsString() + ". Corrija o valor gravado e imprima de novo.");
 }

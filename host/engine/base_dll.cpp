@@ -2,6 +2,7 @@
 #include "host/engine/base_dll.h"
 
 #include "host/base/exception.h"
+#include "host/engine/engine_error.h"
 
 TkrwBaseDll::TkrwBaseDll(TkrwReport& report) : report_(report) {}
 TkrwBaseDll::~TkrwBaseDll() = default;
@@ -17,7 +18,7 @@ void TkrwBaseDll::RepParam(const std::string& name, const std::string& value) {
 
 TkClientDataSet& TkrwBaseDll::EstablishmentList() const {
   TkClientDataSet* list = report_.EstablishmentList();
-  if (list == nullptr) throw Exception("O relatório não tem lista de estabelecimentos.");
+  if (list == nullptr) throw EEngineError("O relatório não tem lista de estabelecimentos.");
   return *list;
 }
 

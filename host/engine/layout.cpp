@@ -13,6 +13,7 @@
 
 #include "host/base/exception.h"
 #include "host/base/strings.h"
+#include "host/engine/engine_error.h"
 
 TkpqLabel::~TkpqLabel() = default;
 livro::pqShape::~pqShape() = default;
@@ -290,30 +291,30 @@ std::unique_ptr<livro::pqLayout> livro::pqLayout::LoadJson(const std::string& te
   try {
     root = json::parse(text);
   } catch (const json::parse_error& e) {
-    throw Exception(fmt::format("Layout inválido: {}", e.what()));
+    throw EEngineError::InvalidLayout(e.what());
   } catch (const json::out_of_range&) {
-    throw Exception("Layout inválido: um número está fora do intervalo representável");
+    throw EEngineError::InvalidLayout("um número está fora do intervalo representável");
   } catch (const json::exception&) {
-    throw Exception("Layout inválido: o texto não é um JSON legível");
+    throw EEngineError::InvalidLayout("o texto não é um JSON legível");
   }
   try {
     return ParseLayout(root);
   } catch (const LayoutError& e) {
-    throw Exception(fmt::format("Layout inválido: {}", e.Message()));
+    throw EEngineError::InvalidLayout(e.Message());
   } catch (const json::exception&) {
-    throw Exception("Layout inválido: um valor não tem o tipo esperado");
+    throw EEngineError::InvalidLayout("um valor não tem o tipo esperado");
   }
 }
 
 std::unique_ptr<livro::pqLayout> livro::pqLayout::LoadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Exception(fmt::format("Não foi possível abrir o layout \"{}\"", path));
+  if (!in) throw EEngineError(fmt::format("Não foi possível abrir o layout \"{}\"", path));
   std::ostringstream text;
   text << in.rdbuf();
   try {
     return LoadJson(text.str());
   } catch (const Exception& e) {
-    throw Exception(fmt::format("{}: {}", path, e.Message()));
+    throw EEngineError(fmt::format("{}: {}", path, e.Message()));
   }
 }
 

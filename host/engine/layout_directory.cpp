@@ -4,6 +4,7 @@
 
 #include "host/base/exception.h"
 #include "host/base/run_context.h"
+#include "host/engine/engine_error.h"
 #include "host/engine/layout.h"
 
 namespace {
@@ -29,6 +30,6 @@ void SetLayoutDirectory(const std::string& dir) {
 std::string LayoutDirectory() {
   LayoutFolder& folder = Folder();
   std::lock_guard<std::mutex> lock(folder.Mutex);
-  if (folder.Dir.empty()) throw Exception("A pasta dos layouts do relatório não foi definida.");
+  if (folder.Dir.empty()) throw EEngineError("A pasta dos layouts do relatório não foi definida.");
   return folder.Dir;
 }

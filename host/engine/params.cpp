@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "host/base/exception.h"
+#include "host/engine/engine_error.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ void TkpqParamItem::SetValue(const std::string& text) {
 
 TkpqParamItem& TkpqPowerParam::Add(const std::string& name, const std::string& value) {
   if (TkpqParamItem* found = FindParam(name)) return *found;
-  if (name.empty()) throw Exception("Nome de parâmetro vazio.");
+  if (name.empty()) throw EEngineError("Nome de parâmetro vazio.");
   if (name.size() > kMaxParamName) {
-    throw Exception(
+    throw EEngineError(
         fmt::format("Nome de parâmetro com mais de {} caracteres: {}", kMaxParamName, name));
   }
   items_.push_back(std::make_unique<TkpqParamItem>(name));
@@ -77,7 +78,7 @@ TkpqParamItem* TkpqPowerParam::FindParam(const std::string& name) {
 
 TkpqParamItem& TkpqPowerParam::Param(const std::string& name) {
   TkpqParamItem* item = FindParam(name);
-  if (item == nullptr) throw Exception(fmt::format("Parâmetro \"{}\" não encontrado.", name));
+  if (item == nullptr) throw EEngineError(fmt::format("Parâmetro \"{}\" não encontrado.", name));
   return *item;
 }
 

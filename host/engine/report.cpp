@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "host/base/exception.h"
+#include "host/engine/engine_error.h"
 #include "host/engine/host_ui.h"
 #include "host/engine/report_impl.h"
 
@@ -23,7 +24,7 @@ bool HoldsPageCount(livro::pqLayout& layout) {
 }  // namespace
 
 TkrwReport::TkrwReport(std::unique_ptr<livro::pqLayout> layout) : layout_(std::move(layout)) {
-  if (!layout_) throw Exception("Relatório sem layout.");
+  if (!layout_) throw EEngineError::WithoutLayout("Relatório");
   impl_ = std::make_unique<Impl>(*this);
   handle_ = RegisterReportHandle(this);
 }
@@ -46,14 +47,14 @@ bool TkrwReport::CodeCanPrintSection(int section) {
 
 bool TkrwReport::CodeCanPrintSection(const std::vector<int>& sectionCountPairs) {
   if (sectionCountPairs.size() % 2 != 0) {
-    throw Exception("CodeCanPrintSection: a lista deve ter pares de seção e quantidade.");
+    throw EEngineError("CodeCanPrintSection: a lista deve ter pares de seção e quantidade.");
   }
   double height = 0;
   for (std::size_t i = 0; i < sectionCountPairs.size(); i += 2) {
     int count = sectionCountPairs[i + 1];
     if (count < 0) {
-      throw Exception(fmt::format("CodeCanPrintSection: quantidade negativa ({}) da seção {}.",
-                                  count, sectionCountPairs[i]));
+      throw EEngineError(fmt::format("CodeCanPrintSection: quantidade negativa ({}) da seção {}.",
+                                     count, sectionCountPairs[i]));
     }
     height += count * impl_->Section(impl_->Main, sectionCountPairs[i]).Height;
   }
@@ -72,13 +73,13 @@ void TkrwReport::RepEndOfPage(bool value) {
 
 TkpqLabel& TkrwReport::LabelByName(const std::string& name) {
   TkpqLabel* label = layout_->FindLabel(name);
-  if (label == nullptr) throw Exception(fmt::format("Etiqueta \"{}\" não existe no layout.", name));
+  if (label == nullptr) throw EEngineError::NotInLayout("Etiqueta", name);
   return *label;
 }
 
 livro::pqShape& TkrwReport::ShapeByName(const std::string& name) {
   livro::pqShape* shape = layout_->FindShape(name);
-  if (shape == nullptr) throw Exception(fmt::format("Forma \"{}\" não existe no layout.", name));
+  if (shape == nullptr) throw EEngineError::NotInLayout("Forma", name);
   return *shape;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "host/base/exception.h"
+#include "host/engine/engine_error.h"
 #include "host/engine/report_impl.h"
 
 namespace {
@@ -37,7 +38,7 @@ TkrwReport::Impl::Impl(TkrwReport& report) : Owner(report) {
 livro::pqSection& TkrwReport::Impl::Section(const livro::PrintSource& source, int number) const {
   livro::pqSection* section = source.Layout->FindSection(number);
   if (section == nullptr) {
-    throw Exception(fmt::format("A seção {} não existe no layout do relatório.", number));
+    throw EEngineError(fmt::format("A seção {} não existe no layout do relatório.", number));
   }
   return *section;
 }

@@ -1,5 +1,6 @@
 // RepInterno: a sub-report printed inside the report, on pages of its own layout.
 #include "host/base/exception.h"
+#include "host/engine/engine_error.h"
 #include "host/engine/report_impl.h"
 #include "host/engine/sub_report.h"
 
@@ -26,7 +27,7 @@ class TkrwReport::Impl::SubPrinter final : public livro::SubReportPrinter {
 
 void TkrwReport::RepInterno(TkDMReport& sub) {
   if (impl_->HeaderPhase) {
-    throw Exception("RepInterno não pode ser chamado durante o cabeçalho da página.");
+    throw EEngineError("RepInterno não pode ser chamado durante o cabeçalho da página.");
   }
   livro::PrintSource source;
   source.Layout = &sub.Layout();

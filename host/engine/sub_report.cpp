@@ -2,6 +2,7 @@
 #include "host/engine/sub_report.h"
 
 #include "host/base/exception.h"
+#include "host/engine/engine_error.h"
 
 livro::SubReportPrinter::~SubReportPrinter() = default;
 
@@ -14,7 +15,7 @@ double livro::SubReportPrinter::AuthenticationSpace() const {
 }
 
 TkDMReport::TkDMReport(std::unique_ptr<livro::pqLayout> layout) : layout_(std::move(layout)) {
-  if (!layout_) throw Exception("Sub-relatório sem layout.");
+  if (!layout_) throw EEngineError::WithoutLayout("Sub-relatório");
 }
 
 TkDMReport::~TkDMReport() = default;

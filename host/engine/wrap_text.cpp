@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "host/base/exception.h"
+#include "host/engine/engine_error.h"
 #include "host/engine/report.h"
 #include "host/engine/text_measure.h"
 
@@ -226,7 +227,7 @@ std::vector<std::string> WrapToWidth(const std::vector<std::string>& lines,
 void TkrwReport::WrapText(TStringList& lines, const TkpqLabel& label, bool wordBreak,
                           bool keepBreaks) {
   if (!(label.Width > 0)) {
-    throw Exception(fmt::format("WrapText: a etiqueta \"{}\" não tem largura.", label.Name));
+    throw EEngineError(fmt::format("WrapText: a etiqueta \"{}\" não tem largura.", label.Name));
   }
   std::vector<std::string> source;
   if (keepBreaks) {

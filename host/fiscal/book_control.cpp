@@ -178,7 +178,7 @@ struct TkDMControleLivro::Impl {
     try {
       return step();
     } catch (const Exception& e) {
-      if (Falha.empty()) Falha = e.Message();
+      if (Falha.empty()) Falha = e.what();
       throw;
     }
   }

@@ -56,7 +56,7 @@ void TkFisORLivroApuracaoICMSRSSimples::CriarProvedores() {
                                              ? "kFisRRTermoAbertEncerGrafico"
                                              : "kFisRRTermoAbertEncer");
     } catch (const Exception& e) {
-      ShowMessage(e.Message());
+      ShowMessage(e.what());
       FDMRepAE.reset();
     }
   }

@@ -10,9 +10,17 @@
 #include <vector>
 
 #include "app/app_error.h"
+#include "app/check_command.h"
+#include "app/establishment_list.h"
 #include "app/job/job_fields.h"
+#include "app/output_paths.h"
+#include "app/print_part.h"
+#include "app/run/worker_error.h"
+#include "app/sample_database.h"
 #include "app/web/print_choices.h"
 #include "host/base/exception.h"
+#include "host/db/database.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -293,4 +301,102 @@ TEST(PrintJobUsageErrors, EachNamesItsOptionAndThePageField) {
       }
     }
   }
+}
+
+// --- the usage errors of every source a print or the page meets mark their field by the option
+// they name, as raised and once crossed from a worker
+
+// The error `raise` throws, once it went through a worker's result file and was raised again.
+UsageError CrossedFromAWorker(const UsageError& error) {
+  livro::PartResult result;
+  livro::RecordPartError(error, result);
+  const std::string path =
+      (livro_test::FreshTestFolder("usage-error") / "parte.resultado").string();
+  WritePartResult(result, path);
+  try {
+    livro::RethrowPartError(ReadPartResult(path));
+  } catch (const UsageError& crossed) {
+    return crossed;
+  }
+  ADD_FAILURE() << "not raised again as a usage error: " << error.what();
+  return UsageError("");
+}
+
+struct SourceCase {
+  const char* name;
+  std::function<void()> raise;
+  const char* option;  // the option the error names
+  const char* value;   // the value of it the error names ("" none)
+  const char* field;   // the page's field it marks ("" none)
+};
+
+TEST(PrintJobUsageErrors, EverySourceMarksItsFieldByItsOptionAlsoFromAWorker) {
+  livro::Database sample = OpenSampleDatabase();
+  kDMSQLDataSet().SetDatabase(&sample);
+  const std::vector<SourceCase> cases = {
+      {"job: date",
+       [] {
+         PrintOptions o = GoodOptions();
+         o.from = "32/13/2020";
+         livro::ValidatePrintJob(o);
+       },
+       "--from", "", "from"},
+      {"job: establishment form",
+       [] {
+         PrintOptions o = GoodOptions();
+         o.establishments = {"1"};
+         livro::ValidatePrintJob(o);
+       },
+       "--establishment", "", "establishments"},
+      {"list: establishment not in the database", [] { BuildEstablishmentList({"9:99"}); },
+       "--establishment", "", "establishments"},
+      {"check: inverted range",
+       [] {
+         CheckOptions o;
+         o.from = "31/12/2020";
+         o.to = "01/01/2020";
+         RunCheck(o);
+       },
+       "--from", "", "from"},
+      {"paths: output is the database",
+       [] {
+         CheckRunPaths({{"--db", "livro.db", false, true}, {"--output", "livro.db", false, false}});
+       },
+       "--output", "livro.db", "layout"},
+      {"paths: trace is the output",
+       [] {
+         CheckRunPaths(
+             {{"--trace", "livro.pdf", false, false}, {"--output", "livro.pdf", false, false}});
+       },
+       "--output", "livro.pdf", "layout"},
+  };
+  for (const SourceCase& c : cases) {
+    try {
+      c.raise();
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const UsageError& e) {
+      EXPECT_EQ(e.Option(), c.option) << c.name;
+      EXPECT_EQ(e.Value(), c.value) << c.name;
+      EXPECT_EQ(FieldOfUsageError(e).first, c.field) << c.name;
+      // An error of a choice of the page says it in the page's words; one of a file names it.
+      if (*c.value == '\0') {
+        EXPECT_EQ(FieldOfUsageError(e).second.find("--"), std::string::npos) << c.name;
+      } else {
+        EXPECT_EQ(FieldOfUsageError(e).second.rfind(c.value, 0), 0u) << c.name;
+      }
+      const UsageError crossed = CrossedFromAWorker(e);
+      EXPECT_EQ(crossed.Option(), e.Option()) << c.name;
+      EXPECT_EQ(crossed.Value(), e.Value()) << c.name;
+      EXPECT_EQ(std::string(crossed.what()), std::string(e.what())) << c.name;
+      EXPECT_EQ(FieldOfUsageError(crossed), FieldOfUsageError(e)) << c.name;
+    }
+  }
+  kDMSQLDataSet().SetDatabase(nullptr);
+}
+
+// The field comes from the option member only: a message that merely starts like an option's
+// marks nothing.
+TEST(PrintJobUsageErrors, AMessageThatLooksLikeAnOptionMarksNoField) {
+  EXPECT_EQ(FieldOfUsageError(UsageError("--from: a data")).first, "");
+  EXPECT_EQ(FieldOfUsageError(UsageError("--from", "a data")).first, "from");
 }
