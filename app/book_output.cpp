@@ -125,6 +125,7 @@ std::unique_ptr<livro::FileOutput> OpenBookOutput(const livro::PrintJob& job,
 
 void livro::BookTally::AddPage(const livro::Page& page) {
   output_.AddPage(page);
+  if (Beside != nullptr) Beside->AddPage(page);
   ++pages_;
   for (const livro::PageMark& mark : page.Marks) {
     if (mark.Level == livro::MarkLevel::Book) ++books_;

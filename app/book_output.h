@@ -43,6 +43,9 @@ class BookTally final : public PageSink {
   int Establishments() const { return establishments_; }
   /// Called after every page (the progress); may be empty.
   std::function<void()> OnPage;
+  /// Also given every page, after the output (may be null): the server's preview shows the
+  /// first pages from it while the rest are laid out.
+  PageSink* Beside = nullptr;
 
  private:
   PageSink& output_;

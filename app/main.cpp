@@ -14,8 +14,9 @@
 #include "app/import_command.h"
 #include "app/import_xml_command.h"
 #include "app/print_part.h"
-#include "app/web/print_child.h"
 #include "app/version_text.h"
+#include "app/web/preview_child.h"
+#include "app/web/print_child.h"
 
 namespace {
 
@@ -62,8 +63,9 @@ int main(int argc, char** argv) {
     command.Cli->get_help_ptr()->group("Opções");
   }
   help->group("Comandos");
-  commands.push_back(SetupPrintPartCommand(app));  // hidden: a worker of a parallel print
-  commands.push_back(SetupServePrintCommand(app));  // hidden: a print of the web server
+  commands.push_back(SetupPrintPartCommand(app));     // hidden: a worker of a parallel print
+  commands.push_back(SetupServePrintCommand(app));    // hidden: a print of the web server
+  commands.push_back(SetupServePreviewCommand(app));  // hidden: a preview of the web server
 
   try {
     app.parse(argc, argv);

@@ -376,30 +376,64 @@ async function print() {
   }
 }
 
+let previewEnded = true;
+
 async function showPreviewPage(n) {
   previewPage = Math.min(Math.max(n, 1), previewPages);
-  $('preview-label').textContent = 'Página ' + previewPage + ' de ' + previewPages;
+  showPreviewLabel();
   $('preview-img').src = '/api/preview/page?n=' + previewPage + '&v=' + Date.now();
   $('prev-page').disabled = previewPage <= 1;
   $('next-page').disabled = previewPage >= previewPages;
 }
 
+function showPreviewLabel() {
+  $('preview-label').textContent = 'Página ' + previewPage + ' de ' +
+    (previewEnded ? previewPages : previewPages + ' até agora…');
+  $('next-page').disabled = previewPage >= previewPages;
+}
+
+/// The preview answers at once: its first page shows while the rest are laid out.
 async function preview() {
   if (busy) return;
   setBusy(true);
   hideResults();
   $('preview').hidden = true;
   setState('Preparando a pré-visualização…');
+  document.body.dataset.previewState = 'running';
   try {
-    const r = await api('POST', '/api/preview', choices());
+    const r = await api('POST', '/api/preview/start', choices());
     showErrors((r.data && r.data.errors) || {});
-    if (r.status !== 200) { setState(r.data.error || 'A pré-visualização falhou.', true); return; }
-    showList('messages', r.data.messages);
-    previewPages = r.data.pages;
-    if (previewPages === 0) { setState('Nenhuma página para mostrar.', true); return; }
+    if (r.status !== 202) {
+      setState(r.data.error || 'A pré-visualização falhou.', true);
+      document.body.dataset.previewState = 'failed';
+      return;
+    }
+    previewEnded = false;
+    previewPages = 0;
+    let s = r.data;
+    for (;;) {
+      previewEnded = s.state !== 'running';
+      const before = previewPages;
+      previewPages = s.pages;
+      if (before === 0 && previewPages > 0) {
+        $('preview').hidden = false;
+        await showPreviewPage(1);
+      } else if (previewPages > 0) {
+        showPreviewLabel();
+      }
+      if (previewEnded) break;
+      setState('Pré-visualização: diagramando a página ' + (s.laidOut + 1) + ' de …' +
+        (s.total ? ' (estabelecimento ' + s.done + ' de ' + s.total + ')' : ''));
+      await sleep(300);
+      const next = await api('GET', '/api/preview/status');
+      if (next.status !== 200) { setState(next.data.error || 'A pré-visualização falhou.', true); return; }
+      s = next.data;
+    }
+    showList('messages', s.messages);
+    document.body.dataset.previewState = s.state;
+    if (s.state === 'failed') { setState('A pré-visualização falhou: ' + (s.error || ''), true); return; }
+    if (previewPages === 0) { $('preview').hidden = true; setState('Nenhuma página para mostrar.', true); return; }
     setState('Pré-visualização: ' + previewPages + ' página(s).');
-    $('preview').hidden = false;
-    await showPreviewPage(1);
   } finally {
     setBusy(false);
   }

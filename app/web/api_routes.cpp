@@ -30,6 +30,9 @@ using nlohmann::json;
 constexpr std::size_t kMaxJsonBytes = 1024U * 1024U;
 constexpr int kAuditEntries = 200;
 constexpr const char* kFixFields = "Corrija os campos marcados.";
+constexpr const char* kPreviewBusy =
+    "Uma pré-visualização sua já está em andamento, ou o servidor está ocupado com outras; "
+    "aguarde e tente de novo.";
 constexpr const char* kOwnPrintRuns =
     "Sua impressão neste banco de dados está em andamento; aguarde o fim dela e tente de novo.";
 
@@ -390,17 +393,33 @@ void AddApiRoutes(httplib::Server& server, const ApiContext& context) {
     if (db == nullptr) return;
     const auto options = CheckedOptions(*c, *db, *body, res);
     if (!options) return;
+    const std::string user = c->caller(req).user;
     try {
-      const auto answer = c->preview.Render(*options, c->caller(req).user);
-      if (!answer) {
-        return Error(res, 409,
-                     "Uma pré-visualização sua já está em andamento, ou o servidor está ocupado "
-                     "com outras; aguarde e tente de novo.");
-      }
-      Json(res, (*answer)["state"] == "failed" ? 500 : 200, *answer);
+      if (!c->preview.Start(*options, user)) return Error(res, 409, kPreviewBusy);
+      const json answer = c->preview.Wait(user);  // the whole preview laid out
+      Json(res, answer["state"] == "failed" ? 500 : 200, answer);
     } catch (const std::exception& e) {
       RunError(res, e);
     }
+  });
+  // The page's preview: answered at once, its pages shown as they come.
+  server.Post("/api/preview/start", [c](const httplib::Request& req, httplib::Response& res) {
+    const auto body = Body(req, res);
+    if (!body) return;
+    const ServedDatabase* db = DatabaseOf(*c, *body, res);
+    if (db == nullptr) return;
+    const auto options = CheckedOptions(*c, *db, *body, res);
+    if (!options) return;
+    const std::string user = c->caller(req).user;
+    try {
+      if (!c->preview.Start(*options, user)) return Error(res, 409, kPreviewBusy);
+      Json(res, 202, c->preview.Status(user));
+    } catch (const std::exception& e) {
+      RunError(res, e);
+    }
+  });
+  server.Get("/api/preview/status", [c](const httplib::Request& req, httplib::Response& res) {
+    Json(res, 200, c->preview.Status(c->caller(req).user));
   });
   server.Post("/api/check", [c](const httplib::Request& req, httplib::Response& res) {
     RunWithChoices(*c, req, res, "verificação",
@@ -416,7 +435,14 @@ void AddApiRoutes(httplib::Server& server, const ApiContext& context) {
     } catch (const std::exception&) {
       return Error(res, 400, "Informe o número da página.");
     }
-    const auto file = c->preview.Page(c->caller(req).user, number);
+    bool coming = false;
+    const auto file = c->preview.Page(c->caller(req).user, number, coming);
+    if (!file && coming) {
+      res.set_header("Retry-After", "1");
+      return Error(res, 503,
+                   "A página " + std::to_string(number) +
+                       " ainda está sendo preparada; ela aparece em instantes.");
+    }
     if (!file) return Error(res, 404, "Essa página não está na pré-visualização.");
     res.set_content(ReadWhole(*file), "image/png");
     res.set_header("Cache-Control", "no-store");
