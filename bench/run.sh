@@ -11,9 +11,11 @@
 #     without the program around them);
 #   - ReportLab's canvas drawing the same pages as the graphic run with terms, read from the
 #     program's page dump (--dump-pages), where Debian's python3-reportlab is installed;
+#   - the text floor (bench/text_floor.c, built here with cc): the year's entries read in one
+#     SELECT in table order, summed and every line of the book formatted, nothing else;
 # and prints seconds, pages/s and peak memory (/usr/bin/time -v: the largest process) of each
 # run, then the ratios terms / no terms, every core / one core, N / the first N and ReportLab /
-# the program.
+# the program, and last the table of the targets: each ratio against its bound.
 #
 # Usage: bench/run.sh [N...]
 # Environment: JOBS for the build (default 3); BUILD=folder to time the programs of a build folder
@@ -52,6 +54,9 @@ else
 fi
 program="$build/bin/livro-icms"
 bench_program="$build/bin/book_run_bench"
+# The text floor: plain C over SQLite's C API, none of the program's libraries.
+floor_program="$build/bin/text_floor"
+cc -O2 -std=c11 -o "$floor_program" "$root/bench/text_floor.c" -lsqlite3
 [ -x /usr/bin/time ] || { say "falta /usr/bin/time (make deps)"; exit 1; }
 python=/usr/bin/python3
 reportlab=no
@@ -70,6 +75,7 @@ else
 fi
 results="$work/results"
 : >"$results"
+: >"$work/fonts"
 
 # The table of the results file $1, the ratios N / N=$2.
 table() {
@@ -100,6 +106,7 @@ table() {
           if (t[base " " k] > 0) other = sprintf("%.2f of %s", secs[i] / t[base " " k], base)
         }
         if (name[i] == "queries" && t["text " k] > 0) other = sprintf("%.2f of text", secs[i] / t["text " k])
+        if (name[i] == "text-terms" && t["floor " k] > 0) other = sprintf("%.2f of floor", secs[i] / t["floor " k])
         if (name[i] == "reportlab" && t["pdf-terms " k] > 0) other = sprintf("%.2f of pdf-terms", secs[i] / t["pdf-terms " k])
         if (k != first && t[name[i] " " first] > 0) scale = sprintf("%.2f", secs[i] / t[name[i] " " first])
         rate = ""; mb = ""
@@ -108,6 +115,38 @@ table() {
         printf "| %s | %d | %d | %.2f | %s | %s | %s | %s | %s | %s |\n", name[i], k, pages[i], secs[i],
                rate, mb, passes, cores, other, scale
       }
+    }' "$1"
+}
+
+# The targets: each ratio of the results file $1 at N=$2 (and N=2×$2 where it was run) against its
+# bound; font objects of the joined book from $3 ("N count" lines).
+targets() {
+  local first=$2
+  echo
+  echo "| target (N=$first, terms) | measured | bound | |"
+  echo "|---|---|---|---|"
+  awk -v first="$first" -v fonts="$3" '
+    { t[$1 " " $2] = $4; if ($5 > 0 && $1 != "reportlab" && $1 != "floor") { if ($5 > peak) { peak = $5; who = $1 " N=" $2 } } }
+    function row(what, value, bound, higher) {
+      if (value == "") { printf "| %s | not run | %s %s | |\n", what, higher ? ">=" : "<=", bound; return }
+      met = higher ? value >= bound : value <= bound
+      printf "| %s | %.2f | %s %s | %s |\n", what, value, higher ? ">=" : "<=", bound, met ? "met" : "not met"
+    }
+    function ratio(a, b) { return (t[a] > 0 && t[b] > 0) ? t[a] / t[b] : "" }
+    END {
+      k = " " first; twice = " " (2 * first)
+      row("ReportLab drawing / our pdf-terms, one core", ratio("reportlab" k, "pdf-terms" k), 2, 1)
+      row("our text-terms / the text floor, one core", ratio("text-terms" k, "floor" k), 1.5, 0)
+      row("PDF --split one core / every core", ratio("pdf-terms-split" k, "pdf-terms-split-jobs" k), 10, 1)
+      row("text every core, with the check / without", ratio("text-terms-jobs-checked" k, "text-terms-jobs" k), 1.10, 0)
+      if (peak > 0) {
+        printf "| peak memory of every process, any run (MB) | %.1f (%s) | < 40 | %s |\n", peak / 1024, who, peak / 1024 < 40 ? "met" : "not met"
+      }
+      split("text text-terms pdf pdf-terms text-terms-split pdf-terms-split", runs, " ")
+      for (r = 1; r in runs; r++) row("N=" 2 * first " / N=" first ": " runs[r], ratio(runs[r] twice, runs[r] k), 2.05, 0)
+      count = ""
+      while ((getline line < fonts) > 0) { split(line, f, " "); if (f[1] == first) count = f[2] }
+      if (count != "") printf "| font objects in a joined book | %d | <= 3 | %s |\n", count, count <= 3 ? "met" : "not met"
     }' "$1"
 }
 
@@ -151,6 +190,11 @@ run() {
   echo "$name $n $(count_pages "$name-$n") $(wall "$work/time.log") $(peak "$work/time.log")" \
     >>"$results"
   say "$(tail -1 "$results")"
+  # The font objects of the joined book (one object number a line of pdffonts).
+  if [ "$name" = pdf-terms-jobs ] && [ -f "$out/livro.pdf" ]; then
+    echo "$n $(pdffonts "$out/livro.pdf" | tail -n +3 | awk '{ print $(NF - 1) }' | sort -u |
+      wc -l)" >>"$work/fonts"
+  fi
   rm -rf "$out"
 }
 
@@ -187,6 +231,15 @@ for n in "${scales[@]}"; do
     run text-terms-jobs-checked "$n" txt "${checked[@]}" --jobs "$cores" --terms
     run pdf-terms-split-jobs-checked "$n" pdf "${checked[@]}" --jobs "$cores" --terms --split
   fi
+  # The floor of the text run (its output's bytes and lines are in its log).
+  if wanted floor; then
+    /usr/bin/time -v -o "$work/time.log" "$floor_program" "$db" 2020-01-01 2021-01-01 \
+      "$work/floor-$n.txt" >"$work/floor-$n.log"
+    echo "floor $n $(awk '/^floor:/ { print $8 }' "$work/floor-$n.log") $(wall "$work/time.log")" \
+      "$(peak "$work/time.log")" >>"$results"
+    say "$(tail -1 "$results")"
+    rm -f "$work/floor-$n.txt"
+  fi
   # The queries of a text run alone.
   if [ -x "$bench_program" ] && wanted queries; then
     "$bench_program" "$n" queries --db "$db" >"$work/queries-$n.log" 2>&1 || {
@@ -214,3 +267,4 @@ for n in "${scales[@]}"; do
 done
 
 table "$results" "${scales[0]}"
+targets "$results" "${scales[0]}" "$work/fonts"

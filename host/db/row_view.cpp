@@ -35,7 +35,8 @@ livro::ValueView livro::RowView::Value(int column) const {
         break;
       case SQLITE_TEXT: {
         view.Kind = livro::ValueKind::Text;
-        const unsigned char* text = sqlite3_value_text(value);
+        // A UTF-8 text's bytes as stored (value_blob neither converts nor copies them).
+        const void* text = utf8_ ? sqlite3_value_blob(value) : sqlite3_value_text(value);
         view.Text = Bytes(text, sqlite3_value_bytes(value));
         break;
       }

@@ -29,7 +29,9 @@ struct ValueView {
 /// The current row of a run: valid inside the visitor's call only.
 class RowView {
  public:
-  explicit RowView(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  /// `utf8`: the database stores texts as UTF-8; they are then seen where they are stored,
+  /// without the copy that ends them with a NUL.
+  explicit RowView(sqlite3_stmt* stmt, bool utf8 = false) : stmt_(stmt), utf8_(utf8) {}
   /// A row already read (texts in `texts`, by column).
   RowView(const std::vector<TVariant>& row, const std::vector<std::string>& texts)
       : row_(&row), texts_(&texts) {}
@@ -40,6 +42,7 @@ class RowView {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  bool utf8_ = false;
   const std::vector<TVariant>* row_ = nullptr;
   const std::vector<std::string>* texts_ = nullptr;
 };

@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <string_view>
+
 #include "host/base/strings.h"
 #include "host/db/db_activity.h"
 #include "host/db/sqlite_query.h"
@@ -114,5 +116,19 @@ bool livro::SqliteConnection::InWriteTransaction() const {
 }
 
 std::unique_ptr<livro::PreparedQuery> livro::SqliteConnection::Prepare(const TSqlExpr& sql) {
-  return std::make_unique<livro::SqliteQuery>(db_.get(), sql);
+  return std::make_unique<livro::SqliteQuery>(db_.get(), sql, StoresUtf8());
+}
+
+bool livro::SqliteConnection::StoresUtf8() const {
+  // The encoding of the file (UTF-8 unless it was made otherwise); a new file takes it when its
+  // first table is made, so it is asked each time.
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db_.get(), "PRAGMA encoding", -1, &raw, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return false;
+  }
+  const livro::StatementPtr stmt(raw);
+  if (sqlite3_step(raw) != SQLITE_ROW) return false;
+  const unsigned char* text = sqlite3_column_text(raw, 0);
+  return text != nullptr && std::string_view(reinterpret_cast<const char*>(text)) == "UTF-8";
 }

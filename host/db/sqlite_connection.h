@@ -32,6 +32,8 @@ class SqliteConnection : public DbConnection {
   struct Closer {
     void operator()(sqlite3* db) const noexcept;
   };
+  /// The database's texts are stored as UTF-8 (not UTF-16).
+  bool StoresUtf8() const;
   /// Raises EDatabaseError for a result code other than SQLITE_OK, with the statement `sql`.
   void check(int rc, const std::string& sql = {}) const;
   std::unique_ptr<sqlite3, Closer> db_;

@@ -17,11 +17,12 @@ void StatementFinalizer::operator()(sqlite3_stmt* stmt) const noexcept {
 
 }  // namespace livro
 
-livro::SqliteQuery::SqliteQuery(sqlite3* db, const TSqlExpr& sql)
-    : livro::SqliteQuery(db, sql, RewriteParameters(sql.Text, livro::MarkerStyle::Sqlite)) {}
+livro::SqliteQuery::SqliteQuery(sqlite3* db, const TSqlExpr& sql, bool utf8)
+    : livro::SqliteQuery(db, sql, RewriteParameters(sql.Text, livro::MarkerStyle::Sqlite), utf8) {}
 
-livro::SqliteQuery::SqliteQuery(sqlite3* db, const TSqlExpr& sql, livro::ParsedSql parsed)
-    : livro::PreparedQuery(sql, parsed), db_(db) {
+livro::SqliteQuery::SqliteQuery(sqlite3* db, const TSqlExpr& sql, livro::ParsedSql parsed,
+                                bool utf8)
+    : livro::PreparedQuery(sql, parsed), db_(db), utf8_(utf8) {
   if (db_ == nullptr) throw EDbError::NoConnection();
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
@@ -90,7 +91,7 @@ void livro::SqliteQuery::ExecuteVisit(const std::vector<const TVariant*>& values
     sqlite3_stmt* stmt;
     ~Reset() { sqlite3_reset(stmt); }
   } reset{stmt_.get()};
-  const livro::RowView row(stmt_.get());
+  const livro::RowView row(stmt_.get(), utf8_);
   while (Step()) {
     if (!visit(row)) break;
   }

@@ -19,8 +19,9 @@ using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 class SqliteQuery : public PreparedQuery {
  public:
-  /// Prepares `sql` on `db`; raises EDatabaseError when the database rejects it.
-  SqliteQuery(sqlite3* db, const TSqlExpr& sql);
+  /// Prepares `sql` on `db`; raises EDatabaseError when the database rejects it. `utf8`: the
+  /// database stores its texts as UTF-8, so a visit sees them where they are stored.
+  SqliteQuery(sqlite3* db, const TSqlExpr& sql, bool utf8 = false);
   ~SqliteQuery() override;
   int ColumnCount() const override;
   std::string ColumnName(int column) const override;
@@ -28,7 +29,7 @@ class SqliteQuery : public PreparedQuery {
   TFieldType DeclaredType(int column) const override;
 
  private:
-  SqliteQuery(sqlite3* db, const TSqlExpr& sql, ParsedSql parsed);
+  SqliteQuery(sqlite3* db, const TSqlExpr& sql, ParsedSql parsed, bool utf8);
   std::vector<std::vector<TVariant>> Execute(const std::vector<const TVariant*>& values,
                                              int maxRows) override;
   void ExecuteVisit(const std::vector<const TVariant*>& values, const RowVisitor& visit) override;
@@ -40,6 +41,7 @@ class SqliteQuery : public PreparedQuery {
   /// Raises EDatabaseError for a result code other than SQLITE_OK.
   void check(int rc) const;
   sqlite3* db_;
+  bool utf8_ = false;
   StatementPtr stmt_;
 };
 

@@ -23,7 +23,7 @@ constexpr std::size_t kKeptMeasures = 256;  // texts kept with their widths and 
 /// What was made of texts lately, by text: those added since the last turn and, when they are
 /// looked up again, those of the turn before, so every text among the last `Limit` stays.
 template <typename Value, std::size_t Limit>
-class TkRecentTexts {
+class RecentTexts {
  public:
   Value* Find(const std::string& text) {
     if (auto found = recent_.find(text); found != recent_.end()) return &found->second;
@@ -47,12 +47,12 @@ class TkRecentTexts {
 };
 
 /// A font's layout and what it measured and shaped lately.
-struct TkFontTexts {
+struct FontTexts {
   livro::CPtr<PangoLayout> Layout;
   bool Underline = false;
-  TkRecentTexts<ShapePtr, kKeptShapes> Shapes;
+  RecentTexts<ShapePtr, kKeptShapes> Shapes;
   // The caret offsets of a text (see MeasureTextOffsets), or its width alone (one element).
-  TkRecentTexts<std::vector<double>, kKeptMeasures> Measures;
+  RecentTexts<std::vector<double>, kKeptMeasures> Measures;
 };
 
 class TextMeasurer {
@@ -64,7 +64,7 @@ class TextMeasurer {
   }
 
   double Width(const std::string& text, const livro::pqFont& font) {
-    TkFontTexts& texts = TextsOf(font);
+    FontTexts& texts = TextsOf(font);
     if (const std::vector<double>* kept = texts.Measures.Find(text)) return kept->back();
     if (const ShapePtr* shaped = texts.Shapes.Find(text)) return (*shaped)->Width;
     const double width = LayOut(texts, text);
@@ -73,7 +73,7 @@ class TextMeasurer {
   }
 
   std::vector<double> Offsets(const std::string& text, const livro::pqFont& font) {
-    TkFontTexts& texts = TextsOf(font);
+    FontTexts& texts = TextsOf(font);
     if (const std::vector<double>* kept = texts.Measures.Find(text);
         kept != nullptr && kept->size() == text.size() + 1) {
       return *kept;
@@ -100,7 +100,7 @@ class TextMeasurer {
   }
 
   ShapePtr Shape(const std::string& text, const livro::pqFont& font, int alignment) {
-    TkFontTexts& texts = TextsOf(font);
+    FontTexts& texts = TextsOf(font);
     PangoLayout* layout = texts.Layout.get();
     if (text.find('\n') != std::string::npos) {
       pango_layout_set_alignment(layout, alignment == 1   ? PANGO_ALIGN_RIGHT
@@ -118,7 +118,7 @@ class TextMeasurer {
 
  private:
   // Lays `text` out in the font's layout; its logical width.
-  static double LayOut(TkFontTexts& texts, const std::string& text) {
+  static double LayOut(FontTexts& texts, const std::string& text) {
     PangoLayout* layout = texts.Layout.get();
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     PangoRectangle logical{};
@@ -127,14 +127,14 @@ class TextMeasurer {
   }
 
   // Keeps the glyphs of `text` as laid out now in the font's layout.
-  static ShapePtr Keep(TkFontTexts& texts, const std::string& text) {
+  static ShapePtr Keep(FontTexts& texts, const std::string& text) {
     if (const ShapePtr* kept = texts.Shapes.Find(text)) return *kept;
     auto shaped =
         std::make_shared<const livro::ShapedText>(ShapeLayout(texts.Layout.get(), texts.Underline));
     return *texts.Shapes.Add(text, std::move(shaped));
   }
 
-  TkFontTexts& TextsOf(const livro::pqFont& font) {
+  FontTexts& TextsOf(const livro::pqFont& font) {
     // Texts come in runs of one font: the last one is compared first.
     if (last_ != nullptr && font.Size == lastSize_ && font.Style == lastStyle_ &&
         font.Name == lastName_) {
@@ -143,7 +143,7 @@ class TextMeasurer {
     FontKey key{font.Name, font.Size, font.Style};
     auto it = fonts_.find(key);
     if (it == fonts_.end()) {
-      auto texts = std::make_unique<TkFontTexts>();
+      auto texts = std::make_unique<FontTexts>();
       const livro::FontDescriptionPtr description = MakeFontDescription(font);
       texts->Layout.reset(pango_layout_new(context_.get()));
       pango_layout_set_font_description(texts->Layout.get(), description.get());
@@ -160,8 +160,8 @@ class TextMeasurer {
   // Destroyed in reverse order: the layouts, then the context, then the font map.
   livro::CPtr<PangoFontMap> fontMap_;
   livro::CPtr<PangoContext> context_;
-  std::map<FontKey, std::unique_ptr<TkFontTexts>> fonts_;
-  TkFontTexts* last_ = nullptr;
+  std::map<FontKey, std::unique_ptr<FontTexts>> fonts_;
+  FontTexts* last_ = nullptr;
   std::string lastName_;
   double lastSize_ = 0;
   int lastStyle_ = 0;

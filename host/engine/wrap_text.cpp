@@ -130,7 +130,7 @@ namespace {
 /// font name, size, style, width, word break, line
 using WrapKey = std::tuple<std::string, double, int, double, bool, std::string>;
 
-struct TkWrapKeyHash {
+struct WrapKeyHash {
   std::size_t operator()(const WrapKey& key) const {
     const auto& [name, size, style, width, wordBreak, line] = key;
     std::size_t h = std::hash<std::string>()(line);
@@ -176,7 +176,7 @@ std::vector<std::string> WrapByFont(const std::string& line, const livro::pqFont
 
 const std::vector<std::string>& CachedWrapByFont(const std::string& line, const livro::pqFont& font,
                                                  double width, bool wordBreak) {
-  thread_local std::unordered_map<WrapKey, std::vector<std::string>, TkWrapKeyHash> cache;
+  thread_local std::unordered_map<WrapKey, std::vector<std::string>, WrapKeyHash> cache;
   WrapKey key{font.Name, font.Size, font.Style, width, wordBreak, line};
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
+#include <cstdint>
+#include <deque>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 #include "host/base/exception.h"
 #include "host/base/run_context.h"
@@ -29,14 +31,14 @@ constexpr const char* kEntryColumnsSql =
     "SELECT L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO, L.SIGLAESTADO, "
     "(SELECT UPPER(E.SIGLAESTADO) FROM ESTAB E WHERE E.CODIGOEMPRESA = :CodigoEmpresa "
     "AND E.CODIGOESTAB = :CodigoEstab), (SELECT COUNT(*) FROM ESTAB E "
-    "WHERE E.CODIGOEMPRESA = :CodigoEmpresa AND E.CODIGOESTAB = :CodigoEstab), "
+    "WHERE E.CODIGOEMPRESA = :CodigoEmpresa AND E.CODIGOESTAB = :CodigoEstab), L.DATALCTOFIS, "
     "L.VALORCONTABIL, L.BASEICMS, L.VALORICMS, L.ISENTASICMS, L.OUTRASICMS, L.BASEICMSST, "
     "L.VALORICMSST, L.VALORDIFAL, L.VALORFCP";
 constexpr const char* kEntryRowsFromSql =
     " FROM LCTOFIS L WHERE L.CODIGOEMPRESA = :CodigoEmpresa AND L.CODIGOESTAB = :CodigoEstab "
     "AND L.DATALCTOFIS >= :DataInicial AND L.DATALCTOFIS < :DataFinalMaisUm";
 
-enum : int { kOrigem, kCfop, kConta, kUf, kEstabUf, kEstabRows, kFirstAmount };
+enum : int { kOrigem, kCfop, kConta, kUf, kEstabUf, kEstabRows, kDate, kFirstAmount };
 // Amounts by position after kFirstAmount.
 enum : std::size_t { kBaseSt = 5, kValorSt, kDifal, kFcp, kAmountCount };
 constexpr int kFirstGuarded = kFirstAmount + static_cast<int>(kAmountCount);
@@ -67,12 +69,6 @@ void UpperAscii(std::string& text) {
 
 // A text key as the grouping compares it: null before every text, texts byte by byte.
 using KeyText = std::optional<std::string>;
-
-struct StateSums {
-  std::array<livro::SqlSum, kStateSums> Sums;
-  livro::SqlSum St;
-  livro::SqlSum Difal;
-};
 
 // The state column of each entry's origin: which of the eight sums takes BASEICMSST,
 // VALORICMSST, VALORDIFAL and VALORFCP (the others take SUM's 0, which adds nothing).
@@ -107,6 +103,8 @@ EntryReading EntryRead(livro::Database& db) {
       if (amount != kAmountNames.end()) {
         read.Guarded.emplace_back(kFirstAmount + static_cast<int>(amount - kAmountNames.begin()),
                                   column.Kind);
+      } else if (column.Name == "DATALCTOFIS") {
+        read.Guarded.emplace_back(kDate, column.Kind);
       } else {
         read.Sql += ", L." + QuoteIdentifier(column.Name);
         read.Guarded.emplace_back(next++, column.Kind);
@@ -120,132 +118,210 @@ EntryReading EntryRead(livro::Database& db) {
   return read;
 }
 
-class Grouping {
+// One row read, as the sums take it: its keys as numbers of the buffer's tables.
+struct BufferedRow {
+  std::uint32_t Group = 0;  // of EntryBuffer::groups_
+  std::uint32_t State = 0;  // of EntryBuffer::states_
+  std::uint8_t Flags = 0;
+  std::array<double, kAmountCount> Amounts{};
+};
+enum : std::uint8_t { kEntryRow = 1, kSuspectRow = 2 };
+
+using TotalKey = std::tuple<std::string, std::string, KeyText>;
+
+// The rows of one period of an establishment, read in the order of the index the grouped
+// queries read them by, with their keys as numbers: summed once read (a hashed grouping, the
+// groups sorted once at the end).
+class EntryBuffer {
  public:
-  Grouping(livro::SqlSumRule rule, const EntryReading& read) : rule_(rule), guarded_(read.Guarded) {
-    guard_.Tested = read.Tested;
+  // Reads the period's rows; false at a row only the SQL sums right.
+  bool Read(livro::Database& db, const livro::EntryPeriod& period) {
+    const EntryReading read = EntryRead(db);
+    guarded_ = read.Guarded;
+    tested_ = read.Tested;
+    const TVariant company(period.CodigoEmpresa);
+    const TVariant establishment(period.CodigoEstab);
+    bool summed = true;
+    VisitStoredRows(db, read.Sql,
+                    {company, establishment, company, establishment, company, establishment,
+                     TVariant(period.First), TVariant(period.DayAfter)},
+                    [&](const livro::RowView& row) { return summed = Add(row); });
+    return summed;
   }
 
-  // False for a row only the SQL sums right.
-  bool Add(const livro::RowView& row) {
-    // The grouped query joins the establishment: more than one row of it would count each entry
-    // more than once there.
-    const livro::ValueView estabRows = row.Value(kEstabRows);
-    if (estabRows.Kind != livro::ValueKind::Integer || estabRows.Integer > 1) return false;
-    const livro::ValueView estabState = row.Value(kEstabUf);
-    if (estabState.Kind != livro::ValueKind::Null && !IsAsciiText(estabState)) return false;
-    const livro::ValueView origem = row.Value(kOrigem);
-    const livro::ValueView cfop = row.Value(kCfop);
-    if (!IsAsciiText(origem) || !IsAsciiText(cfop)) return false;
-    if (origem.Text != "A" && origem.Text != "B") return false;
-    const bool entry = origem.Text == "A";
-    auto& [keyOrigem, keyCfop, keyConta] = key_;
-    keyOrigem.assign(origem.Text);
-    keyCfop.assign(cfop.Text);
-    const livro::ValueView conta = row.Value(kConta);
-    if (conta.Kind == livro::ValueKind::Null) {
-      keyConta.reset();
-    } else {
-      if (!IsAsciiText(conta)) return false;
-      if (!keyConta) keyConta.emplace();
-      keyConta->assign(conta.Text);
-    }
-    const livro::ValueView uf = row.Value(kUf);
-    if (uf.Kind != livro::ValueKind::Null && !IsAsciiText(uf)) return false;
-    const std::string_view trimmed = TrimSpaces(uf.Text);
-    if (!trimmed.empty()) {
-      uf_.assign(trimmed);
-      UpperAscii(uf_);
-    } else {
-      uf_.assign(estabState.Text);  // empty when the establishment has none
-    }
-    std::array<double, kAmountCount> amounts{};
-    for (std::size_t i = 0; i < kAmountCount; ++i) {
-      const livro::ValueView amount = row.Value(kFirstAmount + static_cast<int>(i));
-      if (amount.Kind != livro::ValueKind::Float || !std::isfinite(amount.Float)) return false;
-      amounts[i] = amount.Float;
-    }
-    bool& suspect = entry ? guard_.EntriesSuspect : guard_.ExitsSuspect;
-    if (guard_.Tested && !suspect) suspect = MayHoldRefused(row);
-
-    auto total = totals_.find(key_);
-    if (total == totals_.end()) total = totals_.emplace(key_, Sums<kTotalSums>()).first;
-    for (std::size_t i = 0; i < kTotalSums; ++i) total->second[i].Add(amounts[i]);
-
-    auto state = states_.find(uf_);
-    if (state == states_.end())
-      state = states_.emplace(uf_, StateSums{Sums<kStateSums>(), Sum(), Sum()}).first;
-    const auto& slots = entry ? kEntrySlots : kExitSlots;
-    for (std::size_t i = 0; i < slots.size(); ++i)
-      state->second.Sums[slots[i]].Add(amounts[kStateAmounts[i]]);
-    state->second.St.Add(std::fabs(amounts[kBaseSt]) + std::fabs(amounts[kValorSt]));
-    state->second.Difal.Add(std::fabs(amounts[kDifal]) + std::fabs(amounts[kFcp]));
-    return true;
-  }
-
-  // The rows of both groupings, rounded by SQLite; nullopt where the SQL path must answer.
-  std::optional<livro::EntrySums> Finish() {
-    livro::EntrySums sums;
-    sums.Guard = guard_;
-    std::vector<double> values;
-    for (const auto& [key, group] : totals_)
-      for (const livro::SqlSum& sum : group) values.push_back(sum.Value());
-    for (const auto& [uf, group] : states_) {
-      if (!(group.St.Value() > 0) && !(group.Difal.Value() > 0)) continue;
-      for (const livro::SqlSum& sum : group.Sums) values.push_back(sum.Value());
-    }
-    std::vector<double*> targets;
-    targets.reserve(values.size());
-    for (double& value : values) targets.push_back(&value);
-    if (!SqlRoundCents(targets)) return std::nullopt;
-    for (double value : values)
-      if (!WithinBook(value)) return std::nullopt;
-
-    std::size_t next = 0;
-    for (const auto& [key, group] : totals_) {
-      const auto& [origem, cfop, conta] = key;
-      std::vector<TVariant> row{TVariant(origem), TVariant(cfop)};
-      for (std::size_t i = 0; i < kTotalSums; ++i) row.emplace_back(values[next++]);
-      row.push_back(conta ? TVariant(*conta) : TVariant());
-      sums.Totals.push_back(std::move(row));
-    }
-    for (const auto& [uf, group] : states_) {
-      if (!(group.St.Value() > 0) && !(group.Difal.Value() > 0)) continue;
-      if (!WithinBook(group.St.Value()) || !WithinBook(group.Difal.Value())) return std::nullopt;
-      std::vector<TVariant> row{TVariant(uf)};
-      for (std::size_t i = 0; i < kStateSums; ++i) row.emplace_back(values[next++]);
-      row.emplace_back(group.St.Value());
-      row.emplace_back(group.Difal.Value());
-      sums.States.push_back(std::move(row));
-    }
-    return sums;
-  }
+  // Both groupings of the rows, rounded by SQLite; nullopt where the SQL path must answer.
+  std::optional<livro::EntrySums> Sum(livro::SqlSumRule rule) const;
 
  private:
+  bool Add(const livro::RowView& row);
+  std::uint32_t GroupOf(bool entry, std::string_view cfop, const livro::ValueView& conta);
+  std::uint32_t StateOf(std::string_view state);
   bool MayHoldRefused(const livro::RowView& row) const {
     for (const auto& [column, kind] : guarded_) {
       if (MayBeRefused(kind, row.Value(column))) return true;
     }
     return false;
   }
-  livro::SqlSum Sum() const { return livro::SqlSum(rule_); }
-  template <std::size_t N>
-  std::array<livro::SqlSum, N> Sums() const {
-    std::array<livro::SqlSum, N> sums;
-    sums.fill(Sum());
-    return sums;
+
+  std::vector<std::pair<int, livro::GuardedKind>> guarded_;
+  bool tested_ = false;
+  std::vector<TotalKey> groups_;
+  std::unordered_map<std::string, std::uint32_t> groupIndex_;
+  std::string groupKey_;  // the current row's, in a buffer kept from row to row
+  std::vector<std::string> states_;
+  std::string uf_;
+  std::deque<BufferedRow> rows_;  // grows by blocks: no copy, no slack of twice the rows
+};
+
+bool EntryBuffer::Add(const livro::RowView& row) {
+  BufferedRow buffered;
+  // The grouped query joins the establishment: more than one row of it would count each entry
+  // more than once there.
+  const livro::ValueView estabRows = row.Value(kEstabRows);
+  if (estabRows.Kind != livro::ValueKind::Integer || estabRows.Integer > 1) return false;
+  const livro::ValueView estabState = row.Value(kEstabUf);
+  if (estabState.Kind != livro::ValueKind::Null && !IsAsciiText(estabState)) return false;
+  const livro::ValueView origem = row.Value(kOrigem);
+  const livro::ValueView cfop = row.Value(kCfop);
+  if (!IsAsciiText(origem) || !IsAsciiText(cfop)) return false;
+  if (origem.Text != "A" && origem.Text != "B") return false;
+  const bool entry = origem.Text == "A";
+  const livro::ValueView conta = row.Value(kConta);
+  if (conta.Kind != livro::ValueKind::Null && !IsAsciiText(conta)) return false;
+  const livro::ValueView uf = row.Value(kUf);
+  if (uf.Kind != livro::ValueKind::Null && !IsAsciiText(uf)) return false;
+  for (std::size_t i = 0; i < kAmountCount; ++i) {
+    const livro::ValueView amount = row.Value(kFirstAmount + static_cast<int>(i));
+    if (amount.Kind != livro::ValueKind::Float || !std::isfinite(amount.Float)) return false;
+    buffered.Amounts[i] = amount.Float;
+  }
+  buffered.Group = GroupOf(entry, cfop.Text, conta);
+  const std::string_view trimmed = TrimSpaces(uf.Text);
+  if (!trimmed.empty()) {
+    uf_.assign(trimmed);
+    UpperAscii(uf_);
+  } else {
+    uf_.assign(estabState.Text);  // empty when the establishment has none
+  }
+  buffered.State = StateOf(uf_);
+  buffered.Flags = entry ? kEntryRow : 0;
+  if (tested_ && MayHoldRefused(row)) buffered.Flags |= kSuspectRow;
+  rows_.push_back(buffered);
+  return true;
+}
+
+std::uint32_t EntryBuffer::GroupOf(bool entry, std::string_view cfop,
+                                   const livro::ValueView& conta) {
+  groupKey_.assign(entry ? "A" : "B");
+  groupKey_ += cfop;
+  groupKey_ += '\0';
+  if (conta.Kind != livro::ValueKind::Null) {
+    groupKey_ += '\1';
+    groupKey_ += conta.Text;
+  }
+  const auto [found, added] =
+      groupIndex_.try_emplace(groupKey_, static_cast<std::uint32_t>(groups_.size()));
+  if (added) {
+    groups_.emplace_back(
+        entry ? "A" : "B", std::string(cfop),
+        conta.Kind == livro::ValueKind::Null ? KeyText() : KeyText(std::string(conta.Text)));
+  }
+  return found->second;
+}
+
+std::uint32_t EntryBuffer::StateOf(std::string_view state) {
+  // A period's entries come from a few states: the last ones found are looked at first.
+  for (std::size_t i = states_.size(); i-- > 0;) {
+    if (states_[i] == state) return static_cast<std::uint32_t>(i);
+  }
+  states_.emplace_back(state);
+  return static_cast<std::uint32_t>(states_.size() - 1);
+}
+
+struct StateSums {
+  std::array<livro::SqlSum, kStateSums> Sums;
+  livro::SqlSum St;
+  livro::SqlSum Difal;
+};
+
+std::optional<livro::EntrySums> EntryBuffer::Sum(livro::SqlSumRule rule) const {
+  const auto begin = rows_.begin();
+  const auto end = rows_.end();
+  livro::EntrySums sums;
+  sums.Guard.Tested = tested_;
+  const livro::SqlSum zero(rule);
+  std::vector<std::array<livro::SqlSum, kTotalSums>> totals(groups_.size());
+  std::vector<bool> groupUsed(groups_.size());
+  std::vector<StateSums> states(states_.size());
+  std::vector<bool> stateUsed(states_.size());
+  for (auto& group : totals) group.fill(zero);
+  for (auto& state : states) {
+    state.Sums.fill(zero);
+    state.St = zero;
+    state.Difal = zero;
+  }
+  for (auto row = begin; row != end; ++row) {
+    const bool entry = (row->Flags & kEntryRow) != 0;
+    if ((row->Flags & kSuspectRow) != 0)
+      (entry ? sums.Guard.EntriesSuspect : sums.Guard.ExitsSuspect) = true;
+    const auto& amounts = row->Amounts;
+    auto& total = totals[row->Group];
+    groupUsed[row->Group] = true;
+    for (std::size_t i = 0; i < kTotalSums; ++i) total[i].Add(amounts[i]);
+    StateSums& state = states[row->State];
+    stateUsed[row->State] = true;
+    const auto& slots = entry ? kEntrySlots : kExitSlots;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+      state.Sums[slots[i]].Add(amounts[kStateAmounts[i]]);
+    state.St.Add(std::fabs(amounts[kBaseSt]) + std::fabs(amounts[kValorSt]));
+    state.Difal.Add(std::fabs(amounts[kDifal]) + std::fabs(amounts[kFcp]));
   }
 
-  using TotalKey = std::tuple<std::string, std::string, KeyText>;
-  livro::SqlSumRule rule_;
-  const std::vector<std::pair<int, livro::GuardedKind>>& guarded_;
-  livro::EntryGuard guard_;
-  // The current row's keys, in buffers kept from row to row.
-  TotalKey key_;
-  std::string uf_;
-  std::map<TotalKey, std::array<livro::SqlSum, kTotalSums>> totals_;
-  std::map<std::string, StateSums, std::less<>> states_;
-};
+  // The groups in the order of the grouped queries: by their keys.
+  std::vector<std::uint32_t> groupOrder;
+  for (std::uint32_t g = 0; g < groups_.size(); ++g)
+    if (groupUsed[g]) groupOrder.push_back(g);
+  std::sort(groupOrder.begin(), groupOrder.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return groups_[a] < groups_[b]; });
+  std::vector<std::uint32_t> stateOrder;
+  for (std::uint32_t s = 0; s < states_.size(); ++s) {
+    const StateSums& state = states[s];
+    if (stateUsed[s] && (state.St.Value() > 0 || state.Difal.Value() > 0)) stateOrder.push_back(s);
+  }
+  std::sort(stateOrder.begin(), stateOrder.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return states_[a] < states_[b]; });
+
+  std::vector<double> values;
+  for (std::uint32_t g : groupOrder)
+    for (const livro::SqlSum& sum : totals[g]) values.push_back(sum.Value());
+  for (std::uint32_t s : stateOrder)
+    for (const livro::SqlSum& sum : states[s].Sums) values.push_back(sum.Value());
+  std::vector<double*> targets;
+  targets.reserve(values.size());
+  for (double& value : values) targets.push_back(&value);
+  if (!SqlRoundCents(targets)) return std::nullopt;
+  for (double value : values)
+    if (!WithinBook(value)) return std::nullopt;
+
+  std::size_t next = 0;
+  for (std::uint32_t g : groupOrder) {
+    const auto& [origem, cfop, conta] = groups_[g];
+    std::vector<TVariant> row{TVariant(origem), TVariant(cfop)};
+    for (std::size_t i = 0; i < kTotalSums; ++i) row.emplace_back(values[next++]);
+    row.push_back(conta ? TVariant(*conta) : TVariant());
+    sums.Totals.push_back(std::move(row));
+  }
+  for (std::uint32_t s : stateOrder) {
+    const StateSums& state = states[s];
+    if (!WithinBook(state.St.Value()) || !WithinBook(state.Difal.Value())) return std::nullopt;
+    std::vector<TVariant> row{TVariant(states_[s])};
+    for (std::size_t i = 0; i < kStateSums; ++i) row.emplace_back(values[next++]);
+    row.emplace_back(state.St.Value());
+    row.emplace_back(state.Difal.Value());
+    sums.States.push_back(std::move(row));
+  }
+  return sums;
+}
 
 // What one provider's read left for the others.
 struct KeptSums {
@@ -329,17 +405,9 @@ std::optional<livro::EntrySums> SumEntries(livro::Database& db, const livro::Ent
   if (db.Backend() != livro::DbBackend::Sqlite) return std::nullopt;
   const std::optional<livro::SqlSumRule> rule = LinkedSqlSumRule();
   if (!rule) return std::nullopt;
-  const TVariant company(period.CodigoEmpresa);
-  const TVariant establishment(period.CodigoEstab);
-  const EntryReading read = EntryRead(db);
-  Grouping grouping(*rule, read);
-  bool summed = true;
-  VisitStoredRows(db, read.Sql,
-                  {company, establishment, company, establishment, company, establishment,
-                   TVariant(period.First), TVariant(period.DayAfter)},
-                  [&](const livro::RowView& row) { return summed = grouping.Add(row); });
-  if (!summed) return std::nullopt;
-  return grouping.Finish();
+  EntryBuffer buffer;
+  if (!buffer.Read(db, period)) return std::nullopt;
+  return buffer.Sum(*rule);
 }
 
 std::optional<livro::EntryRows> TakeEntrySums(livro::Database& db, const void* asker,

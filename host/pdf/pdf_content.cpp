@@ -1,4 +1,5 @@
-// Content stream operators: paths in the page's flipped coordinates, glyphs in TJ arrays.
+// Content stream operators: paths in the page's flipped coordinates, glyphs in TJ arrays of
+// two-byte codes in literal strings (half the bytes of hexadecimal ones).
 #include "host/pdf/pdf_content.h"
 
 #include <algorithm>
@@ -87,23 +88,23 @@ void Content::Show(FontSet& fonts, const PlacedGlyph* glyphs, std::size_t count,
     AppendNumber(out_, glyphs[i].X);
     out_ += ' ';
     AppendNumber(out_, height_ - y);
-    out_ += " Tm [<";
+    out_ += " Tm [(";
     double pen = glyphs[i].X;
     bool first = true;
     for (; i < count && glyphs[i].Y == y; ++i) {
       const double gap = (glyphs[i].X - pen) * 1000.0 / size;
       if (!first && std::abs(gap) > kPlacementTolerance) {
         const double correction = std::round(gap);
-        out_ += "> ";
+        out_ += ") ";
         AppendNumber(out_, -correction);
-        out_ += " <";
+        out_ += " (";
         pen += correction * size / 1000.0;
       }
       first = false;
-      AppendHex(out_, glyphs[i].Glyph, 4);
+      AppendLiteralBytes(out_, glyphs[i].Glyph, 2);
       pen += fonts.Advance(font_, glyphs[i].Glyph) * size / 1000.0;
     }
-    out_ += ">] TJ\n";
+    out_ += ")] TJ\n";
   }
 }
 
@@ -136,7 +137,7 @@ void Content::Glyphs(FontSet& fonts, int font, double size, double slant,
     if (!plain && count > 0) {
       Show(fonts, glyphs.data() + plainFrom, glyph - plainFrom, size, slant);
       for (std::size_t k = 0; k < count; ++k) fonts.Use(font, glyphs[glyph + k].Glyph, "");
-      out_ += "/Span << /ActualText <FEFF" + Utf16Hex(part) + "> >> BDC\n";
+      out_ += "/Span << /ActualText " + Utf16Literal(part) + " >> BDC\n";
       Show(fonts, glyphs.data() + glyph, count, size, slant);
       out_ += "EMC\n";
       plainFrom = glyph + count;

@@ -23,10 +23,10 @@ struct DocumentOptions {
   std::string ColourProfile = kDefaultColourProfile;
   /// Report the fonts in the catalog (/LivroFonts) for a file that is to be joined with others.
   bool ReportFonts = false;
-  /// libdeflate at level 3: half the time of level 6 on the book's pages for about a tenth more
-  /// bytes, and faster than zlib at every level (bench/pdf_deflate_bench).
+  /// libdeflate at level 1: faster than zlib at every level (bench/pdf_deflate_bench); on the
+  /// book's pages, level 3 makes files 0.7% smaller and takes 3.5% more of a print's time.
   DeflateCodec Codec = DeflateCodec::Libdeflate;
-  int CompressionLevel = 3;
+  int CompressionLevel = 1;
 };
 
 /// Writes to `sink`; what is kept until `Finish` is small per page (its object number, its

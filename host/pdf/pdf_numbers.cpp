@@ -68,6 +68,29 @@ void AppendHex(std::string& out, std::uint32_t value, int digits) {
     out += kHexDigits[(value >> shift) & 0xF];
 }
 
+void AppendLiteralBytes(std::string& out, std::uint32_t value, int bytes) {
+  for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) {
+    const auto byte = static_cast<char>((value >> shift) & 0xFF);
+    switch (byte) {
+      case '(':
+      case ')':
+      case '\\':
+        out += '\\';
+        out += byte;
+        break;
+      // A bare end of line would be read as a line feed.
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += byte;
+    }
+  }
+}
+
 void AppendRef(std::string& out, std::uint32_t number) {
   AppendInteger(out, number);
   out += " 0 R";
@@ -86,6 +109,21 @@ std::string Utf16Hex(std::string_view utf8) {
     }
   });
   return out;
+}
+
+std::string Utf16Literal(std::string_view utf8) {
+  std::string out = "(\xFE\xFF";
+  out.reserve(utf8.size() * 2 + 4);
+  ForEachCodePoint(utf8, [&](std::uint32_t cp) {
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      AppendLiteralBytes(out, 0xD800 + (cp >> 10), 2);
+      AppendLiteralBytes(out, 0xDC00 + (cp & 0x3FF), 2);
+    } else {
+      AppendLiteralBytes(out, cp, 2);
+    }
+  });
+  return out + ")";
 }
 
 std::string TextString(std::string_view utf8) {

@@ -4,9 +4,11 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 
 #include "host/fiscal/sql_sum.h"
@@ -246,6 +248,144 @@ TEST(EntrySums, AReadIsHandedOverOnceToTheOtherProviders) {
   // Another period, or another database, is never answered from a read.
   const livro::EntryPeriod april{1, 1, "2020-04-01", "2020-05-01"};
   EXPECT_TRUE(TakeEntrySums(db.Db(), &difal, april, livro::EntrySumsPart::Totals)->empty());
+}
+
+// Entries of two establishments on days all over 2020 (and the first days of 2021), with the
+// amounts of Entries: `count` of them, in no order.
+std::string YearEntries(unsigned seed, int count) {
+  std::mt19937_64 random(seed);
+  std::vector<std::string> rows;
+  for (int id = 1; id <= count; ++id) {
+    const int month = 1 + static_cast<int>(random() % 13);
+    const std::string date = month == 13
+                                 ? fmt::format("2021-01-{:02}", 1 + random() % 5)
+                                 : fmt::format("2020-{:02}-{:02}", month, 1 + random() % 28);
+    const double amount = static_cast<double>(random() % 10000000ULL) / 10000.0;
+    rows.push_back(fmt::format(
+        "(1, {}, {}, '{}', '{}', '{}', {}, {:.4f}, {:.4f}, {:.4f}, 0, 1.25, {}, {:.4f}, 0, {:.4f}, "
+        "0)",
+        random() % 4 == 0 ? 2 : 1, id, date, random() % 2 == 0 ? "A" : "B",
+        random() % 2 == 0 ? "1102" : "5405", random() % 3 == 0 ? "NULL" : "'1.1'", amount,
+        amount / 3, amount / 7, random() % 2 == 0 ? "'SC'" : "NULL", amount / 11, amount / 13));
+  }
+  std::shuffle(rows.begin(), rows.end(), random);
+  std::string sql = kInsert;
+  for (std::size_t i = 0; i < rows.size(); ++i) sql += (i == 0 ? "" : ", ") + rows[i];
+  return sql;
+}
+
+livro::EntryPeriod Period(int estab, const char* first, const char* dayAfter) {
+  return livro::EntryPeriod{1, estab, first, dayAfter};
+}
+
+// Periods asked one after another, as runs ask them: each one's sums are those of its own
+// grouped queries, whether its rows were read with earlier periods' or alone.
+struct PeriodsCase {
+  const char* name;
+  int entries;
+  std::vector<livro::EntryPeriod> periods;
+};
+
+class EntrySumsOfPeriods : public ::testing::TestWithParam<PeriodsCase> {};
+
+TEST_P(EntrySumsOfPeriods, EachPeriodAsItsOwnQueries) {
+  const PeriodsCase& c = GetParam();
+  livro_test::TestDatabase db;
+  db.AddEmpresa(1);
+  db.AddEstab(1, 1);
+  db.AddEstab(1, 2);
+  db.Exec(YearEntries(7, c.entries));
+  for (const livro::EntryPeriod& period : c.periods) {
+    SCOPED_TRACE(fmt::format("{}:{} {} to {}", period.CodigoEmpresa, period.CodigoEstab,
+                             period.First, period.DayAfter));
+    const std::optional<livro::EntrySums> sums = SumEntries(db.Db(), period);
+    ASSERT_TRUE(sums.has_value());
+    const TVariant company(period.CodigoEmpresa), estab(period.CodigoEstab);
+    ExpectSameRows(sums->Totals,
+                   StoredRows(db.Db(), EntryTotalsSql(),
+                              {company, estab, TVariant(period.First), TVariant(period.DayAfter),
+                               TVariant("A"), TVariant("B")}));
+    ExpectSameRows(sums->States,
+                   StoredRows(db.Db(), EntrySumsByStateSql(),
+                              {company, estab, TVariant(period.First), TVariant(period.DayAfter)}));
+  }
+}
+
+std::vector<livro::EntryPeriod> Months(int estab) {
+  std::vector<livro::EntryPeriod> months;
+  for (int m = 1; m <= 12; ++m) {
+    months.push_back(
+        livro::EntryPeriod{1, estab, fmt::format("2020-{:02}-01", m),
+                           m == 12 ? "2021-01-01" : fmt::format("2020-{:02}-01", m + 1)});
+  }
+  return months;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, EntrySumsOfPeriods,
+    ::testing::Values(
+        PeriodsCase{"TheMonthsOfAYear", 3000, Months(1)},
+        // More rows than a read holds past its period: the year is read in several pieces.
+        PeriodsCase{"TheMonthsOfALargeYear", 40000, Months(1)},
+        PeriodsCase{"FromMidMonthToMidMonth",
+                    3000,
+                    {Period(1, "2020-03-15", "2020-04-15"), Period(1, "2020-04-15", "2020-05-15"),
+                     Period(1, "2020-05-15", "2020-12-20"), Period(1, "2020-12-20", "2021-01-03"),
+                     Period(1, "2021-01-03", "2021-02-01")}},
+        PeriodsCase{"BackwardsAndAgain",
+                    3000,
+                    {Period(1, "2020-06-01", "2020-07-01"), Period(1, "2020-07-01", "2020-08-01"),
+                     Period(1, "2020-03-01", "2020-04-01"), Period(1, "2020-07-10", "2020-07-20"),
+                     Period(1, "2020-07-01", "2020-08-01")}},
+        PeriodsCase{"TwoEstablishmentsInTurn",
+                    3000,
+                    {Period(1, "2020-01-01", "2020-02-01"), Period(2, "2020-01-01", "2020-02-01"),
+                     Period(1, "2020-02-01", "2020-03-01"), Period(1, "2020-03-01", "2020-04-01"),
+                     Period(2, "2020-02-01", "2020-03-01"), Period(2, "2020-03-01", "2020-04-01")}},
+        PeriodsCase{
+            "AnEmptyPeriodThenTheNext",
+            3000,
+            {Period(1, "2019-12-01", "2020-01-01"), Period(1, "2020-01-01", "2020-02-01"),
+             Period(1, "2020-02-01", "2020-02-01"), Period(1, "2020-02-01", "2020-03-01")}}),
+    [](const ::testing::TestParamInfo<PeriodsCase>& p) { return std::string(p.param.name); });
+
+// Rows read with an earlier period are never used once the database has changed: by this
+// connection or by another one.
+TEST(EntrySums, ARunOfPeriodsSeesTheRowsAsTheyAreNow) {
+  livro_test::TestDatabase db;
+  db.AddEmpresa(1);
+  db.AddEstab(1, 1);
+  db.Exec(std::string(kInsert) +
+          "(1, 1, 1, '2020-03-02', 'A', '1102', '1.1', 10, 10, 1, 0, 0, 'SC', 5, 1, 0, 0), "
+          "(1, 1, 2, '2020-04-02', 'A', '1102', '1.1', 20, 10, 1, 0, 0, 'SC', 5, 1, 0, 0), "
+          "(1, 1, 3, '2020-05-02', 'A', '1102', '1.1', 30, 10, 1, 0, 0, 'SC', 5, 1, 0, 0)");
+  const livro::EntryPeriod april{1, 1, "2020-04-01", "2020-05-01"};
+  const livro::EntryPeriod may{1, 1, "2020-05-01", "2020-06-01"};
+  // A file, for a second connection.
+  const std::string path =
+      (std::filesystem::temp_directory_path() / fmt::format("entry_sums_{}.db", ::getpid()))
+          .string();
+  std::filesystem::remove(path);
+  db.Exec("VACUUM INTO '" + path + "'");
+  livro::Database file = livro::Database::OpenFile(path);
+  auto contabil = [&](const livro::EntryPeriod& period) {
+    const std::optional<livro::EntrySums> sums = SumEntries(file, period);
+    EXPECT_TRUE(sums.has_value());
+    return sums && !sums->Totals.empty() ? sums->Totals[0][2].AsFloat() : -1.0;
+  };
+  EXPECT_EQ(contabil(kMarch), 10.0);
+  EXPECT_EQ(contabil(april), 20.0);  // read with May
+  file.ExecScript("UPDATE LCTOFIS SET VALORCONTABIL = 31 WHERE ID = 3");
+  EXPECT_EQ(contabil(may), 31.0);
+  EXPECT_EQ(contabil(april), 20.0);
+  {
+    livro::Database other = file.AnotherConnection()();
+    other.ExecScript("UPDATE LCTOFIS SET VALORCONTABIL = 22 WHERE ID = 2");
+  }
+  EXPECT_EQ(contabil(april), 22.0);
+  EXPECT_EQ(contabil(may), 31.0);
+  file = livro::Database::OpenMemory();
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -111,6 +111,16 @@ livro::Page Blanks() {
   return p;
 }
 
+// Glyph codes and marked texts holding the bytes a literal string escapes: in DejaVu Sans "E",
+// "F", "y", "*" and "'" are glyphs 0x28, 0x29, 0x5C, 0x0D and 0x0A; the blanks make the second
+// text carry its characters, parentheses and backslash among them.
+livro::Page EscapedCodes() {
+  livro::Page p = GraphicPage();
+  p.Texts = {Text(40, 40, "EFy*'EF"), Text(40, 60, "a (b) \\ c'*"),
+             Text(40, 80, "Fy*'", "DejaVu Sans", fsBold)};
+  return p;
+}
+
 livro::Page RulesAndFrames() {
   livro::Page p = GraphicPage();
   for (const auto& [kind, x, y, w, h] :
@@ -192,6 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"DejaVuSans yes yes yes"}},
         PageCase{
             "Blanks", Blanks, "S A Í D A S\ndois  espaços\n   \nfim\n", {"DejaVuSans yes yes yes"}},
+        PageCase{"EscapedCodes",
+                 EscapedCodes,
+                 "EFy*'EF\na (b) \\ c'*\nFy*'\n",
+                 {"DejaVuSans yes yes yes", "DejaVuSans-Bold yes yes yes"}},
         PageCase{"RulesAndFrames", RulesAndFrames, "", {}}, PageCase{"Empty", Empty, "", {}},
         PageCase{"ThousandTexts", ThousandTexts, "", {"DejaVuSans yes yes yes"}}),
     [](const testing::TestParamInfo<PageCase>& c) { return std::string(c.param.Name); });
@@ -318,6 +332,15 @@ TEST(PdfNumbers, FormattedWithoutPrintf) {
   EXPECT_EQ(livro::pdf::TextString("Ç€"), "<FEFF00C720AC>");
   EXPECT_EQ(livro::pdf::TextString("𝄞"), "<FEFFD834DD1E>");
   EXPECT_EQ(livro::pdf::Name("DejaVu Sans#"), "/DejaVu#20Sans#23");
+  const std::vector<std::pair<std::uint32_t, std::string>> codes = {
+      {0x0041, std::string("\0A", 2)}, {0x2829, "\\(\\)"}, {0x5C0D, "\\\\\\r"}, {0x0A7E, "\\n~"}};
+  for (const auto& [code, bytes] : codes) {
+    std::string out;
+    livro::pdf::AppendLiteralBytes(out, code, 2);
+    EXPECT_EQ(out, bytes) << code;
+  }
+  EXPECT_EQ(livro::pdf::Utf16Literal("(Ç)"), std::string("(\xFE\xFF\0\\(\0\xC7\0\\))", 12));
+  EXPECT_EQ(livro::pdf::Utf16Literal("𝄞"), "(\xFE\xFF\xD8\x34\xDD\x1E)");
 }
 
 }  // namespace
