@@ -12,6 +12,7 @@
 #include "app/sample_database.h"
 #include "app/server_database.h"
 #include "host/base/date_time.h"
+#include "host/base/run_context.h"
 #include "host/base/strings.h"
 #include "host/fiscal/check/database_check.h"
 
@@ -67,13 +68,18 @@ PrintScopeOptions ScopeOptionsOf(const PrintOptions& options) {
   return scope;
 }
 
-// Points the default connection at `db` while it lasts.
+// A run context of its own whose default connection is `db`, bound while it lasts.
 class DefaultConnection {
  public:
-  explicit DefaultConnection(livro::Database& db) { kDMSQLDataSet().SetDatabase(&db); }
+  explicit DefaultConnection(livro::Database& db) : bound_(context_) {
+    kDMSQLDataSet().SetDatabase(&db);
+  }
   DefaultConnection(const DefaultConnection&) = delete;
   DefaultConnection& operator=(const DefaultConnection&) = delete;
-  ~DefaultConnection() { kDMSQLDataSet().SetDatabase(nullptr); }
+
+ private:
+  livro::RunContext context_;
+  const livro::RunContextScope bound_;
 };
 
 void PrintLines(const livro::CheckReport& report, bool errorsOnly, const char* prefix,

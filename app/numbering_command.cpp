@@ -16,6 +16,7 @@
 #include "app/stderr_lines.h"
 #include "app/terminal_ui.h"
 #include "host/base/format_float.h"
+#include "host/base/run_context.h"
 #include "host/base/strings.h"
 #include "host/db/database.h"
 #include "host/engine/host_ui.h"
@@ -54,25 +55,20 @@ std::string Folhas(const livro::BookPeriod& p) {
          Numero(p.Fim.Livro) + ", folha " + Numero(p.Fim.Folha);
 }
 
-/// The database, the default connection on it, and the chosen establishment's book.
+/// The database, a run context of the command's own with its default connection on it (bound
+/// while the scope lasts), and the chosen establishment's book.
 class NumberingScope {
  public:
-  explicit NumberingScope(const NumberingOptions& o) : db_(Open(o.database)) {
+  explicit NumberingScope(const NumberingOptions& o) : db_(Open(o.database)), bound_(context_) {
     kDMSQLDataSet().SetDatabase(&db_);
-    try {
-      const auto list = BuildEstablishmentList({o.establishment});
-      list->First();
-      key_ = {list->FieldByName("CodigoEmpresa").AsInteger(),
-              list->FieldByName("CodigoEstab").AsInteger(), kTipoLivro};
-      nome_ = list->FieldByName("NomeEstab").AsString();
-    } catch (...) {
-      kDMSQLDataSet().SetDatabase(nullptr);
-      throw;
-    }
+    const auto list = BuildEstablishmentList({o.establishment});
+    list->First();
+    key_ = {list->FieldByName("CodigoEmpresa").AsInteger(),
+            list->FieldByName("CodigoEstab").AsInteger(), kTipoLivro};
+    nome_ = list->FieldByName("NomeEstab").AsString();
   }
   NumberingScope(const NumberingScope&) = delete;
   NumberingScope& operator=(const NumberingScope&) = delete;
-  ~NumberingScope() { kDMSQLDataSet().SetDatabase(nullptr); }
 
   livro::Database& Db() { return db_; }
   const livro::BookScopeKey& Key() const { return key_; }
@@ -85,6 +81,8 @@ class NumberingScope {
   static livro::Database Open(const std::string& target) { return OpenDbOption(target); }
 
   livro::Database db_;
+  livro::RunContext context_;
+  const livro::RunContextScope bound_;
   livro::BookScopeKey key_;
   std::string nome_;
 };
