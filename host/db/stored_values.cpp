@@ -13,6 +13,7 @@
 
 #include "host/base/date_time.h"
 #include "host/base/exception.h"
+#include "host/base/format_float.h"
 #include "host/base/strings.h"
 #include "host/db/database.h"
 #include "host/db/db_error.h"
@@ -21,7 +22,25 @@ namespace {
 
 constexpr const char* kNotANumber = "não é um número";
 constexpr const char* kOutOfRange = "está fora do limite de ±999.999.999.999,99";
+constexpr const char* kTotalOutOfRange =
+    "passa de ±49.999.999.999.999,99, o maior total que o livro imprime";
 constexpr const char* kNotADate = "não é uma data válida (aaaa-mm-dd)";
+
+// The column a total (kTotalColumnPrefix + column) sums; empty for another column.
+std::string TotalOf(const std::string& column) {
+  const std::string prefix = kTotalColumnPrefix;
+  if (column.size() <= prefix.size() || UpperCase(column.substr(0, prefix.size())) != prefix) {
+    return {};
+  }
+  return UpperCase(column.substr(prefix.size()));
+}
+
+// A total too large for the book: its entries may each be right.
+[[noreturn]] void RefuseTotal(const std::string& summed, double value) {
+  throw Exception("Total além do que o livro imprime (soma de " + summed +
+                  "): " + FormatFloat("#,##0.00", value) + " " + kTotalOutOfRange +
+                  ". Cada lançamento pode estar certo; é a soma do período que não cabe no livro.");
+}
 
 [[noreturn]] void Refuse(const std::string& table, const std::string& column,
                          const std::string& value, const char* reason) {
@@ -291,7 +310,9 @@ void CheckStoredValue(const TVariant& value, TFieldType type, const std::string&
       }
       if (value.GetKind() == TVariant::Kind::Float) {
         const double d = value.AsFloat();
-        if (!std::isfinite(d) || std::fabs(d) > kMaxStoredAmount) {
+        if (const std::string summed = TotalOf(column); !summed.empty() && std::isfinite(d)) {
+          if (std::fabs(d) > kMaxBookTotal) RefuseTotal(summed, d);
+        } else if (!std::isfinite(d) || std::fabs(d) > kMaxStoredAmount) {
           Refuse(table, column, fmt::format("{:g}", d), kOutOfRange);
         }
       }

@@ -10,12 +10,19 @@
 
 /// The largest amount the book prints (999.999.999.999,99); stored amounts beyond it are refused.
 constexpr double kMaxStoredAmount = 999999999999.99;
+/// The largest total of the entries table the book prints (49.999.999.999.999,99, fifty stored
+/// amounts; a double still holds it to the cent): a CFOP's sum may go beyond one amount.
+constexpr double kMaxBookTotal = 49999999999999.99;
 
 /// Checks a value read from a column of field type `type`: a number column holds a number (not a
 /// text), a float is finite and within ±kMaxStoredAmount, a date column holds a valid
-/// yyyy-mm-dd text. Raises Exception naming the table and column. Other types pass.
+/// yyyy-mm-dd text. Raises Exception naming the table and column. Other types pass. A column
+/// named kTotalColumnPrefix + a column name (case ignored) is a total of that column: within
+/// ±kMaxBookTotal.
 void CheckStoredValue(const TVariant& value, TFieldType type, const std::string& table,
                       const std::string& column);
+/// The prefix of the name of a query's column that holds a total of the book.
+inline constexpr const char* kTotalColumnPrefix = "TOTAL_";
 
 /// Looks for a bad value in the rows of `table` (with `alias`) matching `where`, whose named
 /// parameters take `values` in order, on the default connection; raises Exception naming the

@@ -76,8 +76,8 @@ constexpr std::array<std::size_t, 4> kEntrySlots{0, 1, 5, 7};
 constexpr std::array<std::size_t, 4> kExitSlots{2, 3, 4, 6};
 constexpr std::array<std::size_t, 4> kStateAmounts{kBaseSt, kValorSt, kDifal, kFcp};
 
-bool WithinBook(double value) {
-  return std::isfinite(value) && std::fabs(value) <= kMaxStoredAmount;
+bool WithinBook(double value, double limit = kMaxStoredAmount) {
+  return std::isfinite(value) && std::fabs(value) <= limit;
 }
 
 // The one read's text and where it finds each value the guard of the stored values tests: an
@@ -300,8 +300,11 @@ std::optional<livro::EntrySums> EntryBuffer::Sum(livro::SqlSumRule rule) const {
   targets.reserve(values.size());
   for (double& value : values) targets.push_back(&value);
   if (!SqlRoundCents(targets)) return std::nullopt;
-  for (double value : values)
-    if (!WithinBook(value)) return std::nullopt;
+  // The CFOP totals may sum up to the book's largest total; the sums by state as before.
+  const std::size_t totalValues = groupOrder.size() * kTotalSums;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (!WithinBook(values[i], i < totalValues ? kMaxBookTotal : kMaxStoredAmount))
+      return std::nullopt;
 
   std::size_t next = 0;
   for (std::uint32_t g : groupOrder) {
@@ -368,13 +371,14 @@ bool livro::EntryGuard::MustRun(const TVariant& entrada, const TVariant& saida) 
 
 const std::string& EntryTotalsSql() {
   static const std::string sql = fmt::format(
-      "SELECT L.ORIGEM, L.CODIGOCFOP, ROUND(SUM(L.VALORCONTABIL), 2), ROUND(SUM(L.BASEICMS), 2), "
-      "ROUND(SUM(L.VALORICMS), 2), ROUND(SUM(L.ISENTASICMS), 2), ROUND(SUM(L.OUTRASICMS), 2), "
-      "L.CONTACTBLIVRO "
-      "FROM LCTOFIS L WHERE {} "
+      "SELECT L.ORIGEM, L.CODIGOCFOP, ROUND(SUM(L.VALORCONTABIL), 2) AS {1}VALORCONTABIL, "
+      "ROUND(SUM(L.BASEICMS), 2) AS {1}BASEICMS, ROUND(SUM(L.VALORICMS), 2) AS {1}VALORICMS, "
+      "ROUND(SUM(L.ISENTASICMS), 2) AS {1}ISENTASICMS, "
+      "ROUND(SUM(L.OUTRASICMS), 2) AS {1}OUTRASICMS, L.CONTACTBLIVRO "
+      "FROM LCTOFIS L WHERE {0} "
       "GROUP BY L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO "
       "ORDER BY L.ORIGEM, L.CODIGOCFOP, L.CONTACTBLIVRO",
-      kEntryPeriodFilter);
+      kEntryPeriodFilter, kTotalColumnPrefix);
   return sql;
 }
 

@@ -122,4 +122,47 @@ TEST_F(WideAmounts, ATotalNoTextCellHoldsStopsTheRunAndWritesNothing) {
   EXPECT_FALSE(fs::exists(root_ / "l.txt"));
 }
 
+// One CFOP and account summing entries that each pass the check: a sum beyond one amount prints
+// (without separators in a text cell, where it is too wide); beyond the book's largest total,
+// the run stops naming the sum, and nothing is written.
+TEST_F(WideAmounts, ACfopSummingManyLargeEntriesPrintsUpToTheLargestTotal) {
+  struct Case {
+    const char* what;
+    int entries;  // of 999.999.999.999,99 on CFOP 5102, account 4.1
+    const char* output;
+    int status;
+    const char* shown;  // in the book, or in the error
+  };
+  const Case cases[] = {
+      {"two, graphic", 2, "a.pdf", 0, "1.999.999.999.999,98"},
+      {"two, text", 2, "a.txt", 0, "|   1999999999999,98|"},
+      {"fifty", 50, "b.txt", 0, "|  49999999999999,50|"},
+      {"fifty-one", 51, "c.txt", 1,
+       "Total além do que o livro imprime (soma de VALORCONTABIL): 50.999.999.999.999,"},
+  };
+  for (const Case& c : cases) {
+    livro::Database::OpenFile(db_).ExecScript(
+        "delete from LCTOFIS where ORIGEM = 'B' and DATALCTOFIS between '2020-01-01' and "
+        "'2020-01-31';"
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+        std::to_string(c.entries) +
+        ") insert into LCTOFIS (CODIGOEMPRESA, CODIGOESTAB, ID, DATALCTOFIS, ORIGEM, CODIGOCFOP, "
+        "CONTACTBLIVRO, VALORCONTABIL, BASEICMS, VALORICMS, ISENTASICMS, OUTRASICMS, "
+        "SIGLAESTADO) select 1, 1, 700000 + i, '2020-01-20', 'B', 5102, '4.1', "
+        "999999999999.99, 0, 0, 0, 0, 'RS' from n;");
+    const CliResult r = Print(c.output);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    const fs::path output = root_ / c.output;
+    if (c.status != 0) {
+      EXPECT_NE(r.err.find(c.shown), std::string::npos) << c.what << ": " << r.err;
+      EXPECT_FALSE(fs::exists(output)) << c.what;
+      continue;
+    }
+    const std::string book = output.extension() == ".pdf"
+                                 ? Shell("pdftotext -layout '" + output.string() + "' -")
+                                 : ReadFile(output.string());
+    EXPECT_NE(book.find(c.shown), std::string::npos) << c.what;
+  }
+}
+
 }  // namespace

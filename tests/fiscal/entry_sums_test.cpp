@@ -115,6 +115,24 @@ INSTANTIATE_TEST_SUITE_P(
                       SameAsSqlCase{"EstablishmentWithABlankState", 5, 2000, "''"}),
     [](const ::testing::TestParamInfo<SameAsSqlCase>& p) { return std::string(p.param.name); });
 
+// A CFOP's sum may go beyond one stored amount (each entry within it): the read sums it as the
+// SQL does, up to the largest total of the book.
+TEST(EntrySums, ACfopSumBeyondOneAmountIsSummedAsTheSqlSumsIt) {
+  livro_test::TestDatabase db;
+  db.AddEmpresa(1);
+  db.AddEstab(1, 1);
+  db.Exec(std::string(kInsert) +
+          "(1, 1, 1, '2020-03-02', 'A', '1102', '1.1', 999999999999.99, 600000000000, 1, 0, 0, "
+          "'RS', 0, 0, 0, 0), (1, 1, 2, '2020-03-03', 'A', '1102', '1.1', 999999999999.99, "
+          "600000000000, 1, 0, 0, 'RS', 0, 0, 0, 0)");
+  const std::optional<livro::EntrySums> sums = SumEntries(db.Db(), kMarch);
+  ASSERT_TRUE(sums.has_value());
+  ASSERT_EQ(sums->Totals.size(), 1u);
+  EXPECT_EQ(sums->Totals[0][2].AsFloat(), 1999999999999.98);
+  EXPECT_EQ(sums->Totals[0][3].AsFloat(), 1200000000000.0);
+  ExpectSameRows(sums->Totals, SqlTotals(db.Db()));
+}
+
 // The two rules differ where the SUM of SQLite adds with compensation (3.43 on) or not.
 TEST(SqlSum, TheRuleOfTheLinkedLibraryIsFoundAndItsRulesDiffer) {
   ASSERT_TRUE(LinkedSqlSumRule().has_value());
@@ -176,8 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "(1, 1, 2, '2020-03-03', 'A', x'31313032', '1.1', 1, 1, 1, 0, 0, 'RS', 0, 0, "
                     "0, 0)"},
         SqlOnlyCase{"SumBeyondTheBook", kRealAmounts,
-                    "(1, 1, 2, '2020-03-03', 'A', '1102', '1.1', 999999999999.99, 1, 1, 0, 0, "
-                    "'RS', 0, 0, 0, 0)"}),
+                    "(1, 1, 2, '2020-03-03', 'A', '1102', '1.1', 49999999999999.99, 1, 1, 0, 0, "
+                    "'RS', 0, 0, 0, 0)"},
+        SqlOnlyCase{"StateSumBeyondOneAmount", kRealAmounts,
+                    "(1, 1, 2, '2020-03-03', 'A', '1102', '1.1', 1, 1, 1, 0, 0, 'SC', "
+                    "999999999999.99, 1, 0, 0), (1, 1, 3, '2020-03-04', 'A', '1102', '1.1', 1, 1, "
+                    "1, 0, 0, 'SC', 1, 1, 0, 0)"}),
     [](const ::testing::TestParamInfo<SqlOnlyCase>& p) { return std::string(p.param.name); });
 
 // The read tests the values the guard of the stored values tests, by origin: the guard runs
