@@ -172,12 +172,12 @@ TGuardSql BuildGuardSql(livro::Database& db, const std::string& table, const std
 }
 
 // The guard's queries a database was asked for, by table and alias.
-struct TGuardSqlKept {
+struct GuardSqlKept {
   std::map<std::pair<std::string, std::string>, TGuardSql> ByTable;
 };
 
 const TGuardSql& GuardSql(livro::Database& db, const std::string& table, const std::string& alias) {
-  auto& cache = db.Kept<TGuardSqlKept>().ByTable;
+  auto& cache = db.Kept<GuardSqlKept>().ByTable;
   const auto key = std::make_pair(table, alias);
   auto found = cache.find(key);
   if (found == cache.end()) found = cache.emplace(key, BuildGuardSql(db, table, alias)).first;
@@ -265,7 +265,7 @@ livro::StoredValuesChecked::~StoredValuesChecked() {
 namespace {
 
 // The guarded columns of the tables of a database.
-struct TkGuardedColumnsKept {
+struct GuardedColumnsKept {
   std::map<std::string, std::vector<livro::GuardedColumn>> ByTable;
 };
 
@@ -273,7 +273,7 @@ struct TkGuardedColumnsKept {
 
 const std::vector<livro::GuardedColumn>& GuardedColumns(livro::Database& db,
                                                         const std::string& table) {
-  auto& cache = db.Kept<TkGuardedColumnsKept>().ByTable;
+  auto& cache = db.Kept<GuardedColumnsKept>().ByTable;
   const auto found = cache.find(table);
   if (found != cache.end()) return found->second;
   return cache.emplace(table, BuildGuardedColumns(db, table)).first->second;
