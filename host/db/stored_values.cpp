@@ -265,7 +265,7 @@ livro::StoredValuesChecked::~StoredValuesChecked() {
 namespace {
 
 // The guarded columns of the tables of a database.
-struct TkGuardedColumnsKept {
+struct GuardedColumnsKept {
   std::map<std::string, std::vector<livro::GuardedColumn>> ByTable;
 };
 
@@ -273,7 +273,7 @@ struct TkGuardedColumnsKept {
 
 const std::vector<livro::GuardedColumn>& GuardedColumns(livro::Database& db,
                                                         const std::string& table) {
-  auto& cache = db.Kept<TkGuardedColumnsKept>().ByTable;
+  auto& cache = db.Kept<GuardedColumnsKept>().ByTable;
   const auto found = cache.find(table);
   if (found != cache.end()) return found->second;
   return cache.emplace(table, BuildGuardedColumns(db, table)).first->second;

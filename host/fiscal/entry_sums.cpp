@@ -337,12 +337,12 @@ struct KeptSums {
 };
 
 // The run context's kept sums, used by the run's own thread.
-struct TkKeptSumsPart {
+struct KeptSumsPart {
   std::optional<KeptSums> Kept;
 };
 
 std::optional<KeptSums>& Kept() {
-  return livro::CurrentRunContext().Part<TkKeptSumsPart>().Kept;
+  return livro::CurrentRunContext().Part<KeptSumsPart>().Kept;
 }
 
 std::optional<livro::EntryRows> PartOf(const std::optional<livro::EntrySums>& sums,

@@ -36,12 +36,12 @@ struct LastStateSums {
 };
 
 // What the run context's providers leave each other, used by the run's own thread.
-struct TkSharedSumsPart {
+struct SharedSumsPart {
   std::optional<LastStateSums> Shared;
 };
 
 std::optional<LastStateSums>& SharedSums() {
-  return livro::CurrentRunContext().Part<TkSharedSumsPart>().Shared;
+  return livro::CurrentRunContext().Part<SharedSumsPart>().Shared;
 }
 
 }  // namespace
