@@ -172,12 +172,12 @@ TGuardSql BuildGuardSql(livro::Database& db, const std::string& table, const std
 }
 
 // The guard's queries a database was asked for, by table and alias.
-struct TGuardSqlKept {
+struct GuardSqlKept {
   std::map<std::pair<std::string, std::string>, TGuardSql> ByTable;
 };
 
 const TGuardSql& GuardSql(livro::Database& db, const std::string& table, const std::string& alias) {
-  auto& cache = db.Kept<TGuardSqlKept>().ByTable;
+  auto& cache = db.Kept<GuardSqlKept>().ByTable;
   const auto key = std::make_pair(table, alias);
   auto found = cache.find(key);
   if (found == cache.end()) found = cache.emplace(key, BuildGuardSql(db, table, alias)).first;
