@@ -559,7 +559,7 @@ async function loadDatabase() {
   $('books-folder').textContent = 'Pasta dos livros: ' + r.data.outputFolder;
   await loadBooks();
   await loadAudit();
-  await loadRuns();
+  loadRuns();
   return true;
 }
 
@@ -609,6 +609,7 @@ async function begin(s) {
   if (!started) {
     started = true;
     wire();
+    renderEstablishments();  // a search typed while the lists were loading
     setInterval(loadRuns, RUNS_REFRESH_MS);
   }
   setBusy(false);

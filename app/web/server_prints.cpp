@@ -295,9 +295,24 @@ void ServerPrints::Finish(Print& p, const json& result, int exitStatus,
                           const std::string& errorFile) {
   const int status = result.is_object() ? result.value("status", kExitRunFailed) : exitStatus;
   std::vector<std::string> files;
-  if (result.is_object() && status == kExitPrinted) files = outputs_.Settle(p.staging);
-  outputs_.Drop(p.staging);
+  std::string unsettled;
+  try {
+    if (result.is_object() && status == kExitPrinted) files = outputs_.Settle(p.staging);
+    outputs_.Drop(p.staging);
+  } catch (const std::exception& e) {
+    // The books stay in their staging folder (their numbering is stored): the server's next
+    // start puts them in place.
+    unsettled = e.what();
+  }
   std::lock_guard<std::mutex> lock(mutex_);
+  if (!unsettled.empty()) {
+    p.state = "failed";
+    p.error =
+        "o livro foi impresso e a numeração gravada, mas ele não pôde ir para a pasta dos "
+        "livros (" +
+        unsettled + "); ele vai para o lugar quando o servidor iniciar de novo.";
+    return;
+  }
   p.pageCount = result.is_object() ? result.value("pageCount", 0) : 0;
   p.pages = std::max(p.pages, p.pageCount);
   if (!result.is_object()) {

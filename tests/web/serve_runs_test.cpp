@@ -250,3 +250,44 @@ TEST_P(SignalDuringNumbering, LeavesTheBookAndItsNumberingOrNeither) {
 INSTANTIATE_TEST_SUITE_P(Serve, SignalDuringNumbering, ::testing::Values(-1, 0, 20, 150, 1000));
 
 }  // namespace
+
+namespace {
+
+TEST(ServeOutputs, ABookThatCannotGoInPlaceIsKeptForTheNextStart) {
+  const fs::path dir = livro_test::FreshTestFolder("livro-web-unsettled");
+  const std::string database = (dir / "amostra.db").string();
+  ASSERT_EQ(RunCli("sample-db " + Quoted(database)).status, 0);
+  const fs::path output = dir / "livros";
+  fs::create_directories(output);
+  // A file where the database's folder of books goes: the books cannot be put in place.
+  std::ofstream(output / "amostra.db").put('x');
+  {
+    ServeProcess server(database, output.string());
+    ASSERT_GT(server.Port(), 0);
+    Page page(server);
+    json choices = kYear;
+    choices["updateNumbering"] = true;
+    page.Post("/api/print", choices, 202);
+    ASSERT_TRUE(page.WaitForQuestion());
+    page.Post("/api/print/answer", {{"button", 0}}, 200);
+    const json status = page.WaitForEnd();
+    EXPECT_EQ(status["state"], "failed") << status;
+    EXPECT_NE(status["error"].get<std::string>().find("quando o servidor iniciar de novo"),
+              std::string::npos)
+        << status;
+    EXPECT_EQ(server.Interrupt(kRunSeconds), 0);
+  }
+  const std::set<std::string> numbered = NumberedIn2020(database);
+  ASSERT_FALSE(numbered.empty());
+  EXPECT_GT(StagingEntries(output), 0U) << "the books of a stored numbering were removed";
+  fs::remove(output / "amostra.db");
+  // The next start puts them in place: the book of every establishment numbered.
+  ServeProcess again(database, output.string());
+  ASSERT_GT(again.Port(), 0);
+  EXPECT_EQ(BookEstablishments(Books(output)), numbered);
+  EXPECT_EQ(StagingEntries(output), 0U);
+  EXPECT_EQ(again.Interrupt(kRunSeconds), 0);
+  fs::remove_all(dir);
+}
+
+}  // namespace
