@@ -50,11 +50,11 @@ void CheckTermFitsBelowBand(const livro::pqLayout& layout, const std::vector<int
                      " mm para a autenticação no alto da página: " + limite + ".");
 }
 
-TkTopMarginHold::TkTopMarginHold(livro::pqLayout& layout, double top)
+livro::TopMarginHold::TopMarginHold(livro::pqLayout& layout, double top)
     : layout_(layout), before_(layout.MarginTop) {
   layout_.MarginTop = std::max(before_, top);
 }
 
-TkTopMarginHold::~TkTopMarginHold() {
+livro::TopMarginHold::~TopMarginHold() {
   layout_.MarginTop = before_;
 }

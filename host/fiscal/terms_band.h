@@ -25,15 +25,19 @@ void CheckTermFitsBelowBand(const livro::pqLayout& layout, const std::vector<int
                             double millimetres,
                             const std::function<std::optional<double>(int)>& heightNow = {});
 
+namespace livro {
+
 /// Holds the top margin of `layout` at `top` (when larger) while it lives; restores it after.
-class TkTopMarginHold {
+class TopMarginHold {
  public:
-  TkTopMarginHold(livro::pqLayout& layout, double top);
-  ~TkTopMarginHold();
-  TkTopMarginHold(const TkTopMarginHold&) = delete;
-  TkTopMarginHold& operator=(const TkTopMarginHold&) = delete;
+  TopMarginHold(livro::pqLayout& layout, double top);
+  ~TopMarginHold();
+  TopMarginHold(const TopMarginHold&) = delete;
+  TopMarginHold& operator=(const TopMarginHold&) = delete;
 
  private:
   livro::pqLayout& layout_;
   double before_;
 };
+
+}  // namespace livro

@@ -192,7 +192,7 @@ void TkFisRRTermoAbertEncer::Print(livro::SubReportPrinter& printer) {
     CheckTermFitsBelowBand(Layout(), sections, faixa,
                            [&](int section) { return printer.SectionHeight(section); });
   }
-  const TkTopMarginHold margin(Layout(), AuthenticationBand(faixa, Layout().Mode));
+  const livro::TopMarginHold margin(Layout(), AuthenticationBand(faixa, Layout().Mode));
 
   // No statement line yet: the previous term's last line is not this term's.
   params.SetValues("pTextoTermo", "");
