@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -15,9 +14,9 @@
 
 #include "app/app_error.h"
 #include "app/book_output.h"
-#include "app/interrupt.h"
 #include "app/job/job_fields.h"
 #include "app/print_command.h"
+#include "app/web/child_job.h"
 #include "app/web/child_process.h"
 #include "host/base/exception.h"
 #include "host/engine/host_ui.h"
@@ -97,41 +96,25 @@ class PreviewUI final : public livro::HostUserInterface {
   }
 };
 
-int RunServedPreview() {
-  InstallInterruptHandlers();
-  std::signal(SIGPIPE, SIG_IGN);
-  json result = {{"status", kExitRunFailed}};
-  try {
-    const json spec = json::parse(ReadServerLine().value_or(""), nullptr, false);
-    if (!spec.is_object() || !spec.contains("job")) {
-      throw Exception("a pré-visualização não recebeu o seu trabalho");
-    }
-    const livro::PrintJob job = livro::JobFromJson(spec["job"]);
-    if (job.StoresNumbering()) throw Exception("a pré-visualização nunca grava a numeração");
-    PreviewParts parts(fs::path(job.Output.Path).parent_path(), job.Layout);
-    PreviewUI ui;
-    PrintHooks hooks;
-    hooks.say = [](const std::string& text, bool) { WriteChildEvent({{"message", text}}); };
-    hooks.follow = [&parts](const TkrwReport&, livro::BookTally& tally) {
-      tally.Beside = &parts;
-      tally.OnPage = [&tally] { WriteChildEvent({{"laidOut", tally.Pages()}}); };
-    };
-    const PrintOutcome outcome = ExecutePrint(job, PartFlags{}, ui, hooks);
-    parts.Close();
-    if (outcome.status == kExitPrinted) {
-      // What was laid out, without the preview's own file.
-      const std::string line =
-          ClosingLine(outcome.pageCount, outcome.books, outcome.establishments, {});
-      WriteChildEvent({{"message", line.substr(0, line.find(';'))}});
-    }
-    result = {{"status", outcome.status}, {"pages", outcome.pageCount}};
-  } catch (const AppError& e) {
-    result = {{"status", e.Status()}, {"error", e.what()}};
-  } catch (const std::exception& e) {
-    result = {{"status", kExitRunFailed}, {"error", e.what()}};
+json PreviewServed(const livro::PrintJob& job) {
+  if (job.StoresNumbering()) throw Exception("a pré-visualização nunca grava a numeração");
+  PreviewParts parts(fs::path(job.Output.Path).parent_path(), job.Layout);
+  PreviewUI ui;
+  PrintHooks hooks;
+  hooks.say = [](const std::string& text, bool) { WriteChildEvent({{"message", text}}); };
+  hooks.follow = [&parts](const TkrwReport&, livro::BookTally& tally) {
+    tally.Beside = &parts;
+    tally.OnPage = [&tally] { WriteChildEvent({{"laidOut", tally.Pages()}}); };
+  };
+  const PrintOutcome outcome = ExecutePrint(job, PartFlags{}, ui, hooks);
+  parts.Close();
+  if (outcome.status == kExitPrinted) {
+    // What was laid out, without the preview's own file.
+    const std::string line =
+        ClosingLine(outcome.pageCount, outcome.books, outcome.establishments, {});
+    WriteChildEvent({{"message", line.substr(0, line.find(';'))}});
   }
-  WriteChildEvent({{"result", result}});
-  return result["status"].get<int>();
+  return {{"status", outcome.status}, {"pages", outcome.pageCount}};
 }
 
 }  // namespace
@@ -139,5 +122,7 @@ int RunServedPreview() {
 livro::Command SetupServePreviewCommand(CLI::App& app) {
   CLI::App* cli = app.add_subcommand(kServePreviewCommand, "");
   cli->group("");  // hidden: started by the server only
-  return {cli, [] { return RunServedPreview(); }};
+  return {cli, [] {
+            return RunChildJob("a pré-visualização não recebeu o seu trabalho", PreviewServed);
+          }};
 }

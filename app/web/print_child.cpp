@@ -1,7 +1,6 @@
 // The child's side of the server's print: the run of the command line, its UI a JSON channel.
 #include "app/web/print_child.h"
 
-#include <csignal>
 #include <exception>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -9,9 +8,9 @@
 
 #include "app/app_error.h"
 #include "app/book_output.h"
-#include "app/interrupt.h"
 #include "app/job/job_fields.h"
 #include "app/print_command.h"
+#include "app/web/child_job.h"
 #include "app/web/child_process.h"
 #include "app/web/data_check.h"
 #include "host/base/exception.h"
@@ -57,37 +56,21 @@ json CheckErrors(const livro::PrintJob& job) {
   return lines;
 }
 
-int RunServedPrint() {
-  InstallInterruptHandlers();
-  std::signal(SIGPIPE, SIG_IGN);  // a server that went away is seen on the next write
-  json result = {{"status", kExitRunFailed}};
-  try {
-    const std::optional<std::string> line = ReadServerLine();
-    const json spec = json::parse(line.value_or(""), nullptr, false);
-    if (!spec.is_object() || !spec.contains("job")) {
-      throw Exception("a impressão do servidor não recebeu o seu trabalho");
-    }
-    const livro::PrintJob job = livro::JobFromJson(spec["job"]);
-    ChannelUI ui;
-    PrintHooks hooks;
-    hooks.say = [](const std::string& text, bool) { WriteChildEvent({{"message", text}}); };
-    hooks.follow = [](const TkrwReport&, livro::BookTally& tally) {
-      tally.OnPage = [&tally] { WriteChildEvent({{"pages", tally.Pages()}}); };
-    };
-    const PrintOutcome outcome = ExecutePrint(job, PartFlags{}, ui, hooks);
-    result = {{"status", outcome.status},
-              {"pageCount", outcome.pageCount},
-              {"files", outcome.files},
-              {"closingLine", outcome.closingLine},
-              {"lateInterrupt", outcome.lateInterrupt}};
-    if (outcome.status == kExitRunFailed) result["findings"] = CheckErrors(job);
-  } catch (const AppError& e) {
-    result = {{"status", e.Status()}, {"error", e.what()}};
-  } catch (const std::exception& e) {
-    result = {{"status", kExitRunFailed}, {"error", e.what()}};
-  }
-  WriteChildEvent({{"result", result}});
-  return result["status"].get<int>();
+json PrintServed(const livro::PrintJob& job) {
+  ChannelUI ui;
+  PrintHooks hooks;
+  hooks.say = [](const std::string& text, bool) { WriteChildEvent({{"message", text}}); };
+  hooks.follow = [](const TkrwReport&, livro::BookTally& tally) {
+    tally.OnPage = [&tally] { WriteChildEvent({{"pages", tally.Pages()}}); };
+  };
+  const PrintOutcome outcome = ExecutePrint(job, PartFlags{}, ui, hooks);
+  json result = {{"status", outcome.status},
+                 {"pageCount", outcome.pageCount},
+                 {"files", outcome.files},
+                 {"closingLine", outcome.closingLine},
+                 {"lateInterrupt", outcome.lateInterrupt}};
+  if (outcome.status == kExitRunFailed) result["findings"] = CheckErrors(job);
+  return result;
 }
 
 }  // namespace
@@ -95,5 +78,7 @@ int RunServedPrint() {
 livro::Command SetupServePrintCommand(CLI::App& app) {
   CLI::App* cli = app.add_subcommand(kServePrintCommand, "");
   cli->group("");  // hidden: started by the server only
-  return {cli, [] { return RunServedPrint(); }};
+  return {cli, [] {
+            return RunChildJob("a impressão do servidor não recebeu o seu trabalho", PrintServed);
+          }};
 }

@@ -158,6 +158,9 @@ def main():
         wait.until(lambda d: d.execute_script(
             "const i = document.getElementById('preview-img'); return i.complete && i.naturalWidth > 0"))
         assert el("preview-label").text.startswith("Página 1 de ")
+        # The first page shows while the rest are laid out; the buttons wait for the end.
+        wait.until(lambda d: d.execute_script("return document.body.dataset.previewState")
+                   not in (None, "running"))
 
         # Print with terms: the PDF has the command line's page count.
         el("btn-print").click()
