@@ -265,6 +265,25 @@ void RecordRefusal(const ServedDatabase& db, const Caller& caller, const std::st
   }
 }
 
+/// Starts the caller's preview of the request's choices, then `answer(user)` replies.
+template <typename Answer>
+void StartPreview(const ApiContext& c, const httplib::Request& req, httplib::Response& res,
+                  const Answer& answer) {
+  const auto body = Body(req, res);
+  if (!body) return;
+  const ServedDatabase* db = DatabaseOf(c, *body, res);
+  if (db == nullptr) return;
+  const auto options = CheckedOptions(c, *db, *body, res);
+  if (!options) return;
+  const std::string user = c.caller(req).user;
+  try {
+    if (!c.preview.Start(*options, user)) return Error(res, 409, kPreviewBusy);
+    answer(user);
+  } catch (const std::exception& e) {
+    RunError(res, e);
+  }
+}
+
 void StartPrint(const ApiContext& c, const httplib::Request& req, httplib::Response& res) {
   const auto body = Body(req, res);
   if (!body) return;
@@ -387,36 +406,15 @@ void AddApiRoutes(httplib::Server& server, const ApiContext& context) {
     Json(res, 200, {{"entries", AuditLog::List(db->target, kAuditEntries)}});
   });
   server.Post("/api/preview", [c](const httplib::Request& req, httplib::Response& res) {
-    const auto body = Body(req, res);
-    if (!body) return;
-    const ServedDatabase* db = DatabaseOf(*c, *body, res);
-    if (db == nullptr) return;
-    const auto options = CheckedOptions(*c, *db, *body, res);
-    if (!options) return;
-    const std::string user = c->caller(req).user;
-    try {
-      if (!c->preview.Start(*options, user)) return Error(res, 409, kPreviewBusy);
+    StartPreview(*c, req, res, [&](const std::string& user) {
       const json answer = c->preview.Wait(user);  // the whole preview laid out
       Json(res, answer["state"] == "failed" ? 500 : 200, answer);
-    } catch (const std::exception& e) {
-      RunError(res, e);
-    }
+    });
   });
   // The page's preview: answered at once, its pages shown as they come.
   server.Post("/api/preview/start", [c](const httplib::Request& req, httplib::Response& res) {
-    const auto body = Body(req, res);
-    if (!body) return;
-    const ServedDatabase* db = DatabaseOf(*c, *body, res);
-    if (db == nullptr) return;
-    const auto options = CheckedOptions(*c, *db, *body, res);
-    if (!options) return;
-    const std::string user = c->caller(req).user;
-    try {
-      if (!c->preview.Start(*options, user)) return Error(res, 409, kPreviewBusy);
-      Json(res, 202, c->preview.Status(user));
-    } catch (const std::exception& e) {
-      RunError(res, e);
-    }
+    StartPreview(*c, req, res,
+                 [&](const std::string& user) { Json(res, 202, c->preview.Status(user)); });
   });
   server.Get("/api/preview/status", [c](const httplib::Request& req, httplib::Response& res) {
     Json(res, 200, c->preview.Status(c->caller(req).user));
