@@ -8,7 +8,7 @@ namespace livro {
 ProcessDrawing::ProcessDrawing(const PrintJob& job, const PartFlags& part, RunBook& book,
                                RunNumbering& numbering, Database& db, HostUserInterface& ui,
                                const PrintHooks& hooks)
-    : job_(job), part_(part), book_(book), numbering_(numbering), db_(db), ui_(ui), hooks_(hooks) {}
+    : RunDrawing(job, part, book, numbering, db, ui, hooks) {}
 
 ProcessDrawing::~ProcessDrawing() = default;
 

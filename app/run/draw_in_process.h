@@ -27,13 +27,6 @@ class ProcessDrawing final : public RunDrawing {
   DrawnRun Gather() override;
 
  private:
-  const PrintJob& job_;
-  const PartFlags& part_;
-  RunBook& book_;
-  RunNumbering& numbering_;
-  Database& db_;
-  HostUserInterface& ui_;
-  const PrintHooks& hooks_;
   std::optional<BookDataCollector> bookData_;  // the figures the PDF carries
   std::unique_ptr<FileOutput> output_;
   std::optional<PageDump> dump_;

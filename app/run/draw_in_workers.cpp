@@ -141,13 +141,7 @@ bool UsesWorkers(const PrintJob& job, TkClientDataSet& establishments) {
 WorkersDrawing::WorkersDrawing(const PrintJob& job, const PartFlags& part, RunBook& book,
                                RunNumbering& numbering, Database& db, HostUserInterface& ui,
                                const PrintHooks& hooks)
-    : job_(job),
-      part_(part),
-      book_(book),
-      numbering_(numbering),
-      db_(db),
-      ui_(ui),
-      hooks_(hooks),
+    : RunDrawing(job, part, book, numbering, db, ui, hooks),
       codes_(ListCodes(book.Establishments())) {}
 
 WorkersDrawing::~WorkersDrawing() = default;

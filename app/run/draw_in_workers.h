@@ -41,13 +41,6 @@ class WorkersDrawing final : public RunDrawing {
   };
 
  private:
-  const PrintJob& job_;
-  const PartFlags& part_;
-  RunBook& book_;
-  RunNumbering& numbering_;
-  Database& db_;
-  HostUserInterface& ui_;
-  const PrintHooks& hooks_;
   std::vector<Codes> codes_;
   std::optional<TempFolder> folder_;  // the parts' files, until the run ends
   std::vector<std::string> traces_;

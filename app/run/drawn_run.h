@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "app/app_error.h"
+#include "app/print_command.h"
+#include "app/run/run_book.h"
+#include "app/run/run_numbering.h"
 #include "host/render/temp_file.h"
 
 namespace livro {
@@ -37,6 +40,26 @@ class RunDrawing {
   virtual std::optional<int> Draw() = 0;
   /// Says the run's messages and hands over what was drawn; the outputs only when printed.
   virtual DrawnRun Gather() = 0;
+
+ protected:
+  /// What either way of drawing draws from.
+  RunDrawing(const PrintJob& job, const PartFlags& part, RunBook& book, RunNumbering& numbering,
+             Database& db, HostUserInterface& ui, const PrintHooks& hooks)
+      : job_(job),
+        part_(part),
+        book_(book),
+        numbering_(numbering),
+        db_(db),
+        ui_(ui),
+        hooks_(hooks) {}
+
+  const PrintJob& job_;
+  const PartFlags& part_;
+  RunBook& book_;
+  RunNumbering& numbering_;
+  Database& db_;
+  HostUserInterface& ui_;
+  const PrintHooks& hooks_;
 };
 
 }  // namespace livro
